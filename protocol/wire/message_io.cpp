@@ -1,8 +1,11 @@
 #include "protocol/wire/message_io.h"
 
+#include <cstdint>
+
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/message_differencer.h>
 
 #include "app/log/logger.h"
 
@@ -15,6 +18,10 @@ bool TryParse(google::protobuf::MessageLite& message, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+bool MessagesEqual(const google::protobuf::Message& a, const google::protobuf::Message& b) {
+  return google::protobuf::util::MessageDifferencer::Equals(a, b);
 }
 
 std::string ToText(const google::protobuf::Message& message) {

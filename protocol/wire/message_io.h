@@ -13,6 +13,10 @@ namespace cv {
 // clears it, so a caller never sees a partial message. Returns false then.
 bool TryParse(google::protobuf::MessageLite& message, std::string_view bytes);
 
+// Value equality: every declared field (maps compared by key) and the sets
+// of unknown fields. C++ messages have no operator== of their own.
+bool MessagesEqual(const google::protobuf::Message& a, const google::protobuf::Message& b);
+
 // The text form: proto3 JSON with default values left out, field names in
 // their JSON form. Empty when the runtime cannot render the message.
 std::string ToText(const google::protobuf::Message& message);

@@ -18,6 +18,7 @@
 // without a key has the empty key. Records of a path's number with another
 // wire type are unknown fields to the runtime and are skipped here too.
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>

@@ -268,6 +268,51 @@ TEST_F(ClusterTest, AStalledResponderFailsTheCallWithATimeout) {
   EXPECT_EQ(responder.Calls(kGetMatchInfo), 1);
 }
 
+TEST_F(ClusterTest, ConcurrentCallsEachGetTheirOwnAnswer) {
+  MetagameResponder responder(Responder("metagame-echo"));
+  responder.Handle(kEndMatch, [](std::span<const std::uint8_t> payload) {
+    Bytes answer(payload.begin(), payload.end());
+    answer.push_back(0xee);
+    return ReplyWith(std::move(answer));
+  });
+  responder.Start();
+  VelmoraCluster cluster;
+  Join(cluster);
+  constexpr int kCalls = 64;
+  std::vector<std::promise<RpcResult>> done(kCalls);
+  for (int i = 0; i < kCalls; ++i) {
+    cluster.Rpc("metagame-echo", {"metagame", "matchRemote", "endMatch"}, {static_cast<std::uint8_t>(i)},
+                [&done, i](RpcResult r) { done[i].set_value(std::move(r)); });
+  }
+  for (int i = 0; i < kCalls; ++i) {
+    RpcResult result = done[i].get_future().get();
+    ASSERT_TRUE(result.ok) << i << ": " << result.error;
+    EXPECT_EQ(result.payload, (Bytes{static_cast<std::uint8_t>(i), 0xee})) << i;
+  }
+}
+
+TEST_F(ClusterTest, CallsBeyondTheServedLimitAreRefused) {
+  auto options = Responder("metagame-narrow");
+  options.serverMaxNumberOfRpcs = 1;
+  MetagameResponder responder(options);
+  responder.Reply(kEndMatch, {1});
+  responder.Stall(kGetMatchInfo);
+  responder.Start();
+  VelmoraCluster cluster;
+  Join(cluster, nullptr, /*requestTimeoutMs=*/2000);
+  // Finished calls free their place: one at a time never hits the limit.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(cluster.RpcBlocking("metagame-narrow", {"metagame", "matchRemote", "endMatch"}, {}).ok);
+  }
+  std::promise<RpcResult> stalled;
+  cluster.Rpc("metagame-narrow", {"metagame", "matchRemote", "getMatchInfo"}, {},
+              [&](RpcResult r) { stalled.set_value(std::move(r)); });
+  ASSERT_TRUE(WaitUntil([&] { return responder.Calls(kGetMatchInfo) == 1; }, 2s));
+  RpcResult refused = cluster.RpcBlocking("metagame-narrow", {"metagame", "matchRemote", "endMatch"}, {});
+  EXPECT_EQ(refused.error, "RPC call failed: (TOO_MANY_RPCS: too many remote calls in progress)");
+  EXPECT_EQ(stalled.get_future().get().code, "TIMEOUT");
+}
+
 TEST_F(ClusterTest, TerminateFailsCallsInProgressAtOnce) {
   MetagameResponder responder(Responder("metagame-stalled"));
   responder.Stall(kGetMatchInfo);

@@ -65,6 +65,7 @@ void MetagameResponder::Start() {
   velmora::NatsConfig nats;
   nats.endpoint = options_.natsUrl;
   nats.serverShutdownDeadlineMs = 2000;
+  nats.serverMaxNumberOfRpcs = options_.serverMaxNumberOfRpcs;
   velmora::SDConfig sd;
   sd.endpoints = options_.etcdUrl;
   sd.etcdPrefix = options_.etcdPrefix;

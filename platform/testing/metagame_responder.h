@@ -21,6 +21,7 @@ struct ResponderOptions {
   std::string type = "metagame";
   std::string stack = "default";
   int heartbeatTTLSec = 30;
+  std::int32_t serverMaxNumberOfRpcs = velmora::NatsConfig{}.serverMaxNumberOfRpcs;
 };
 
 class MetagameResponder {

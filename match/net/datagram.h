@@ -22,7 +22,7 @@ inline void WriteMessage(SchemeWriter& out, std::int32_t tick, std::span<const s
 
 // A datagram of one message stamped now. `scratch` holds the payload; both
 // writers are cleared first and keep their storage for the next send.
-template <typename T>
+template <SchemePayload T>
 void WriteSingle(SchemeWriter& out, SchemeWriter& scratch, std::string_view route, T&& payload) {
   out.Clear();
   scratch.Clear();

@@ -21,7 +21,7 @@ class Peer {
   const ConnectionHandle& Handle() const { return connection_; }
 
   // One datagram with one message, straight to this connection.
-  template <SchemeRecord T>
+  template <SchemePayload T>
   void Send(std::string_view route, T&& payload, DeliveryMode mode) const {
     if (!connection_) return;
     datagram::ScratchWriters::Lease lease(Scratch());
@@ -30,12 +30,12 @@ class Peer {
   }
   void Send(std::string_view route, DeliveryMode mode) const;
 
-  template <SchemeRecord T>
+  template <SchemePayload T>
   void SendEvent(std::string_view route, T&& payload) const {
     Send(route, std::forward<T>(payload), DeliveryMode::ReliableOrdered);
   }
   void SendEvent(std::string_view route) const { Send(route, DeliveryMode::ReliableOrdered); }
-  template <SchemeRecord T>
+  template <SchemePayload T>
   void SendSnapshot(std::string_view route, T&& payload) const {
     Send(route, std::forward<T>(payload), DeliveryMode::Unreliable);
   }

@@ -58,7 +58,7 @@ class Router {
   bool HasRoute(std::string_view route) const { return routes_.find(route) != routes_.end(); }
 
   // One datagram with one message.
-  template <SchemeRecord T>
+  template <SchemePayload T>
   void Send(std::string_view route, T&& payload, DeliveryMode mode) {
     if (!transport_) return;
     datagram::ScratchWriters::Lease lease(scratch_);
@@ -67,12 +67,12 @@ class Router {
   }
   void Send(std::string_view route, DeliveryMode mode);
 
-  template <SchemeRecord T>
+  template <SchemePayload T>
   void SendEvent(std::string_view route, T&& payload) {
     Send(route, std::forward<T>(payload), DeliveryMode::ReliableUnordered);
   }
   void SendEvent(std::string_view route) { Send(route, DeliveryMode::ReliableUnordered); }
-  template <SchemeRecord T>
+  template <SchemePayload T>
   void SendSnapshot(std::string_view route, T&& payload) {
     Send(route, std::forward<T>(payload), DeliveryMode::Unreliable);
   }

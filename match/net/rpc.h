@@ -21,7 +21,7 @@ struct Rpc {
   Rpc() = default;
   Rpc(std::int32_t t, std::vector<std::uint8_t> bytes) : tick(t), payload(std::move(bytes)) {}
   // Stamped now, with the payload encoded.
-  template <SchemeRecord T>
+  template <SchemePayload T>
     requires(!std::same_as<std::remove_cvref_t<T>, Rpc>)
   explicit Rpc(T&& value) : tick(NetTime::tick), payload(Serialize(std::forward<T>(value))) {}
 
@@ -32,13 +32,13 @@ struct Rpc {
 
   // Encodes the payload. A const payload is copied first: encoding goes
   // through the same non-const OnSerialize as decoding.
-  template <SchemeRecord T>
+  template <SchemePayload T>
   static std::vector<std::uint8_t> Serialize(T&& value) {
     SchemeWriter writer;
     SerializeInto(writer, std::forward<T>(value));
     return writer.ToBinary();
   }
-  template <SchemeRecord T>
+  template <SchemePayload T>
   static void SerializeInto(SchemeWriter& writer, T&& value) {
     if constexpr (std::is_const_v<std::remove_reference_t<T>>) {
       std::remove_cvref_t<T> copy(value);

@@ -79,6 +79,9 @@ class SchemeProtocol;
 // A record that encodes itself: any type with OnSerialize(Scheme&).
 template <typename T>
 concept SchemeRecord = requires(T& value, Scheme& scheme) { value.OnSerialize(scheme); };
+// A record passed by forwarding reference, possibly const.
+template <typename T>
+concept SchemePayload = SchemeRecord<std::remove_cvref_t<T>>;
 
 // The scene runtime's math types are matched by shape so that this layer does
 // not depend on which math library provides them.

@@ -1,11 +1,11 @@
 #pragma once
 // Multicast callbacks. Add returns a token; Remove takes it back.
-// Raising works on a snapshot of the handler list, so a handler may add or
-// remove handlers (itself included) while the event is being raised; a handler
-// removed during a raise is not called afterwards in that raise.
+// A handler may add or remove handlers (itself included) while the event is
+// being raised: one removed during a raise is not called afterwards in that
+// raise, one added during a raise is first called by the next raise.
 #include <cstdint>
+#include <algorithm>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,18 +18,42 @@ class Event {
  public:
   using Handler = std::function<void(Args...)>;
 
+  Event() = default;
+  // A copy (a cloned component) takes the live handlers, not the raise state.
+  Event(const Event& o) { CopyFrom(o); }
+  Event& operator=(const Event& o) {
+    if (this != &o) {
+      Clear();
+      CopyFrom(o);
+    }
+    return *this;
+  }
+
   EventToken Add(Handler handler) {
-    auto entry = std::make_shared<Entry>(Entry{++lastToken_, std::move(handler), true});
-    entries_.push_back(entry);
-    return entry->token;
+    // During a raise, new handlers wait aside so the list never reallocates
+    // under a running handler; they join after the outermost raise.
+    (raising_ > 0 ? added_ : entries_).push_back(Entry{++lastToken_, std::move(handler)});
+    return lastToken_;
   }
 
   // Removes by token; returns false when nothing had that token.
   bool Remove(EventToken token) {
+    if (token == 0) return false;
+    for (auto it = added_.begin(); it != added_.end(); ++it) {
+      if (it->token == token) {
+        added_.erase(it);
+        return true;
+      }
+    }
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if ((*it)->token == token) {
-        (*it)->alive = false;
-        entries_.erase(it);
+      if (it->token == token) {
+        if (raising_ > 0) {
+          // Compacted after the outermost raise, so indices stay valid.
+          it->token = 0;
+          dirty_ = true;
+        } else {
+          entries_.erase(it);
+        }
         return true;
       }
     }
@@ -37,29 +61,71 @@ class Event {
   }
 
   void Clear() {
-    for (auto& e : entries_) e->alive = false;
-    entries_.clear();
+    added_.clear();
+    if (raising_ > 0) {
+      for (auto& e : entries_) e.token = 0;
+      dirty_ = true;
+    } else {
+      entries_.clear();
+    }
   }
 
-  std::size_t Count() const { return entries_.size(); }
-  bool Empty() const { return entries_.empty(); }
+  std::size_t Count() const {
+    std::size_t n = 0;
+    for (auto& e : entries_) n += e.token != 0;
+    return n + added_.size();
+  }
+  bool Empty() const { return Count() == 0; }
 
+  // No allocation: handlers added during a raise wait for the next one, and
+  // removed ones are skipped and compacted afterwards.
   void Raise(Args... args) const {
     if (entries_.empty()) return;
-    auto snapshot = entries_;
-    for (auto& e : snapshot) {
-      if (e->alive) e->handler(args...);
+    const std::size_t n = entries_.size();
+    ++raising_;
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        // A removed handler is only marked, so the callable stays alive
+        // while it runs even when it removes itself.
+        if (entries_[i].token != 0) entries_[i].handler(args...);
+      }
+    } catch (...) {
+      EndRaise();
+      throw;
     }
+    EndRaise();
   }
   void operator()(Args... args) const { Raise(args...); }
 
  private:
   struct Entry {
-    EventToken token;
+    EventToken token;  // 0 once removed
     Handler handler;
-    bool alive;
   };
-  std::vector<std::shared_ptr<Entry>> entries_;
+
+  void CopyFrom(const Event& o) {
+    for (auto& e : o.entries_)
+      if (e.token != 0) (raising_ > 0 ? added_ : entries_).push_back(e);
+    for (auto& e : o.added_) (raising_ > 0 ? added_ : entries_).push_back(e);
+    lastToken_ = std::max(lastToken_, o.lastToken_);
+  }
+
+  void EndRaise() const {
+    if (--raising_ != 0) return;
+    if (dirty_) {
+      std::erase_if(entries_, [](const Entry& e) { return e.token == 0; });
+      dirty_ = false;
+    }
+    if (!added_.empty()) {
+      for (auto& e : added_) entries_.push_back(std::move(e));
+      added_.clear();
+    }
+  }
+
+  mutable std::vector<Entry> entries_;
+  mutable std::vector<Entry> added_;
+  mutable int raising_ = 0;
+  mutable bool dirty_ = false;
   EventToken lastToken_ = 0;
 };
 

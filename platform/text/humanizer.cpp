@@ -49,8 +49,8 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const HumanizerLanguage>, std::less<>> languages;
   Registry() {
-    auto en = English();
-    languages.emplace(en.code, std::make_shared<HumanizerLanguage>(std::move(en)));
+    auto en = std::make_shared<HumanizerLanguage>(English());
+    languages.emplace(en->code, en);
   }
 };
 

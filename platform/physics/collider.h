@@ -7,7 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/physics/physics_math.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
 
 namespace cv {
 

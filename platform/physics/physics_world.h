@@ -27,7 +27,8 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_layers.h"
-#include "platform/physics/physics_math.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
 
 namespace cv {
 

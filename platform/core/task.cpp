@@ -73,6 +73,12 @@ std::size_t TaskTimers::Pending() {
   return t.due.size();
 }
 
+void TaskTimers::Clear() {
+  auto& t = GetTimers();
+  std::lock_guard lock(t.mutex);
+  t.due.clear();
+}
+
 Task<void> Delay(int milliseconds) {
   if (milliseconds <= 0) return Task<void>::CompletedTask();
   TaskCompletionSource<void> tcs;

@@ -13,6 +13,15 @@ namespace cv {
 
 using EventToken = std::uint64_t;
 
+// Identifies a handler by who added it and which of its callbacks it is, for
+// callers that remove "the same callback" instead of keeping a token
+// (e.g. {this, "OnScoreChanged"}). Equal keys name the same callback.
+struct EventKey {
+  const void* owner = nullptr;
+  const void* callback = nullptr;
+  bool operator==(const EventKey& o) const { return owner == o.owner && callback == o.callback; }
+};
+
 template <typename... Args>
 class Event {
  public:
@@ -29,11 +38,26 @@ class Event {
     return *this;
   }
 
-  EventToken Add(Handler handler) {
-    // During a raise, new handlers wait aside so the list never reallocates
-    // under a running handler; they join after the outermost raise.
-    (raising_ > 0 ? added_ : entries_).push_back(Entry{++lastToken_, std::move(handler)});
-    return lastToken_;
+  EventToken Add(Handler handler) { return Add(EventKey{}, false, std::move(handler)); }
+
+  // Adds a handler under a key; the key can later remove it.
+  EventToken Add(EventKey key, Handler handler) { return Add(key, true, std::move(handler)); }
+
+  // Removes the most recently added live handler with an equal key, like
+  // removing an equal delegate; returns false when none has it.
+  bool Remove(const EventKey& key) {
+    for (auto it = added_.rbegin(); it != added_.rend(); ++it)
+      if (it->keyed && it->key == key) return Remove(it->token);
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+      if (it->token != 0 && it->keyed && it->key == key) return Remove(it->token);
+    return false;
+  }
+  bool Contains(const EventKey& key) const {
+    for (const auto& e : added_)
+      if (e.keyed && e.key == key) return true;
+    for (const auto& e : entries_)
+      if (e.token != 0 && e.keyed && e.key == key) return true;
+    return false;
   }
 
   // Removes by token; returns false when nothing had that token.
@@ -101,7 +125,16 @@ class Event {
   struct Entry {
     EventToken token;  // 0 once removed
     Handler handler;
+    EventKey key;
+    bool keyed;
   };
+
+  EventToken Add(EventKey key, bool keyed, Handler handler) {
+    // During a raise, new handlers wait aside so the list never reallocates
+    // under a running handler; they join after the outermost raise.
+    (raising_ > 0 ? added_ : entries_).push_back(Entry{++lastToken_, std::move(handler), key, keyed});
+    return lastToken_;
+  }
 
   void CopyFrom(const Event& o) {
     for (auto& e : o.entries_)

@@ -1,5 +1,6 @@
 #include "platform/core/event.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,23 @@ TEST(EventTest, NestedRaiseAndClearDuringRaise) {
   // The nested raise clears the list: the second handler never runs.
   EXPECT_EQ(calls, (std::vector<int>{0, 1}));
   EXPECT_TRUE(ev.Empty());
+}
+
+TEST(EventTest, RemoveByEqualKeyTakesTheLastAdded) {
+  Event<> ev;
+  int owner = 0;
+  std::vector<int> calls;
+  EventKey key{&owner, "OnChanged"};
+  ev.Add(key, [&] { calls.push_back(1); });
+  ev.Add(key, [&] { calls.push_back(2); });
+  ev.Add([&] { calls.push_back(3); });
+  EXPECT_TRUE(ev.Remove(key));
+  ev.Raise();
+  EXPECT_THAT(calls, ::testing::ElementsAre(1, 3));
+  EXPECT_TRUE(ev.Remove(EventKey{&owner, "OnChanged"}));
+  EXPECT_FALSE(ev.Remove(key));
+  EXPECT_FALSE(ev.Contains(key));
+  EXPECT_EQ(ev.Count(), 1u);
 }
 
 TEST(EventTest, SubscriptionRemovesOnScopeExit) {

@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/text/format.h"
+#include "platform/text/time_span.h"
 
 namespace cv {
 
@@ -22,6 +26,25 @@ class FormatUtils {
   static std::string FormatIntegerShort(std::int64_t value, bool shortest);
   // Whole dollars minus one cent, in the currency format "C2": 5 -> $4.99.
   static std::string GetIapPrice(std::int64_t priceInUsd);
+  // The duration in words, at most 2 (short) or 3 (long) non-zero units from
+  // days down to seconds, joined by a blank: "1 day 2 hours".
+  static std::string TimeSpanShort(TimeSpan timeSpan);
+  static std::string TimeSpanLong(TimeSpan timeSpan);
+  // The first UTF-16 code unit upper-cased by the default culture.
+  static std::string FirstCharToUpper(std::string_view input);
+  // "1st", "2nd"... by the UI culture's ordinal rule.
+  static std::string GetAbbreviatedOrdinal(std::int32_t value);
+  // The items' texts joined into one phrase by the UI culture: "a, b and c".
+  static std::string FormatInline(const std::vector<FormatArg>& items);
+  template <typename Range>
+  static std::string FormatInline(const Range& items) {
+    std::vector<FormatArg> args;
+    for (const auto& item : items) args.emplace_back(item);
+    return FormatInline(args);
+  }
+  // The culture named by the language the player selected, cached while the
+  // selection stays the same.
+  static std::string LocalCultureInfo();
 };
 
 }  // namespace cv

@@ -1,57 +1,12 @@
 #include "app/core/file_persistency.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_names.h"
+
 namespace cv {
-
-namespace {
-
-std::string Errno(const std::string& what, const std::string& path) {
-  return "[FilePersistency] " + what + " " + path + ": " + std::strerror(errno);
-}
-
-// Writes the whole text to a temporary file beside `path`, flushes it to the
-// disk and renames it over `path`.
-std::string WriteAtomically(const std::string& path, const std::string& text) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Errno("Cannot create", temp);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string error = Errno("Cannot write", temp);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return error;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string error = Errno("Cannot flush", temp);
-    ::unlink(temp.c_str());
-    return error;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    std::string error = Errno("Cannot replace", path);
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string JsonSerializer::SerializeObject(const Json& object) { return object.dump(settings_.indent); }
 
@@ -62,9 +17,7 @@ FilePersistency::FilePersistency(std::string filepath, std::shared_ptr<ISerializ
       serializer_(serializer ? std::move(serializer) : std::make_shared<JsonSerializer>()) {}
 
 bool FilePersistency::IsValidFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  return IsSafeFileName(name) && name.find("..") == std::string_view::npos;
 }
 
 std::optional<std::string> FilePersistency::Resolve(std::string_view name) const {
@@ -78,13 +31,11 @@ ReadResult<Json> FilePersistency::ReadJson(std::string_view name) {
   if (!path) return {std::nullopt, "[FilePersistency] Refused file name: " + std::string(name)};
   std::error_code ec;
   if (!std::filesystem::exists(*path, ec)) return {std::nullopt, {}};
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return {std::nullopt, Errno("Cannot open", *path)};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {std::nullopt, Errno("Cannot read", *path)};
+  std::string error;
+  auto text = ReadWholeFile(*path, &error);
+  if (!text) return {std::nullopt, "[FilePersistency] Cannot read " + *path + ": " + error};
   try {
-    return {serializer_->DeserializeObject(text.str()), {}};
+    return {serializer_->DeserializeObject(*text), {}};
   } catch (const std::exception& e) {
     return {std::nullopt, "[FilePersistency] Cannot parse " + *path + ": " + e.what()};
   }
@@ -99,7 +50,9 @@ WriteResult FilePersistency::WriteJson(std::string_view name, const Json& object
   } catch (const std::exception& e) {
     return {std::string("[FilePersistency] Cannot serialise: ") + e.what()};
   }
-  return {WriteAtomically(*path, text)};
+  std::string error;
+  if (!WriteFileAtomic(*path, text, &error)) return {"[FilePersistency] Cannot write " + *path + ": " + error};
+  return {};
 }
 
 }  // namespace cv

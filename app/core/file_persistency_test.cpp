@@ -97,9 +97,12 @@ TEST_F(FilePersistencyTest, BadContentIsAnErrorNotAnException) {
   EXPECT_FALSE(shape.value);
 }
 
-TEST_F(FilePersistencyTest, WriteIntoAMissingFolderFails) {
-  FilePersistency store((folder / "missing").string());
-  EXPECT_FALSE(store.Write("x.json", Credentials{}).Ok());
+TEST_F(FilePersistencyTest, FailedWriteIsAnError) {
+  std::ofstream(folder / "plain") << "not a folder";
+  FilePersistency store((folder / "plain").string());
+  auto result = store.Write("x.json", Credentials{});
+  EXPECT_FALSE(result.Ok());
+  EXPECT_NE(result.error.find("Cannot write"), std::string::npos);
 }
 
 class RecordingInterceptor final : public IInterceptor {

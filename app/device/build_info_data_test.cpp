@@ -78,7 +78,7 @@ TEST(PlayerProfileTest, ChangesAreStoredRawAndRaisedOnce) {
   EXPECT_EQ(seen, (std::vector<std::string>{"p-1"}));
   EXPECT_EQ(PlayerProfile::PlayerId(), "p-1");
   PlayerProfile::playerId().Forget();
-  EnvPlayerPrefs::SetStore(nullptr);
+  EnvPlayerPrefs::SetStore(std::make_shared<MemoryPrefsStore>());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace cv {
 namespace {
 
 std::shared_ptr<IPrefsStore>& Slot() {
-  static std::shared_ptr<IPrefsStore> store = std::make_shared<MemoryPrefsStore>();
+  static std::shared_ptr<IPrefsStore> store = std::make_shared<PlatformPrefsStore>();
   return store;
 }
 
@@ -81,7 +81,7 @@ std::optional<ConsumableLoadouts> ConsumableLoadouts::FromJson(std::string_view 
 }
 
 void EnvPlayerPrefs::SetStore(std::shared_ptr<IPrefsStore> store) {
-  Slot() = store ? std::move(store) : std::make_shared<MemoryPrefsStore>();
+  Slot() = store ? std::move(store) : std::make_shared<PlatformPrefsStore>();
 }
 
 IPrefsStore& EnvPlayerPrefs::Store() { return *Slot(); }

@@ -32,7 +32,8 @@ class EnvPlayerPrefs {
   static constexpr const char* Prefix = "CV";
   static constexpr const char* EnvKey = "CV.AppEnv";
 
-  // The store behind the facade; the platform's file store unless replaced.
+  // The store behind the facade: the platform's settings file unless replaced;
+  // none puts the platform's back.
   static void SetStore(std::shared_ptr<IPrefsStore> store);
   static IPrefsStore& Store();
 

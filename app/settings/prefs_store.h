@@ -27,6 +27,29 @@ class IPrefsStore {
   virtual void Save() = 0;
 };
 
+class SettingsStore;
+
+// The platform's settings file (the process store unless another is given).
+class PlatformPrefsStore final : public IPrefsStore {
+ public:
+  PlatformPrefsStore();
+  explicit PlatformPrefsStore(SettingsStore& store) : store_(&store) {}
+  std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) override;
+  void SetInt(const std::string& key, std::int32_t value) override;
+  float GetFloat(const std::string& key, float defaultValue) override;
+  void SetFloat(const std::string& key, float value) override;
+  std::string GetString(const std::string& key, const std::string& defaultValue) override;
+  void SetString(const std::string& key, const std::string& value) override;
+  bool HasKey(const std::string& key) override;
+  void DeleteKey(const std::string& key) override;
+  void DeleteAll() override;
+  void Save() override;
+
+ private:
+  SettingsStore& Store();
+  SettingsStore* store_ = nullptr;  // none: the process store, looked up per call
+};
+
 // Keeps values in memory and counts flushes: for tests and for programs that
 // run without a data folder.
 class MemoryPrefsStore final : public IPrefsStore {

@@ -3,6 +3,8 @@
 #include "app/settings/env_player_prefs.h"
 #include "app/settings/settings.h"
 #include "platform/core/console.h"
+#include "platform/prefs/settings_store.h"
+#include "platform/testing/temp_folder.h"
 
 namespace cv {
 namespace {
@@ -13,7 +15,7 @@ class PrefsTest : public ::testing::Test {
     store = std::make_shared<MemoryPrefsStore>();
     EnvPlayerPrefs::SetStore(store);
   }
-  void TearDown() override { EnvPlayerPrefs::SetStore(nullptr); }
+  void TearDown() override { EnvPlayerPrefs::SetStore(std::make_shared<MemoryPrefsStore>()); }
   std::shared_ptr<MemoryPrefsStore> store;
 };
 
@@ -77,6 +79,25 @@ TEST_F(PrefsTest, RawKeysAreReadBackBeforeAnyFlushAndReachStorageOnSave) {
   EnvPlayerPrefs::Save();
   EXPECT_EQ(std::get<std::int32_t>(store->Saved().at("wonLastBattle")), 1);
   EXPECT_EQ(std::get<std::int32_t>(store->Saved().at("ratingViewDisplayedTimes")), 3);
+}
+
+TEST(PrefsFileTest, RawKeysSurviveARestartAfterSave) {
+  testing::TempFolder folder;
+  const auto file = folder / "settings.json";
+  {
+    SettingsStore disk(file);
+    EnvPlayerPrefs::SetStore(std::make_shared<PlatformPrefsStore>(disk));
+    EnvPlayerPrefs::SetWonLastBattle(true);
+    EnvPlayerPrefs::SetQuestLastDateSeen(42);
+    EnvPlayerPrefs::Save();
+    EnvPlayerPrefs::SetTimesDisplayedRatingView(9);  // never flushed: lost with the process
+  }
+  SettingsStore reopened(file);  // what the next run finds
+  EnvPlayerPrefs::SetStore(std::make_shared<PlatformPrefsStore>(reopened));
+  EXPECT_TRUE(EnvPlayerPrefs::WonLastBattle());
+  EXPECT_EQ(EnvPlayerPrefs::QuestLastDateSeen(), 42);
+  EXPECT_EQ(EnvPlayerPrefs::TimesDisplayedRatingView(), 0);
+  EnvPlayerPrefs::SetStore(std::make_shared<MemoryPrefsStore>());
 }
 
 TEST_F(PrefsTest, ResetEnvironmentRemovesEveryKey) {

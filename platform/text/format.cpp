@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/text/culture.h"
 #include "platform/text/number_format.h"
+#include "platform/text/utf16.h"
 
 namespace cv {
 
@@ -50,12 +52,19 @@ std::string ToText(const FormatArg& arg) {
 }
 
 std::string FormatValue(const FormatArg& arg, std::string_view spec, std::string_view culture) {
-  if (spec.empty()) return ToText(arg);
   if (std::holds_alternative<std::string>(arg.value) || std::holds_alternative<std::monostate>(arg.value) ||
       std::holds_alternative<bool>(arg.value)) {
     return ToText(arg);
   }
   return FormatNumber(arg, spec, culture);
+}
+
+std::string FormatValue(const FormatArg& arg, std::string_view spec) {
+  return FormatValue(arg, spec, Culture::Current());
+}
+
+std::string FormatComposite(std::string_view format, std::span<const FormatArg> args) {
+  return FormatComposite(format, args, Culture::Current());
 }
 
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args,
@@ -130,9 +139,11 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
     }
     std::string text = FormatValue(args[index], spec, culture);
     std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
-    if (text.size() < width) {
-      if (align > 0) text.insert(0, width - text.size(), ' ');
-      else text.append(width - text.size(), ' ');
+    // Widths count UTF-16 code units, as the game's texts do.
+    std::size_t length = Utf16Length(text);
+    if (length < width) {
+      if (align > 0) text.insert(0, width - length, ' ');
+      else text.append(width - length, ' ');
     }
     out += text;
   }

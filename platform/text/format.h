@@ -37,17 +37,26 @@ struct FormatArg {
   FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
 };
 
-// The culture's name ("en-US", "de-DE", ""/invariant) decides separators.
-std::string FormatValue(const FormatArg& arg, std::string_view spec, std::string_view culture = "");
+// The culture's name ("en-US", "de-DE", "" = invariant) decides separators.
+std::string FormatValue(const FormatArg& arg, std::string_view spec, std::string_view culture);
+std::string FormatValue(const FormatArg& arg, std::string_view spec);
 
 // Throws FormatError on a malformed text or an index past the arguments.
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args,
-                            std::string_view culture = "");
+                            std::string_view culture);
+std::string FormatComposite(std::string_view format, std::span<const FormatArg> args);
 
 template <typename... Args>
 std::string Format(std::string_view format, Args&&... args) {
   const FormatArg list[] = {FormatArg(std::forward<Args>(args))..., FormatArg()};
   return FormatComposite(format, std::span<const FormatArg>(list, sizeof...(Args)));
+}
+
+// Format in a named culture rather than the process default.
+template <typename... Args>
+std::string FormatIn(std::string_view culture, std::string_view format, Args&&... args) {
+  const FormatArg list[] = {FormatArg(std::forward<Args>(args))..., FormatArg()};
+  return FormatComposite(format, std::span<const FormatArg>(list, sizeof...(Args)), culture);
 }
 
 // The default text of a value, as a plain "{0}" would print it.

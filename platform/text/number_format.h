@@ -1,6 +1,8 @@
 #pragma once
-// Standard numeric formats (N, F, D, C, P, X and custom patterns such as
-// "0.##" or "+ 0.##;- 0.##") of one value in a named culture.
+// Standard numeric formats (N, F, D, C, P, E, G, R, X with an optional
+// precision) and custom patterns ("0.##", "#,0", "00", "+ 0.##;- 0.##") of one
+// value in a named culture. Rounding is of the exact binary value, halves away
+// from zero; a value that rounds to zero prints without a minus sign.
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,25 @@
 
 namespace cv {
 
+// Throws FormatError on an unknown standard format or "D"/"X" of a non-integer.
 std::string FormatNumber(const FormatArg& arg, std::string_view spec, std::string_view culture);
+
+// The plain text of a number (as "{0}" prints it) with the culture's decimal
+// separator and minus sign.
+std::string FormatNumberDefault(const FormatArg& arg, std::string_view culture);
+
+// The culture's symbols, for callers that build number texts themselves.
+struct NumberSymbols {
+  std::string decimalSeparator = ".";
+  std::string groupSeparator = ",";
+  std::string negativeSign = "-";
+  std::string percentSymbol = "%";
+  std::string perMilleSymbol = "\xE2\x80\xB0";
+  std::string currencySymbol;
+  std::string currencyCode;
+  int primaryGroupSize = 3;
+  int secondaryGroupSize = 3;
+};
+const NumberSymbols& GetNumberSymbols(std::string_view culture);
 
 }  // namespace cv

@@ -1,0 +1,624 @@
+#include "platform/physics/physics_world.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "platform/core/console.h"
+
+namespace cv {
+
+// The Bullet side of one collider. The object's user pointer is its Collider.
+struct ColliderBackend {
+  btCollisionObject object;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::vector<btScalar> meshVertices;  // the triangle mesh reads these in place
+  std::vector<int> meshIndices;
+  btVector3 offset{0, 0, 0};  // the shape's centre in the collider's frame, scaled
+  bool inWorld = false;
+};
+
+namespace {
+
+btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Vector3 FromBt(const btVector3& v) { return Vector3{v.x(), v.y(), v.z()}; }
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Collider* ColliderOf(const btCollisionObject* object) {
+  return object == nullptr ? nullptr : static_cast<Collider*>(object->getUserPointer());
+}
+Collider* ColliderOf(const btBroadphaseProxy* proxy) {
+  return proxy == nullptr ? nullptr : ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+}
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+
+// A rotation without a length would collapse the shape; such poses are taken as
+// no rotation.
+btQuaternion Rotation(const Quaternion& q) {
+  btQuaternion r = ToBt(q);
+  const btScalar len = r.length();
+  if (!(len > btScalar(1e-6)) || !std::isfinite(len)) return btQuaternion::getIdentity();
+  return r / len;
+}
+
+// Margins keep GJK robust; for boxes it is carved out of the size, so it must
+// not exceed half the thinnest side.
+constexpr btScalar kBoxMargin = 0.04f;
+constexpr btScalar kHullMargin = 0.005f;
+constexpr float kPointProbeRadius = 1e-4f;
+
+}  // namespace
+
+struct PhysicsWorldBackend : btOverlapFilterCallback {
+  explicit PhysicsWorldBackend(PhysicsWorld& owner)
+      : owner(owner), dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
+    world.setForceUpdateAllAabbs(false);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
+  }
+  ~PhysicsWorldBackend() override { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
+
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+    const Collider* a = ColliderOf(proxy0);
+    const Collider* b = ColliderOf(proxy1);
+    return a != nullptr && b != nullptr && owner.CanPair(*a, *b);
+  }
+
+  PhysicsWorld& owner;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+};
+
+struct PhysicsWorld::Query {
+  btVector3 origin;
+  btVector3 direction;  // unit
+  btScalar distance = 0;
+  btScalar radius = 0;  // 0 for a ray
+  std::int32_t layerMask = LayerMask::AllLayers;
+  bool hitTriggers = true;
+  std::vector<std::uint32_t> exclude;  // sorted ids the query starts inside
+};
+
+Collider::Collider(PhysicsWorld& world, std::uint32_t id) : world_(&world), id_(id) {}
+Collider::~Collider() = default;
+
+PhysicsWorld::PhysicsWorld() : backend_(std::make_unique<PhysicsWorldBackend>(*this)) {
+  std::fill(std::begin(collisionRows_), std::end(collisionRows_), 0xFFFFFFFFu);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& c : colliders_) {
+    if (c->backend_->inWorld) backend_->world.removeCollisionObject(&c->backend_->object);
+  }
+  colliders_.clear();
+}
+
+Collider* PhysicsWorld::CreateCollider(const ColliderShape& shape, const ColliderSettings& settings) {
+  if (settings.layer < 0 || settings.layer >= PhysicsLayer::Count) {
+    Console::LogError("[Physics] Collider layer out of range");
+    return nullptr;
+  }
+  std::unique_ptr<Collider> c(new Collider(*this, nextId_));
+  c->backend_ = std::make_unique<ColliderBackend>();
+  c->backend_->object.setUserPointer(c.get());
+  c->layer_ = settings.layer;
+  c->enabled_ = settings.enabled;
+  c->body_ = settings.body;
+  c->position_ = settings.position;
+  c->rotation_ = settings.rotation;
+  c->scale_ = settings.scale;
+  c->userData_ = settings.userData;
+  c->listener_ = settings.listener;
+  if (!RebuildShape(*c, shape, settings.isTrigger)) return nullptr;
+  c->isTrigger_ = settings.isTrigger;
+  ++nextId_;
+  Collider* raw = c.get();
+  colliders_.push_back(std::move(c));
+  UpdatePose(*raw);
+  Refilter(*raw);
+  return raw;
+}
+
+void PhysicsWorld::DestroyCollider(Collider* collider) {
+  if (collider == nullptr || collider->world_ != this || collider->destroyed_) return;
+  collider->destroyed_ = true;
+  collider->listener_ = nullptr;
+  if (collider->backend_->inWorld) {
+    backend_->world.removeCollisionObject(&collider->backend_->object);
+    collider->backend_->inWorld = false;
+  }
+  if (dispatching_) {
+    pendingFree_.push_back(collider);
+    return;
+  }
+  auto it = std::lower_bound(colliders_.begin(), colliders_.end(), collider->id_,
+                             [](const std::unique_ptr<Collider>& c, std::uint32_t id) { return c->id_ < id; });
+  if (it != colliders_.end() && it->get() == collider) colliders_.erase(it);
+}
+
+std::size_t PhysicsWorld::ColliderCount() const {
+  return colliders_.size() - pendingFree_.size();
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (layer1 < 0 || layer1 >= PhysicsLayer::Count || layer2 < 0 || layer2 >= PhysicsLayer::Count) return;
+  if (GetIgnoreLayerCollision(layer1, layer2) == ignore) return;
+  const std::uint32_t bit1 = 1u << layer1, bit2 = 1u << layer2;
+  if (ignore) {
+    collisionRows_[layer1] &= ~bit2;
+    collisionRows_[layer2] &= ~bit1;
+  } else {
+    collisionRows_[layer1] |= bit2;
+    collisionRows_[layer2] |= bit1;
+  }
+  for (auto& c : colliders_) {
+    if (c->layer_ == layer1 || c->layer_ == layer2) Refilter(*c);
+  }
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const { return !Collides(layer1, layer2); }
+
+std::int32_t PhysicsWorld::CollisionMask(int layer) const {
+  if (layer < 0 || layer >= PhysicsLayer::Count) return 0;
+  return static_cast<std::int32_t>(collisionRows_[layer]);
+}
+
+bool PhysicsWorld::Collides(int layer1, int layer2) const {
+  if (layer1 < 0 || layer1 >= PhysicsLayer::Count || layer2 < 0 || layer2 >= PhysicsLayer::Count) return false;
+  return ((collisionRows_[layer1] >> layer2) & 1u) != 0;
+}
+
+bool PhysicsWorld::CanPair(const Collider& a, const Collider& b) const {
+  if (&a == &b || a.destroyed_ || b.destroyed_ || !a.enabled_ || !b.enabled_) return false;
+  if (!a.isTrigger_ && !b.isTrigger_) return false;
+  if (a.body_ != 0 && a.body_ == b.body_) return false;
+  if (!Collides(a.layer_, b.layer_)) return false;
+  const auto* ma = std::get_if<MeshShape>(&a.shape_);
+  const auto* mb = std::get_if<MeshShape>(&b.shape_);
+  // Bullet has no test between two non-convex meshes.
+  return !(ma && mb && !ma->convex && !mb->convex);
+}
+
+// Pairs are filtered when the broadphase makes them, so any change of what a
+// collider may pair with takes it out and puts it back in.
+void PhysicsWorld::Refilter(Collider& c) {
+  ColliderBackend& b = *c.backend_;
+  if (b.inWorld) {
+    backend_->world.removeCollisionObject(&b.object);
+    b.inWorld = false;
+  }
+  if (c.enabled_ && !c.destroyed_) {
+    backend_->world.addCollisionObject(&b.object, -1, -1);
+    b.inWorld = true;
+  }
+}
+
+void PhysicsWorld::UpdatePose(Collider& c) {
+  ColliderBackend& b = *c.backend_;
+  Vector3 position = Finite(c.position_) ? c.position_ : Vector3{};
+  const btQuaternion rotation = Rotation(c.rotation_);
+  btTransform t(rotation, ToBt(position));
+  t.setOrigin(t.getOrigin() + quatRotate(rotation, b.offset));
+  b.object.setWorldTransform(t);
+  if (b.inWorld) backend_->world.updateSingleAabb(&b.object);
+}
+
+bool PhysicsWorld::RebuildShape(Collider& c, const ColliderShape& shape, bool isTrigger) {
+  const Vector3 s = Finite(c.scale_) ? c.scale_ : Vector3{1, 1, 1};
+  auto next = std::make_unique<ColliderBackend>();
+  std::unique_ptr<btCollisionShape> made;
+  btVector3 offset(0, 0, 0);
+  if (const auto* box = std::get_if<BoxShape>(&shape)) {
+    btVector3 half(std::fabs(box->size.x * s.x) * 0.5f, std::fabs(box->size.y * s.y) * 0.5f,
+                   std::fabs(box->size.z * s.z) * 0.5f);
+    auto bt = std::make_unique<btBoxShape>(half);
+    bt->setMargin(std::min(kBoxMargin, half[half.minAxis()] * 0.5f));
+    made = std::move(bt);
+    offset = ToBt(box->center) * ToBt(s);
+  } else if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
+    const float scale = std::max(MaxAbs(s.x, s.y), std::fabs(s.z));
+    made = std::make_unique<btSphereShape>(std::fabs(sphere->radius) * scale);
+    offset = ToBt(sphere->center) * ToBt(s);
+  } else if (const auto* capsule = std::get_if<CapsuleShape>(&shape)) {
+    float radiusScale = 1, heightScale = 1;
+    switch (capsule->direction) {
+      case CapsuleDirection::X: radiusScale = MaxAbs(s.y, s.z); heightScale = std::fabs(s.x); break;
+      case CapsuleDirection::Y: radiusScale = MaxAbs(s.x, s.z); heightScale = std::fabs(s.y); break;
+      case CapsuleDirection::Z: radiusScale = MaxAbs(s.x, s.y); heightScale = std::fabs(s.z); break;
+    }
+    const float radius = std::fabs(capsule->radius) * radiusScale;
+    const float cylinder = std::max(0.0f, std::fabs(capsule->height) * heightScale - 2 * radius);
+    switch (capsule->direction) {
+      case CapsuleDirection::X: made = std::make_unique<btCapsuleShapeX>(radius, cylinder); break;
+      case CapsuleDirection::Y: made = std::make_unique<btCapsuleShape>(radius, cylinder); break;
+      case CapsuleDirection::Z: made = std::make_unique<btCapsuleShapeZ>(radius, cylinder); break;
+      default:
+        Console::LogError("[Physics] Capsule direction out of range");
+        return false;
+    }
+    offset = ToBt(capsule->center) * ToBt(s);
+  } else if (const auto* mesh = std::get_if<MeshShape>(&shape)) {
+    if (!mesh->mesh || mesh->mesh->vertices.empty() || mesh->mesh->triangles.empty() ||
+        mesh->mesh->triangles.size() % 3 != 0) {
+      Console::LogError("[Physics] Mesh collider needs vertices and whole triangles");
+      return false;
+    }
+    const auto& vertices = mesh->mesh->vertices;
+    for (std::int32_t index : mesh->mesh->triangles) {
+      if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) {
+        Console::LogError("[Physics] Mesh collider index outside its vertices");
+        return false;
+      }
+    }
+    for (const auto& v : vertices) {
+      if (!Finite(v)) {
+        Console::LogError("[Physics] Mesh collider vertex is not finite");
+        return false;
+      }
+    }
+    if (!mesh->convex && isTrigger) {
+      Console::LogError("[Physics] A non-convex mesh collider cannot be a trigger");
+      return false;
+    }
+    const btVector3 scaling = ToBt(s);
+    if (mesh->convex) {
+      auto hull = std::make_unique<btConvexHullShape>();
+      for (const auto& v : vertices) hull->addPoint(ToBt(v), false);
+      hull->recalcLocalAabb();
+      hull->setLocalScaling(scaling);
+      hull->setMargin(kHullMargin);
+      made = std::move(hull);
+    } else {
+      next->meshVertices.reserve(vertices.size() * 3);
+      for (const auto& v : vertices) {
+        next->meshVertices.push_back(v.x);
+        next->meshVertices.push_back(v.y);
+        next->meshVertices.push_back(v.z);
+      }
+      next->meshIndices.assign(mesh->mesh->triangles.begin(), mesh->mesh->triangles.end());
+      next->meshArray = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(next->meshIndices.size() / 3), next->meshIndices.data(), 3 * sizeof(int),
+          static_cast<int>(vertices.size()), next->meshVertices.data(), 3 * sizeof(btScalar));
+      // Scaled in the mesh itself, so the tree is built once, at that scale.
+      next->meshArray->setScaling(scaling);
+      made = std::make_unique<btBvhTriangleMeshShape>(next->meshArray.get(), true, true);
+    }
+  }
+  if (!made) return false;
+
+  ColliderBackend& b = *c.backend_;
+  b.object.setCollisionShape(made.get());
+  b.shape = std::move(made);  // the old shape goes only after the object let go of it
+  b.meshArray = std::move(next->meshArray);
+  b.meshVertices = std::move(next->meshVertices);
+  b.meshIndices = std::move(next->meshIndices);
+  b.offset = offset;
+  c.shape_ = shape;
+  UpdatePose(c);
+  // The pair filter reads the shape kind, so the collider re-enters the
+  // broadphase.
+  if (b.inWorld) Refilter(c);
+  return true;
+}
+
+namespace {
+
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+  bool touching = false;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (cp.getDistance() <= 0) touching = true;
+    return 0;
+  }
+};
+
+}  // namespace
+
+void PhysicsWorld::Step() {
+  if (dispatching_) return;  // a Step from inside a trigger callback would reorder events
+  auto& world = backend_->world;
+  world.computeOverlappingPairs();
+
+  std::vector<std::uint64_t> current;
+  btOverlappingPairCache* cache = world.getPairCache();
+  const int count = cache->getNumOverlappingPairs();
+  btBroadphasePair* pairs = count > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
+  for (int i = 0; i < count; ++i) {
+    Collider* a = ColliderOf(pairs[i].m_pProxy0);
+    Collider* b = ColliderOf(pairs[i].m_pProxy1);
+    // The broadphase drops pairs whose bounds parted only gradually; the test
+    // below decides.
+    if (a == nullptr || b == nullptr || !CanPair(*a, *b)) continue;
+    TouchCallback touch;
+    world.contactPairTest(&a->backend_->object, &b->backend_->object, touch);
+    if (touch.touching) current.push_back(PairKey(a->id_, b->id_));
+  }
+  std::sort(current.begin(), current.end());
+  current.erase(std::unique(current.begin(), current.end()), current.end());
+
+  std::vector<std::uint64_t> exited, entered, stayed;
+  std::set_difference(pairs_.begin(), pairs_.end(), current.begin(), current.end(), std::back_inserter(exited));
+  std::set_difference(current.begin(), current.end(), pairs_.begin(), pairs_.end(), std::back_inserter(entered));
+  std::set_intersection(current.begin(), current.end(), pairs_.begin(), pairs_.end(), std::back_inserter(stayed));
+  pairs_ = std::move(current);
+
+  auto find = [this](std::uint32_t id) -> Collider* {
+    auto it = std::lower_bound(colliders_.begin(), colliders_.end(), id,
+                               [](const std::unique_ptr<Collider>& c, std::uint32_t v) { return c->id_ < v; });
+    return it != colliders_.end() && (*it)->id_ == id && !(*it)->destroyed_ ? it->get() : nullptr;
+  };
+  enum class Kind { Exit, Enter, Stay };
+  auto raise = [&](Kind kind, std::uint64_t key) {
+    Collider* low = find(static_cast<std::uint32_t>(key >> 32));
+    Collider* high = find(static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
+    if (low == nullptr || high == nullptr) return;
+    auto call = [kind](Collider* self, Collider* other) {
+      if (self->destroyed_ || other->destroyed_ || self->listener_ == nullptr) return;
+      switch (kind) {
+        case Kind::Exit: self->listener_->OnTriggerExit(*other); break;
+        case Kind::Enter: self->listener_->OnTriggerEnter(*other); break;
+        case Kind::Stay: self->listener_->OnTriggerStay(*other); break;
+      }
+    };
+    call(low, high);
+    call(high, low);
+  };
+
+  dispatching_ = true;
+  for (auto key : exited) raise(Kind::Exit, key);
+  for (auto key : entered) raise(Kind::Enter, key);
+  for (auto key : stayed) raise(Kind::Stay, key);
+  dispatching_ = false;
+
+  if (!pendingFree_.empty()) {
+    colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
+                                    [](const std::unique_ptr<Collider>& c) { return c->destroyed_; }),
+                     colliders_.end());
+    pendingFree_.clear();
+  }
+}
+
+bool PhysicsWorld::Accepts(const Query& q, const Collider& c) const {
+  if (c.destroyed_ || !c.enabled_ || !LayerMask(q.layerMask).Contains(c.layer_)) return false;
+  if (c.isTrigger_ && !q.hitTriggers) return false;
+  return !std::binary_search(q.exclude.begin(), q.exclude.end(), c.id_);
+}
+
+namespace {
+
+struct FilteredRay : btCollisionWorld::RayResultCallback {
+  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all) : accept(accept), all(all) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Collider* c = ColliderOf(proxy);
+    return c != nullptr && accept(*c);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btVector3 normal = normalInWorldSpace
+                           ? r.m_hitNormalLocal
+                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    hits.push_back({ColliderOf(r.m_collisionObject), normal, btVector3(0, 0, 0), r.m_hitFraction, false});
+    if (!all) m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    return all ? m_closestHitFraction : r.m_hitFraction;
+  }
+  struct Hit {
+    Collider* collider;
+    btVector3 normal;
+    btVector3 point;
+    btScalar fraction;
+    bool hasPoint;
+  };
+  const std::function<bool(const Collider&)>& accept;
+  bool all;
+  std::vector<Hit> hits;
+};
+
+struct FilteredSweep : btCollisionWorld::ConvexResultCallback {
+  FilteredSweep(const std::function<bool(const Collider&)>& accept, bool all) : accept(accept), all(all) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Collider* c = ColliderOf(proxy);
+    return c != nullptr && accept(*c);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btVector3 normal = normalInWorldSpace
+                           ? r.m_hitNormalLocal
+                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    hits.push_back({ColliderOf(r.m_hitCollisionObject), normal, r.m_hitPointLocal, r.m_hitFraction, true});
+    if (!all) m_closestHitFraction = r.m_hitFraction;
+    return all ? m_closestHitFraction : r.m_hitFraction;
+  }
+  const std::function<bool(const Collider&)>& accept;
+  bool all;
+  std::vector<FilteredRay::Hit> hits;
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  OverlapCallback(const btCollisionObject* probe, const std::function<bool(const Collider&)>& accept)
+      : probe(probe), accept(accept) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Collider* c = ColliderOf(proxy);
+    return c != nullptr && accept(*c);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject()
+                                                                        : w0->getCollisionObject();
+    if (Collider* c = ColliderOf(other)) found.push_back(c);
+    return 0;
+  }
+  const btCollisionObject* probe;
+  const std::function<bool(const Collider&)>& accept;
+  std::vector<Collider*> found;
+};
+
+bool QueryTriggers(QueryTriggerInteraction q, bool global) {
+  switch (q) {
+    case QueryTriggerInteraction::Ignore: return false;
+    case QueryTriggerInteraction::Collide: return true;
+    default: return global;
+  }
+}
+
+}  // namespace
+
+std::vector<RaycastHit> PhysicsWorld::Cast(const Query& q, bool all) {
+  const std::function<bool(const Collider&)> accept = [this, &q](const Collider& c) { return Accepts(q, c); };
+  const btVector3 to = q.origin + q.direction * q.distance;
+  std::vector<FilteredRay::Hit> hits;
+  if (q.radius <= 0) {
+    FilteredRay ray(accept, all);
+    backend_->world.rayTest(q.origin, to, ray);
+    hits = std::move(ray.hits);
+  } else {
+    btSphereShape sphere(q.radius);
+    FilteredSweep sweep(accept, all);
+    backend_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), q.origin),
+                                    btTransform(btQuaternion::getIdentity(), to), sweep);
+    hits = std::move(sweep.hits);
+  }
+  // A mesh reports every triangle it is crossed at; keep the nearest per collider.
+  std::sort(hits.begin(), hits.end(), [](const FilteredRay::Hit& a, const FilteredRay::Hit& b) {
+    if (a.fraction != b.fraction) return a.fraction < b.fraction;
+    return a.collider->Id() < b.collider->Id();
+  });
+  std::vector<RaycastHit> result;
+  std::vector<std::uint32_t> seen;
+  for (const auto& h : hits) {
+    if (h.collider == nullptr || std::find(seen.begin(), seen.end(), h.collider->Id()) != seen.end()) continue;
+    seen.push_back(h.collider->Id());
+    RaycastHit hit;
+    hit.collider = h.collider;
+    hit.distance = static_cast<float>(h.fraction * q.distance);
+    const btVector3 point = h.hasPoint ? h.point : q.origin + q.direction * (h.fraction * q.distance);
+    hit.point = FromBt(point);
+    btVector3 normal = h.normal;
+    if (normal.length2() > btScalar(1e-12)) normal.normalize();
+    hit.normal = FromBt(normal);
+    result.push_back(hit);
+    if (!all) break;
+  }
+  return result;
+}
+
+namespace {
+
+bool PrepareCast(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& o, btVector3& d,
+                 btScalar& distance) {
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || !(maxDistance > 0)) return false;
+  d = ToBt(direction);
+  const btScalar len = d.length();
+  if (!(len > btScalar(1e-12)) || !std::isfinite(len)) return false;
+  d /= len;
+  o = ToBt(origin);
+  distance = std::min(maxDistance, PhysicsWorld::MaxQueryDistance);
+  return true;
+}
+
+std::vector<std::uint32_t> Ids(const std::vector<Collider*>& colliders) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(colliders.size());
+  for (auto* c : colliders) ids.push_back(c->Id());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                std::int32_t layerMask, QueryTriggerInteraction triggers) {
+  Query q;
+  if (!PrepareRay(origin, direction, maxDistance, layerMask, triggers, q)) return std::nullopt;
+  auto hits = Cast(q, false);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+bool PhysicsWorld::PrepareRay(const Vector3& origin, const Vector3& direction, float maxDistance,
+                              std::int32_t layerMask, QueryTriggerInteraction triggers, Query& q) {
+  if (!PrepareCast(origin, direction, maxDistance, q.origin, q.direction, q.distance)) return false;
+  q.layerMask = layerMask;
+  q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
+  q.exclude = Ids(OverlapSphere(origin, kPointProbeRadius, layerMask, triggers));
+  return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 std::int32_t layerMask, QueryTriggerInteraction triggers) {
+  Query q;
+  if (!PrepareRay(origin, direction, maxDistance, layerMask, triggers, q)) return {};
+  return Cast(q, true);
+}
+
+std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                                                   float maxDistance, std::int32_t layerMask,
+                                                   QueryTriggerInteraction triggers) {
+  Query q;
+  if (!(radius > 0) || !std::isfinite(radius)) return std::nullopt;
+  if (!PrepareCast(origin, direction, maxDistance, q.origin, q.direction, q.distance)) return std::nullopt;
+  q.radius = radius;
+  q.layerMask = layerMask;
+  q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
+  q.exclude = Ids(OverlapSphere(origin, radius, layerMask, triggers));
+  auto hits = Cast(q, false);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                                    float maxDistance, std::int32_t layerMask,
+                                                    QueryTriggerInteraction triggers) {
+  Query q;
+  if (!(radius > 0) || !std::isfinite(radius)) return {};
+  if (!PrepareCast(origin, direction, maxDistance, q.origin, q.direction, q.distance)) return {};
+  q.radius = radius;
+  q.layerMask = layerMask;
+  q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
+  const std::vector<Collider*> inside = OverlapSphere(origin, radius, layerMask, triggers);
+  q.exclude = Ids(inside);
+  std::vector<RaycastHit> result;
+  for (Collider* c : inside) {
+    RaycastHit hit;
+    hit.collider = c;
+    hit.normal = FromBt(-q.direction);
+    result.push_back(hit);
+  }
+  auto swept = Cast(q, true);
+  result.insert(result.end(), swept.begin(), swept.end());
+  return result;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::int32_t layerMask,
+                                                   QueryTriggerInteraction triggers) {
+  if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return {};
+  Query q;
+  q.layerMask = layerMask;
+  q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
+  const std::function<bool(const Collider&)> accept = [this, &q](const Collider& c) { return Accepts(q, c); };
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  OverlapCallback overlap(&probe, accept);
+  backend_->world.contactTest(&probe, overlap);
+  auto& found = overlap.found;
+  std::sort(found.begin(), found.end(), [](Collider* a, Collider* b) { return a->Id() < b->Id(); });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+}  // namespace cv

@@ -1,0 +1,495 @@
+#include "platform/physics/physics_world.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/console.h"
+
+namespace cv {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr float kTol = 1e-3f;
+
+#define EXPECT_VEC(v, ex, ey, ez)     \
+  do {                                \
+    EXPECT_NEAR((v).x, (ex), 2e-2f);  \
+    EXPECT_NEAR((v).y, (ey), 2e-2f);  \
+    EXPECT_NEAR((v).z, (ez), 2e-2f);  \
+  } while (0)
+
+// Writes "enter a b" etc. with collider ids, in call order.
+struct Recorder : ITriggerListener {
+  explicit Recorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+  void OnTriggerEnter(Collider& other) override { Add("enter", other); }
+  void OnTriggerStay(Collider& other) override { Add("stay", other); }
+  void OnTriggerExit(Collider& other) override { Add("exit", other); }
+  void Add(const char* what, Collider& other) {
+    log.push_back(std::string(what) + " " + name + "<" + static_cast<const char*>(other.UserData()));
+  }
+  std::vector<std::string>& log;
+  std::string name;
+};
+
+ColliderSettings At(float x, float y, float z, int layer = PhysicsLayer::Default, bool trigger = false) {
+  ColliderSettings s;
+  s.position = {x, y, z};
+  s.layer = layer;
+  s.isTrigger = trigger;
+  return s;
+}
+
+class PhysicsWorldTest : public ::testing::Test {
+ protected:
+  Collider* Named(Collider* c, const char* name) {
+    c->SetUserData(const_cast<char*>(name));
+    return c;
+  }
+  PhysicsWorld world;
+  std::vector<std::string> log;
+};
+
+TEST(LayerMaskTest, NamesMapToDistinctBits) {
+  const char* names[] = {"Default", "Echo", "Bullet", "Missile", "Plane", "Water"};
+  std::int32_t all = 0;
+  for (const char* name : names) {
+    const int layer = LayerMask::NameToLayer(name);
+    ASSERT_GE(layer, 0) << name;
+    EXPECT_EQ(LayerMask::LayerToName(layer), name);
+    EXPECT_EQ(all & LayerMask::Bit(layer), 0) << name;
+    all |= LayerMask::Bit(layer);
+  }
+  EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
+  EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
+  EXPECT_EQ(LayerMask::NameToLayer(""), -1);
+  EXPECT_EQ(LayerMask::LayerToName(40), "");
+  EXPECT_EQ(LayerMask::GetMask({"Plane", "Echo", "Nope"}),
+            LayerMask::Bit(PhysicsLayer::Plane) | LayerMask::Bit(PhysicsLayer::Echo));
+  EXPECT_TRUE(LayerMask(LayerMask::GetMask({"Bullet"})).Contains(PhysicsLayer::Bullet));
+  EXPECT_FALSE(LayerMask(LayerMask::AllLayers).Contains(32));
+  EXPECT_TRUE(LayerMask(LayerMask::AllLayers).Contains(31));
+}
+
+TEST_F(PhysicsWorldTest, RaycastHonoursLayerMaskAndReportsTheSurface) {
+  Collider* near = world.CreateCollider(BoxShape{{}, {2, 2, 2}}, At(0, 0, 10));
+  Collider* far = world.CreateCollider(BoxShape{{}, {2, 2, 2}}, At(0, 0, 20, PhysicsLayer::Plane));
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(far, nullptr);
+
+  auto hit = world.Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, near);
+  EXPECT_NEAR(hit->distance, 9, 0.05f);
+  EXPECT_VEC(hit->point, 0, 0, 9);
+  EXPECT_VEC(hit->normal, 0, 0, -1);
+
+  hit = world.Raycast({0, 0, 0}, {0, 0, 5}, 100, LayerMask::GetMask({"Plane"}));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, far);
+  EXPECT_NEAR(hit->distance, 19, 0.05f);
+
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 100, LayerMask::GetMask({"Water"})));
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 8.5f)) << "stops at its distance";
+
+  auto all = world.RaycastAll({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].collider, near);
+  EXPECT_EQ(all[1].collider, far);
+}
+
+TEST_F(PhysicsWorldTest, QueriesSkipTriggersOnlyWhenAsked) {
+  Collider* trigger = world.CreateCollider(SphereShape{{}, 1}, At(0, 0, 5, PhysicsLayer::Default, true));
+  Collider* solid = world.CreateCollider(SphereShape{{}, 1}, At(0, 0, 10));
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1})->collider, trigger);
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 100, -1, QueryTriggerInteraction::Ignore)->collider, solid);
+  world.SetQueriesHitTriggers(false);
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1})->collider, solid);
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 100, -1, QueryTriggerInteraction::Collide)->collider, trigger);
+}
+
+TEST_F(PhysicsWorldTest, BadQueriesFindNothing) {
+  world.CreateCollider(BoxShape{{}, {2, 2, 2}}, At(0, 0, 10));
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 0}));
+  EXPECT_FALSE(world.Raycast({nan, 0, 0}, {0, 0, 1}));
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, nan, 1}));
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 0));
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, -5));
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, nan));
+  EXPECT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, inf)) << "infinite distance is capped, not refused";
+  EXPECT_FALSE(world.SphereCast({0, 0, 0}, 0, {0, 0, 1}));
+  EXPECT_FALSE(world.SphereCast({0, 0, 0}, nan, {0, 0, 1}));
+  EXPECT_TRUE(world.OverlapSphere({0, 0, 10}, -1).empty());
+  EXPECT_TRUE(world.OverlapSphere({inf, 0, 10}, 1).empty());
+}
+
+TEST_F(PhysicsWorldTest, RaysIgnoreTheColliderTheyStartIn) {
+  Collider* inner = world.CreateCollider(BoxShape{{}, {4, 4, 4}}, At(0, 0, 0));
+  Collider* outer = world.CreateCollider(BoxShape{{}, {2, 2, 2}}, At(0, 0, 10));
+  auto hit = world.Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, outer);
+  auto cast = world.SphereCast({0, 0, 0}, 0.5f, {0, 0, 1});
+  ASSERT_TRUE(cast);
+  EXPECT_EQ(cast->collider, outer);
+  auto all = world.SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].collider, inner);
+  EXPECT_EQ(all[0].distance, 0);
+  EXPECT_VEC(all[0].normal, 0, 0, -1);
+  EXPECT_EQ(all[1].collider, outer);
+}
+
+TEST_F(PhysicsWorldTest, SphereCastHitsACapsule) {
+  // Upright capsule: cylinder from y = -1 to 1, caps to y = +-2.
+  Collider* capsule = world.CreateCollider(CapsuleShape{{}, 1, 4, CapsuleDirection::Y}, At(0, 0, 0));
+  ASSERT_NE(capsule, nullptr);
+
+  auto side = world.SphereCast({-10, 0.5f, 0}, 0.5f, {1, 0, 0});
+  ASSERT_TRUE(side);
+  EXPECT_EQ(side->collider, capsule);
+  EXPECT_NEAR(side->distance, 8.5f, 0.05f);
+  EXPECT_VEC(side->normal, -1, 0, 0);
+  EXPECT_VEC(side->point, -1, 0.5f, 0);
+
+  // Over the top: the cap reaches y = 2, the swept sphere's bottom is at 2.1.
+  EXPECT_FALSE(world.SphereCast({-10, 2.6f, 0}, 0.5f, {1, 0, 0}));
+  // Grazing the cap still hits, later than the cylinder would.
+  auto cap = world.SphereCast({-10, 2.2f, 0}, 0.5f, {1, 0, 0});
+  ASSERT_TRUE(cap);
+  EXPECT_GT(cap->distance, 8.5f);
+
+  // A capsule lying along X, moved by its centre.
+  Collider* lying = world.CreateCollider(CapsuleShape{{0, 0, 5}, 0.5f, 6, CapsuleDirection::X}, At(0, 10, 0));
+  auto down = world.SphereCast({2.4f, 20, 5}, 0.25f, {0, -1, 0});
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->collider, lying);
+  EXPECT_NEAR(down->distance, 20 - 10.5f - 0.25f, 0.05f);
+}
+
+std::shared_ptr<MeshData> Ground(float half) {
+  auto mesh = std::make_shared<MeshData>();
+  mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+  mesh->triangles = {0, 2, 1, 0, 3, 2};
+  return mesh;
+}
+
+TEST_F(PhysicsWorldTest, RayHitsAMeshCollider) {
+  ColliderSettings s = At(0, -3, 0, PhysicsLayer::Water);
+  s.scale = {2, 1, 2};
+  Collider* ground = world.CreateCollider(MeshShape{Ground(10), false}, s);
+  ASSERT_NE(ground, nullptr);
+
+  auto hit = world.Raycast({15, 7, -15}, {0, -1, 0});  // inside only because of the scale
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, ground);
+  EXPECT_NEAR(hit->distance, 10, kTol);
+  EXPECT_VEC(hit->normal, 0, 1, 0);
+  EXPECT_VEC(hit->point, 15, -3, -15);
+  EXPECT_FALSE(world.Raycast({25, 7, 0}, {0, -1, 0}));
+  EXPECT_EQ(world.RaycastAll({1, 7, 1}, {0, -1, 0}).size(), 1u) << "one hit per collider, not per triangle";
+
+  // Tilted by 90 degrees about X the ground becomes a wall facing -z (or +z).
+  const float h = std::sqrt(0.5f);
+  ground->SetPose({0, 0, 20}, {h, 0, 0, h});
+  auto wall = world.Raycast({0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(wall);
+  EXPECT_NEAR(wall->distance, 20, kTol);
+  EXPECT_VEC(wall->normal, 0, 0, -1);
+
+  auto sphere = world.SphereCast({0, 0, 0}, 1, {0, 0, 1});
+  ASSERT_TRUE(sphere);
+  EXPECT_NEAR(sphere->distance, 19, 0.05f);
+}
+
+TEST_F(PhysicsWorldTest, BadMeshesAreRefused) {
+  ScopedConsoleCapture console;
+  auto outside = Ground(1);
+  outside->triangles[4] = 9;
+  EXPECT_EQ(world.CreateCollider(MeshShape{outside, false}), nullptr);
+  EXPECT_TRUE(console.Contains("index outside"));
+
+  auto partial = Ground(1);
+  partial->triangles.pop_back();
+  EXPECT_EQ(world.CreateCollider(MeshShape{partial, false}), nullptr);
+  EXPECT_EQ(world.CreateCollider(MeshShape{nullptr, false}), nullptr);
+  auto nan = Ground(1);
+  nan->vertices[0].x = std::nanf("");
+  EXPECT_EQ(world.CreateCollider(MeshShape{nan, true}), nullptr);
+
+  EXPECT_EQ(world.CreateCollider(MeshShape{Ground(1), false}, At(0, 0, 0, 0, true)), nullptr);
+  Collider* ground = world.CreateCollider(MeshShape{Ground(1), false});
+  ASSERT_NE(ground, nullptr);
+  EXPECT_FALSE(ground->SetTrigger(true));
+  EXPECT_FALSE(ground->IsTrigger());
+  EXPECT_FALSE(ground->SetShape(MeshShape{outside, false}));
+  EXPECT_TRUE(std::holds_alternative<MeshShape>(ground->Shape()));
+  EXPECT_TRUE(world.Raycast({0, 1, 0}, {0, -1, 0})) << "the refused shape left the old one working";
+  EXPECT_EQ(world.ColliderCount(), 1u);
+}
+
+TEST_F(PhysicsWorldTest, SphereThroughBoxEntersAndExitsOnce) {
+  Recorder boxEvents(log, "box"), ballEvents(log, "ball");
+  ColliderSettings boxSettings = At(0, 0, 0, PhysicsLayer::Plane, true);
+  boxSettings.listener = &boxEvents;
+  Named(world.CreateCollider(BoxShape{{}, {2, 2, 2}}, boxSettings), "box");
+  ColliderSettings ballSettings = At(-5, 0, 0, PhysicsLayer::Bullet);
+  ballSettings.listener = &ballEvents;
+  Collider* ball = Named(world.CreateCollider(SphereShape{{}, 0.5f}, ballSettings), "ball");
+
+  std::vector<std::string> perStep;
+  for (float x = -5; x <= 5.01f; x += 0.5f) {
+    ball->SetPose({x, 0, 0}, {});
+    log.clear();
+    world.Step();
+    std::string line;
+    for (auto& e : log) line += e + ";";
+    perStep.push_back(line);
+  }
+  // Touching while |x| <= 1.5: steps at x = -1.5 .. 1.5.
+  int enters = 0, exits = 0, stays = 0;
+  for (auto& l : perStep) {
+    enters += l.find("enter box<ball;enter ball<box;") != std::string::npos;
+    exits += l.find("exit box<ball;exit ball<box;") != std::string::npos;
+    stays += l.find("stay box<ball") != std::string::npos;
+  }
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(stays, 6);
+  EXPECT_EQ(perStep[7], "enter box<ball;enter ball<box;");   // x = -1.5
+  EXPECT_EQ(perStep[14], "exit box<ball;exit ball<box;");    // x = 2.0
+}
+
+TEST_F(PhysicsWorldTest, TriggersFollowTheLayerMatrix) {
+  Recorder events(log, "jet");
+  ColliderSettings jet = At(0, 0, 0, PhysicsLayer::Plane, true);
+  jet.listener = &events;
+  Named(world.CreateCollider(BoxShape{{}, {2, 2, 2}}, jet), "jet");
+  Named(world.CreateCollider(SphereShape{{}, 0.5f}, At(0, 0, 0, PhysicsLayer::Echo)), "echo");
+  Named(world.CreateCollider(SphereShape{{}, 0.5f}, At(0.5f, 0, 0, PhysicsLayer::Bullet)), "bullet");
+  world.IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Echo);
+  EXPECT_TRUE(world.GetIgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane));
+  EXPECT_FALSE(LayerMask(world.CollisionMask(PhysicsLayer::Plane)).Contains(PhysicsLayer::Echo));
+  EXPECT_TRUE(LayerMask(world.CollisionMask(PhysicsLayer::Plane)).Contains(PhysicsLayer::Bullet));
+
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter jet<bullet"));
+
+  // Lifting the ignore lets the resting echo in without anything moving; the
+  // bullet's layer then stops colliding and it leaves.
+  log.clear();
+  world.IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Echo, false);
+  world.IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Plane);
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("exit jet<bullet", "enter jet<echo"));
+}
+
+TEST_F(PhysicsWorldTest, PartsOfOneBodyDoNotTouch) {
+  Recorder events(log, "wing");
+  ColliderSettings wing = At(0, 0, 0, PhysicsLayer::Plane, true);
+  wing.listener = &events;
+  wing.body = 7;
+  Named(world.CreateCollider(BoxShape{{}, {2, 2, 2}}, wing), "wing");
+  ColliderSettings hull = At(0, 0, 0, PhysicsLayer::Plane);
+  hull.body = 7;
+  Collider* h = Named(world.CreateCollider(SphereShape{}, hull), "hull");
+  world.Step();
+  EXPECT_TRUE(log.empty());
+  h->SetBody(8);
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter wing<hull"));
+}
+
+TEST_F(PhysicsWorldTest, TwoSolidCollidersRaiseNothing) {
+  Recorder events(log, "a");
+  ColliderSettings a = At(0, 0, 0);
+  a.listener = &events;
+  Named(world.CreateCollider(SphereShape{}, a), "a");
+  Collider* b = Named(world.CreateCollider(SphereShape{}, At(0.2f, 0, 0)), "b");
+  world.Step();
+  EXPECT_TRUE(log.empty());
+  b->SetTrigger(true);
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter a<b"));
+}
+
+TEST_F(PhysicsWorldTest, DisabledCollidersAreIgnored) {
+  Recorder events(log, "zone");
+  ColliderSettings zone = At(0, 0, 0, PhysicsLayer::Default, true);
+  zone.listener = &events;
+  Collider* z = Named(world.CreateCollider(BoxShape{{}, {4, 4, 4}}, zone), "zone");
+  Collider* ball = Named(world.CreateCollider(SphereShape{}, At(0, 0, 0)), "ball");
+  world.Step();
+  ASSERT_THAT(log, ElementsAre("enter zone<ball"));
+
+  log.clear();
+  ball->SetEnabled(false);
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("exit zone<ball"));
+  log.clear();
+  world.Step();
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, 0.1f) == std::vector<Collider*>{z});
+  EXPECT_EQ(world.Raycast({0, 0, -10}, {0, 0, 1})->collider, z);
+  z->SetEnabled(false);
+  EXPECT_FALSE(world.Raycast({0, 0, -10}, {0, 0, 1}));
+  EXPECT_FALSE(world.SphereCast({0, 0, -10}, 0.5f, {0, 0, 1}));
+
+  // Both back in place without moving: the pair is found again.
+  z->SetEnabled(true);
+  ball->SetEnabled(true);
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter zone<ball"));
+  EXPECT_EQ(world.Raycast({0, 0, -10}, {0, 0, 1})->collider, z);
+
+  // A collider made disabled takes no part until enabled.
+  log.clear();
+  ColliderSettings off = At(0, 0, 0);
+  off.enabled = false;
+  Collider* late = Named(world.CreateCollider(SphereShape{}, off), "late");
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("stay zone<ball"));
+  log.clear();
+  late->SetEnabled(true);
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter zone<late", "stay zone<ball"));
+}
+
+TEST_F(PhysicsWorldTest, KinematicBodyMovesByItsPose) {
+  Collider* box = world.CreateCollider(BoxShape{{0, 1, 0}, {2, 2, 2}}, At(0, 0, 10));
+  EXPECT_NEAR(world.Raycast({0, 1, 0}, {0, 0, 1})->distance, 9, 0.05f);
+  EXPECT_FALSE(world.Raycast({0, -0.5f, 0}, {0, 0, 1})) << "the centre lifts the box to y 0..2";
+
+  // Turned 90 degrees about Z, the offset centre swings to -x.
+  const float h = std::sqrt(0.5f);
+  box->SetPose({50, 0, 0}, {0, 0, h, h});
+  EXPECT_FALSE(world.Raycast({0, 1, 0}, {0, 0, 1}));
+  auto hit = world.Raycast({49, 0, -20}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, box);
+  EXPECT_VEC(hit->point, 49, 0, -1);
+  EXPECT_FALSE(world.Raycast({50.5f, 0, -20}, {0, 0, 1}));
+  EXPECT_EQ(box->Position().x, 50);
+
+  box->SetScale({1, 3, 1});  // the centre and the size grow with it
+  EXPECT_TRUE(world.Raycast({47.5f, 0, -20}, {0, 0, 1}));
+  EXPECT_TRUE(world.OverlapSphere({47.5f, 0, 0}, 0.1f) == std::vector<Collider*>{box});
+
+  // Moving a trigger through a resting collider raises its events too.
+  Recorder events(log, "gate");
+  ColliderSettings gate = At(100, 0, 0, PhysicsLayer::Default, true);
+  gate.listener = &events;
+  Collider* g = Named(world.CreateCollider(SphereShape{{}, 1}, gate), "gate");
+  box->SetUserData(const_cast<char*>("box"));
+  world.Step();
+  EXPECT_TRUE(log.empty());
+  g->SetPose({48, 0, 0}, {});
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter gate<box"));
+}
+
+TEST_F(PhysicsWorldTest, FastSphereJumpsAThinWallButTheSweepCatchesIt) {
+  Recorder events(log, "bullet");
+  Collider* wall = Named(world.CreateCollider(BoxShape{{}, {10, 10, 0.05f}}, At(0, 0, 0, PhysicsLayer::Plane)), "wall");
+  ColliderSettings s = At(0, 0, -5, PhysicsLayer::Bullet, true);
+  s.listener = &events;
+  Collider* bullet = Named(world.CreateCollider(SphereShape{{}, 0.1f}, s), "bullet");
+  world.Step();
+
+  // One tick of a 400 u/s bullet is 10 units.
+  const Vector3 from = bullet->Position();
+  const Vector3 to{0, 0, 5};
+  const Vector3 motion{to.x - from.x, to.y - from.y, to.z - from.z};
+  const float length = std::sqrt(motion.x * motion.x + motion.y * motion.y + motion.z * motion.z);
+  const std::int32_t mask = LayerMask::GetMask({"Plane", "Echo"}) & world.CollisionMask(bullet->Layer());
+  auto swept = world.SphereCastAll(from, 0.1f, motion, length, mask);
+  bullet->SetPose(to, {});
+  world.Step();
+  EXPECT_TRUE(log.empty()) << "the overlap test alone misses the wall";
+  ASSERT_EQ(swept.size(), 1u);
+  EXPECT_EQ(swept[0].collider, wall);
+  EXPECT_NEAR(swept[0].distance, 5 - 0.025f - 0.1f, 0.05f);
+
+  // The same sweep with a mask that leaves the wall's layer out goes through.
+  EXPECT_TRUE(world.SphereCastAll(from, 0.1f, motion, length, LayerMask::GetMask({"Echo"})).empty());
+}
+
+TEST_F(PhysicsWorldTest, CallbacksMayDestroyAndDisableColliders) {
+  struct Destroyer : ITriggerListener {
+    PhysicsWorld* world;
+    std::vector<std::string>* log;
+    void OnTriggerEnter(Collider& other) override {
+      log->push_back(std::string("hit ") + static_cast<const char*>(other.UserData()));
+      world->DestroyCollider(&other);
+    }
+  } destroyer;
+  destroyer.world = &world;
+  destroyer.log = &log;
+  Recorder bulletEvents(log, "b");
+  ColliderSettings jet = At(0, 0, 0, PhysicsLayer::Plane, true);
+  jet.listener = &destroyer;
+  Named(world.CreateCollider(BoxShape{{}, {4, 4, 4}}, jet), "jet");
+  std::vector<Collider*> bullets;
+  const char* names[] = {"b1", "b2", "b3"};
+  for (const char* name : names) {
+    ColliderSettings s = At(0, 0, 0, PhysicsLayer::Bullet);
+    s.listener = &bulletEvents;
+    bullets.push_back(Named(world.CreateCollider(SphereShape{{}, 0.2f}, s), name));
+  }
+  world.Step();
+  // Each bullet is destroyed by the jet's callback before its own would run.
+  EXPECT_THAT(log, ElementsAre("hit b1", "hit b2", "hit b3"));
+  EXPECT_EQ(world.ColliderCount(), 1u);
+  log.clear();
+  world.Step();
+  EXPECT_TRUE(log.empty()) << "destroyed colliders leave silently";
+  EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1).size(), 1u);
+}
+
+TEST_F(PhysicsWorldTest, OverlapSphereListsTouchingCollidersInIdOrder) {
+  Collider* a = world.CreateCollider(BoxShape{}, At(1.2f, 0, 0, PhysicsLayer::Plane));
+  Collider* b = world.CreateCollider(SphereShape{}, At(-1.2f, 0, 0));
+  world.CreateCollider(SphereShape{}, At(0, 3, 0));
+  Collider* mesh = world.CreateCollider(MeshShape{Ground(5), false}, At(0, -0.5f, 0, PhysicsLayer::Water));
+  EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, 1) == (std::vector<Collider*>{a, b, mesh}));
+  EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, 1, LayerMask::GetMask({"Plane"})) == std::vector<Collider*>{a});
+  EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, 0.45f).empty());
+}
+
+TEST_F(PhysicsWorldTest, ConvexMeshCanBeATrigger) {
+  auto tetra = std::make_shared<MeshData>();
+  tetra->vertices = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+  tetra->triangles = {0, 1, 2, 0, 1, 3, 0, 2, 3, 1, 2, 3};
+  Recorder events(log, "hull");
+  ColliderSettings s = At(0, 0, 0, PhysicsLayer::Plane, true);
+  s.listener = &events;
+  Named(world.CreateCollider(MeshShape{tetra, true}, s), "hull");
+  Collider* ball = Named(world.CreateCollider(SphereShape{{}, 0.2f}, At(0.3f, 0.3f, 0.3f)), "ball");
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("enter hull<ball"));
+  log.clear();
+  ball->SetPose({1.5f, 1.5f, 1.5f}, {});  // beyond the slanted face
+  world.Step();
+  EXPECT_THAT(log, ElementsAre("exit hull<ball"));
+}
+
+TEST(PhysicsWorldsTest, WorldsAreIndependent) {
+  PhysicsWorld one, two;
+  one.CreateCollider(BoxShape{}, At(0, 0, 5));
+  two.IgnoreLayerCollision(0, 0);
+  EXPECT_TRUE(one.Raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FALSE(two.Raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FALSE(one.GetIgnoreLayerCollision(0, 0));
+  Collider* other = two.CreateCollider(BoxShape{});
+  one.DestroyCollider(other);  // not its collider: ignored
+  EXPECT_EQ(two.ColliderCount(), 1u);
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,121 @@
+#include "platform/physics/collider_components.h"
+
+#include "platform/core/console.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/game_object.h"
+
+namespace cv {
+
+ColliderComponent::ColliderComponent(const ColliderComponent& other)
+    : Component(other), isTrigger_(other.isTrigger_) {}
+
+ColliderComponent::~ColliderComponent() { Detach(); }
+
+ColliderComponent* ColliderComponent::Of(const Collider* collider) {
+  const auto* relay = collider != nullptr ? dynamic_cast<const Relay*>(collider->Listener()) : nullptr;
+  return relay != nullptr ? relay->owner : nullptr;
+}
+
+void ColliderComponent::SetIsTrigger(bool value) {
+  if (collider_ != nullptr && !collider_->SetTrigger(value)) {
+    Console::LogError("[Physics] A non-convex mesh collider cannot be a trigger");
+    return;
+  }
+  isTrigger_ = value;
+}
+
+Rigidbody* ColliderComponent::attachedRigidbody() const {
+  return gameObject() != nullptr ? GetComponentInParent<Rigidbody>() : nullptr;
+}
+
+void ColliderComponent::OnEnable() { Attach(); }
+
+void ColliderComponent::Attach() {
+  if (collider_ != nullptr) return;
+  const ColliderShape shape = MakeShape();
+  if (const auto* mesh = std::get_if<MeshShape>(&shape); mesh != nullptr && !mesh->mesh) return;  // none yet
+  Physics* physics = Physics::Current();
+  if (physics == nullptr) {
+    Console::LogError("[Physics] No physics for the collider of " + name());
+    return;
+  }
+  ColliderSettings settings;
+  settings.isTrigger = isTrigger_;
+  settings.listener = &relay_;
+  settings.layer = gameObject()->layer();
+  if (settings.layer < 0 || settings.layer >= PhysicsLayer::Count) settings.layer = PhysicsLayer::Default;
+  settings.position = transform()->position();
+  settings.rotation = transform()->rotation();
+  settings.scale = transform()->lossyScale();
+  if (Rigidbody* body = attachedRigidbody()) settings.body = body->BodyId();
+  collider_ = physics->World().CreateCollider(shape, settings);
+  if (collider_ == nullptr) {
+    Console::LogError("[Physics] The collider of " + name() + " was refused");
+    return;
+  }
+  physics_ = physics;
+  physics_->Register(this);
+}
+
+void ColliderComponent::OnDisable() {
+  if (physics_ != nullptr) {
+    physics_->Unregister(this);
+    physics_->World().DestroyCollider(collider_);
+  }
+  physics_ = nullptr;
+  collider_ = nullptr;
+}
+
+void ColliderComponent::Detach() {
+  if (physics_ != nullptr) physics_->Unregister(this);
+  physics_ = nullptr;
+  collider_ = nullptr;
+}
+
+void ColliderComponent::ShapeChanged() {
+  if (collider_ == nullptr) {
+    if (isActiveAndEnabled()) Attach();  // e.g. a mesh given after the component woke
+    return;
+  }
+  if (!collider_->SetShape(MakeShape())) Console::LogError("[Physics] The new shape of " + name() + " was refused");
+}
+
+void ColliderComponent::Sync() {
+  if (collider_ == nullptr) return;
+  Transform* t = transform();
+  collider_->SetPose(t->position(), t->rotation());
+  collider_->SetScale(t->lossyScale());
+  const int layer = gameObject()->layer();
+  if (layer != collider_->Layer()) collider_->SetLayer(layer);
+  Rigidbody* body = attachedRigidbody();
+  collider_->SetBody(body != nullptr ? body->BodyId() : 0);
+}
+
+template <typename Fn>
+void ColliderComponent::Deliver(Collider& other, Fn fn) {
+  ColliderComponent* otherComponent = Of(&other);
+  if (otherComponent == nullptr || gameObject() == nullptr) return;
+  // Handlers may add or remove components: collect first.
+  std::vector<ITriggerHandler*> handlers = gameObject()->GetComponents<ITriggerHandler>();
+  if (Rigidbody* body = attachedRigidbody(); body != nullptr && body->gameObject() != gameObject()) {
+    auto more = body->gameObject()->GetComponents<ITriggerHandler>();
+    handlers.insert(handlers.end(), more.begin(), more.end());
+  }
+  const Ref<ColliderComponent> self(this), target(otherComponent);
+  for (ITriggerHandler* h : handlers) {
+    if (!self || !target) return;
+    fn(*h, *otherComponent);
+  }
+}
+
+void ColliderComponent::Relay::OnTriggerEnter(Collider& other) {
+  owner->Deliver(other, [](ITriggerHandler& h, ColliderComponent& c) { h.OnTriggerEnter(c); });
+}
+void ColliderComponent::Relay::OnTriggerStay(Collider& other) {
+  owner->Deliver(other, [](ITriggerHandler& h, ColliderComponent& c) { h.OnTriggerStay(c); });
+}
+void ColliderComponent::Relay::OnTriggerExit(Collider& other) {
+  owner->Deliver(other, [](ITriggerHandler& h, ColliderComponent& c) { h.OnTriggerExit(c); });
+}
+
+}  // namespace cv

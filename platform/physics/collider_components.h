@@ -1,0 +1,164 @@
+#pragma once
+// Scene components over the physics world: colliders that take their game
+// object's world pose, scale and layer, and a kinematic Rigidbody that joins
+// the colliders below it into one body. A collider exists in the world while
+// its component is enabled and its object active; it registers with the
+// current Physics (physics.h), and trigger contacts reach every component of
+// its object (and of its Rigidbody's object) that implements ITriggerHandler,
+// enabled or not.
+#include <cstdint>
+#include <memory>
+
+#include "platform/math/vector3.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/component.h"
+
+namespace cv {
+
+class ColliderComponent;
+class Physics;
+class Rigidbody;
+
+class ITriggerHandler {
+ public:
+  virtual ~ITriggerHandler() = default;
+  virtual void OnTriggerEnter(ColliderComponent& other) { (void)other; }
+  virtual void OnTriggerStay(ColliderComponent& other) { (void)other; }
+  virtual void OnTriggerExit(ColliderComponent& other) { (void)other; }
+};
+
+class ColliderComponent : public Component {
+ public:
+  ColliderComponent() = default;
+  // A copy has the settings, not the world collider.
+  ColliderComponent(const ColliderComponent& other);
+  ~ColliderComponent() override;
+
+  // The component behind a world collider; null for colliders made directly
+  // in a world.
+  static ColliderComponent* Of(const Collider* collider);
+
+  bool isTrigger() const { return isTrigger_; }
+  void SetIsTrigger(bool value);
+  // The world collider while the component is live, else null.
+  Collider* collider() const { return collider_; }
+  Rigidbody* attachedRigidbody() const;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  virtual ColliderShape MakeShape() const = 0;
+  // Pushes a changed shape setting to the live collider.
+  void ShapeChanged();
+
+ private:
+  friend class Physics;
+  // The world collider's listener; also how Of() knows a component's collider.
+  struct Relay final : ITriggerListener {
+    explicit Relay(ColliderComponent* owner) : owner(owner) {}
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerStay(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+    ColliderComponent* owner;
+  };
+  template <typename Fn>
+  void Deliver(Collider& other, Fn fn);
+  void Attach();
+  void Sync();
+  void Detach();
+
+  Relay relay_{this};
+  bool isTrigger_ = false;
+  Physics* physics_ = nullptr;
+  Collider* collider_ = nullptr;
+};
+
+class BoxCollider final : public ColliderComponent {
+ public:
+  Vector3 center() const { return center_; }
+  void SetCenter(const Vector3& v) { center_ = v; ShapeChanged(); }
+  Vector3 size() const { return size_; }
+  void SetSize(const Vector3& v) { size_ = v; ShapeChanged(); }
+
+ protected:
+  ColliderShape MakeShape() const override { return BoxShape{center_, size_}; }
+
+ private:
+  Vector3 center_{};
+  Vector3 size_{1, 1, 1};
+};
+
+class SphereCollider final : public ColliderComponent {
+ public:
+  Vector3 center() const { return center_; }
+  void SetCenter(const Vector3& v) { center_ = v; ShapeChanged(); }
+  float radius() const { return radius_; }
+  void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+
+ protected:
+  ColliderShape MakeShape() const override { return SphereShape{center_, radius_}; }
+
+ private:
+  Vector3 center_{};
+  float radius_ = 0.5f;
+};
+
+class CapsuleCollider final : public ColliderComponent {
+ public:
+  Vector3 center() const { return center_; }
+  void SetCenter(const Vector3& v) { center_ = v; ShapeChanged(); }
+  float radius() const { return radius_; }
+  void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+  float height() const { return height_; }
+  void SetHeight(float h) { height_ = h; ShapeChanged(); }
+  // 0 = X, 1 = Y, 2 = Z.
+  int direction() const { return static_cast<int>(direction_); }
+  void SetDirection(int axis) {
+    if (axis < 0 || axis > 2) return;
+    direction_ = static_cast<CapsuleDirection>(axis);
+    ShapeChanged();
+  }
+
+ protected:
+  ColliderShape MakeShape() const override { return CapsuleShape{center_, radius_, height_, direction_}; }
+
+ private:
+  Vector3 center_{};
+  float radius_ = 0.5f;
+  float height_ = 2.0f;
+  CapsuleDirection direction_ = CapsuleDirection::Y;
+};
+
+// Without a mesh (or with one the world refuses) it takes no part.
+class MeshCollider final : public ColliderComponent {
+ public:
+  const std::shared_ptr<const MeshData>& sharedMesh() const { return mesh_; }
+  void SetSharedMesh(std::shared_ptr<const MeshData> mesh) { mesh_ = std::move(mesh); ShapeChanged(); }
+  bool convex() const { return convex_; }
+  void SetConvex(bool value) { convex_ = value; ShapeChanged(); }
+
+ protected:
+  ColliderShape MakeShape() const override { return MeshShape{mesh_, convex_}; }
+
+ private:
+  std::shared_ptr<const MeshData> mesh_;
+  bool convex_ = false;
+};
+
+// Bodies are kinematic: they go where their Transform is put. The settings
+// are kept for copies and for code that reads them.
+class Rigidbody final : public Component {
+ public:
+  bool isKinematic() const { return isKinematic_; }
+  void SetIsKinematic(bool value) { isKinematic_ = value; }
+  bool useGravity() const { return useGravity_; }
+  void SetUseGravity(bool value) { useGravity_ = value; }
+  // Shared by the colliders of this body; never 0.
+  std::uint32_t BodyId() const { return static_cast<std::uint32_t>(GetInstanceID() & 0x7FFFFFFFu) | 0x80000000u; }
+
+ private:
+  bool isKinematic_ = true;
+  bool useGravity_ = false;
+};
+
+}  // namespace cv

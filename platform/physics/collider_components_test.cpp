@@ -1,0 +1,214 @@
+#include "platform/physics/collider_components.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/console.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/engine.h"
+
+namespace cv {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> gLog;
+
+// Logs "<own object> enter <other object>".
+class TriggerLog : public Component, public ITriggerHandler {
+ public:
+  void OnTriggerEnter(ColliderComponent& other) override { Add("enter", other); }
+  void OnTriggerExit(ColliderComponent& other) override { Add("exit", other); }
+  std::function<void(ColliderComponent&)> onEnter;
+
+ private:
+  void Add(const char* what, ColliderComponent& other) {
+    gLog.push_back(name() + " " + what + " " + other.name());
+    if (onEnter && std::string(what) == "enter") onEnter(other);
+  }
+};
+
+class ColliderComponentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gLog.clear(); }
+
+  // A jet: root with a kinematic body and the handler, model child with the
+  // trigger box and a solid sphere that is part of the same body.
+  GameObject* MakeJet(const char* name, Vector3 at) {
+    GameObject* jet = GameObject::Create(name);
+    jet->SetLayer(PhysicsLayer::Plane);
+    jet->transform()->SetPosition(at);
+    jet->AddComponent<Rigidbody>();
+    jet->AddComponent<TriggerLog>();
+    GameObject* model = GameObject::Create(std::string(name) + "Model", jet->transform());
+    model->SetLayer(PhysicsLayer::Plane);
+    auto* box = model->AddComponent<BoxCollider>();
+    box->SetSize({4, 2, 6});
+    box->SetIsTrigger(true);
+    model->AddComponent<SphereCollider>()->SetRadius(1.5f);
+    return jet;
+  }
+
+  GameObject* MakeBullet(Vector3 at) {
+    GameObject* bullet = GameObject::Create("Bullet");
+    bullet->SetLayer(PhysicsLayer::Bullet);
+    bullet->transform()->SetPosition(at);
+    auto* sphere = bullet->AddComponent<SphereCollider>();
+    sphere->SetIsTrigger(true);
+    sphere->SetRadius(0.2f);
+    bullet->AddComponent<TriggerLog>();
+    return bullet;
+  }
+
+  Runtime runtime;
+  Physics physics;
+};
+
+TEST_F(ColliderComponentsTest, BulletEnteringAJetReachesBothObjects) {
+  GameObject* jet = MakeJet("Jet", {0, 0, 0});
+  GameObject* bullet = MakeBullet({0, 0, -20});
+  physics.Simulate();
+  EXPECT_TRUE(gLog.empty()) << "the parts of one body do not touch each other";
+
+  bullet->transform()->SetPosition({0, 0, -2.5f});  // in the box, clear of the sphere
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Bullet", "Bullet enter JetModel"));
+
+  gLog.clear();
+  bullet->transform()->SetPosition({0, 0, -20});
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet exit Bullet", "Bullet exit JetModel"));
+
+  // The jet moves onto the bullet instead, which now touches the box and the
+  // solid sphere: one contact per collider pair.
+  gLog.clear();
+  jet->transform()->SetPosition({0, 0, -19});
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Bullet", "Bullet enter JetModel", "Jet enter Bullet",
+                                "Bullet enter JetModel"));
+}
+
+TEST_F(ColliderComponentsTest, QueriesFindTheComponentAndItsLayer) {
+  GameObject* jet = MakeJet("Jet", {0, 0, 10});
+  physics.Simulate();
+  auto hit = physics.World().Raycast({0, 0, 0}, {0, 0, 1}, 100, LayerMask::GetMask({"Plane"}));
+  ASSERT_TRUE(hit);
+  ColliderComponent* c = ColliderComponent::Of(hit->collider);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetComponentInParent<Rigidbody>()->gameObject(), jet);
+  EXPECT_EQ(c->attachedRigidbody(), jet->GetComponent<Rigidbody>());
+  EXPECT_NEAR(hit->distance, 7, 0.05f);
+
+  // Parent scale grows the colliders; the sync carries it over.
+  jet->transform()->SetLocalScale({1, 1, 2});
+  physics.Simulate();
+  EXPECT_NEAR(physics.World().Raycast({0, 0, 0}, {0, 0, 1})->distance, 4, 0.05f);
+
+  // A layer change moves it out of the mask.
+  for (Transform* t : jet->transform()->children()) t->gameObject()->SetLayer(PhysicsLayer::Echo);
+  physics.Simulate();
+  EXPECT_FALSE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}, 100, LayerMask::GetMask({"Plane"})));
+  EXPECT_TRUE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}, 100, LayerMask::GetMask({"Echo"})));
+}
+
+TEST_F(ColliderComponentsTest, CollidersLiveWhileEnabledAndActive) {
+  GameObject* wall = GameObject::Create("Wall");
+  wall->transform()->SetPosition({0, 0, 10});
+  auto* box = wall->AddComponent<BoxCollider>();
+  EXPECT_EQ(physics.World().ColliderCount(), 1u);
+  EXPECT_TRUE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}));
+
+  box->SetEnabled(false);
+  EXPECT_EQ(box->collider(), nullptr);
+  EXPECT_FALSE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}));
+  box->SetEnabled(true);
+  EXPECT_TRUE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}));
+
+  wall->SetActive(false);
+  EXPECT_FALSE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}));
+  wall->SetActive(true);
+  EXPECT_TRUE(physics.World().Raycast({0, 0, 0}, {0, 0, 1}));
+
+  DestroyImmediate(wall);
+  EXPECT_EQ(physics.World().ColliderCount(), 0u);
+  physics.Simulate();
+}
+
+TEST_F(ColliderComponentsTest, MeshColliderJoinsWhenItGetsItsMesh) {
+  auto mesh = std::make_shared<MeshData>();
+  mesh->vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
+  mesh->triangles = {0, 2, 1, 0, 3, 2};
+  GameObject* sea = GameObject::Create("Sea");
+  sea->SetLayer(PhysicsLayer::Water);
+  auto* meshCollider = sea->AddComponent<MeshCollider>();
+  EXPECT_EQ(meshCollider->collider(), nullptr);
+  meshCollider->SetSharedMesh(mesh);
+  ASSERT_NE(meshCollider->collider(), nullptr);
+  auto hit = physics.World().Raycast({3, 10, 3}, {0, -1, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(ColliderComponent::Of(hit->collider), meshCollider);
+
+  // A crash: the jet's trigger box enters the sea.
+  GameObject* jet = MakeJet("Jet", {0, 5, 0});
+  physics.Simulate();
+  EXPECT_TRUE(gLog.empty());
+  jet->transform()->SetPosition({0, 0.5f, 0});
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Sea"));
+
+  ScopedConsoleCapture console;
+  meshCollider->SetIsTrigger(true);
+  EXPECT_FALSE(meshCollider->isTrigger());
+  EXPECT_TRUE(console.Contains("cannot be a trigger"));
+}
+
+TEST_F(ColliderComponentsTest, HandlersMayDestroyWhatTheyTouch) {
+  GameObject* jet = MakeJet("Jet", {0, 0, 0});
+  jet->GetComponent<TriggerLog>()->onEnter = [](ColliderComponent& other) { DestroyImmediate(other.gameObject()); };
+  MakeBullet({0, 0, -2.5f});
+  MakeBullet({0, 0, 2.5f});
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Bullet", "Jet enter Bullet"));
+  gLog.clear();
+  physics.Simulate();
+  EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(ColliderComponentsTest, CopiesGetTheirOwnCollider) {
+  GameObject* jet = MakeJet("Jet", {0, 0, 0});
+  GameObject* copy = Instantiate(jet, Vector3{100, 0, 0}, Quaternion{});
+  EXPECT_EQ(physics.World().ColliderCount(), 4u);
+  auto* box = copy->GetComponentInChildren<BoxCollider>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isTrigger());
+  EXPECT_NE(box->collider(), jet->GetComponentInChildren<BoxCollider>()->collider());
+  EXPECT_EQ(box->size().x, 4);
+  physics.Simulate();
+  EXPECT_EQ(ColliderComponent::Of(physics.World().Raycast({100, 10, 0}, {0, -1, 0})->collider)->gameObject(),
+            box->gameObject());
+}
+
+TEST(ColliderComponentsLifetimeTest, WithoutPhysicsCollidersStayOut) {
+  Runtime runtime;
+  ScopedConsoleCapture console;
+  GameObject* go = GameObject::Create("Lonely");
+  auto* sphere = go->AddComponent<SphereCollider>();
+  EXPECT_EQ(sphere->collider(), nullptr);
+  EXPECT_TRUE(console.Contains("No physics"));
+  {
+    Physics physics;
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_NE(sphere->collider(), nullptr);
+    EXPECT_EQ(Physics::Current(), &physics);
+  }
+  EXPECT_EQ(sphere->collider(), nullptr) << "let go when its physics went";
+  EXPECT_EQ(Physics::Current(), nullptr);
+  go->SetActive(false);  // and its OnDisable does not touch the gone world
+}
+
+}  // namespace
+}  // namespace cv

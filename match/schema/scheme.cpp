@@ -44,17 +44,17 @@ void SchemeWriter::Write(std::string_view text) {
   // 7-bit length prefix, as for every other count but limited to 32 bits.
   std::uint32_t n = static_cast<std::uint32_t>(text.size());
   while (n >= 0x80) {
-    output_.push_back(static_cast<std::uint8_t>(n | 0x80));
+    Write(static_cast<std::uint8_t>(n | 0x80));
     n >>= 7;
   }
-  output_.push_back(static_cast<std::uint8_t>(n));
-  output_.insert(output_.end(), text.begin(), text.end());
+  Write(static_cast<std::uint8_t>(n));
+  Append(text.data(), text.size());
 }
 
 void SchemeWriter::Write(bool flag) {
   if (flagsBit_ > 7) {
-    flagsPosition_ = static_cast<std::int64_t>(output_.size());
-    output_.push_back(0);
+    flagsPosition_ = static_cast<std::int64_t>(size_);
+    Write(std::uint8_t{0});
     flags_ = 0;
     flagsBit_ = 0;
   }
@@ -65,11 +65,13 @@ void SchemeWriter::Write(bool flag) {
 
 void SchemeWriter::Write(std::span<const std::uint8_t> bytes) {
   WriteCompressedUnsigned(bytes.size());
-  output_.insert(output_.end(), bytes.begin(), bytes.end());
+  Append(bytes.data(), bytes.size());
 }
 
-void SchemeWriter::WriteFixedSize(std::span<const std::uint8_t> bytes) {
-  output_.insert(output_.end(), bytes.begin(), bytes.end());
+void SchemeWriter::WriteFixedSize(std::span<const std::uint8_t> bytes) { Append(bytes.data(), bytes.size()); }
+
+void SchemeWriter::Grow(std::size_t n) {
+  output_.resize(std::max<std::size_t>({output_.size() * 2, size_ + n, 64}));
 }
 
 void SchemeWriter::WriteBits(std::uint64_t value, int bits) {
@@ -319,11 +321,41 @@ namespace {
 constexpr float kRadToDeg = static_cast<float>(180.0 / std::numbers::pi);
 constexpr float kDegToRad = static_cast<float>(std::numbers::pi / 180.0);
 
+// From the (-180, 180] of asin and atan2 to [0, 360).
 float Normalize360(float degrees) {
-  float a = std::fmod(degrees, 360.0f);
-  if (a < 0.0f) a += 360.0f;
-  if (a >= 360.0f) a -= 360.0f;  // -tiny + 360 may round to 360
-  return a;
+  if (degrees < 0.0f) degrees += 360.0f;
+  if (degrees >= 360.0f) degrees -= 360.0f;  // -tiny + 360 may round to 360
+  return degrees;
+}
+
+// Single-precision arctangent by range reduction to |x| <= tan(pi/8) and an
+// odd polynomial (the classic Cephes atanf scheme): about 1e-7 rad, and several
+// times faster than the library's, which dominates encoding a jet snapshot.
+float Atan(float x) {
+  constexpr float kPi2 = std::numbers::pi_v<float> / 2, kPi4 = std::numbers::pi_v<float> / 4;
+  const bool negative = x < 0.0f;
+  if (negative) x = -x;
+  float base = 0.0f;
+  if (x > 2.414213562373095f) {
+    base = kPi2;
+    x = -1.0f / x;
+  } else if (x > 0.4142135623730950f) {
+    base = kPi4;
+    x = (x - 1.0f) / (x + 1.0f);
+  }
+  const float z = x * x;
+  const float r =
+      (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x +
+      base;
+  return negative ? -r : r;
+}
+
+float Atan2(float y, float x) {
+  constexpr float kPi = std::numbers::pi_v<float>;
+  if (x == 0.0f) return y > 0.0f ? kPi / 2 : y < 0.0f ? -kPi / 2 : 0.0f;
+  const float a = Atan(y / x);
+  if (x > 0.0f) return a;
+  return std::signbit(y) ? a - kPi : a + kPi;
 }
 
 }  // namespace
@@ -335,13 +367,13 @@ EulerDegrees QuaternionToEuler(float x, float y, float z, float w) {
   const float sinX = std::clamp(-r12, -1.0f, 1.0f);
   EulerDegrees e{};
   if (std::fabs(sinX) < 0.9999995f) {
-    e.x = std::asin(sinX);
-    e.y = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
-    e.z = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
+    e.x = Atan2(sinX, std::sqrt((1.0f - sinX) * (1.0f + sinX)));
+    e.y = Atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
+    e.z = Atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
   } else {
     // Looking straight up or down: y and z turn about the same axis; put it all in y.
     e.x = sinX > 0 ? std::numbers::pi_v<float> / 2 : -std::numbers::pi_v<float> / 2;
-    e.y = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
+    e.y = Atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
     e.z = 0.0f;
   }
   return {Normalize360(e.x * kRadToDeg), Normalize360(e.y * kRadToDeg), Normalize360(e.z * kRadToDeg)};

@@ -267,7 +267,7 @@ class SchemeWriter final : public Scheme {
   void Write(std::int16_t v) { Put(v); }
   void Write(std::int32_t v) { Put(v); }
   void Write(std::int64_t v) { Put(v); }
-  void Write(std::uint8_t v) { output_.push_back(v); }
+  void Write(std::uint8_t v) { *Reserve(1) = v; }
   void Write(std::uint16_t v) { Put(v); }
   void Write(std::uint32_t v) { Put(v); }
   void Write(std::uint64_t v) { Put(v); }
@@ -356,13 +356,13 @@ class SchemeWriter final : public Scheme {
   void WritePackage(SchemeProtocol& protocol, ISerializable* instance);
 
   // A copy of everything written so far.
-  std::vector<std::uint8_t> ToBinary() const { return output_; }
+  std::vector<std::uint8_t> ToBinary() const { return {output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(size_)}; }
   // The output without a copy; valid until the next write or Clear.
-  std::span<const std::uint8_t> Data() const { return output_; }
-  std::size_t Size() const { return output_.size(); }
+  std::span<const std::uint8_t> Data() const { return {output_.data(), size_}; }
+  std::size_t Size() const { return size_; }
   // Starts over as a new writer, keeping the buffer's capacity.
   void Clear() {
-    output_.clear();
+    size_ = 0;
     flagsPosition_ = 0;
     flags_ = 0;
     flagsBit_ = 8;
@@ -371,12 +371,23 @@ class SchemeWriter final : public Scheme {
  private:
   template <typename T>
   void Put(T v) {
-    const std::size_t at = output_.size();
-    output_.resize(at + sizeof(T));
-    std::memcpy(output_.data() + at, &v, sizeof(T));
+    std::memcpy(Reserve(sizeof(T)), &v, sizeof(T));
+  }
+  // Room for n more bytes at the end; returns where they go.
+  std::uint8_t* Reserve(std::size_t n) {
+    if (output_.size() - size_ < n) Grow(n);
+    std::uint8_t* at = output_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  void Grow(std::size_t n);
+  void Append(const void* data, std::size_t n) {
+    if (n) std::memcpy(Reserve(n), data, n);
   }
 
+  // Sized to its capacity; the first size_ bytes are the output.
   std::vector<std::uint8_t> output_;
+  std::size_t size_ = 0;
   std::int64_t flagsPosition_ = 0;
   std::uint8_t flags_ = 0;
   std::int32_t flagsBit_ = 8;

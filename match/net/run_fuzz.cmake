@@ -1,0 +1,31 @@
+# Runs the router fuzzer for a few seconds over a scratch copy of the seeds.
+# With FUZZER given it runs that binary; otherwise it first configures and
+# builds it with clang in WORK_DIR (a build tree of its own).
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT FUZZER)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G "${GENERATOR}"
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_C_COMPILER=${CLANG}
+            -DCORVANTIS_FUZZ=ON -DCORVANTIS_TESTS=OFF -DCORVANTIS_BENCH=OFF
+    OUTPUT_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configuring the fuzz build in ${WORK_DIR} failed")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building router_fuzz failed")
+  endif()
+  set(FUZZER ${WORK_DIR}/match/router_fuzz)
+endif()
+
+set(corpus ${WORK_DIR}/corpus)
+file(REMOVE_RECURSE ${corpus})
+file(COPY ${SOURCE_DIR}/match/net/fuzz_seeds/ DESTINATION ${corpus})
+execute_process(
+  COMMAND ${FUZZER} -max_total_time=5 -timeout=5 -rss_limit_mb=1024 -max_len=4096
+          -dict=${SOURCE_DIR}/match/net/router_fuzz.dict -artifact_prefix=${WORK_DIR}/ ${corpus}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "router_fuzz found a failure (exit ${rc}); the input is in ${WORK_DIR}")
+endif()

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <typeinfo>
+#include <vector>
 
 #include "platform/core/console.h"
 
@@ -36,27 +37,36 @@ void Logger::Install(std::shared_ptr<ILogger> logger) {
 }
 
 std::string Sanitizer::Sanitize(std::string_view text) {
-  // The shortest run between "{" and "}" that holds no line break.
+  // Every match of (?<={).*?(?=}): a run that starts right after a "{" and
+  // ends at the first "}" with no line break ("\n") in between. Matches are
+  // found left to right; the scan goes on at the "}" that ended a match, so a
+  // match that ends in "{" ("{{}") is followed by an empty one, and after an
+  // empty match the scan steps one position on.
+  const std::size_t size = text.size();
+  // stop[i]: index of the first "}" or "\n" at or after i (size when none).
+  std::vector<std::size_t> stop(size + 1, size);
+  for (std::size_t i = size; i-- > 0;)
+    stop[i] = (text[i] == '}' || text[i] == '\n') ? i : stop[i + 1];
+
   std::string out;
-  out.reserve(text.size());
+  out.reserve(size + 8);
+  std::size_t copied = 0;
   std::size_t n = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    out += text[i];
-    if (text[i] != '{') {
-      ++i;
-      continue;
+  std::size_t pos = 1;
+  while (pos <= size) {
+    if (text[pos - 1] == '{') {
+      const std::size_t end = stop[pos];
+      if (end < size && text[end] == '}') {
+        out.append(text.substr(copied, pos - copied));
+        out += std::to_string(n++);
+        copied = end;
+        pos = end == pos ? end + 1 : end;
+        continue;
+      }
     }
-    std::size_t j = i + 1;
-    while (j < text.size() && text[j] != '}' && text[j] != '\n' && text[j] != '\r') ++j;
-    if (j < text.size() && text[j] == '}') {
-      out += std::to_string(n++);
-      out += '}';
-      i = j + 1;
-    } else {
-      ++i;
-    }
+    ++pos;
   }
+  out.append(text.substr(copied));
   return out;
 }
 

@@ -97,6 +97,13 @@ TEST(SanitizerTest, Cases) {
       {"line {a\nb}", "line {a\nb}"},
       {"{{a}", "{0}"},
       {"no braces", "no braces"},
+      {"{a}{b}", "{0}{1}"},
+      {"a{b{c}", "a{0}"},
+      {"{a\rb}", "{0}"},
+      {"{{}", "{01}"},
+      {"{a{}", "{01}"},
+      {"{}}", "{0}}"},
+      {"{a\n{b}", "{a\n{0}"},
   };
   for (const auto& c : cases) EXPECT_EQ(Sanitizer::Sanitize(c.in), c.out) << c.in;
 }

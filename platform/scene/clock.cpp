@@ -1,0 +1,42 @@
+#include "platform/scene/clock.h"
+
+#include <thread>
+
+namespace cv {
+
+RealClock::RealClock() : start_(Clock::now()), last_(start_), nextDue_(start_) {}
+
+double RealClock::BeginFrame() {
+  double rate = vSyncCount > 0 ? static_cast<double>(displayRefreshRate) / vSyncCount
+                               : static_cast<double>(targetFrameRate);
+  if (!first_ && rate > 0.0) {
+    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    nextDue_ += period;
+    auto now = Clock::now();
+    // After a long stall, pace from now instead of racing to catch up.
+    if (nextDue_ < now - period) nextDue_ = now;
+    if (nextDue_ > now) std::this_thread::sleep_until(nextDue_);
+  }
+  auto now = Clock::now();
+  if (first_) nextDue_ = now;
+  double dt = first_ ? 0.0 : std::chrono::duration<double>(now - last_).count();
+  first_ = false;
+  last_ = now;
+  return dt;
+}
+
+double RealClock::Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+double ManualClock::BeginFrame() {
+  double dt = next_;
+  next_ = 0.0;
+  now_ += dt;
+  return dt;
+}
+
+double FixedStepClock::BeginFrame() {
+  now_ += step_;
+  return step_;
+}
+
+}  // namespace cv

@@ -1,0 +1,93 @@
+#pragma once
+// A component: behaviour attached to a game object. Derive from it and
+// override the callbacks you need; the runtime calls them in this order:
+//   Awake       once, when the object is first active in a loaded scene (inside
+//               AddComponent for an active object);
+//   OnEnable    each time it becomes enabled and active;
+//   Start       once, before its first FixedUpdate/Update;
+//   FixedUpdate every fixed step; Update and LateUpdate every frame;
+//   OnDisable   each time it stops being enabled and active (its routines stop);
+//   OnDestroy   once, when destroyed (only if Awake ran);
+//   OnApplicationPause/OnApplicationFocus/OnApplicationQuit when the runtime raises them.
+// An exception thrown from a callback is logged to the console and the rest
+// of the frame goes on.
+//
+// Cloning (Instantiate) copies a component with its copy constructor; Ref<T>
+// members are pointed at the clones. A component that cannot be copied
+// overrides Clone().
+#include <memory>
+#include <vector>
+
+#include "platform/core/routine.h"
+#include "platform/scene/object.h"
+
+namespace cv {
+
+class GameObject;
+class Transform;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& other);
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return gameObject_; }
+  const std::string& name() const override;
+  void SetName(std::string name) override;
+  Transform* transform() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object is active in a loaded scene.
+  bool isActiveAndEnabled() const { return enableCalled_; }
+
+  // Shortcuts to the game object's lookups.
+  template <typename T> T* GetComponent() const;
+  template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <typename T> T* GetComponentInParent() const;
+
+  // Frame-stepped routines hosted by this component. The routine runs at once
+  // up to its first wait. It stops when this component is disabled, its
+  // object deactivated, or either destroyed. Starting on an inactive host
+  // logs an error and returns 0.
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+  bool IsRoutineRunning(RoutineId id) const;
+
+  // A new, unattached copy for Instantiate; the default uses the copy
+  // constructor of the type given to AddComponent.
+  virtual std::unique_ptr<Component> Clone() const;
+
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class GameObject;
+  friend struct SceneInternals;
+  using CloneFn = std::unique_ptr<Component> (*)(const Component&);
+
+  GameObject* gameObject_ = nullptr;
+  CloneFn cloneFn_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableCalled_ = false;
+  bool started_ = false;
+  bool destroyed_ = false;
+  bool isTransform_ = false;
+  int registryIndex_ = -1;
+};
+
+}  // namespace cv

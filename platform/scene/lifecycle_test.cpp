@@ -1,0 +1,328 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/console.h"
+#include "platform/scene/engine.h"
+
+namespace cv {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> gLog;
+
+class Recorder : public Component {
+ public:
+  explicit Recorder(std::string tag = "R") : tag_(std::move(tag)) {}
+  std::function<void()> onUpdate;
+  int updates = 0;
+
+ protected:
+  void Awake() override { Log("Awake"); }
+  void OnEnable() override { Log("OnEnable"); }
+  void Start() override { Log("Start"); }
+  void FixedUpdate() override { Log("FixedUpdate"); }
+  void Update() override {
+    ++updates;
+    Log("Update");
+    if (onUpdate) onUpdate();
+  }
+  void LateUpdate() override { Log("LateUpdate"); }
+  void OnDisable() override { Log("OnDisable"); }
+  void OnDestroy() override { Log("OnDestroy"); }
+  void OnApplicationPause(bool p) override { Log(p ? "Pause(true)" : "Pause(false)"); }
+  void OnApplicationFocus(bool f) override { Log(f ? "Focus(true)" : "Focus(false)"); }
+  void OnApplicationQuit() override { Log("Quit"); }
+
+ private:
+  void Log(const char* what) { gLog.push_back(tag_ + ":" + what); }
+  std::string tag_;
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLog.clear();
+    Time::SetFixedDeltaTime(0.02f);
+  }
+  Runtime runtime;
+};
+
+TEST_F(LifecycleTest, CallbacksComeInOrderWithStartBeforeFirstUpdate) {
+  auto* go = GameObject::Create("A");
+  go->AddComponent<Recorder>("A");
+  EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable"));
+  gLog.clear();
+
+  runtime.Step(0.02);  // one fixed step
+  EXPECT_THAT(gLog, ElementsAre("A:Start", "A:FixedUpdate", "A:Update", "A:LateUpdate"));
+  gLog.clear();
+
+  runtime.Step(0.01);  // no fixed step yet
+  EXPECT_THAT(gLog, ElementsAre("A:Update", "A:LateUpdate"));
+  gLog.clear();
+
+  runtime.SetApplicationPaused(true);
+  runtime.SetApplicationFocused(false);
+  runtime.SetApplicationPaused(false);
+  go->SetActive(false);
+  go->SetActive(true);
+  DestroyImmediate(go);
+  EXPECT_THAT(gLog, ElementsAre("A:Pause(true)", "A:Focus(false)", "A:Pause(false)", "A:OnDisable",
+                                "A:OnEnable", "A:OnDisable", "A:OnDestroy"));
+}
+
+TEST_F(LifecycleTest, FixedStepsFollowAccumulatedTime) {
+  auto* r = GameObject::Create("A")->AddComponent<Recorder>("A");
+  (void)r;
+  runtime.Step(0.05);  // 2 steps, 0.01 left
+  runtime.Step(0.01);  // 0.02 accumulated: 1 step
+  int fixed = 0;
+  for (auto& l : gLog) fixed += l == "A:FixedUpdate";
+  EXPECT_EQ(fixed, 3);
+  EXPECT_NEAR(Time::time(), 0.06f, 1e-6f);
+  EXPECT_EQ(Time::frameCount(), 2);
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsAndUpdatesNextFrame) {
+  auto* host = GameObject::Create("Host");
+  auto* a = host->AddComponent<Recorder>("A");
+  a->onUpdate = [&] {
+    a->onUpdate = nullptr;
+    GameObject::Create("B")->AddComponent<Recorder>("B");
+  };
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable", "A:Start", "A:Update", "B:Awake", "B:OnEnable",
+                                "A:LateUpdate"));
+  gLog.clear();
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("B:Start", "A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
+  auto* parent = GameObject::Create("P");
+  parent->SetActive(false);
+  auto* child = GameObject::Create("C", parent->transform());
+  child->AddComponent<Recorder>("C");
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  runtime.Step(0.001);
+  EXPECT_TRUE(gLog.empty());
+  parent->SetActive(true);
+  EXPECT_THAT(gLog, ElementsAre("C:Awake", "C:OnEnable"));
+}
+
+TEST_F(LifecycleTest, DisabledComponentAwakensButIsNotUpdated) {
+  auto* go = GameObject::Create("A");
+  auto* r = go->AddComponent<Recorder>("A");
+  r->SetEnabled(false);
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable", "A:OnDisable"));
+  gLog.clear();
+  r->SetEnabled(true);
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("A:OnEnable", "A:Start", "A:Update", "A:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
+  ScopedConsoleCapture capture;
+  auto* a = GameObject::Create("Thrower")->AddComponent<Recorder>("A");
+  a->onUpdate = [] { throw std::runtime_error("boom"); };
+  GameObject::Create("Next")->AddComponent<Recorder>("B");
+  runtime.Step(0.001);
+  EXPECT_TRUE(capture.Contains("Exception in Update of 'Thrower': boom"));
+  EXPECT_NE(std::find(gLog.begin(), gLog.end(), "B:Update"), gLog.end());
+}
+
+TEST_F(LifecycleTest, QuitReachesEnabledComponentsAtEndOfFrame) {
+  auto* a = GameObject::Create("A")->AddComponent<Recorder>("A");
+  a->onUpdate = [] { Application::Quit(3); };
+  runtime.Step(0.001);
+  EXPECT_TRUE(runtime.quitRequested());
+  EXPECT_EQ(gLog.back(), "A:Quit");
+  EXPECT_EQ(runtime.Run(), 3);
+}
+
+// ---- destruction and handles ----
+
+TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrame) {
+  auto* go = GameObject::Create("A");
+  auto* child = GameObject::Create("Child", go->transform());
+  auto* r = go->AddComponent<Recorder>("A");
+  Ref<GameObject> handle = go;
+  Ref<Recorder> compHandle = r;
+  Ref<GameObject> childHandle = child;
+  r->onUpdate = [&] {
+    Destroy(go);
+    EXPECT_TRUE(handle);  // still alive for the rest of the frame
+  };
+  runtime.Step(0.001);
+  EXPECT_FALSE(handle);
+  EXPECT_FALSE(compHandle);
+  EXPECT_FALSE(childHandle);
+  EXPECT_EQ(handle.Get(), nullptr);
+  EXPECT_TRUE(handle == nullptr);
+  EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable", "A:Start", "A:Update", "A:LateUpdate", "A:OnDisable",
+                                "A:OnDestroy"));
+  EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
+  // Later frames don't touch the freed object.
+  runtime.Step(0.001);
+}
+
+TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
+  auto* go = GameObject::Create("A");
+  Ref<GameObject> handle = go;
+  Destroy(go, 0.5f);
+  runtime.Step(0.3);
+  EXPECT_TRUE(handle);
+  runtime.Step(0.3);  // capped at maximumDeltaTime (1/3) but past 0.5 in total
+  EXPECT_FALSE(handle);
+}
+
+TEST_F(LifecycleTest, DestroyComponentKeepsObject) {
+  auto* go = GameObject::Create("A");
+  auto* r = go->AddComponent<Recorder>("A");
+  Ref<Recorder> h = r;
+  Destroy(r);
+  runtime.Step(0.001);
+  EXPECT_FALSE(h);
+  EXPECT_TRUE(go->IsAlive());
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateKillsHandlesAtOnce) {
+  auto* go = GameObject::Create("A");
+  Ref<GameObject> h = go;
+  DestroyImmediate(go);
+  EXPECT_FALSE(h);
+  EXPECT_EQ(SceneManager::GetActiveScene()->rootCount(), 0);
+}
+
+// ---- hierarchy and lookups ----
+
+struct Marker : Component {
+  int value = 0;
+};
+struct OtherMarker : Marker {};
+
+TEST_F(LifecycleTest, ComponentsInChildrenDepthFirstAndInactiveFiltering) {
+  auto* root = GameObject::Create("Root");
+  auto* a = GameObject::Create("A", root->transform());
+  auto* a1 = GameObject::Create("A1", a->transform());
+  auto* b = GameObject::Create("B", root->transform());
+  root->AddComponent<Marker>()->value = 0;
+  a->AddComponent<Marker>()->value = 1;
+  a1->AddComponent<OtherMarker>()->value = 2;
+  b->AddComponent<Marker>()->value = 3;
+  auto values = [](const std::vector<Marker*>& v) {
+    std::vector<int> out;
+    for (auto* m : v) out.push_back(m->value);
+    return out;
+  };
+  EXPECT_THAT(values(root->GetComponentsInChildren<Marker>()), ElementsAre(0, 1, 2, 3));
+  a->SetActive(false);
+  EXPECT_THAT(values(root->GetComponentsInChildren<Marker>()), ElementsAre(0, 3));
+  EXPECT_THAT(values(root->GetComponentsInChildren<Marker>(true)), ElementsAre(0, 1, 2, 3));
+  EXPECT_EQ(root->GetComponentInChildren<OtherMarker>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<OtherMarker>(true)->value, 2);
+  EXPECT_EQ(a1->GetComponentInParent<Marker>()->value, 2);
+  EXPECT_EQ(FindObjectsOfType<Marker>().size(), 2u);
+  EXPECT_EQ(root->transform()->Find("A/A1")->gameObject(), a1);
+  EXPECT_EQ(FindGameObject("Root/B"), b);
+  EXPECT_EQ(FindGameObject("A1"), nullptr);  // inactive
+}
+
+TEST_F(LifecycleTest, SetParentKeepsWorldPoseOrLocalValues) {
+  auto* parent = GameObject::Create("P");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+  parent->transform()->SetLocalScale({2, 2, 2});
+  auto* child = GameObject::Create("C");
+  child->transform()->SetPosition({10, 0, 5});
+
+  child->transform()->SetParent(parent->transform(), true);
+  EXPECT_EQ(child->transform()->position(), Vector3(10, 0, 5));
+  // +z of the world is -x of the yawed parent, at half scale.
+  EXPECT_EQ(child->transform()->localPosition(), Vector3(-2.5f, 0, 0));
+  EXPECT_EQ(parent->transform()->InverseTransformPoint(parent->transform()->TransformPoint({1, 2, 3})),
+            Vector3(1, 2, 3));
+
+  child->transform()->SetParent(nullptr, false);
+  EXPECT_EQ(child->transform()->position(), Vector3(-2.5f, 0, 0));
+  EXPECT_EQ(parent->transform()->childCount(), 0);
+}
+
+TEST_F(LifecycleTest, DeactivatingParentDisablesChildComponents) {
+  auto* parent = GameObject::Create("P");
+  auto* child = GameObject::Create("C", parent->transform());
+  child->AddComponent<Recorder>("C");
+  gLog.clear();
+  parent->SetActive(false);
+  EXPECT_THAT(gLog, ElementsAre("C:OnDisable"));
+  gLog.clear();
+  child->transform()->SetParent(nullptr);
+  EXPECT_THAT(gLog, ElementsAre("C:OnEnable"));
+}
+
+// ---- cloning ----
+
+struct Linked : Component {
+  Ref<Marker> target;
+  Ref<GameObject> outside;
+  int number = 0;
+};
+
+TEST_F(LifecycleTest, InstantiateDeepClonesAndRemapsReferences) {
+  auto* outside = GameObject::Create("Outside");
+  auto* original = GameObject::Create("Panel");
+  auto* label = GameObject::Create("Label", original->transform());
+  label->transform()->SetLocalPosition({1, 2, 3});
+  auto* marker = label->AddComponent<Marker>();
+  marker->value = 7;
+  auto* linked = original->AddComponent<Linked>();
+  linked->target = marker;
+  linked->outside = outside;
+  linked->number = 42;
+  original->AddComponent<Recorder>("Clone");
+  gLog.clear();
+
+  auto* parent = GameObject::Create("Parent");
+  parent->transform()->SetPosition({100, 0, 0});
+  GameObject* copy = Instantiate(original, parent->transform());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->name(), "Panel(Clone)");
+  EXPECT_EQ(copy->transform()->parent(), parent->transform());
+  auto* copyLinked = copy->GetComponent<Linked>();
+  ASSERT_NE(copyLinked, linked);
+  EXPECT_EQ(copyLinked->number, 42);
+  Marker* copyMarker = copy->transform()->Find("Label")->gameObject()->GetComponent<Marker>();
+  EXPECT_EQ(copyLinked->target.Get(), copyMarker);
+  EXPECT_EQ(copyMarker->value, 7);
+  EXPECT_EQ(copyLinked->outside.Get(), outside);
+  EXPECT_EQ(copy->transform()->Find("Label")->position(), Vector3(101, 2, 3));
+  EXPECT_THAT(gLog, ElementsAre("Clone:Awake", "Clone:OnEnable"));
+  EXPECT_EQ(linked->target.Get(), marker);  // the original is untouched
+}
+
+TEST_F(LifecycleTest, TemplatesBuildWithoutCallbacksAndInstantiateTyped) {
+  Templates::Register("Row", [](GameObject& root) {
+    auto* label = GameObject::Create("Label", root.transform());
+    auto* l = root.AddComponent<Linked>();
+    l->target = label->AddComponent<Marker>();
+    root.AddComponent<Recorder>("Row");
+  });
+  Linked* row = Templates::Instantiate<Linked>("Row");
+  ASSERT_NE(row, nullptr);
+  EXPECT_THAT(gLog, ElementsAre("Row:Awake", "Row:OnEnable"));  // only the copy
+  EXPECT_EQ(row->target->gameObject()->transform()->parent(), row->transform());
+  EXPECT_NE(Templates::Get("Row"), row->gameObject());
+  EXPECT_EQ(FindObjectsOfType<Linked>().size(), 1u);  // the template is in no loaded scene
+  EXPECT_EQ(Templates::Instantiate("Missing"), nullptr);
+  Templates::UnregisterAll();
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,177 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/console.h"
+#include "platform/scene/engine.h"
+
+namespace cv {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Wired : Component {
+  Ref<Transform> target;
+  bool sawTargetInAwake = false;
+
+ protected:
+  void Awake() override { sawTargetInAwake = static_cast<bool>(target); }
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"Boot", "Hangar", "Metagame", "Match"}) {
+      SceneManager::RegisterScene(name, [name](Scene& scene) {
+        auto* root = scene.CreateGameObject(std::string(name) + "Root");
+        auto* child = GameObject::Create("Child", root->transform());
+        // Authored references are wired before Awake runs.
+        root->AddComponent<Wired>()->target = child->transform();
+      });
+    }
+  }
+  void TearDown() override { SceneManager::UnregisterAll(); }
+  Runtime runtime;
+};
+
+TEST_F(SceneTest, SingleLoadReplacesScenesButKeepsPersistentObjects) {
+  Scene* boot = SceneManager::LoadScene("Boot");
+  ASSERT_NE(boot, nullptr);
+  EXPECT_TRUE(FindObjectOfType<Wired>()->sawTargetInAwake);
+  auto* keeper = GameObject::Create("Keeper");
+  DontDestroyOnLoad(keeper);
+  Ref<GameObject> bootRoot = boot->GetRootGameObjects().front();
+
+  Scene* hangar = SceneManager::LoadScene("Hangar");
+  EXPECT_FALSE(boot->isLoaded());
+  EXPECT_FALSE(bootRoot);
+  EXPECT_TRUE(keeper->IsAlive());
+  EXPECT_EQ(SceneManager::GetActiveScene(), hangar);
+  EXPECT_EQ(SceneManager::sceneCount(), 1);
+  EXPECT_EQ(SceneManager::GetSceneByName("Boot"), nullptr);
+  EXPECT_EQ(FindObjectsOfType<Wired>().size(), 1u);
+
+  SceneManager::LoadScene("Metagame", LoadSceneMode::Additive);
+  EXPECT_EQ(SceneManager::GetActiveScene(), hangar);
+  EXPECT_EQ(SceneManager::sceneCount(), 2);
+  EXPECT_TRUE(SceneManager::UnloadScene("Metagame"));
+  EXPECT_FALSE(SceneManager::UnloadScene("Hangar"));  // the last one stays
+}
+
+TEST_F(SceneTest, UnknownSceneIsLoggedAndNull) {
+  ScopedConsoleCapture capture;
+  EXPECT_EQ(SceneManager::LoadScene("Nope"), nullptr);
+  EXPECT_EQ(SceneManager::LoadSceneAsync("Nope"), nullptr);
+  EXPECT_TRUE(capture.Contains("Scene 'Nope' is not registered"));
+}
+
+TEST_F(SceneTest, AdditiveAsyncLoadsCompleteInStartOrderWhateverTheirPriority) {
+  SceneManager::LoadScene("Boot");
+  std::vector<std::string> completed;
+  auto record = [&](AsyncOperation& op) { completed.push_back(op.sceneName()); };
+  auto first = SceneManager::LoadSceneAsync("Hangar", LoadSceneMode::Additive, record);
+  auto second = SceneManager::LoadSceneAsync("Metagame", LoadSceneMode::Additive, record);
+  second->SetPriority(10);  // prepared first, but still completes second
+  EXPECT_FALSE(first->isDone());
+  EXPECT_EQ(first->progress(), 0.0f);
+
+  runtime.Step(0.01);
+  EXPECT_GT(second->progress(), first->progress());
+  EXPECT_TRUE(completed.empty());
+  for (int i = 0; i < 10 && !second->isDone(); ++i) runtime.Step(0.01);
+  EXPECT_THAT(completed, ElementsAre("Hangar", "Metagame"));
+  EXPECT_EQ(first->progress(), 1.0f);
+  EXPECT_EQ(SceneManager::sceneCount(), 3);
+  EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Boot");
+  ASSERT_NE(second->scene(), nullptr);
+  EXPECT_EQ(second->scene()->name(), "Metagame");
+
+  bool lateCalled = false;
+  second->OnCompleted([&](AsyncOperation&) { lateCalled = true; });
+  EXPECT_TRUE(lateCalled);
+}
+
+TEST_F(SceneTest, HeldActivationBlocksLaterLoads) {
+  SceneManager::LoadScene("Boot");
+  std::vector<std::string> completed;
+  auto record = [&](AsyncOperation& op) { completed.push_back(op.sceneName()); };
+  auto held = SceneManager::LoadSceneAsync("Hangar", LoadSceneMode::Additive, record);
+  held->SetAllowSceneActivation(false);
+  SceneManager::LoadSceneAsync("Metagame", LoadSceneMode::Additive, record);
+  for (int i = 0; i < 6; ++i) runtime.Step(0.01);
+  EXPECT_TRUE(completed.empty());
+  EXPECT_FLOAT_EQ(held->progress(), 0.9f);
+  held->SetAllowSceneActivation(true);
+  runtime.Step(0.01);
+  EXPECT_THAT(completed, ElementsAre("Hangar", "Metagame"));
+}
+
+TEST_F(SceneTest, AsyncUnloadAndSceneEvents) {
+  SceneManager::LoadScene("Boot");
+  std::vector<std::string> events;
+  SceneManager::sceneLoaded().Add([&](Scene* s, LoadSceneMode) { events.push_back("loaded " + s->name()); });
+  SceneManager::sceneUnloaded().Add([&](Scene* s) { events.push_back("unloaded " + s->name()); });
+  SceneManager::LoadScene("Match", LoadSceneMode::Additive);
+  auto op = SceneManager::UnloadSceneAsync("Match");
+  ASSERT_NE(op, nullptr);
+  runtime.Step(0.01);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_THAT(events, ElementsAre("loaded Match", "unloaded Match"));
+}
+
+TEST_F(SceneTest, MoveObjectToSceneAndParentAcrossScenes) {
+  Scene* boot = SceneManager::LoadScene("Boot");
+  Scene* match = SceneManager::LoadScene("Match", LoadSceneMode::Additive);
+  auto* go = GameObject::Create("Mover");
+  EXPECT_EQ(go->scene(), boot);
+  SceneManager::MoveGameObjectToScene(go, match);
+  EXPECT_EQ(go->scene(), match);
+  auto* child = GameObject::Create("Child");
+  child->transform()->SetParent(go->transform());
+  EXPECT_EQ(child->scene(), match);
+  SceneManager::UnloadScene(match);
+  EXPECT_FALSE(child->IsAlive());
+}
+
+struct TeamConfig {
+  std::string name;
+  int seats = 0;
+  CV_JSON_RECORD(TeamConfig, name, seats)
+};
+
+struct MatchSettings : DataAsset {
+  int teamSize = 4;
+  float duration = 300.0f;
+  std::string host = "localhost";
+  Vector3 spawn;
+  std::vector<TeamConfig> teams;
+  CV_DATA_FIELDS(teamSize, duration, host, spawn, teams)
+};
+
+TEST_F(SceneTest, DataAssetIsAuthoredOnceAndOverriddenByName) {
+  DataAssets::Register<MatchSettings>("MatchSettings", [](MatchSettings& m) { m.teamSize = 3; });
+  auto* m = DataAssets::Get<MatchSettings>("MatchSettings");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->teamSize, 3);
+  EXPECT_TRUE(m->FromJson(R"({"host":"10.0.0.2","spawn":{"y":5},"teams":[{"name":"A","seats":2}],"extra":1})"));
+  EXPECT_EQ(m->teamSize, 3);  // absent: kept
+  EXPECT_EQ(m->host, "10.0.0.2");
+  EXPECT_EQ(m->spawn, Vector3(0, 5, 0));
+  ASSERT_EQ(m->teams.size(), 1u);
+  EXPECT_EQ(m->teams[0].seats, 2);
+  EXPECT_EQ(DataAssets::Get<MatchSettings>("MatchSettings"), m);
+  EXPECT_EQ(m->ToJson()["teams"][0]["name"], "A");
+
+  ScopedConsoleCapture capture;
+  EXPECT_FALSE(m->FromJson("{not json"));
+  EXPECT_FALSE(m->FromJson(R"({"teamSize":"three"})"));
+  EXPECT_EQ(m->teamSize, 3);
+  EXPECT_TRUE(capture.Contains("[DataAsset] Bad JSON for 'MatchSettings'"));
+  EXPECT_EQ(DataAssets::Get<MatchSettings>("Other"), nullptr);
+  DataAssets::UnregisterAll();
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,50 @@
+#include "platform/scene/templates.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/core/console.h"
+#include "platform/scene/internal.h"
+
+namespace cv {
+namespace {
+std::map<std::string, Templates::Builder, std::less<>>& Builders() {
+  static std::map<std::string, Templates::Builder, std::less<>> builders;
+  return builders;
+}
+}  // namespace
+
+void Templates::Register(std::string name, Builder builder) { Builders()[std::move(name)] = std::move(builder); }
+
+bool Templates::IsRegistered(std::string_view name) { return Builders().find(name) != Builders().end(); }
+
+void Templates::UnregisterAll() { Builders().clear(); }
+
+GameObject* Templates::Get(std::string_view name) {
+  auto& s = SceneInternals::State();
+  if (auto it = s.builtTemplates.find(name); it != s.builtTemplates.end() && it->second->IsAlive())
+    return it->second;
+  auto b = Builders().find(name);
+  if (b == Builders().end()) {
+    Console::LogError("[Templates] No template named '" + std::string(name) + "'");
+    return nullptr;
+  }
+  Builder builder = b->second;
+  GameObject* root = SceneInternals::NewObject(std::string(name), s.templates, nullptr);
+  s.building.push_back(s.templates);
+  try {
+    builder(*root);
+  } catch (const std::exception& e) {
+    Console::LogError("[Templates] Building template '" + std::string(name) + "' failed: " + e.what());
+  }
+  s.building.erase(std::find(s.building.begin(), s.building.end(), s.templates));
+  s.builtTemplates[std::string(name)] = root;
+  return root;
+}
+
+GameObject* Templates::Instantiate(std::string_view name, Transform* parent) {
+  GameObject* original = Get(name);
+  return original ? cv::Instantiate(original, parent) : nullptr;
+}
+
+}  // namespace cv

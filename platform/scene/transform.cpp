@@ -1,0 +1,179 @@
+#include "platform/scene/transform.h"
+
+#include <algorithm>
+
+#include "platform/scene/game_object.h"
+#include "platform/scene/internal.h"
+
+namespace cv {
+
+Transform::Transform() {}
+
+std::unique_ptr<Component> Transform::Clone() const { return nullptr; }
+
+Vector3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(const Vector3& p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const {
+  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+  localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+}
+
+Vector3 Transform::lossyScale() const {
+  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+  Vector3 local = localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
+  return parent_ ? parent_->TransformPoint(local) : local;
+}
+
+namespace {
+float SafeInverse(float f) { return f == 0.0f ? 0.0f : 1.0f / f; }
+Vector3 InverseScale(const Vector3& s, const Vector3& v) {
+  return {v.x * SafeInverse(s.x), v.y * SafeInverse(s.y), v.z * SafeInverse(s.z)};
+}
+}  // namespace
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+  Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
+  return InverseScale(localScale_, Quaternion::Inverse(localRotation_) * (inParent - localPosition_));
+}
+
+Vector3 Transform::TransformVector(const Vector3& v) const {
+  Vector3 local = localRotation_ * Vector3::Scale(localScale_, v);
+  return parent_ ? parent_->TransformVector(local) : local;
+}
+
+Vector3 Transform::InverseTransformVector(const Vector3& v) const {
+  Vector3 inParent = parent_ ? parent_->InverseTransformVector(v) : v;
+  return InverseScale(localScale_, Quaternion::Inverse(localRotation_) * inParent);
+}
+
+void Transform::Translate(const Vector3& delta, Space relativeTo) {
+  if (relativeTo == Space::World) SetPosition(position() + delta);
+  else SetPosition(position() + TransformDirection(delta));
+}
+
+void Transform::Rotate(const Vector3& eulers, Space relativeTo) {
+  Quaternion q = Quaternion::Euler(eulers);
+  if (relativeTo == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+  else SetRotation(q * rotation());
+}
+
+void Transform::Rotate(const Vector3& axis, float angle, Space relativeTo) {
+  if (relativeTo == Space::Self) {
+    localRotation_ = (localRotation_ * Quaternion::AngleAxis(angle, axis)).normalized();
+  } else {
+    SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
+  }
+}
+
+void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp) {
+  Vector3 dir = worldPosition - position();
+  if (dir.sqrMagnitude() < 1e-12f) return;
+  SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return const_cast<Transform*>(t);
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<std::size_t>(index)];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* current = this;
+  while (!path.empty() && current) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : current->children_) {
+      if (c->gameObject()->name() == part) {
+        next = c;
+        break;
+      }
+    }
+    current = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<Transform*>(current);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  const auto* list = parent_ ? &parent_->children_ : nullptr;
+  if (list) {
+    auto it = std::find(list->begin(), list->end(), this);
+    return static_cast<int>(it - list->begin());
+  }
+  Scene* scene = gameObject()->scene();
+  if (!scene) return 0;
+  const auto& roots = scene->GetRootGameObjects();
+  auto it = std::find(roots.begin(), roots.end(), gameObject());
+  return static_cast<int>(it - roots.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  auto move = [index](auto& list, auto* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return;
+    list.erase(it);
+    int i = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + i, item);
+  };
+  if (parent_) {
+    move(parent_->children_, this);
+  } else if (Scene* scene = gameObject()->scene()) {
+    auto& roots = const_cast<std::vector<GameObject*>&>(scene->GetRootGameObjects());
+    move(roots, gameObject());
+  }
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  GameObject* go = gameObject();
+  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  Vector3 worldPos = position();
+  Quaternion worldRot = rotation();
+  Vector3 worldScale = lossyScale();
+  Scene* scene = parent ? parent->gameObject()->scene() : go->scene();
+  SceneInternals::Detach(go);
+  if (parent) SceneInternals::AttachChild(go, parent);
+  else SceneInternals::AttachRoot(go, scene);
+  SceneInternals::SetSceneTree(go, scene);
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    Vector3 parentScale = parent ? parent->lossyScale() : Vector3::one();
+    localScale_ = InverseScale(parentScale, worldScale);
+  }
+  SceneInternals::RefreshTree(go);
+}
+
+void Transform::DetachChildren() {
+  auto copy = children_;
+  for (Transform* c : copy) c->SetParent(nullptr, true);
+}
+
+}  // namespace cv

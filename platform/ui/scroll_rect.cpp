@@ -113,6 +113,7 @@ void ScrollRect::SetNormalizedPosition(const Vector2& p) {
 void ScrollRect::SetNormalizedPosition(float value, int axis) {
   RectTransform* c = content.Get();
   if (!c) return;
+  EnsurePrev();
   UpdateBounds();
   float hidden = contentBounds_.size()[axis] - viewBounds_.size()[axis];
   float contentMin = viewBounds_.min[axis] - value * hidden;
@@ -127,24 +128,38 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
   ReportIfChanged();
 }
 
+// Remembers the state that the next change is reported against.
+void ScrollRect::EnsurePrev() {
+  RectTransform* c = content.Get();
+  if (hasPrev_ || !c) return;
+  UpdateBounds();
+  prevViewBounds_ = viewBounds_;
+  prevContentBounds_ = contentBounds_;
+  prevPosition_ = c->anchoredPosition();
+  hasPrev_ = true;
+}
+
 void ScrollRect::ReportIfChanged() {
   RectTransform* c = content.Get();
   if (!c) return;
   UpdateBounds();
   Vector2 pos = c->anchoredPosition();
-  if (!hasPrev_ || !(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) || pos != prevPosition_) {
-    bool first = !hasPrev_;
+  if (!hasPrev_) {
+    EnsurePrev();
+    return;
+  }
+  if (!(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) || pos != prevPosition_) {
     prevViewBounds_ = viewBounds_;
     prevContentBounds_ = contentBounds_;
     prevPosition_ = pos;
-    hasPrev_ = true;
-    if (!first) onValueChanged.Invoke(normalizedPosition());
+    onValueChanged.Invoke(normalizedPosition());
   }
 }
 
 void ScrollRect::StepMovement(float dt) {
   RectTransform* c = content.Get();
   if (!c) return;
+  EnsurePrev();
   UpdateBounds();
   Vector2 offset = CalculateOffset(Vector2::zero());
   if (!dragging_ && (offset != Vector2::zero() || velocity_ != Vector2::zero()) && dt > 0.0f) {
@@ -198,6 +213,7 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData& e) {
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (e.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !content.Get()) return;
+  EnsurePrev();
   UpdateBounds();
   Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
   Vector2 local;
@@ -233,6 +249,7 @@ void ScrollRect::OnEndDrag(PointerEventData& e) {
 
 void ScrollRect::OnScroll(PointerEventData& e) {
   if (!isActiveAndEnabled() || !content.Get()) return;
+  EnsurePrev();
   UpdateBounds();
   Vector2 delta = e.scrollDelta;
   delta.y *= -1.0f;

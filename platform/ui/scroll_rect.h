@@ -70,6 +70,7 @@ class ScrollRect : public Component,
   void SetContentAnchoredPosition(Vector2 position);
   void SetNormalizedPosition(float value, int axis);
   void ReportIfChanged();
+  void EnsurePrev();
   static float RubberDelta(float overStretching, float viewSize);
 
   Vector2 velocity_;

@@ -4,6 +4,7 @@
 // remove handlers (itself included) while the event is being raised; a handler
 // removed during a raise is not called afterwards in that raise.
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -13,15 +14,50 @@ namespace cv {
 
 using EventToken = std::uint64_t;
 
+// Identifies a handler by who added it and which of its callbacks it is, for
+// callers that remove "the same callback" instead of keeping a token
+// (e.g. {this, "OnScoreChanged"}). Equal keys name the same callback.
+struct EventKey {
+  const void* owner = nullptr;
+  const void* callback = nullptr;
+  bool operator==(const EventKey& o) const { return owner == o.owner && callback == o.callback; }
+};
+
 template <typename... Args>
 class Event {
  public:
   using Handler = std::function<void(Args...)>;
 
   EventToken Add(Handler handler) {
-    auto entry = std::make_shared<Entry>(Entry{++lastToken_, std::move(handler), true});
+    auto entry = std::make_shared<Entry>(Entry{++lastToken_, std::move(handler), true, {}, false});
     entries_.push_back(entry);
     return entry->token;
+  }
+
+  // Adds a handler under a key; the key can later remove it.
+  EventToken Add(EventKey key, Handler handler) {
+    EventToken token = Add(std::move(handler));
+    entries_.back()->key = key;
+    entries_.back()->keyed = true;
+    return token;
+  }
+
+  // Removes the most recently added handler with an equal key, like removing
+  // an equal delegate; returns false when none has it.
+  bool Remove(const EventKey& key) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+      if ((*it)->keyed && (*it)->key == key) {
+        (*it)->alive = false;
+        entries_.erase(std::next(it).base());
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Contains(const EventKey& key) const {
+    for (const auto& e : entries_)
+      if (e->keyed && e->key == key) return true;
+    return false;
   }
 
   // Removes by token; returns false when nothing had that token.
@@ -58,6 +94,8 @@ class Event {
     EventToken token;
     Handler handler;
     bool alive;
+    EventKey key;
+    bool keyed;
   };
   std::vector<std::shared_ptr<Entry>> entries_;
   EventToken lastToken_ = 0;

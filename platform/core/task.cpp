@@ -13,7 +13,14 @@ namespace detail {
 void DispatchToMainThread(std::function<void()> work) {
   auto& queue = MainThreadQueue::Instance();
   if (queue.IsMainThread()) {
-    work();
+    // A throwing continuation must not keep the task's other continuations from running.
+    try {
+      work();
+    } catch (const std::exception& e) {
+      Console::LogError(std::string("[Task] Exception in a continuation: ") + e.what());
+    } catch (...) {
+      Console::LogError("[Task] Exception in a continuation");
+    }
   } else {
     queue.Post(std::move(work));
   }
@@ -71,6 +78,12 @@ std::size_t TaskTimers::Pending() {
   auto& t = GetTimers();
   std::lock_guard lock(t.mutex);
   return t.due.size();
+}
+
+void TaskTimers::Clear() {
+  auto& t = GetTimers();
+  std::lock_guard lock(t.mutex);
+  t.due.clear();
 }
 
 Task<void> Delay(int milliseconds) {

@@ -275,6 +275,8 @@ struct TaskTimers {
   // Completes every delay that is due; the runtime calls it each frame.
   static void RunDue();
   static std::size_t Pending();
+  // Forgets every pending delay (their tasks never complete); the runtime calls it when it ends.
+  static void Clear();
 };
 
 // Completes when every task has; the first error (in list order) is rethrown.

@@ -235,12 +235,12 @@ void SceneInternals::DestroyGameObject(GameObject* go) {
     SetLife(o, nullptr);
   }
   Detach(go);
-  go->scene_ = nullptr;
+  // Parents do not own their children: each node is released on its own.
   auto* s = TryState();
-  if (s) {
-    s->graveyard.emplace_back(go);
-  } else {
-    delete go;
+  for (GameObject* o : tree) {
+    o->scene_ = nullptr;
+    if (s) s->graveyard.emplace_back(o);
+    else delete o;
   }
 }
 

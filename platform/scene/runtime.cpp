@@ -60,6 +60,7 @@ Runtime::~Runtime() {
   SceneInternals::ReleaseGraveyard();
   DataAssets::ReleaseInstances();
   TaskTimers::SetTimeSource({});
+  TaskTimers::Clear();
   gCurrent = previous_;
   if (gCurrent) {
     FrameClock* c = gCurrent->state_->clock.get();
@@ -237,7 +238,8 @@ RuntimeState& T() { return SceneInternals::State(); }
 float Time::deltaTime() { return static_cast<float>(T().deltaTime); }
 float Time::unscaledDeltaTime() {
   auto& s = T();
-  return static_cast<float>(s.inFixedStep ? s.fixedDeltaTime : s.unscaledDeltaTime);
+  if (s.inFixedStep) return static_cast<float>(s.timeScale > 0.0 ? s.fixedDeltaTime / s.timeScale : s.fixedDeltaTime);
+  return static_cast<float>(s.unscaledDeltaTime);
 }
 float Time::fixedDeltaTime() { return static_cast<float>(T().fixedDeltaTime); }
 void Time::SetFixedDeltaTime(float seconds) {

@@ -1,0 +1,101 @@
+#pragma once
+// A camera: its pose comes from its Transform; the projections follow the
+// engine's conventions (viewport 0..1 from the lower left, screen in pixels
+// of the camera's pixel rect, z the distance along the camera's forward).
+// Headless: nothing is drawn, but depth, stacks and masks are kept for the
+// code that arranges cameras.
+#include <vector>
+
+#include "platform/math/color.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/rect.h"
+#include "platform/math/vector3.h"
+#include "platform/render/texture.h"
+#include "platform/scene/component.h"
+#include "platform/scene/object.h"
+
+namespace cv {
+
+struct Ray {
+  Vector3 origin;
+  Vector3 direction;
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+enum class CameraRenderType { Base, Overlay };
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+class Camera : public Component {
+ public:
+  float depth = 0.0f;
+  // Vertical, degrees.
+  float fieldOfView = 60.0f;
+  bool orthographic = false;
+  // Half the vertical extent, world units.
+  float orthographicSize = 5.0f;
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.0f;
+  // Normalised viewport rectangle on the screen (or target).
+  Rect rect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+  int cullingMask = -1;
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  Color backgroundColor = Color(0.19f, 0.3f, 0.47f, 0.0f);
+  std::shared_ptr<RenderTexture> targetTexture;
+  bool allowHDR = true;
+  bool allowMSAA = true;
+
+  // Render pipeline data: a base camera draws its overlay stack after itself.
+  CameraRenderType renderType = CameraRenderType::Base;
+  std::vector<Ref<Camera>> cameraStack;
+  bool renderPostProcessing = false;
+
+  // Marks the camera the game treats as its main one.
+  bool isMainCamera = false;
+
+  Rect pixelRect() const;
+  int pixelWidth() const;
+  int pixelHeight() const;
+  float aspect() const;
+  // Overrides the width/height ratio until ResetAspect.
+  void SetAspect(float aspect) { aspectOverride_ = aspect; }
+  void ResetAspect() { aspectOverride_ = 0.0f; }
+
+  Vector3 WorldToViewportPoint(const Vector3& world) const;
+  Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
+  Vector3 WorldToScreenPoint(const Vector3& world) const;
+  Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+  Vector3 ViewportToScreenPoint(const Vector3& viewport) const;
+  Vector3 ScreenToViewportPoint(const Vector3& screen) const;
+  Ray ViewportPointToRay(const Vector3& viewport) const;
+  Ray ScreenPointToRay(const Vector3& screen) const;
+
+  // The view pose can be set apart from the Transform (a rig that renders
+  // from a computed eye); reset returns to the Transform.
+  void SetWorldToCameraPose(const Vector3& eyePosition, const Quaternion& eyeRotation);
+  void ResetWorldToCameraMatrix() { hasViewOverride_ = false; }
+  bool hasWorldToCameraOverride() const { return hasViewOverride_; }
+
+  // Counts Render() calls (for code that renders by hand into a texture).
+  void Render() { ++renderCount_; }
+  int renderCount() const { return renderCount_; }
+
+  // The enabled camera marked main, else the first enabled camera, or none.
+  static Camera* main();
+  // Enabled cameras by depth, lowest first.
+  static std::vector<Camera*> allCameras();
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  Vector3 EyePosition() const;
+  Quaternion EyeRotation() const;
+  float aspectOverride_ = 0.0f;
+  bool hasViewOverride_ = false;
+  Vector3 viewPosition_;
+  Quaternion viewRotation_;
+  int renderCount_ = 0;
+};
+
+}  // namespace cv

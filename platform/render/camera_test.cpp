@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/screen.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/animator.h"
+#include "platform/scene/engine.h"
+
+namespace cv {
+namespace {
+
+void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetResolution(1280, 720);
+    GameObject* go = GameObject::Create("Camera");
+    camera = go->AddComponent<Camera>();
+    go->transform()->SetPosition({1, 2, -10});
+    go->transform()->SetRotation(Quaternion::Euler(10, 20, 0));
+  }
+  Runtime runtime;
+  Camera* camera = nullptr;
+};
+
+TEST_F(CameraTest, PerspectiveWorldToScreenToWorldRoundTrip) {
+  const Vector3 points[] = {{0, 0, 0}, {3, -1, 5}, {-4, 6, 20}};
+  for (const Vector3& p : points) {
+    Vector3 s = camera->WorldToScreenPoint(p);
+    ExpectNear(camera->ScreenToWorldPoint(s), p);
+    ExpectNear(camera->ViewportToScreenPoint(camera->WorldToViewportPoint(p)), s);
+  }
+  // A point straight ahead is at the screen centre, its depth the distance.
+  Vector3 ahead = camera->transform()->position() + camera->transform()->forward() * 7.0f;
+  ExpectNear(camera->WorldToScreenPoint(ahead), {640, 360, 7});
+  // The top edge of the view lies half the field of view above the axis.
+  Vector3 top = camera->ViewportToWorldPoint({0.5f, 1.0f, 1.0f});
+  Vector3 local = camera->transform()->InverseTransformPoint(top);
+  EXPECT_NEAR(local.y, std::tan(30.0f * Mathf::Deg2Rad), 1e-4f);
+  Ray ray = camera->ScreenPointToRay({640, 360, 0});
+  ExpectNear(ray.direction, camera->transform()->forward());
+  EXPECT_NEAR(Vector3::Distance(ray.origin, camera->transform()->position()), camera->nearClipPlane, 1e-4f);
+}
+
+TEST_F(CameraTest, OrthographicAndViewportRect) {
+  camera->orthographic = true;
+  camera->orthographicSize = 5;
+  camera->transform()->SetRotation(Quaternion::identity());
+  camera->transform()->SetPosition({0, 0, -10});
+  ExpectNear(camera->WorldToViewportPoint({5 * 1280.0f / 720.0f, 5, 0}), {1, 1, 10});
+  camera->rect = Rect(0.5f, 0.0f, 0.5f, 1.0f);
+  EXPECT_EQ(camera->pixelWidth(), 640);
+  Vector3 s = camera->WorldToScreenPoint({1, 1, 3});
+  EXPECT_GE(s.x, 640.0f);
+  ExpectNear(camera->ScreenToWorldPoint(s), {1, 1, 3});
+}
+
+TEST_F(CameraTest, MainCameraAndOverlayStack) {
+  GameObject* other = GameObject::Create("Ui");
+  auto* overlay = other->AddComponent<Camera>();
+  overlay->renderType = CameraRenderType::Overlay;
+  overlay->depth = -1;
+  overlay->isMainCamera = true;
+  camera->cameraStack.emplace_back(overlay);
+  EXPECT_EQ(Camera::main(), overlay);
+  EXPECT_EQ(Camera::allCameras().front(), overlay);
+  Destroy(other);
+  runtime.Step(0.01);
+  EXPECT_EQ(Camera::main(), camera);
+  EXPECT_FALSE(camera->cameraStack[0].IsAlive());
+}
+
+TEST(RenderStandInTest, RendererMaterialsParticlesAndAnimator) {
+  Runtime runtime;
+  GameObject* go = GameObject::Create("Jet");
+  auto shared = std::make_shared<Material>("Jet/Body");
+  auto* r = go->AddComponent<MeshRenderer>();
+  r->SetSharedMaterial(shared);
+  r->material()->SetFloat("_Glow", 2.0f);
+  EXPECT_FALSE(shared->HasFloat("_Glow"));  // the renderer edits its own copy
+  EXPECT_EQ(r->material()->shaderName(), "Jet/Body");
+  MaterialPropertyBlock block;
+  block.SetColor("_Tint", Color::red());
+  r->SetPropertyBlock(block);
+  MaterialPropertyBlock read;
+  r->GetPropertyBlock(read);
+  EXPECT_EQ(read.GetColor("_Tint"), Color::red());
+  shared->SetTextureOffset("_SecondTex", {0.25f, 0.5f});
+  EXPECT_EQ(shared->GetTextureOffset("_SecondTex"), Vector2(0.25f, 0.5f));
+
+  auto* ps = go->AddComponent<ParticleSystem>();
+  EXPECT_TRUE(ps->isPlaying());  // plays on awake
+  ps->emission.rateOverTime = 100;
+  runtime.Step(0.1);
+  EXPECT_EQ(ps->particleCount(), 10);
+  ps->Stop(true, ParticleSystemStopBehavior::StopEmittingAndClear);
+  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_EQ(ps->particleCount(), 0);
+
+  auto* anim = go->AddComponent<Animator>();
+  anim->AddState("Idle", 1.0f, true);
+  anim->AddState("Open", 2.0f);
+  anim->AddTransition("Idle", "Open", "open");
+  anim->SetTrigger("open");
+  anim->SetFloat("speed", 0.5f);
+  runtime.Step(0.1);
+  EXPECT_EQ(anim->currentStateName(), "Open");
+  EXPECT_FALSE(anim->IsTriggerSet("open"));
+  EXPECT_FLOAT_EQ(anim->GetFloat("speed"), 0.5f);
+  for (int i = 0; i < 30; ++i) runtime.Step(0.1);
+  EXPECT_FLOAT_EQ(anim->currentNormalizedTime(), 1.0f);
+}
+
+}  // namespace
+}  // namespace cv

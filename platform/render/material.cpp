@@ -1,0 +1,42 @@
+#include "platform/render/material.h"
+
+namespace cv {
+
+float ShaderProperties::GetFloat(const std::string& name) const {
+  auto it = floats_.find(name);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+Color ShaderProperties::GetColor(const std::string& name) const {
+  auto it = colors_.find(name);
+  return it == colors_.end() ? Color::clear() : it->second;
+}
+Vector4 ShaderProperties::GetVector(const std::string& name) const {
+  auto it = vectors_.find(name);
+  return it == vectors_.end() ? Vector4{} : it->second;
+}
+std::shared_ptr<Texture> ShaderProperties::GetTexture(const std::string& name) const {
+  auto it = textures_.find(name);
+  return it == textures_.end() ? nullptr : it->second;
+}
+void ShaderProperties::Clear() {
+  floats_.clear();
+  colors_.clear();
+  vectors_.clear();
+  textures_.clear();
+}
+
+Vector2 Material::GetTextureOffset(const std::string& name) const {
+  auto it = offsets_.find(name);
+  return it == offsets_.end() ? Vector2::zero() : it->second;
+}
+Vector2 Material::GetTextureScale(const std::string& name) const {
+  auto it = scales_.find(name);
+  return it == scales_.end() ? Vector2::one() : it->second;
+}
+
+void Graphics::Blit(const std::shared_ptr<Texture>&, RenderTexture& destination, const Material*) {
+  if (!destination.IsCreated()) destination.Create();
+  ++destination.blitCount;
+}
+
+}  // namespace cv

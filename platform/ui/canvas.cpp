@@ -1,0 +1,175 @@
+#include "platform/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math/mathf.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+#include "platform/ui/rect_transform.h"
+
+namespace cv {
+namespace {
+std::vector<Canvas*>& Canvases() {
+  static std::vector<Canvas*> list;
+  return list;
+}
+
+Canvas* ParentCanvas(const Canvas& c) {
+  Transform* t = c.transform()->parent();
+  for (; t; t = t->parent())
+    if (auto* p = t->gameObject()->GetComponent<Canvas>()) return p;
+  return nullptr;
+}
+}  // namespace
+
+void Canvas::OnEnable() {
+  Canvases().push_back(this);
+  if (!gameObject()->GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+  UpdateRootRect();
+}
+
+void Canvas::OnDisable() {
+  auto& list = Canvases();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Canvas::LateUpdate() { UpdateRootRect(); }
+
+void Canvas::SetRenderMode(RenderMode mode) {
+  renderMode_ = mode;
+  UpdateRootRect();
+}
+
+bool Canvas::isRootCanvas() const { return ParentCanvas(*this) == nullptr; }
+
+Canvas* Canvas::rootCanvas() const {
+  const Canvas* c = this;
+  while (Canvas* p = ParentCanvas(*c)) c = p;
+  return const_cast<Canvas*>(c);
+}
+
+int Canvas::renderOrder() const {
+  const Canvas* c = this;
+  while (!c->overrideSorting_) {
+    Canvas* p = ParentCanvas(*c);
+    if (!p) break;
+    c = p;
+  }
+  return c->sortingOrder_;
+}
+
+float Canvas::scaleFactor() const {
+  const Canvas* root = rootCanvas();
+  if (root->renderMode_ == RenderMode::WorldSpace) return 1.0f;
+  auto* scaler = root->gameObject()->GetComponent<CanvasScaler>();
+  return scaler && scaler->enabled() ? scaler->ComputeScaleFactor() : 1.0f;
+}
+
+Camera* Canvas::eventCamera() const {
+  const Canvas* root = rootCanvas();
+  if (root->renderMode_ != RenderMode::WorldSpace) return nullptr;
+  return root->worldCamera ? root->worldCamera.Get() : Camera::main();
+}
+
+void Canvas::UpdateRootRect() {
+  if (!gameObject() || !isRootCanvas() || renderMode_ == RenderMode::WorldSpace) return;
+  auto* rt = gameObject()->GetComponent<RectTransform>();
+  if (!rt) return;
+  float scale = scaleFactor();
+  if (scale <= 0.0f) scale = 1.0f;
+  float w = static_cast<float>(Screen::width());
+  float h = static_cast<float>(Screen::height());
+  Transform* t = transform();
+  t->SetRotation(Quaternion::identity());
+  Vector3 parentScale = t->parent() ? t->parent()->lossyScale() : Vector3::one();
+  t->SetLocalScale({scale / (parentScale.x != 0 ? parentScale.x : 1.0f), scale / (parentScale.y != 0 ? parentScale.y : 1.0f),
+                    scale / (parentScale.z != 0 ? parentScale.z : 1.0f)});
+  Vector2 size(w / scale, h / scale);
+  if (rt->anchorMin() != Vector2::zero() || rt->anchorMax() != Vector2::zero()) rt->SetAnchors(Vector2::zero(), Vector2::zero());
+  if (rt->pivot() != Vector2(0.5f, 0.5f)) rt->SetPivot({0.5f, 0.5f});
+  rt->SetPosition({w * 0.5f, h * 0.5f, 0.0f});
+  if (rt->sizeDelta() != size) {
+    rt->SetSizeDelta(size);
+  } else {
+    rt->RefreshTree();
+  }
+}
+
+void Canvas::ForceUpdateCanvases() {
+  auto list = Canvases();
+  for (Canvas* c : list) c->UpdateRootRect();
+}
+
+std::vector<Canvas*> Canvas::allCanvases() { return Canvases(); }
+
+float CanvasScaler::ComputeScaleFactor() const {
+  if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
+  float w = static_cast<float>(Screen::width());
+  float h = static_cast<float>(Screen::height());
+  if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
+  switch (screenMatchMode) {
+    case ScreenMatchMode::MatchWidthOrHeight: {
+      float logW = std::log2(w / referenceResolution.x);
+      float logH = std::log2(h / referenceResolution.y);
+      return std::pow(2.0f, Mathf::Lerp(logW, logH, matchWidthOrHeight));
+    }
+    case ScreenMatchMode::Expand:
+      return std::min(w / referenceResolution.x, h / referenceResolution.y);
+    case ScreenMatchMode::Shrink:
+      return std::max(w / referenceResolution.x, h / referenceResolution.y);
+  }
+  return 1.0f;
+}
+
+void CanvasScaler::Refresh() {
+  if (auto* c = gameObject()->GetComponent<Canvas>()) c->UpdateRootRect();
+}
+
+void CanvasGroup::SetAlpha(float a) { alpha_ = Mathf::Clamp01(a); }
+
+namespace {
+template <typename F>
+void ForGroups(const GameObject* go, F f) {
+  for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
+    bool stop = false;
+    for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
+      if (!g->enabled()) continue;
+      if (!f(*g)) return;
+      if (g->ignoreParentGroups) stop = true;
+    }
+    if (stop) return;
+  }
+}
+}  // namespace
+
+float CanvasGroup::EffectiveAlpha(const GameObject* go) {
+  float a = 1.0f;
+  ForGroups(go, [&](const CanvasGroup& g) {
+    a *= g.alpha();
+    return true;
+  });
+  return a;
+}
+
+bool CanvasGroup::EffectiveInteractable(const GameObject* go) {
+  bool result = true;
+  ForGroups(go, [&](const CanvasGroup& g) {
+    if (!g.interactable) result = false;
+    return result;
+  });
+  return result;
+}
+
+bool CanvasGroup::EffectiveBlocksRaycasts(const GameObject* go) {
+  bool result = true;
+  ForGroups(go, [&](const CanvasGroup& g) {
+    if (!g.blocksRaycasts) result = false;
+    return result;
+  });
+  return result;
+}
+
+}  // namespace cv

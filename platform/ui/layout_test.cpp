@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "platform/render/screen.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace cv {
+namespace {
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetResolution(1000, 800);
+    GameObject* go = GameObject::Create("Canvas");
+    root = go->AddComponent<RectTransform>();
+    go->AddComponent<Canvas>();
+  }
+  RectTransform* Child(const std::string& name, Transform* parent, Vector2 size = {100, 100}) {
+    GameObject* go = GameObject::Create(name, parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->SetSizeDelta(size);
+    return rt;
+  }
+  Runtime runtime;
+  RectTransform* root = nullptr;
+};
+
+TEST_F(LayoutTest, RectTransformAnchorsOffsetsAndReparenting) {
+  EXPECT_FLOAT_EQ(root->rect().width, 1000.0f);
+  RectTransform* panel = Child("Panel", root->transform());
+  panel->SetAnchors({0, 0}, {1, 1});
+  panel->SetOffsetMin({10, 20});
+  panel->SetOffsetMax({-30, -40});
+  EXPECT_FLOAT_EQ(panel->rect().width, 960.0f);
+  EXPECT_FLOAT_EQ(panel->rect().height, 740.0f);
+  auto corners = panel->GetWorldCorners();
+  EXPECT_NEAR(corners[0].x, 10.0f, 1e-3f);
+  EXPECT_NEAR(corners[0].y, 20.0f, 1e-3f);
+  EXPECT_NEAR(corners[2].x, 970.0f, 1e-3f);
+  EXPECT_NEAR(corners[2].y, 760.0f, 1e-3f);
+
+  RectTransform* badge = Child("Badge", root->transform(), {50, 50});
+  badge->SetAnchors({1, 1}, {1, 1});
+  badge->SetPivot({1, 1});
+  badge->SetAnchoredPosition({-5, -5});
+  EXPECT_NEAR(badge->position().x, 995.0f, 1e-3f);
+  EXPECT_NEAR(badge->position().y, 795.0f, 1e-3f);
+  // Keeping the world place recomputes the anchored position in the new parent.
+  badge->SetParent(panel->transform(), true);
+  EXPECT_NEAR(badge->position().x, 995.0f, 1e-3f);
+  EXPECT_NEAR(badge->anchoredPosition().x, 25.0f, 1e-3f);
+  // Keeping the local values keeps the anchored position instead.
+  badge->SetParent(root->transform(), false);
+  EXPECT_NEAR(badge->anchoredPosition().x, 25.0f, 1e-3f);
+  EXPECT_NEAR(badge->position().x, 1025.0f, 1e-3f);
+  // Moving the Transform directly is seen by the anchored position.
+  badge->transform()->SetPosition({900, 700, 0});
+  EXPECT_NEAR(badge->anchoredPosition().x, -100.0f, 1e-3f);
+  // A screen change resizes the canvas and moves anchored children with it.
+  Screen::SetResolution(2000, 800);
+  Canvas::ForceUpdateCanvases();
+  EXPECT_NEAR(badge->position().x, 1900.0f, 1e-3f);
+}
+
+TEST_F(LayoutTest, CanvasScalerMatchesTheReferenceResolution) {
+  auto* scaler = root->gameObject()->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {500, 400};
+  scaler->matchWidthOrHeight = 1.0f;
+  Screen::SetResolution(1000, 1600);
+  scaler->Refresh();
+  EXPECT_FLOAT_EQ(root->gameObject()->GetComponent<Canvas>()->scaleFactor(), 4.0f);
+  EXPECT_FLOAT_EQ(root->rect().width, 250.0f);
+  EXPECT_FLOAT_EQ(root->rect().height, 400.0f);
+  EXPECT_FLOAT_EQ(scaler->scaleFactor, 1.0f);
+}
+
+TEST_F(LayoutTest, GridRebuildPlacesCellsByColumnsAndFitsItsHeight) {
+  RectTransform* grid = Child("Grid", root->transform(), {400, 10});
+  grid->SetAnchors({0, 1}, {0, 1});
+  grid->SetPivot({0, 1});
+  auto* layout = grid->gameObject()->AddComponent<GridLayoutGroup>();
+  layout->cellSize = {100, 50};
+  layout->spacing = {10, 5};
+  layout->padding.left = 5;
+  layout->padding.top = 7;
+  layout->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+  layout->constraintCount = 3;
+  auto* fitter = grid->gameObject()->AddComponent<ContentSizeFitter>();
+  fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  std::vector<RectTransform*> cells;
+  for (int i = 0; i < 7; ++i) cells.push_back(Child("Cell" + std::to_string(i), grid->transform(), {1, 1}));
+  Child("Hidden", grid->transform())->gameObject()->SetActive(false);
+
+  LayoutRebuilder::ForceRebuildLayoutImmediate(grid);
+
+  EXPECT_FLOAT_EQ(grid->rect().height, 7 + 3 * 55 - 5);
+  for (int i = 0; i < 7; ++i) {
+    int col = i % 3, row = i / 3;
+    EXPECT_EQ(cells[i]->sizeDelta(), Vector2(100, 50)) << i;
+    EXPECT_NEAR(cells[i]->anchoredPosition().x, 5 + 110 * col + 50, 1e-3f) << i;
+    EXPECT_NEAR(cells[i]->anchoredPosition().y, -(7 + 55 * row) - 25, 1e-3f) << i;
+  }
+  // Centred alignment shifts the block of three columns inside the width.
+  layout->childAlignment = TextAnchor::UpperCenter;
+  LayoutRebuilder::ForceRebuildLayoutImmediate(grid);
+  float surplus = 400 - (5 + 3 * 100 + 2 * 10);
+  EXPECT_NEAR(cells[0]->anchoredPosition().x, 5 + surplus * 0.5f + 50, 1e-3f);
+}
+
+TEST_F(LayoutTest, VerticalGroupStacksChildrenAndSizesTextToItsPreferredHeight) {
+  RectTransform* column = Child("Column", root->transform(), {200, 0});
+  auto* group = column->gameObject()->AddComponent<VerticalLayoutGroup>();
+  group->spacing = 10;
+  group->padding = {4, 4, 6, 6};
+  group->childForceExpandHeight = false;
+  auto* fitter = column->gameObject()->AddComponent<ContentSizeFitter>();
+  fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  RectTransform* a = Child("Label", column->transform());
+  auto* text = a->gameObject()->AddComponent<Text>();
+  text->SetFontSize(20);
+  text->SetText("aaaa bbbb cccc dddd eeee");  // 10 per character: two lines in 192
+  RectTransform* b = Child("Spacer", column->transform());
+  b->gameObject()->AddComponent<LayoutElement>()->SetPreferredHeight(30);
+
+  LayoutRebuilder::ForceRebuildLayoutImmediate(column);
+
+  EXPECT_FLOAT_EQ(a->rect().width, 192.0f);
+  EXPECT_FLOAT_EQ(a->rect().height, 48.0f);
+  EXPECT_FLOAT_EQ(b->rect().height, 30.0f);
+  EXPECT_FLOAT_EQ(column->rect().height, 6 + 48 + 10 + 30 + 6);
+  EXPECT_NEAR(b->position().y - b->rect().height * 0.5f, column->GetWorldCorners()[0].y + 6, 1e-3f);
+}
+
+TEST(TextMetricTest, MarkupIsExcludedAndLinesWrapAtBlanks) {
+  TextGenerationSettings s;
+  s.fontSize = 20;
+  s.generationExtents = {100, 0};
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredHeight("aaaa bbbb cccc", s), 48.0f);
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredHeight("<color=#FF0000AA>aaaa</color> <b>bbbb</b> cccc", s), 48.0f);
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth("<size=40>ab</size>c", s), 50.0f);
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredHeight("<size=40>ab</size>\nc", s), 48.0f + 24.0f);
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth("<sprite name=\"coin\" tint=1> 5", s), 20.0f + 20.0f);
+  // A word wider than the line breaks between characters.
+  EXPECT_EQ(TextGenerator::GetLineCount("abcdefghijkl", s), 2);
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredHeight("", s), 0.0f);
+  // Unknown tags are text; rich text off keeps every tag as text.
+  EXPECT_EQ(RichText::Strip("<b>x</b> <nope>"), "x <nope>");
+  s.richText = false;
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth("<b>", s), 30.0f);
+  EXPECT_EQ(RichText::Utf16Length("a\xF0\x9F\x98\x80"), 3);
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,229 @@
+#include "platform/ui/text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/ui/rect_transform.h"
+
+namespace cv {
+namespace {
+
+struct Glyph {
+  float advance = 0.0f;
+  float size = 0.0f;
+  bool space = false;
+  bool newline = false;
+};
+
+// Tags the label interprets; anything else is shown as typed.
+bool KnownTag(std::string_view name) {
+  static const char* kTags[] = {"b", "i", "u", "s", "color", "size", "sprite", "alpha", "material", "quad",
+                                "font", "mark", "link", "sup", "sub", "voffset", "noparse", "cspace"};
+  for (const char* t : kTags)
+    if (name == t) return true;
+  return false;
+}
+
+// Reads "<...>" at text[i]; on a known tag returns its end (past '>').
+std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, std::string& value) {
+  std::size_t end = text.find('>', i + 1);
+  if (end == std::string_view::npos) return 0;
+  std::string_view body = text.substr(i + 1, end - i - 1);
+  bool closing = !body.empty() && body[0] == '/';
+  if (closing) body.remove_prefix(1);
+  std::size_t stop = body.find_first_of("= ");
+  name = std::string(body.substr(0, stop));
+  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (!KnownTag(name)) return 0;
+  value = stop == std::string_view::npos ? std::string() : std::string(body.substr(stop + 1));
+  if (closing) name = "/" + name;
+  return end + 1;
+}
+
+// Decodes one UTF-8 code point; malformed bytes count as one unit each.
+std::uint32_t Decode(std::string_view s, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+    ++i;
+    return 0xFFFD;
+  }
+  std::uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+    if ((n & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (n & 0x3F);
+  }
+  i += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+std::vector<Glyph> Parse(std::string_view text, const TextGenerationSettings& s) {
+  std::vector<Glyph> out;
+  std::vector<float> sizes{static_cast<float>(s.fontSize)};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (s.richText && text[i] == '<') {
+      std::string name, value;
+      std::size_t end = MatchTag(text, i, name, value);
+      if (end) {
+        if (name == "size") {
+          float v = std::strtof(value.c_str(), nullptr);
+          sizes.push_back(v > 0.0f ? v : sizes.back());
+        } else if (name == "/size") {
+          if (sizes.size() > 1) sizes.pop_back();
+        } else if (name == "sprite") {
+          out.push_back({TextGenerator::kSpriteAdvance * sizes.back(), sizes.back(), false, false});
+        }
+        i = end;
+        continue;
+      }
+    }
+    std::uint32_t cp = Decode(text, i);
+    Glyph g;
+    g.size = sizes.back();
+    if (cp == '\n') {
+      g.newline = true;
+    } else {
+      g.space = cp == ' ' || cp == '\t';
+      g.advance = TextGenerator::kAdvancePerUnit * g.size * (cp >= 0x10000 ? 2.0f : 1.0f);
+    }
+    out.push_back(g);
+  }
+  return out;
+}
+
+struct Line {
+  float width = 0.0f;
+  float maxSize = 0.0f;
+};
+
+std::vector<Line> LayOut(const std::vector<Glyph>& glyphs, float width, bool wrap, float baseSize) {
+  std::vector<Line> lines(1);
+  auto place = [&](const Glyph& g) {
+    lines.back().width += g.advance;
+    lines.back().maxSize = std::max(lines.back().maxSize, g.size);
+  };
+  std::size_t i = 0;
+  while (i < glyphs.size()) {
+    const Glyph& g = glyphs[i];
+    if (g.newline) {
+      if (lines.back().maxSize == 0.0f) lines.back().maxSize = g.size;
+      lines.emplace_back();
+      ++i;
+      continue;
+    }
+    if (g.space) {
+      // Blanks at a wrap point are dropped; elsewhere they take room.
+      if (!(wrap && lines.back().width + g.advance > width && lines.back().width > 0.0f)) place(g);
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    float wordWidth = 0.0f;
+    while (j < glyphs.size() && !glyphs[j].space && !glyphs[j].newline) wordWidth += glyphs[j++].advance;
+    if (wrap && lines.back().width > 0.0f && lines.back().width + wordWidth > width) lines.emplace_back();
+    for (std::size_t k = i; k < j; ++k) {
+      if (wrap && lines.back().width > 0.0f && lines.back().width + glyphs[k].advance > width) lines.emplace_back();
+      place(glyphs[k]);
+    }
+    i = j;
+  }
+  for (auto& l : lines)
+    if (l.maxSize == 0.0f) l.maxSize = baseSize;
+  return lines;
+}
+
+}  // namespace
+
+float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
+  auto lines = LayOut(Parse(text, settings), 0.0f, false, static_cast<float>(settings.fontSize));
+  float w = 0.0f;
+  for (auto& l : lines) w = std::max(w, l.width);
+  return w;
+}
+
+float TextGenerator::GetPreferredHeight(std::string_view text, const TextGenerationSettings& settings) {
+  if (text.empty()) return 0.0f;
+  bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap && settings.generationExtents.x > 0.0f;
+  auto lines = LayOut(Parse(text, settings), settings.generationExtents.x, wrap, static_cast<float>(settings.fontSize));
+  float h = 0.0f;
+  for (auto& l : lines) h += l.maxSize * kLineHeight * settings.lineSpacing;
+  return h;
+}
+
+int TextGenerator::GetLineCount(std::string_view text, const TextGenerationSettings& settings) {
+  if (text.empty()) return 0;
+  bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap && settings.generationExtents.x > 0.0f;
+  return static_cast<int>(
+      LayOut(Parse(text, settings), settings.generationExtents.x, wrap, static_cast<float>(settings.fontSize)).size());
+}
+
+std::string RichText::Strip(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      std::string name, value;
+      std::size_t end = MatchTag(text, i, name, value);
+      if (end) {
+        i = end;
+        continue;
+      }
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+int RichText::Utf16Length(std::string_view utf8) {
+  int n = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) n += Decode(utf8, i) >= 0x10000 ? 2 : 1;
+  return n;
+}
+
+void Text::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  SetVerticesDirty();
+  SetLayoutDirty();
+}
+
+void Text::SetFontSize(int size) {
+  if (size == fontSize_) return;
+  fontSize_ = size;
+  SetVerticesDirty();
+  SetLayoutDirty();
+}
+
+TextGenerationSettings Text::GetGenerationSettings(const Vector2& extents) const {
+  TextGenerationSettings s;
+  s.fontSize = fontSize_;
+  s.lineSpacing = lineSpacing;
+  s.richText = supportRichText;
+  s.horizontalOverflow = horizontalOverflow;
+  s.verticalOverflow = verticalOverflow;
+  s.textAnchor = alignment;
+  s.fontStyle = fontStyle;
+  s.generationExtents = extents;
+  if (RectTransform* rt = rectTransform()) s.pivot = rt->pivot();
+  return s;
+}
+
+float Text::GetPreferredHeightForWidth(float width) const {
+  return TextGenerator::GetPreferredHeight(text_, GetGenerationSettings({width, 0.0f}));
+}
+
+float Text::preferredHeight() const {
+  RectTransform* rt = rectTransform();
+  return GetPreferredHeightForWidth(rt ? rt->rect().width : 0.0f);
+}
+
+float Text::preferredWidth() const { return TextGenerator::GetPreferredWidth(text_, GetGenerationSettings({0.0f, 0.0f})); }
+
+}  // namespace cv

@@ -1,0 +1,87 @@
+#pragma once
+// Text labels. The string is kept as given, rich-text markup included
+// (<color=#RRGGBB[AA]>, <size=N>, <b>, <i>, <sprite name="x" tint=1>, ...).
+//
+// Measuring uses a fixed metric so that layouts are the same everywhere:
+// every UTF-16 unit outside markup advances 0.5 x its font size, a sprite
+// tag advances 1 x the font size, and a line is 1.2 x the largest font size
+// on it x lineSpacing high. Lines wrap at blanks (a word wider than the line
+// breaks between characters); "\n" breaks a line.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/vector2.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/layout_element.h"
+
+namespace cv {
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+
+struct TextGenerationSettings {
+  int fontSize = 14;
+  float lineSpacing = 1.0f;
+  bool richText = true;
+  float scaleFactor = 1.0f;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  TextAnchor textAnchor = TextAnchor::UpperLeft;
+  FontStyle fontStyle = FontStyle::Normal;
+  Vector2 generationExtents;
+  Vector2 pivot{0.5f, 0.5f};
+};
+
+class TextGenerator {
+ public:
+  static constexpr float kAdvancePerUnit = 0.5f;
+  static constexpr float kSpriteAdvance = 1.0f;
+  static constexpr float kLineHeight = 1.2f;
+
+  // Width of the widest line with no wrapping.
+  static float GetPreferredWidth(std::string_view text, const TextGenerationSettings& settings);
+  // Height wrapped at settings.generationExtents.x (when wrapping).
+  static float GetPreferredHeight(std::string_view text, const TextGenerationSettings& settings);
+  static int GetLineCount(std::string_view text, const TextGenerationSettings& settings);
+};
+
+// Rich-text markup helpers.
+class RichText {
+ public:
+  // The text without the tags the label understands.
+  static std::string Strip(std::string_view text);
+  // Length in UTF-16 units, as the engine counts characters.
+  static int Utf16Length(std::string_view utf8);
+};
+
+class Text : public MaskableGraphic, public ILayoutElement {
+ public:
+  const std::string& text() const { return text_; }
+  void SetText(std::string text);
+  std::string fontName = "Default";
+  int fontSize() const { return fontSize_; }
+  void SetFontSize(int size);
+  FontStyle fontStyle = FontStyle::Normal;
+  float lineSpacing = 1.0f;
+  bool supportRichText = true;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+
+  // The settings of this label for a box of the given size.
+  TextGenerationSettings GetGenerationSettings(const Vector2& extents) const;
+  // Height for the label's current width.
+  float preferredHeight() const override;
+  float preferredWidth() const override;
+  // Height the text would take at `width`.
+  float GetPreferredHeightForWidth(float width) const;
+
+ private:
+  std::string text_;
+  int fontSize_ = 14;
+};
+
+}  // namespace cv

@@ -14,6 +14,10 @@ namespace cv {
 // the old file as it was and, when given, fills `error`.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view content, std::string* error = nullptr);
 
+// Removes temporaries that writers of `file` left when they died mid-write
+// (those of live processes are kept). Returns how many went.
+int RemoveStaleTemporaries(const std::filesystem::path& file);
+
 // The whole file, or nothing (absent or unreadable; `error` says which).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* error = nullptr);
 

@@ -63,6 +63,7 @@ void SettingsStore::Load() {
   values_.clear();
   dirty_ = false;
   std::error_code ec;
+  RemoveStaleTemporaries(file_);
   if (!std::filesystem::exists(file_, ec)) return;
   if (!std::filesystem::is_regular_file(file_, ec)) {
     Console::LogError(Format("[Settings] Settings path {0} is not a file", file_.string()));

@@ -131,6 +131,10 @@ TEST_F(SettingsStoreTest, SurvivesAKillDuringSaves) {
     int gen = store.GetInt("gen");
     EXPECT_EQ(store.GetString("payload"), std::string(kPayload, static_cast<char>('a' + gen % 26)));
     EXPECT_FALSE(capture.Contains("[Settings]"));
+    // The dead writer's temporary is cleaned up on load.
+    for (auto& e : std::filesystem::directory_iterator(folder_.Path())) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
   }
 }
 

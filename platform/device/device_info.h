@@ -1,0 +1,36 @@
+#pragma once
+// What the game asks of the device: model, system, hardware figures, region,
+// language, time zone and boot time. Detected once on first use; tests set
+// their own values.
+#include <cstdint>
+#include <string>
+
+namespace cv {
+
+struct DeviceInfoValues {
+  std::string model;             // "Desktop" when the machine does not say
+  std::string operatingSystem;   // "Linux 6.1.0-18-amd64"
+  std::string gpuName;           // empty when unknown (no renderer yet)
+  int shaderLevel = 0;           // 35 = GLES 3.0, 45 = GLES 3.1/Metal; 0 when unknown
+  int graphicsMemoryMb = 0;
+  int systemMemoryMb = 0;
+  int processorCount = 0;
+  int processorFrequencyMhz = 0;
+  int platformVersion = 0;       // the mobile platform's API level; 0 on the desktop
+  std::string regionCode;        // ISO 3166 country, "US"
+  std::string languageCode;      // ISO 639 language, "en"
+  std::string timeZone;          // IANA name, "Europe/Berlin"
+  std::int64_t bootTimeUnixMs = 0;  // the instant the machine booted, by the wall clock
+  std::string deviceId;          // a stable id of this installation's machine, when known
+};
+
+class DeviceInfo {
+ public:
+  static const DeviceInfoValues& Current();
+  // Replaces the values (tests); Reset() detects them again.
+  static void Set(DeviceInfoValues values);
+  static void Reset();
+  static DeviceInfoValues Detect();
+};
+
+}  // namespace cv

@@ -35,7 +35,7 @@ bool AutoShootSystem::IsEnemy(const TargetableComponent& t) const {
 
 Vector3 AutoShootSystem::GetLeadingPosition(const TargetableComponent& t) const {
   const Vector3 target = t.Position();
-  const PhysicsComponent* physics = t.GetComponent<PhysicsComponent>();
+  const PhysicsComponent* physics = t.GetPhysicsComponent();
   if (!physics || !bulletData) return target;
   const Vector3 p = Node()->position();
   const float d = (target - p).magnitude();

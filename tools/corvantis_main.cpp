@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/core/frame_thread_dispatcher.h"
 #include "app/log/logger.h"
+#include "app/settings/settings.h"
 #include "platform/core/console.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
@@ -21,6 +23,8 @@ class BootProbe : public cv::Component {
   void Awake() override {
     cv::DontDestroyOnLoad(gameObject());
     cv::Console::Log("corvantis: boot scene built, boot component awake");
+    cv::Settings::Load();
+    cv::Console::Log("corvantis: player settings loaded: " + cv::Settings::Describe());
   }
   void Start() override {
     StartRoutine(Heartbeat());
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
   cv::SceneManager::RegisterScene("Boot", [](cv::Scene& scene) {
     scene.CreateGameObject("AppDelegate")->AddComponent<BootProbe>(10);
   });
+  cv::FrameThreadDispatcher::Initialize();
   cv::SceneManager::LoadScene("Boot");
   cv::Console::Log(cv::Format("corvantis: scene \"{0}\" loaded, running at {1} frames per second",
                               cv::SceneManager::GetActiveScene()->name(), runtime.targetFrameRate()));

@@ -47,6 +47,11 @@ void LazyDispatcher::SetDispatcher(IThreadDispatcher* dispatcher) {
   TriggerEarlyActions();
 }
 
+void LazyDispatcher::DetachDispatcher(IThreadDispatcher* dispatcher) {
+  std::lock_guard lock(mutex_);
+  if (dispatcher_ == dispatcher) dispatcher_ = nullptr;
+}
+
 void LazyDispatcher::TriggerEarlyActions() {
   if (!dispatcher_) return;
   for (auto& action : actions_) dispatcher_->Dispatch(std::move(action));

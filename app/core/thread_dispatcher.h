@@ -4,10 +4,15 @@
 // LazyDispatcher that buffers work until the per-frame dispatcher exists and
 // then forwards everything to it.
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "platform/core/main_thread_queue.h"
+#include "platform/core/task.h"
 
 namespace cv {
 
@@ -17,15 +22,60 @@ class IThreadDispatcher {
   virtual ~IThreadDispatcher() = default;
   virtual void Dispatch(Action action) = 0;
   virtual void DispatchAfter(float seconds, Action action) = 0;
+
+  // Runs `function` on the main thread and completes the task with its
+  // result, or with its error: a waiter is never left hanging. The error is
+  // also reported like any dispatched action's. A missing function yields no
+  // task (an invalid one).
+  template <typename T>
+  Task<T> Dispatch(std::function<T()> function) {
+    if (!function) return Task<T>();
+    TaskCompletionSource<T> source;
+    Task<T> task = source.GetTask();
+    Dispatch([source, function = std::move(function)]() mutable {
+      try {
+        if constexpr (std::is_void_v<T>) {
+          function();
+          source.TrySetResult();
+        } else {
+          source.TrySetResult(function());
+        }
+      } catch (...) {
+        source.TrySetException(std::current_exception());
+        throw;
+      }
+    });
+    return task;
+  }
 };
+
+// Blocks a worker thread until the task completes and returns its result
+// (rethrowing its error). The main thread must never wait: it would wait for
+// itself, so it gets std::logic_error.
+template <typename T>
+decltype(auto) WaitForTask(const Task<T>& task) {
+  if (MainThreadQueue::Instance().IsMainThread())
+    throw std::logic_error("[MainThreadDispatcher] The main thread cannot wait on a dispatched task");
+  auto done = std::make_shared<std::promise<void>>();
+  auto ready = done->get_future();
+  if (task.state()->AddContinuationIfPending([done] { done->set_value(); })) ready.wait();
+  if constexpr (std::is_void_v<T>) {
+    task.state()->Get();
+  } else {
+    return task.Result();
+  }
+}
 
 class LazyDispatcher final : public IThreadDispatcher {
  public:
+  using IThreadDispatcher::Dispatch;
   void Dispatch(Action action) override;
   void DispatchAfter(float seconds, Action action) override;
   // Stores the real dispatcher and hands it everything buffered so far:
   // immediate actions first, then delayed ones, each in arrival order.
   void SetDispatcher(IThreadDispatcher* dispatcher);
+  // Goes back to buffering when `dispatcher` is the one set (it is going away).
+  void DetachDispatcher(IThreadDispatcher* dispatcher);
   IThreadDispatcher* Dispatcher() const {
     std::lock_guard lock(mutex_);
     return dispatcher_;
@@ -53,6 +103,10 @@ class MainThreadDispatcher {
  public:
   static IThreadDispatcher* defaultDispatcher() { return ThreadDispatcher::defaultDispatcher(); }
   static void Dispatch(IThreadDispatcher::Action action) { defaultDispatcher()->Dispatch(std::move(action)); }
+  template <typename T>
+  static Task<T> Dispatch(std::function<T()> function) {
+    return defaultDispatcher()->Dispatch<T>(std::move(function));
+  }
   static void DispatchAfter(float seconds, IThreadDispatcher::Action action) {
     defaultDispatcher()->DispatchAfter(seconds, std::move(action));
   }

@@ -41,14 +41,40 @@ void Settings::Save() {
   P::SetFacebookConnected(FacebookIsConnected);
 }
 
+namespace {
+const char* Name(cv::ControlScheme v) { return v == cv::ControlScheme::Hybrid ? "Hybrid" : "Basic"; }
+const char* Name(cv::GameplayRegion v) {
+  switch (v) {
+    case cv::GameplayRegion::NorthAmerica: return "NorthAmerica";
+    case cv::GameplayRegion::AsiaPacific: return "AsiaPacific";
+    default: return "Automatic";
+  }
+}
+const char* Name(cv::RadarType v) {
+  switch (v) {
+    case cv::RadarType::FixedOrientation: return "FixedOrientation";
+    case cv::RadarType::FullMap: return "FullMap";
+    default: return "DynamicOrientation";
+  }
+}
+const char* Name(cv::QualityLevel v) {
+  switch (v) {
+    case cv::QualityLevel::Low: return "Low";
+    case cv::QualityLevel::Medium: return "Medium";
+    case cv::QualityLevel::High: return "High";
+    default: return "Unset";
+  }
+}
+}  // namespace
+
 std::string Settings::Describe() {
   return Format(
       "AutoCalibrateGyro={0} InvertYAxis={1} SpringThrustLever={2} DisplayMatchPing={3} "
       "DefaultControlScheme={4} GameplayRegion={5} RadarType={6} SoundsOn={7} MusicOn={8} "
       "GraphicsLevel={9} TargetFramerate={10} AppleIsConnected={11} GoogleIsConnected={12} "
       "FacebookIsConnected={13}",
-      AutoCalibrateGyro, InvertYAxis, SpringThrustLever, DisplayMatchPing, DefaultControlScheme, GameplayRegion,
-      RadarType, SoundsOn, MusicOn, GraphicsLevel, TargetFramerate, AppleIsConnected, GoogleIsConnected,
+      AutoCalibrateGyro, InvertYAxis, SpringThrustLever, DisplayMatchPing, Name(DefaultControlScheme),
+      Name(GameplayRegion), Name(RadarType), SoundsOn, MusicOn, Name(GraphicsLevel), TargetFramerate, AppleIsConnected, GoogleIsConnected,
       FacebookIsConnected);
 }
 

@@ -2,6 +2,7 @@
 // device in one process, sharing the match tick (as two synchronised
 // machines would), each with its own router and its own copies of the jets,
 // missiles and ships.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -125,6 +126,11 @@ class ReplicationLoopbackTest : public ::testing::Test {
 
   GameObject* ServerJet(std::int32_t id) {
     GameObject* jet = world.MakeJet(id, Team::Attacker, JetRole::ServerBot, {0, 100, 0});
+    auto& input = jet->GetComponent<InputComponent>()->buffer;
+    input.inputScheme = InputScheme::Basic;
+    input.propulsion = 1.0f;
+    input.steerActive = true;
+    input.steerDirection = {0.3f, 0.1f};
     AddReplicationSystems(*jet, &world.clock, id);
     ApplyReplicationRole(*jet, JetRole::ServerBot, &serverRouter);
     return jet;
@@ -136,11 +142,12 @@ class ReplicationLoopbackTest : public ::testing::Test {
     return jet;
   }
 
-  testing::CombatWorld world;
+  // The transports and routers outlive the jets that use them.
   Server server{LoopbackServer()};
   Client client;
   Router serverRouter{&server};
   Router deviceRouter{&client};
+  testing::CombatWorld world;
 };
 
 TEST_F(ReplicationLoopbackTest, ARemoteJetIsShownSixteenTicksBehindTheServer) {
@@ -281,9 +288,7 @@ TEST_F(ReplicationLoopbackTest, AMissileIsReplayedOnTheDeviceWithItsEndEvents) {
   EXPECT_EQ(replayed->GetComponent<TeamComponent>()->team, Team::Attacker);
   EXPECT_EQ(replayed->GetComponent<MissileRemoteSystem>()->Id(), id);
   // Its pose follows the server's 16 ticks late (snapshots on even ticks).
-  const std::int32_t shownTick = NetTime::tick % 2 == 0 ? NetTime::tick : NetTime::tick - 1;
-  (void)shownTick;
-  EXPECT_LT(Vector3::Distance(replayed->transform()->position(), serverAt.at(NetTime::tick - 16)), 5.01f);
+  EXPECT_LT(Vector3::Distance(replayed->transform()->position(), serverAt.at(NetTime::tick - 16)), 1e-3f);
   EXPECT_FLOAT_EQ(replayed->speed, 200.0f);
 
   flying->Miss(true);
@@ -293,7 +298,8 @@ TEST_F(ReplicationLoopbackTest, AMissileIsReplayedOnTheDeviceWithItsEndEvents) {
   Ref<GameObject> replayedObject(replayed->gameObject());
   for (int i = 0; i < 20; ++i) Tick();
   const std::string at = std::to_string(missStamp + 16);
-  EXPECT_EQ(replayed->log, (std::vector<std::string>{"miss(true)@" + at, "hit@" + at, "explode@" + at}));
+  // All three at the same tick (within one tick the order is the timeline's).
+  EXPECT_THAT(replayed->log, ::testing::UnorderedElementsAre("miss(true)@" + at, "hit@" + at, "explode@" + at));
   // Removed half a second after its explosion.
   EXPECT_TRUE(replayedObject);
   for (int i = 0; i < 25; ++i) world.runtime->Step(Clock::DeltaTime);

@@ -1,6 +1,5 @@
 #include "combat/health/health_component.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace cv {
@@ -13,14 +12,7 @@ void HealthComponent::Initialize(float newMaxHealth, std::int32_t newLives) {
 void HealthComponent::DamageInternal(const DamageSource& source, float amount) {
   const float previous = health;
   health -= amount;
-  if (source.jetIndex >= 0) {
-    auto it = std::find_if(damagePerPlayer.begin(), damagePerPlayer.end(),
-                           [&](const auto& e) { return e.first == source.jetIndex; });
-    if (it == damagePerPlayer.end())
-      damagePerPlayer.emplace_back(source.jetIndex, amount);
-    else
-      it->second += amount;
-  }
+  if (source.jetIndex >= 0) damagePerPlayer[source.jetIndex] += amount;
   OnDamaged.Raise(source, amount);
   if (previous > 0.0f && health <= 0.0f) {
     lives -= 1;
@@ -60,9 +52,8 @@ std::optional<std::int32_t> HealthComponent::GetAssistantJetIndex() const {
 }
 
 float HealthComponent::DamageBy(std::int32_t jetIndex) const {
-  for (const auto& [jet, damage] : damagePerPlayer)
-    if (jet == jetIndex) return damage;
-  return 0.0f;
+  auto it = damagePerPlayer.find(jetIndex);
+  return it == damagePerPlayer.end() ? 0.0f : it->second;
 }
 
 }  // namespace cv

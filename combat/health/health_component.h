@@ -9,9 +9,8 @@
 // shooter is gone): the damage is reported but credited to no attacker, and
 // such a destruction has no killer.
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "combat/health/collision_reference.h"
 #include "combat/weapons/damage_source.h"
@@ -28,8 +27,8 @@ class HealthComponent : public Component {
   float health = 0.0f;
   float maxHealth = 0.0f;
   std::int32_t lives = 0;
-  // Total damage per attacker jet index, in the order the attackers first hit.
-  std::vector<std::pair<std::int32_t, float>> damagePerPlayer;
+  // Total damage per attacker jet index.
+  std::map<std::int32_t, float> damagePerPlayer;
 
   float Health() const { return health; }
   float MaxHealth() const { return maxHealth; }
@@ -48,8 +47,8 @@ class HealthComponent : public Component {
   // Full health and a clean attacker record; lives are not restored.
   void Revive();
   // The attacker with the largest share among those that dealt more than
-  // half of the maximum health (the first met on equal shares); none when no
-  // attacker did.
+  // half of the maximum health (on equal shares the lowest jet index); none
+  // when no attacker did.
   std::optional<std::int32_t> GetAssistantJetIndex() const;
   // The damage credited to one attacker (0 when it dealt none).
   float DamageBy(std::int32_t jetIndex) const;

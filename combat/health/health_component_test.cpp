@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AssistCase{"FiftyAndFifty", {{3, 50}, {4, 50}}, std::nullopt},
                       AssistCase{"SummedHitsQualify", {{2, 30}, {2, 30}}, 2},
                       AssistCase{"LargestWins", {{5, 60}, {6, 80}, {7, 70}}, 6},
-                      AssistCase{"EqualSharesKeepTheFirst", {{6, 55}, {5, 55}}, 6},
+                      AssistCase{"EqualSharesKeepTheLowestIndex", {{6, 55}, {5, 55}}, 5},
                       AssistCase{"Nobody", {}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 

@@ -23,8 +23,7 @@ void JetHealthSystem::Awake() {
 }
 
 void JetHealthSystem::SystemSetup() {
-  // Components added after this system woke (the targetable joins last).
-  if (!targetableComponent) targetableComponent = GetComponent<TargetableComponent>();
+  // Systems added after this one woke.
   if (!enhancementSystem) enhancementSystem = GetComponent<JetEnhancementSystem>();
   if (!missileSystem) missileSystem = GetComponent<JetMissileSystem>();
   if (!machineGunSystem) machineGunSystem = GetComponent<MachineGunSystem>();
@@ -91,6 +90,8 @@ void JetHealthSystem::HandleAutoDestruct() {
 }
 
 void JetHealthSystem::SetSystemsEnabled(bool enabled) {
+  // The targetable joins the jet after the systems are set up.
+  if (!targetableComponent) targetableComponent = GetComponent<TargetableComponent>();
   if (TargetableComponent* t = targetableComponent.Get()) t->SetEnabled(enabled);
   if (JetEnhancementSystem* e = enhancementSystem.Get()) e->SetEnabled(enabled);
   if (MachineGunSystem* g = machineGunSystem.Get()) g->SetEnabled(enabled);

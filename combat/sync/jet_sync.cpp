@@ -163,6 +163,8 @@ void JetRemoteSystem::Unsubscribe() {
 GameObject* JetRemoteSystem::ReplayMissileLaunch(std::int32_t tick, const JetShootMissileArgs& args) {
   if (!missileTemplate) return nullptr;
   GameObject* missile = Instantiate(missileTemplate.Get(), args.position, args.rotation);
+  // Templates are kept inactive, out of play.
+  missile->SetActive(true);
   ISyncedMissile* synced = missile->GetComponent<ISyncedMissile>();
   if (synced) {
     synced->SetupReplay(args.missileId, MissilePredictDelay);

@@ -4,6 +4,7 @@
 
 #include "app/log/logger.h"
 #include "combat/health/health_component.h"
+#include "combat/jets/flight_systems.h"
 #include "platform/math/mathf.h"
 
 namespace cv {
@@ -17,6 +18,11 @@ void TargetableComponent::Awake() {
   health_ = GetComponent<HealthComponent>();
   name_ = GetComponent<NameComponent>();
   team_ = GetComponent<TeamComponent>();
+  physics_ = RefBase(GetComponent<PhysicsComponent>());
+}
+
+PhysicsComponent* TargetableComponent::GetPhysicsComponent() const {
+  return static_cast<PhysicsComponent*>(physics_.GetObject());
 }
 
 void TargetableComponent::OnEnable() {

@@ -15,6 +15,7 @@ namespace cv {
 
 class HealthComponent;
 class NameComponent;
+class PhysicsComponent;
 
 enum class Icon : std::int32_t { Default = 0, Objective = 1 };
 
@@ -69,6 +70,8 @@ class TargetableComponent : public Component {
   HealthComponent* GetHealthComponent() const { return health_.Get(); }
   NameComponent* GetNameComponent() const { return name_.Get(); }
   TeamComponent* GetTeamComponent() const { return team_.Get(); }
+  // The target's flight state, for the gun's lead; none for ship parts.
+  PhysicsComponent* GetPhysicsComponent() const;
 
  protected:
   void Awake() override;
@@ -80,6 +83,7 @@ class TargetableComponent : public Component {
   Ref<HealthComponent> health_;
   Ref<NameComponent> name_;
   Ref<TeamComponent> team_;
+  RefBase physics_;
   bool pooled_ = false;
 };
 

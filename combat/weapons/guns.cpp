@@ -4,7 +4,7 @@
 
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
-#include "combat/weapons/combat_sound.h"
+#include "app/audio/audio_manager.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/templates.h"
 #include "platform/scene/time.h"
@@ -35,7 +35,7 @@ bool AutoShootSystem::IsEnemy(const TargetableComponent& t) const {
 
 Vector3 AutoShootSystem::GetLeadingPosition(const TargetableComponent& t) const {
   const Vector3 target = t.Position();
-  const PhysicsComponent* physics = t.GetComponent<PhysicsComponent>();
+  const PhysicsComponent* physics = t.GetPhysicsComponent();
   if (!physics || !bulletData) return target;
   const Vector3 p = Node()->position();
   const float d = (target - p).magnitude();
@@ -161,7 +161,7 @@ void BulletMovementSystem::HandleTick(std::int32_t deltaTick) {
 
 void BulletMovementSystem::Collide() {
   if (disposed) return;
-  PlayCombatSound("play_sfx_ph_hit", gameObject());
+  AudioManager::PlaySound("play_sfx_ph_hit", gameObject());
   Destroy(gameObject(), RemoveDelayAfterHit);
   disposed = true;
 }
@@ -216,11 +216,11 @@ void MachineGunSystem::SetShooting(bool value) {
   if (value == shooting) return;
   if (value) {
     if (!machineGunSoundPlaying) {
-      PlayCombatSound("play_sfx_ph_machine_gun_loop", gameObject());
+      AudioManager::PlaySound("play_sfx_ph_machine_gun_loop", gameObject());
       machineGunSoundPlaying = true;
     }
   } else if (machineGunSoundPlaying) {
-    PlayCombatSound("play_sfx_ph_machine_gun_end", gameObject());
+    AudioManager::PlaySound("play_sfx_ph_machine_gun_end", gameObject());
     machineGunSoundPlaying = false;
   }
   shooting = value;

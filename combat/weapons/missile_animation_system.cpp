@@ -1,6 +1,6 @@
 #include "combat/weapons/missile_animation_system.h"
 
-#include "combat/weapons/combat_sound.h"
+#include "app/audio/audio_manager.h"
 #include "platform/core/random.h"
 #include "platform/scene/engine.h"
 
@@ -50,7 +50,7 @@ void MissileAnimationSystem::HandleExploded() {
   if (explosion.empty()) return;
   if (GameObject* e = Templates::Instantiate(explosion)) {
     e->transform()->SetPosition(transform()->position());
-    PlayCombatSound("play_sfx_ph_explosion", e);
+    AudioManager::PlaySound("play_sfx_ph_explosion", e);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "combat/weapons/missile_component.h"
 
 #include "combat/jets/targeting.h"
-#include "combat/weapons/combat_sound.h"
+#include "app/audio/audio_manager.h"
 #include "combat/weapons/flare_component.h"
 
 namespace cv {
@@ -12,10 +12,10 @@ MissileComponent::MissileComponent(const MissileComponent& other)
 
 TargetableComponent* MissileComponent::Target() const { return target_.Get(); }
 
-void MissileComponent::Awake() { PlayCombatSound("play_sfx_ph_missile_loop", gameObject()); }
+void MissileComponent::Awake() { AudioManager::PlaySound("play_sfx_ph_missile_loop", gameObject()); }
 
 void MissileComponent::OnDestroy() {
-  PlayCombatSound("stop_sfx_ph_missile_loop", gameObject());
+  AudioManager::PlaySound("stop_sfx_ph_missile_loop", gameObject());
   SetTarget(nullptr);
 }
 
@@ -41,7 +41,7 @@ void MissileComponent::SetTarget(TargetableComponent* value) {
 }
 
 void MissileComponent::Explode() {
-  PlayCombatSound("stop_sfx_ph_missile_loop", gameObject());
+  AudioManager::PlaySound("stop_sfx_ph_missile_loop", gameObject());
   OnExploded.Raise();
 }
 

@@ -55,6 +55,7 @@ class RemoteConfigurableData : public IRemoteConfigurable {
 class RemoteConfigCollection final : public IRemoteConfigCollection {
  public:
   void Add(IRemoteConfigurable* data) { data_.push_back(data); }
+  void Remove(IRemoteConfigurable* data) { std::erase(data_, data); }
   std::vector<IRemoteConfigurable*> RemoteConfigurables() const override { return data_; }
 
  private:

@@ -42,6 +42,7 @@ int main() {
     const bool roomManagerWatchesSigterm = Environment::KestromEnabled();
     auto onSignal = [&signals, forwarder, roomManagerWatchesSigterm](int signal) {
       const int count = ++signals;
+      Logger::Get()->Debug("[MatchServer] Signal {0}: {1}", signal, count == 1 ? "ending the room" : "quitting now");
       if (count == 1) {
         if (!(signal == SIGTERM && roomManagerWatchesSigterm) && forwarder) forwarder->RequestTermination();
         return;

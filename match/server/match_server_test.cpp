@@ -103,6 +103,7 @@ class MatchServerTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    ServerConfigCollection().Remove(&tuning_);
     ServerData::Clear();
     SceneManager::UnregisterAll();
   }

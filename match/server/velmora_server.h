@@ -38,10 +38,20 @@ class IVelmoraServer {
  private:
   template <typename T>
   static Task<T> ParseAs(Task<std::string> call, std::string name) {
-    std::string bytes = co_await call;
-    T response;
-    if (!response.ParseFromString(bytes)) throw VelmoraError("Could not parse the answer of " + name);
-    co_return response;
+    TaskCompletionSource<T> parsed;
+    call.ContinueWith([parsed, name](const Task<std::string>& done) mutable {
+      if (auto error = done.Exception()) {
+        parsed.TrySetException(error);
+        return;
+      }
+      T response;
+      if (response.ParseFromString(done.Result())) {
+        parsed.TrySetResult(std::move(response));
+      } else {
+        parsed.TrySetException(std::make_exception_ptr(VelmoraError("Could not parse the answer of " + name)));
+      }
+    });
+    return parsed.GetTask();
   }
 };
 

@@ -59,11 +59,18 @@ struct PooledRpc {
 }  // namespace
 
 void Router::Receive(const ConnectionHandle& connection, std::span<const std::uint8_t> bytes) {
-  std::string_view route;
+  // The route for the log is set only once it has been read whole: with the
+  // view assigned straight from the reader, -O2 builds logged an unset view
+  // (null data, non-zero size) when the route itself was cut short, and the
+  // log call threw out of this function.
+  const char* routeData = "";
+  std::size_t routeSize = 0;
   try {
     SchemeReader reader(bytes);
-    route = reader.ReadStringView();
-    const auto it = routes_.find(route);
+    const std::string_view name = reader.ReadStringView();
+    routeData = name.data() != nullptr ? name.data() : "";
+    routeSize = name.data() != nullptr ? name.size() : 0;
+    const auto it = routes_.find(name);
     // No handler: dropped at once, unread and unreported.
     if (it == routes_.end()) return;
     const std::shared_ptr<RouteFn> handler = it->second;
@@ -76,9 +83,10 @@ void Router::Receive(const ConnectionHandle& connection, std::span<const std::ui
       (*handler)(peer, *message.rpc);
     }
   } catch (const std::exception& e) {
-    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", route);
+    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", std::string_view(routeData, routeSize));
   } catch (...) {
-    Logger::Error("[Router] Dropped the rest of a datagram on route \"{0}\": unknown failure", route);
+    Logger::Error("[Router] Dropped the rest of a datagram on route \"{0}\": unknown failure",
+                  std::string_view(routeData, routeSize));
   }
 }
 

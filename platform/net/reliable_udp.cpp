@@ -1,0 +1,477 @@
+#include "platform/net/reliable_udp.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <unordered_map>
+
+// How the three delivery modes map onto ENet:
+//
+//   channel 0  reliable      ReliableUnordered (a channel of its own, so the
+//                            ordering ENet adds never holds up the other mode)
+//   channel 1  reliable      ReliableOrdered
+//   channel 2  unsequenced   Unreliable
+//
+// ENet numbers its peers by slot and reuses a slot as soon as it is free, so
+// the id a connection carries here is our own counter, never reused by a host.
+
+namespace cv {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::size_t kChannelCount = 3;
+
+enet_uint8 ChannelOf(UdpDelivery mode) {
+  switch (mode) {
+    case UdpDelivery::ReliableUnordered: return 0;
+    case UdpDelivery::ReliableOrdered: return 1;
+    case UdpDelivery::Unreliable: return 2;
+  }
+  return 2;
+}
+
+enet_uint32 FlagsOf(UdpDelivery mode) {
+  return mode == UdpDelivery::Unreliable ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
+}
+
+void InitializeLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+
+}  // namespace
+
+namespace detail {
+
+class ReliableUdpCore : public std::enable_shared_from_this<ReliableUdpCore> {
+ public:
+  explicit ReliableUdpCore(const ReliableUdpSettings& settings)
+      : settings_(settings),
+        rng_(settings.simulationSeed != 0 ? settings.simulationSeed : std::random_device{}()) {}
+
+  ~ReliableUdpCore() { Destroy(); }
+
+  bool Open(std::string* error);
+  void Stop();
+
+  std::uint16_t LocalPort() const;
+  std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error);
+  void Send(std::int32_t id, std::span<const std::uint8_t> data, UdpDelivery mode);
+  void Broadcast(std::span<const std::uint8_t> data, UdpDelivery mode) { Send(kEveryone, data, mode); }
+  void Disconnect(std::int32_t id);
+  void DisconnectAll();
+  void Poll(IReliableUdpListener& listener);
+  void Flush();
+  bool IsAlive(std::int32_t id) const { return !stopped_ && live_.count(id) != 0; }
+  std::uint32_t RoundTripTime(std::int32_t id) const;
+  std::size_t ConnectionCount() const { return live_.size(); }
+  std::vector<UdpConnection> Connections();
+  void SetSimulation(const UdpSimulation& simulation) { settings_.simulation = simulation; }
+  UdpStatistics Statistics();
+
+ private:
+  static constexpr std::int32_t kEveryone = 0;
+
+  enum class SlotState { Free, Connecting, Connected };
+  struct Slot {
+    SlotState state = SlotState::Free;
+    std::int32_t id = 0;
+    SteadyClock::time_point deadline{};
+  };
+  struct Delayed {
+    SteadyClock::time_point due;
+    std::uint64_t order;
+    std::int32_t target;  // a connection id, or kEveryone
+    enet_uint8 channel;
+    ENetPacket* packet;
+  };
+
+  static int Intercept(ENetHost* host, ENetEvent* event);
+  static std::mutex& RegistryMutex();
+  static std::unordered_map<ENetHost*, ReliableUdpCore*>& Registry();
+
+  Slot& SlotOf(ENetPeer* peer) { return slots_[static_cast<std::size_t>(peer - host_->peers)]; }
+  std::int32_t NextId();
+  void Deliver(std::int32_t target, enet_uint8 channel, ENetPacket* packet);
+  void ReleaseDueSends();
+  void ExpireConnects(std::vector<std::int32_t>& failed);
+  void Handle(const ENetEvent& event, IReliableUdpListener& listener);
+  void Destroy();
+
+  ReliableUdpSettings settings_;
+  ENetHost* host_ = nullptr;
+  std::vector<Slot> slots_;
+  std::unordered_map<std::int32_t, ENetPeer*> live_;
+  std::int32_t lastId_ = 0;
+  std::vector<std::int32_t> abandoned_;  // connect attempts to report as failed
+  std::vector<Delayed> delayed_;         // a min-heap on (due, order)
+  std::uint64_t delayedOrder_ = 0;
+  SteadyClock::time_point lastReliableDue_[kChannelCount]{};
+  std::mt19937 rng_;
+  UdpStatistics stats_;
+  bool polling_ = false;
+  bool stopped_ = false;
+};
+
+std::mutex& ReliableUdpCore::RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unordered_map<ENetHost*, ReliableUdpCore*>& ReliableUdpCore::Registry() {
+  static std::unordered_map<ENetHost*, ReliableUdpCore*> registry;
+  return registry;
+}
+
+// ENet hands every received datagram to this hook before reading it; a 1
+// drops it. ENetHost has no user pointer, hence the registry.
+int ReliableUdpCore::Intercept(ENetHost* host, ENetEvent*) {
+  ReliableUdpCore* core = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    auto it = Registry().find(host);
+    if (it != Registry().end()) core = it->second;
+  }
+  if (core == nullptr) return 0;
+  const UdpSimulation& sim = core->settings_.simulation;
+  if (!sim.simulatePacketLoss || sim.packetLossChance == 0) return 0;
+  std::uniform_int_distribution<std::uint32_t> percent(0, 99);
+  if (percent(core->rng_) < sim.packetLossChance) {
+    ++core->stats_.packetsDroppedBySimulation;
+    return 1;
+  }
+  return 0;
+}
+
+bool ReliableUdpCore::Open(std::string* error) {
+  InitializeLibrary();
+  if (settings_.connectionLimit == 0 || settings_.connectionLimit >= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+    if (error) *error = "connection limit must be between 1 and 4094";
+    return false;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, settings_.bindAddress.c_str()) != 0) {
+    if (error) *error = "invalid bind address " + settings_.bindAddress;
+    return false;
+  }
+  address.port = settings_.port;
+  host_ = enet_host_create(&address, settings_.connectionLimit, kChannelCount, 0, 0);
+  if (host_ == nullptr) {
+    if (error) *error = "cannot open UDP socket on " + settings_.bindAddress + ":" + std::to_string(settings_.port);
+    return false;
+  }
+  slots_.assign(host_->peerCount, Slot{});
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry()[host_] = this;
+  }
+  host_->intercept = &ReliableUdpCore::Intercept;
+  return true;
+}
+
+void ReliableUdpCore::Stop() {
+  stopped_ = true;
+  if (!polling_) Destroy();
+}
+
+void ReliableUdpCore::Destroy() {
+  stopped_ = true;
+  for (Delayed& d : delayed_) {
+    if (d.packet->referenceCount == 0) enet_packet_destroy(d.packet);
+  }
+  delayed_.clear();
+  if (host_ == nullptr) return;
+  // Tell the other ends at once rather than letting them time out.
+  for (auto& [id, peer] : live_) enet_peer_disconnect_now(peer, 0);
+  live_.clear();
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Registry().erase(host_);
+  }
+  enet_host_destroy(host_);
+  host_ = nullptr;
+}
+
+std::uint16_t ReliableUdpCore::LocalPort() const {
+  if (host_ == nullptr) return 0;
+  ENetAddress address{};
+  if (enet_socket_get_address(host_->socket, &address) != 0) return 0;
+  return address.port;
+}
+
+std::int32_t ReliableUdpCore::NextId() {
+  do {
+    lastId_ = lastId_ == std::numeric_limits<std::int32_t>::max() ? 1 : lastId_ + 1;
+  } while (live_.count(lastId_) != 0);
+  return lastId_;
+}
+
+std::int32_t ReliableUdpCore::Connect(const std::string& address, std::uint16_t port, std::string* error) {
+  if (host_ == nullptr || stopped_) {
+    if (error) *error = "host is stopped";
+    return 0;
+  }
+  ENetAddress target{};
+  if (enet_address_set_host(&target, address.c_str()) != 0) {
+    if (error) *error = "cannot resolve " + address;
+    return 0;
+  }
+  target.port = port;
+  ENetPeer* peer = enet_host_connect(host_, &target, kChannelCount, 0);
+  if (peer == nullptr) {
+    if (error) *error = "no free connection slot";
+    return 0;
+  }
+  const std::uint32_t attempts = std::max<std::uint32_t>(1, settings_.maxConnectAttempts);
+  const std::uint32_t delay = std::max<std::uint32_t>(1, settings_.reconnectDelayMs);
+  const std::uint32_t total = attempts * delay;
+  // The request's first resend follows the round-trip estimate; start it at
+  // the reconnect delay. Our own deadline below ends the attempt on time.
+  peer->roundTripTime = delay;
+  peer->roundTripTimeVariance = 0;
+  enet_peer_timeout(peer, 0, total, total);
+  Slot& slot = SlotOf(peer);
+  slot.state = SlotState::Connecting;
+  slot.id = NextId();
+  slot.deadline = SteadyClock::now() + std::chrono::milliseconds(total);
+  return slot.id;
+}
+
+void ReliableUdpCore::Send(std::int32_t id, std::span<const std::uint8_t> data, UdpDelivery mode) {
+  if (host_ == nullptr || stopped_) return;
+  if (id != kEveryone && live_.count(id) == 0) return;
+  ENetPacket* packet = enet_packet_create(data.data(), data.size(), FlagsOf(mode));
+  if (packet == nullptr) return;
+  const enet_uint8 channel = ChannelOf(mode);
+  const UdpSimulation& sim = settings_.simulation;
+  if (sim.simulateLatency && sim.maxLatencyMs > 0) {
+    const std::uint32_t lo = std::min(sim.minLatencyMs, sim.maxLatencyMs);
+    std::uniform_int_distribution<std::uint32_t> latency(lo, sim.maxLatencyMs);
+    SteadyClock::time_point due = SteadyClock::now() + std::chrono::milliseconds(latency(rng_));
+    // A reliable channel must not overtake itself in the queue; unreliable
+    // sends may, as on a real network.
+    if (mode != UdpDelivery::Unreliable) {
+      due = std::max(due, lastReliableDue_[channel]);
+      lastReliableDue_[channel] = due;
+    }
+    delayed_.push_back(Delayed{due, delayedOrder_++, id, channel, packet});
+    std::push_heap(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
+      return a.due != b.due ? a.due > b.due : a.order > b.order;
+    });
+    return;
+  }
+  Deliver(id, channel, packet);
+}
+
+void ReliableUdpCore::Deliver(std::int32_t target, enet_uint8 channel, ENetPacket* packet) {
+  if (target == kEveryone) {
+    for (auto& [id, peer] : live_) enet_peer_send(peer, channel, packet);
+  } else if (auto it = live_.find(target); it != live_.end()) {
+    enet_peer_send(it->second, channel, packet);
+  }
+  // Sent to nobody (or refused): ENet only frees packets it holds.
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void ReliableUdpCore::ReleaseDueSends() {
+  const auto later = [](const Delayed& a, const Delayed& b) {
+    return a.due != b.due ? a.due > b.due : a.order > b.order;
+  };
+  const SteadyClock::time_point now = SteadyClock::now();
+  while (!delayed_.empty() && delayed_.front().due <= now) {
+    std::pop_heap(delayed_.begin(), delayed_.end(), later);
+    Delayed d = delayed_.back();
+    delayed_.pop_back();
+    Deliver(d.target, d.channel, d.packet);
+  }
+}
+
+void ReliableUdpCore::Disconnect(std::int32_t id) {
+  if (host_ == nullptr || stopped_) return;
+  if (auto it = live_.find(id); it != live_.end()) enet_peer_disconnect(it->second, 0);
+}
+
+void ReliableUdpCore::DisconnectAll() {
+  if (host_ == nullptr || stopped_) return;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (slot.state == SlotState::Connected) {
+      enet_peer_disconnect(&host_->peers[i], 0);
+    } else if (slot.state == SlotState::Connecting) {
+      // ENet drops a connecting peer without an event; report it ourselves.
+      enet_peer_reset(&host_->peers[i]);
+      abandoned_.push_back(slot.id);
+      slot = Slot{};
+    }
+  }
+}
+
+void ReliableUdpCore::ExpireConnects(std::vector<std::int32_t>& failed) {
+  const SteadyClock::time_point now = SteadyClock::now();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (slot.state == SlotState::Connecting && slot.deadline <= now) {
+      enet_peer_reset(&host_->peers[i]);
+      failed.push_back(slot.id);
+      slot = Slot{};
+    }
+  }
+}
+
+void ReliableUdpCore::Handle(const ENetEvent& event, IReliableUdpListener& listener) {
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      Slot& slot = SlotOf(event.peer);
+      if (slot.state == SlotState::Free) {
+        if (!settings_.acceptConnections) {
+          enet_peer_reset(event.peer);
+          return;
+        }
+        slot.id = NextId();
+      }
+      slot.state = SlotState::Connected;
+      enet_peer_timeout(event.peer, 0, settings_.disconnectTimeoutMs, settings_.disconnectTimeoutMs);
+      enet_peer_ping_interval(event.peer, settings_.pingIntervalMs);
+      live_[slot.id] = event.peer;
+      listener.OnConnected(UdpConnection(weak_from_this(), slot.id));
+      return;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      Slot& slot = SlotOf(event.peer);
+      const Slot was = slot;
+      slot = Slot{};
+      if (was.state == SlotState::Connected) {
+        live_.erase(was.id);
+        listener.OnDisconnected(UdpConnection(weak_from_this(), was.id));
+      } else if (was.state == SlotState::Connecting) {
+        listener.OnConnectFailed(was.id);
+      }
+      return;
+    }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      std::vector<std::uint8_t> data(event.packet->data, event.packet->data + event.packet->dataLength);
+      enet_packet_destroy(event.packet);
+      const Slot& slot = SlotOf(event.peer);
+      if (slot.state != SlotState::Connected) return;
+      listener.OnReceived(UdpConnection(weak_from_this(), slot.id), std::move(data));
+      return;
+    }
+    case ENET_EVENT_TYPE_NONE:
+      return;
+  }
+}
+
+void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
+  if (host_ == nullptr || stopped_ || polling_) return;
+  auto self = shared_from_this();  // a handler may drop the owning host
+  polling_ = true;
+  ReleaseDueSends();
+  std::vector<std::int32_t> failed;
+  failed.swap(abandoned_);
+  for (std::int32_t id : failed) {
+    if (stopped_) break;
+    listener.OnConnectFailed(id);
+  }
+  ENetEvent event;
+  while (!stopped_ && enet_host_service(host_, &event, 0) > 0) Handle(event, listener);
+  failed.clear();
+  if (!stopped_) ExpireConnects(failed);
+  for (std::int32_t id : failed) {
+    if (stopped_) break;
+    listener.OnConnectFailed(id);
+  }
+  if (!stopped_) enet_host_flush(host_);
+  polling_ = false;
+  if (stopped_) Destroy();
+}
+
+void ReliableUdpCore::Flush() {
+  if (host_ == nullptr || stopped_) return;
+  ReleaseDueSends();
+  enet_host_flush(host_);
+}
+
+std::uint32_t ReliableUdpCore::RoundTripTime(std::int32_t id) const {
+  auto it = live_.find(id);
+  return it == live_.end() || stopped_ ? 0 : it->second->roundTripTime;
+}
+
+std::vector<UdpConnection> ReliableUdpCore::Connections() {
+  std::vector<UdpConnection> out;
+  if (stopped_) return out;
+  out.reserve(live_.size());
+  for (auto& [id, peer] : live_) out.push_back(UdpConnection(weak_from_this(), id));
+  return out;
+}
+
+UdpStatistics ReliableUdpCore::Statistics() {
+  if (host_ != nullptr) {
+    // ENet's own counters are 32-bit; fold them into ours and restart them.
+    stats_.packetsSent += host_->totalSentPackets;
+    stats_.packetsReceived += host_->totalReceivedPackets;
+    stats_.bytesSent += host_->totalSentData;
+    stats_.bytesReceived += host_->totalReceivedData;
+    host_->totalSentPackets = host_->totalReceivedPackets = 0;
+    host_->totalSentData = host_->totalReceivedData = 0;
+  }
+  return stats_;
+}
+
+}  // namespace detail
+
+bool UdpConnection::IsAlive() const {
+  auto core = core_.lock();
+  return core && core->IsAlive(id_);
+}
+
+void UdpConnection::Send(std::span<const std::uint8_t> data, UdpDelivery mode) const {
+  if (id_ == 0) return;
+  if (auto core = core_.lock()) core->Send(id_, data, mode);
+}
+
+void UdpConnection::Disconnect() const {
+  if (auto core = core_.lock()) core->Disconnect(id_);
+}
+
+std::uint32_t UdpConnection::RoundTripTimeMs() const {
+  auto core = core_.lock();
+  return core ? core->RoundTripTime(id_) : 0;
+}
+
+std::size_t UdpConnection::Hash() const { return id_ == 0 ? 0 : std::hash<std::int32_t>{}(id_); }
+
+std::unique_ptr<ReliableUdpHost> ReliableUdpHost::Create(const ReliableUdpSettings& settings, std::string* error) {
+  auto core = std::make_shared<detail::ReliableUdpCore>(settings);
+  if (!core->Open(error)) return nullptr;
+  return std::unique_ptr<ReliableUdpHost>(new ReliableUdpHost(std::move(core)));
+}
+
+ReliableUdpHost::~ReliableUdpHost() { core_->Stop(); }
+
+std::uint16_t ReliableUdpHost::LocalPort() const { return core_->LocalPort(); }
+
+std::int32_t ReliableUdpHost::Connect(const std::string& address, std::uint16_t port, std::string* error) {
+  return core_->Connect(address, port, error);
+}
+
+void ReliableUdpHost::Broadcast(std::span<const std::uint8_t> data, UdpDelivery mode) { core_->Broadcast(data, mode); }
+void ReliableUdpHost::DisconnectAll() { core_->DisconnectAll(); }
+
+void ReliableUdpHost::Poll(IReliableUdpListener& listener) {
+  auto core = core_;  // stays alive if a handler destroys this host
+  core->Poll(listener);
+}
+
+void ReliableUdpHost::Flush() { core_->Flush(); }
+std::size_t ReliableUdpHost::ConnectionCount() const { return core_->ConnectionCount(); }
+std::vector<UdpConnection> ReliableUdpHost::Connections() const { return core_->Connections(); }
+void ReliableUdpHost::SetSimulation(const UdpSimulation& simulation) { core_->SetSimulation(simulation); }
+UdpStatistics ReliableUdpHost::Statistics() const { return core_->Statistics(); }
+
+}  // namespace cv

@@ -1,0 +1,362 @@
+#include "platform/net/reliable_udp.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace cv {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder : IReliableUdpListener {
+  std::vector<UdpConnection> connected;
+  std::vector<UdpConnection> disconnected;
+  std::vector<std::int32_t> failed;
+  std::vector<std::pair<UdpConnection, std::vector<std::uint8_t>>> received;
+  std::function<void()> onEvent;
+
+  void OnConnected(const UdpConnection& c) override { connected.push_back(c); Notify(); }
+  void OnDisconnected(const UdpConnection& c) override { disconnected.push_back(c); Notify(); }
+  void OnConnectFailed(std::int32_t attempt) override { failed.push_back(attempt); Notify(); }
+  void OnReceived(const UdpConnection& c, std::vector<std::uint8_t> data) override {
+    received.emplace_back(c, std::move(data));
+    Notify();
+  }
+  void Notify() {
+    if (onEvent) onEvent();
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (auto& [c, d] : received) out.emplace_back(d.begin(), d.end());
+    return out;
+  }
+};
+
+struct Node {
+  std::unique_ptr<ReliableUdpHost> host;
+  Recorder events;
+};
+
+ReliableUdpSettings Fast(ReliableUdpSettings s = {}) {
+  s.bindAddress = "127.0.0.1";
+  s.disconnectTimeoutMs = 1000;
+  s.pingIntervalMs = 50;
+  s.maxConnectAttempts = 4;
+  s.reconnectDelayMs = 50;
+  return s;
+}
+
+std::unique_ptr<ReliableUdpHost> MakeHost(const ReliableUdpSettings& s) {
+  std::string error;
+  auto host = ReliableUdpHost::Create(s, &error);
+  EXPECT_NE(host, nullptr) << error;
+  return host;
+}
+
+Node MakeServer(std::size_t limit = 10, ReliableUdpSettings s = Fast()) {
+  s.acceptConnections = true;
+  s.connectionLimit = limit;
+  return Node{MakeHost(s), {}};
+}
+
+Node MakeClient(ReliableUdpSettings s = Fast()) { return Node{MakeHost(s), {}}; }
+
+// Polls every node until the condition holds or the time is up.
+bool PumpUntil(std::initializer_list<Node*> nodes, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = 3000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    for (Node* n : nodes) {
+      if (n->host) n->host->Poll(n->events);
+    }
+    if (done()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
+void PumpFor(std::initializer_list<Node*> nodes, std::chrono::milliseconds span) {
+  PumpUntil(nodes, [] { return false; }, span);
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::int32_t ConnectTo(Node& client, const Node& server) {
+  std::string error;
+  std::int32_t attempt = client.host->Connect("127.0.0.1", server.host->LocalPort(), &error);
+  EXPECT_NE(attempt, 0) << error;
+  return attempt;
+}
+
+void Connect(Node& client, Node& server) {
+  const std::size_t before = server.events.connected.size();
+  const std::int32_t attempt = ConnectTo(client, server);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
+    return !client.events.connected.empty() && server.events.connected.size() > before;
+  }));
+  EXPECT_EQ(client.events.connected.back().Id(), attempt);
+}
+
+TEST(ReliableUdpTest, ConnectsAndCarriesEveryModeBothWays) {
+  Node server = MakeServer();
+  Node client = MakeClient();
+  ASSERT_NE(server.host->LocalPort(), 0);
+  Connect(client, server);
+  EXPECT_EQ(server.host->ConnectionCount(), 1u);
+  EXPECT_TRUE(client.events.connected[0].IsAlive());
+
+  for (UdpDelivery mode : {UdpDelivery::ReliableUnordered, UdpDelivery::ReliableOrdered, UdpDelivery::Unreliable}) {
+    client.events.received.clear();
+    server.events.received.clear();
+    const auto payload = Bytes("mode " + std::to_string(static_cast<int>(mode)));
+    client.events.connected[0].Send(payload, mode);
+    server.host->Broadcast(payload, mode);
+    ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
+      return client.events.received.size() == 1 && server.events.received.size() == 1;
+    }));
+    EXPECT_EQ(client.events.received[0].second, payload);
+    EXPECT_EQ(server.events.received[0].second, payload);
+    EXPECT_EQ(server.events.received[0].first, server.events.connected[0]);
+  }
+  // Empty datagrams are datagrams too.
+  server.events.connected[0].Send({}, UdpDelivery::ReliableUnordered);
+  client.events.received.clear();
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return client.events.received.size() == 1; }));
+  EXPECT_TRUE(client.events.received[0].second.empty());
+}
+
+TEST(ReliableUdpTest, ReliableModesSurviveASimulatedBadNetwork) {
+  UdpSimulation bad;
+  bad.simulateLatency = true;
+  bad.minLatencyMs = 1;
+  bad.maxLatencyMs = 20;
+  bad.simulatePacketLoss = true;
+  bad.packetLossChance = 20;
+  ReliableUdpSettings s = Fast();
+  s.simulationSeed = 7;
+  Node server = MakeServer(10, s);
+  Node client = MakeClient(s);
+  Connect(client, server);
+  server.host->SetSimulation(bad);
+  client.host->SetSimulation(bad);
+
+  constexpr int kCount = 150;
+  for (int i = 0; i < kCount; ++i) {
+    client.host->Broadcast(Bytes("o" + std::to_string(i)), UdpDelivery::ReliableOrdered);
+    client.host->Broadcast(Bytes("u" + std::to_string(i)), UdpDelivery::ReliableUnordered);
+  }
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return server.events.received.size() >= 2 * kCount; }, 10000ms));
+  PumpFor({&client, &server}, 50ms);
+
+  std::vector<std::string> ordered;
+  std::multiset<std::string> unordered;
+  for (const std::string& t : server.events.Texts()) (t[0] == 'o' ? ordered.push_back(t) : (void)unordered.insert(t));
+  ASSERT_EQ(ordered.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(ordered[i], "o" + std::to_string(i));
+  ASSERT_EQ(unordered.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(unordered.count("u" + std::to_string(i)), 1u);
+  EXPECT_GT(server.host->Statistics().packetsDroppedBySimulation + client.host->Statistics().packetsDroppedBySimulation, 0u);
+  EXPECT_GT(client.host->Statistics().bytesSent, 0u);
+}
+
+TEST(ReliableUdpTest, SimulatedLatencyHoldsSendsBack) {
+  Node server = MakeServer();
+  Node client = MakeClient();
+  Connect(client, server);
+  UdpSimulation slow;
+  slow.simulateLatency = true;
+  slow.minLatencyMs = 150;
+  slow.maxLatencyMs = 150;
+  client.host->SetSimulation(slow);
+  const auto start = std::chrono::steady_clock::now();
+  client.host->Broadcast(Bytes("late"), UdpDelivery::Unreliable);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !server.events.received.empty(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+}
+
+TEST(ReliableUdpTest, AFullHostLeavesRequestsUnansweredUntilASlotFrees) {
+  Node server = MakeServer(2);
+  Node a = MakeClient(), b = MakeClient(), c = MakeClient(), d = MakeClient();
+  Connect(a, server);
+  Connect(b, server);
+
+  const std::int32_t attempt = ConnectTo(c, server);
+  ASSERT_TRUE(PumpUntil({&a, &b, &c, &server}, [&] { return !c.events.failed.empty(); }));
+  EXPECT_EQ(c.events.failed, std::vector<std::int32_t>{attempt});
+  EXPECT_TRUE(c.events.connected.empty());
+  EXPECT_TRUE(c.events.disconnected.empty());
+  EXPECT_EQ(server.events.connected.size(), 2u);
+
+  a.events.connected[0].Disconnect();
+  ASSERT_TRUE(PumpUntil({&a, &b, &server}, [&] {
+    return server.events.disconnected.size() == 1 && a.events.disconnected.size() == 1;
+  }));
+  Connect(d, server);
+  EXPECT_EQ(server.host->ConnectionCount(), 2u);
+}
+
+TEST(ReliableUdpTest, ConnectToADeadPortFailsWithoutADisconnection) {
+  std::uint16_t deadPort;
+  {
+    Node gone = MakeServer();
+    deadPort = gone.host->LocalPort();
+  }
+  Node client = MakeClient();
+  std::string error;
+  const std::int32_t attempt = client.host->Connect("127.0.0.1", deadPort, &error);
+  ASSERT_NE(attempt, 0) << error;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil({&client}, [&] { return !client.events.failed.empty(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);  // 4 attempts x 50 ms
+  EXPECT_EQ(client.events.failed, std::vector<std::int32_t>{attempt});
+  PumpFor({&client}, 100ms);
+  EXPECT_EQ(client.events.failed.size(), 1u);
+  EXPECT_TRUE(client.events.disconnected.empty());
+}
+
+TEST(ReliableUdpTest, ConnectErrorsAreImmediate) {
+  Node client = MakeClient();
+  std::string error;
+  EXPECT_EQ(client.host->Connect("no-such-host.invalid", 9, &error), 0);
+  EXPECT_FALSE(error.empty());
+  // A one-slot host has no room for a second attempt.
+  EXPECT_NE(client.host->Connect("127.0.0.1", 9, &error), 0);
+  error.clear();
+  EXPECT_EQ(client.host->Connect("127.0.0.1", 9, &error), 0);
+  EXPECT_EQ(error, "no free connection slot");
+
+  ReliableUdpSettings bad = Fast();
+  bad.connectionLimit = 0;
+  EXPECT_EQ(ReliableUdpHost::Create(bad, &error), nullptr);
+}
+
+TEST(ReliableUdpTest, DisconnectAllAbandonsAPendingConnectAsFailed) {
+  Node client = MakeClient();
+  std::string error;
+  const std::int32_t attempt = client.host->Connect("127.0.0.1", 9, &error);
+  client.host->DisconnectAll();
+  EXPECT_TRUE(client.events.failed.empty());  // only inside a poll
+  client.host->Poll(client.events);
+  EXPECT_EQ(client.events.failed, std::vector<std::int32_t>{attempt});
+  PumpFor({&client}, 300ms);
+  EXPECT_EQ(client.events.failed.size(), 1u);
+}
+
+TEST(ReliableUdpTest, AReusedSlotIsANewConnection) {
+  Node server = MakeServer(1);
+  Node a = MakeClient(), b = MakeClient();
+  Connect(a, server);
+  const UdpConnection old = server.events.connected[0];
+  a.events.connected[0].Disconnect();
+  ASSERT_TRUE(PumpUntil({&a, &server}, [&] { return server.events.disconnected.size() == 1; }));
+  EXPECT_FALSE(old.IsAlive());
+
+  Connect(b, server);  // the same and only ENet slot
+  const UdpConnection fresh = server.events.connected[1];
+  EXPECT_NE(fresh.Id(), old.Id());
+  EXPECT_FALSE(fresh == old);
+  EXPECT_TRUE(fresh.IsAlive());
+  old.Send(Bytes("stale"), UdpDelivery::ReliableUnordered);
+  fresh.Send(Bytes("fresh"), UdpDelivery::ReliableUnordered);
+  ASSERT_TRUE(PumpUntil({&b, &server}, [&] { return !b.events.received.empty(); }));
+  PumpFor({&b, &server}, 30ms);
+  EXPECT_EQ(b.events.Texts(), std::vector<std::string>{"fresh"});
+}
+
+TEST(ReliableUdpTest, ALostConnectionIsReportedOnce) {
+  ReliableUdpSettings s = Fast();
+  s.disconnectTimeoutMs = 300;
+  Node server = MakeServer(10, s);
+  Node client = MakeClient(s);
+  Connect(client, server);
+  // Every datagram the client receives is dropped: the server goes silent.
+  UdpSimulation deaf;
+  deaf.simulatePacketLoss = true;
+  deaf.packetLossChance = 100;
+  client.host->SetSimulation(deaf);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !client.events.disconnected.empty(); }));
+  PumpFor({&client, &server}, 400ms);
+  EXPECT_EQ(client.events.disconnected.size(), 1u);
+  EXPECT_EQ(client.events.disconnected[0], client.events.connected[0]);
+  EXPECT_TRUE(client.events.failed.empty());
+  EXPECT_EQ(client.host->ConnectionCount(), 0u);
+}
+
+TEST(ReliableUdpTest, AStoppedHostTellsTheOtherEnd) {
+  ReliableUdpSettings s = Fast();
+  s.disconnectTimeoutMs = 60000;  // so only the notice can explain a quick report
+  Node server = MakeServer(10, s);
+  Node client = MakeClient(s);
+  Connect(client, server);
+  server.host.reset();
+  ASSERT_TRUE(PumpUntil({&client}, [&] { return !client.events.disconnected.empty(); }, 1000ms));
+  EXPECT_FALSE(client.events.connected[0].IsAlive());
+}
+
+TEST(ReliableUdpTest, EventsWaitForThePoll) {
+  Node server = MakeServer();
+  Node client = MakeClient();
+  Connect(client, server);
+  server.host->Broadcast(Bytes("held"), UdpDelivery::ReliableUnordered);
+  PumpFor({&server}, 50ms);  // the client does not poll meanwhile
+  EXPECT_TRUE(client.events.received.empty());
+  client.host->Poll(client.events);
+  EXPECT_EQ(client.events.Texts(), std::vector<std::string>{"held"});
+}
+
+TEST(ReliableUdpTest, AHandlerMayDestroyItsHost) {
+  Node server = MakeServer();
+  Node client = MakeClient();
+  Connect(client, server);
+  server.host->Broadcast(Bytes("one"), UdpDelivery::ReliableOrdered);
+  server.host->Broadcast(Bytes("two"), UdpDelivery::ReliableOrdered);
+  server.host->Flush();
+  std::this_thread::sleep_for(30ms);
+  client.events.onEvent = [&] { client.host.reset(); };
+  client.host->Poll(client.events);
+  EXPECT_EQ(client.host, nullptr);
+  EXPECT_EQ(client.events.received.size(), 1u);
+}
+
+// Raw UDP at the listening port, from a socket that is no ENet peer.
+TEST(ReliableUdpTest, GarbageAtThePortDoesNotDisturbAConnection) {
+  Node server = MakeServer();
+  Node client = MakeClient();
+  Connect(client, server);
+  int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server.host->LocalPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> len(0, 1400), byte(0, 255);
+  std::uint8_t buf[1400];
+  int echoed = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const int n = len(rng);
+    for (int k = 0; k < n; ++k) buf[k] = static_cast<std::uint8_t>(byte(rng));
+    ::sendto(sock, buf, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (i % 500 == 0) {
+      client.host->Broadcast(Bytes("hi"), UdpDelivery::ReliableUnordered);
+      const std::size_t want = ++echoed;
+      ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return server.events.received.size() == want; }));
+    }
+  }
+  ::close(sock);
+  EXPECT_EQ(server.host->ConnectionCount(), 1u);
+  EXPECT_TRUE(client.events.disconnected.empty());
+}
+
+}  // namespace
+}  // namespace cv

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "platform/core/routine.h"
+#include "platform/render/camera.h"
 #include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
+#include "platform/ui/canvas.h"
 
 namespace cv {
 
-class Camera;
-class Canvas;
-class CanvasGroup;
-class GameObject;
 class Scene;
 class Transform;
 class View;

@@ -15,10 +15,10 @@
 
 #include "platform/core/event.h"
 #include "platform/scene/object.h"
+#include "platform/ui/canvas.h"
 
 namespace cv {
 
-class Canvas;
 class View;
 
 class IViewController {

@@ -12,6 +12,8 @@ std::string ShortTypeName(const std::type_info& type) {
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                   std::free);
   std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  for (std::size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;)
+    name.erase(at, sizeof("(anonymous namespace)::") - 1);
   // Drop template arguments' namespaces too: "cv::Foo<cv::Bar>" -> "Foo<Bar>".
   std::string out;
   std::size_t segment = 0;

@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
-#include "app/ui/fade.h"
+#include "platform/tween/tween_shortcuts.h"
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 
 namespace cv {
 
@@ -21,7 +22,9 @@ void RegularView::OnInstantiate() {
 void RegularView::AddAsSubview(View* parentView) {
   parentView_ = parentView;
   // Keeps the local placement: the view's layout is authored relative to its parent.
-  transform()->SetParent(parentView ? parentView->transform() : nullptr, false);
+  Transform* target = parentView ? parentView->transform() : nullptr;
+  if (auto* rect = GetComponent<RectTransform>()) rect->SetParent(target, false);
+  else transform()->SetParent(target, false);
 }
 
 float RegularView::GetDepth() const {
@@ -46,7 +49,7 @@ Routine RegularView::FadeIn() {
   // before anything shows.
   co_await WaitForEndOfFrame();
   co_await WaitForEndOfFrame();
-  if (group) FadeCanvasGroup(group.Get(), 1.0f, kFadeInSeconds);
+  if (group) DOFade(group.Get(), 1.0f, kFadeInSeconds);
 }
 
 void CanvasView::AddAsSubview(View* parentView) {

@@ -127,8 +127,13 @@ class AttachableViewControllerImplementation : public ViewControllerImplementati
   void TransferBaseToTransform(Transform* container) {
     GameObject* base = GetViewBaseObject();
     if (!base) return;
-    base->transform()->SetParent(container, true);
-    if (auto* rect = base->GetComponent<RectTransform>()) {
+    auto* rect = base->GetComponent<RectTransform>();
+    if (!rect) {
+      base->transform()->SetParent(container, true);
+      return;
+    }
+    rect->SetParent(container, true);
+    {
       rect->SetSizeDelta({0.0f, 0.0f});
       rect->SetAnchoredPosition({0.0f, 0.0f});
     }

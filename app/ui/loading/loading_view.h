@@ -8,10 +8,10 @@
 #include "app/ui/overlays.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
+#include "platform/ui/text.h"
 
 namespace cv {
 
-class Text;
 
 class LoadingView : public RegularView {
  public:

@@ -1,6 +1,6 @@
 #include "app/ui/popups/generic_popup.h"
 
-#include "app/ui/fade.h"
+#include "app/ui/popups/popup_fade.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
@@ -66,27 +66,10 @@ void GenericPopupView::UpdateMessage(const std::string& text) {
   if (messageText) messageText->SetText(text);
 }
 
-void GenericPopupView::Show() {
-  if (!canvasGroup) return;
-  canvasGroup->SetAlpha(0.0f);
-  fade_ = FadeCanvasGroup(canvasGroup.Get(), 1.0f, kFadeSeconds);
-}
+void GenericPopupView::Show() { fade_ = PopupFadeIn(canvasGroup.Get()); }
 
 void GenericPopupView::Hide(std::function<void()> onCompletion) {
-  // The fade-out takes over from a fade-in still running.
-  fade_.Kill();
-  Ref<GameObject> self(gameObject());
-  Sequence hide = DOTween::MakeSequence();
-  if (canvasGroup) hide.Append(FadeCanvasGroup(canvasGroup.Get(), 0.0f, kFadeSeconds));
-  else hide.AppendInterval(kFadeSeconds);
-  hide.AppendCallback([self] {
-    if (self) self->SetActive(false);
-  });
-  hide.AppendCallback([done = std::move(onCompletion)] {
-    if (done) done();
-  });
-  DOTween::TrackTarget(hide, gameObject());
-  fade_ = hide;
+  PopupFadeOutAndHide(gameObject(), canvasGroup.Get(), fade_, std::move(onCompletion));
 }
 
 void GenericPopupViewController::SetupSingleButton(const GenericPopupStyle& style,

@@ -23,13 +23,13 @@
 #include "platform/core/event.h"
 #include "platform/render/sprite.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
 
 namespace cv {
 
-class Button;
-class CanvasGroup;
-class Image;
-class Text;
 
 enum class GenericPopupButtonColor : int { Original = 0, White = 1, Green = 2, Yellow = 3, Red = 4 };
 
@@ -93,8 +93,6 @@ class IGenericPopupViewController : public virtual IViewController {
 
 class GenericPopupView : public RegularView {
  public:
-  static constexpr float kFadeSeconds = 0.5f;
-
   // Button backgrounds, indexed by GenericPopupButtonColor.
   std::array<SpritePtr, 5> buttonColors;
   Ref<Button> backdrop;

@@ -1,0 +1,518 @@
+#include "combat/match/match_controller_client.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "app/log/logger.h"
+#include "app/services/localization.h"
+#include "app/services/match_analytics.h"
+#include "combat/ai/jet_ai_system.h"
+#include "combat/convoy/follow_path.h"
+#include "combat/convoy/ship.h"
+#include "combat/health/consumable_system.h"
+#include "combat/health/enhancement_component.h"
+#include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
+#include "combat/jets/flight_systems.h"
+#include "combat/jets/jet_system.h"
+#include "combat/jets/spawn_point_system.h"
+#include "combat/jets/targeting.h"
+#include "combat/match/score_component.h"
+#include "combat/sync/jet_rollback.h"
+#include "combat/sync/jet_sync.h"
+#include "combat/weapons/flare_component.h"
+#include "combat/weapons/guns.h"
+#include "combat/weapons/missile_reload_component.h"
+#include "match/flow/match_events.h"
+#include "match/net/input_flush_system.h"
+#include "match/net/input_sync_system.h"
+#include "match/net/models.h"
+#include "match/net/net_time.h"
+#include "platform/scene/time.h"
+
+namespace cv {
+
+namespace {
+
+constexpr const char* kRoutes[] = {"shipDestroyed", "shipPartDestroyed", "giveLootbox",
+                                   "playerDisconnected", "respawnJet", "jetDestroyed"};
+
+std::string NewGuid() {
+  static std::mt19937_64 random{std::random_device{}()};
+  const std::uint64_t a = random(), b = random();
+  char text[37];
+  std::snprintf(text, sizeof text, "%08" PRIx32 "-%04" PRIx32 "-4%03" PRIx32 "-%04" PRIx32 "-%012llx",
+                static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>((a >> 16) & 0xffff),
+                static_cast<std::uint32_t>(a & 0x0fff), static_cast<std::uint32_t>(((b >> 48) & 0x3fff) | 0x8000),
+                static_cast<unsigned long long>(b & 0xffffffffffffULL));
+  return text;
+}
+
+const char* TeamName(Team team) {
+  switch (team) {
+    case Team::Attacker: return "Attacker";
+    case Team::Defender: return "Defender";
+    default: return "None";
+  }
+}
+
+template <typename T>
+void Enable(JetSystemsController* jet, bool enabled) {
+  if (!jet) return;
+  if (T* c = jet->GetComponent<T>()) c->SetEnabled(enabled);
+}
+
+std::string FormatClanTag(const std::string& tag) { return tag.empty() ? std::string() : "[" + tag + "]"; }
+
+}  // namespace
+
+std::int32_t MatchControllerClient::FindPlayerIndex(const protos::MatchInfo& roster, const std::string& playerId) {
+  for (int i = 0; i < roster.players_size(); ++i)
+    if (roster.players(i).id() == playerId) return i;
+  return 0;
+}
+
+Team MatchControllerClient::OwnTeam() const {
+  JetSystemsController* jet = playerJet.Get();
+  TeamComponent* team = jet ? jet->GetComponent<TeamComponent>() : nullptr;
+  return team ? team->team : Team::None;
+}
+
+JetSystemsController* MatchControllerClient::GetJet(std::int32_t jetIndex) const {
+  if (jetIndex == playerJetIndex) return playerJet.Get();
+  if (jetIndex < 0 || jetIndex >= static_cast<std::int32_t>(remoteJets.size())) return nullptr;
+  return remoteJets[static_cast<std::size_t>(jetIndex)].Get();
+}
+
+void MatchControllerClient::OnEnable() {
+  if (router && !routesRegistered_) {
+    router->RegisterRoute<JetDestroyedArgs>("jetDestroyed", [this](const Peer&, std::int32_t tick, JetDestroyedArgs a) {
+      HandleJetDestroyed(tick, a);
+    });
+    router->RegisterRoute<DamageSource>("shipPartDestroyed", [this](const Peer&, std::int32_t tick, DamageSource s) {
+      HandleShipPartDestroyed(tick, s);
+    });
+    router->RegisterRoute<DamageSource>("shipDestroyed", [this](const Peer&, std::int32_t tick, DamageSource s) {
+      HandleShipDestroyed(tick, s);
+    });
+    router->RegisterRoute<Models::Int>("respawnJet", [this](const Peer&, std::int32_t tick, Models::Int index) {
+      HandleRespawnJet(tick, index.value);
+    });
+    router->RegisterRoute<Models::Int>("playerDisconnected", [this](const Peer&, std::int32_t, Models::Int index) {
+      views_->SetPlayerQuitMatch(index.value);
+    });
+    // A lootbox may come after the end: it is passed on all the same.
+    router->RegisterRoute<GiveLootboxArgs>("giveLootbox", [this](const Peer&, std::int32_t, GiveLootboxArgs box) {
+      OnLootboxReceived.Raise(box.id, box.quality);
+    });
+    routesRegistered_ = true;
+  }
+  if (matchClient && !disconnectedToken_)
+    disconnectedToken_ = matchClient->OnDisconnected.Add([this] { HandleMatchClientDisconnected(); });
+}
+
+void MatchControllerClient::OnDisable() {
+  if (router && routesRegistered_)
+    for (const char* route : kRoutes) router->UnregisterRoute(route);
+  routesRegistered_ = false;
+  if (matchClient && disconnectedToken_) matchClient->OnDisconnected.Remove(disconnectedToken_);
+  disconnectedToken_ = 0;
+}
+
+void MatchControllerClient::OnDestroy() {
+  status_ = MatchStatus::Done;
+  for (auto& undo : unsubscribe_) undo();
+  unsubscribe_.clear();
+}
+
+// ---- start-up ----
+
+void MatchControllerClient::Initialize(IMatchClientViews* views, Player player) {
+  if (initialized_) return;
+  initialized_ = true;
+  views_ = views ? views : &noViews_;
+  player_ = std::move(player);
+  analyticsInteractionId_ = NewGuid();
+  status_ = MatchStatus::Preparing;
+  if (!matchData) {
+    Logger::Error("[MatchControllerClient] No match data");
+    return;
+  }
+  try {
+    auto& roster = *matchData->matchInfo.mutable_players();
+    playerJetIndex = FindPlayerIndex(matchData->matchInfo, player_.playerId);
+    if (Online())
+      for (auto& entry : roster) entry.set_clantag(FormatClanTag(entry.clantag()));
+
+    JetSystemsController* own = playerJet.Get();
+    if (own && playerJetIndex < roster.size()) {
+      InitializeJet(own, roster[playerJetIndex], playerJetIndex, true);
+      views_->SetHudAndSubviewsActive(false);
+      views_->SetCountdownTeam(OwnTeam());
+      const auto* name = own->GetComponent<NameComponent>();
+      views_->AddCountdownPlayer(name->playerName, name->clanTag, name->flag, OwnTeam());
+    }
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(remoteJets.size()); ++i) {
+      if (i == playerJetIndex) continue;
+      JetSystemsController* jet = remoteJets[static_cast<std::size_t>(i)].Get();
+      if (!jet || i >= roster.size()) continue;
+      jet->gameObject()->SetActive(true);
+      InitializeJet(jet, roster[i], i, false);
+      const auto* name = jet->GetComponent<NameComponent>();
+      const auto* team = jet->GetComponent<TeamComponent>();
+      views_->AddCountdownPlayer(name->playerName, name->clanTag, name->flag, team->team);
+    }
+    activeJets.assign(remoteJets.size(), nullptr);
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(activeJets.size()); ++i)
+      activeJets[static_cast<std::size_t>(i)] = GetJet(i);
+
+    if (!Online()) {
+      startTime_ = NetTime::UnixTime() + matchOfflineStartDelay;
+      waitingForStart_ = true;
+      if (own)
+        if (auto* health = own->GetHealthComponent()) {
+          Ref<JetSystemsController> ref = own;
+          const std::int32_t index = playerJetIndex;
+          EventToken t = health->OnReviveAllowed.Add([this, ref, index] { RespawnJet(ref.Get(), index); });
+          unsubscribe_.push_back([ref, t] {
+            if (JetSystemsController* j = ref.Get())
+              if (auto* h = j->GetHealthComponent()) h->OnReviveAllowed.Remove(t);
+          });
+        }
+      return;
+    }
+    Connect();
+  } catch (const std::exception& e) {
+    Logger::Error(e, "[MatchControllerClient] The match start-up failed");
+  }
+}
+
+void MatchControllerClient::InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& entry,
+                                          std::int32_t jetIndex, bool own) {
+  if (auto* id = jet->GetComponent<IdComponent>()) id->jetIndex = jetIndex;
+  if (auto* name = jet->GetComponent<NameComponent>()) {
+    name->playerName = entry.name();
+    name->clanTag = entry.clantag();
+    name->flag = entry.countrycode();
+  }
+  if (auto* targetable = jet->GetComponent<TargetableComponent>()) {
+    targetable->id = jetIndex;
+    targetable->SetEnabled(true);
+  }
+  if (auto* team = jet->GetComponent<TeamComponent>()) team->team = entry.attacker() ? Team::Attacker : Team::Defender;
+  if (HealthComponent* health = jet->GetHealthComponent()) {
+    const float durability = jet->GetGameplayJetData() ? jet->GetGameplayJetData()->totalAttributes.Durability : 100.0f;
+    health->Initialize(durability, jetHealthData ? jetHealthData->Lives() : 3);
+    Ref<JetSystemsController> ref = jet;
+    EventToken destroyed = health->OnDestroyed.Add([this, ref, jetIndex](const DamageSource& source) {
+      DisableJet(ref.Get(), jetIndex);
+      if (!Online()) ComputeJetDestroyed(source, jetIndex);
+    });
+    unsubscribe_.push_back([ref, destroyed] {
+      if (JetSystemsController* j = ref.Get())
+        if (auto* h = j->GetHealthComponent()) h->OnDestroyed.Remove(destroyed);
+    });
+    if (!own && !Online()) {
+      EventToken revive = health->OnReviveAllowed.Add([this, ref, jetIndex] { RespawnJet(ref.Get(), jetIndex); });
+      unsubscribe_.push_back([ref, revive] {
+        if (JetSystemsController* j = ref.Get())
+          if (auto* h = j->GetHealthComponent()) h->OnReviveAllowed.Remove(revive);
+      });
+    }
+  }
+  // Nothing of the jet runs before the start but what replays the server.
+  Enable<InputFlushSystem>(jet, false);
+  Enable<AutoShootSystem>(jet, false);
+  Enable<InputSyncSystem>(jet, false);
+  Enable<JetAISystem>(jet, false);
+  Enable<JetRollbackSystem>(jet, false);
+  if (!own) {
+    Enable<JetHealthSystem>(jet, true);
+    if (Online()) {
+      if (auto* remote = jet->GetComponent<JetRemoteSystem>()) {
+        remote->router = router;
+        remote->id = jetIndex;
+        remote->SetEnabled(true);
+      }
+    } else {
+      Enable<JetAISystem>(jet, true);
+      Enable<AutoShootSystem>(jet, true);
+      Enable<InputFlushSystem>(jet, true);
+    }
+  }
+  InitializeConsumables(jet, entry);
+  PositionJet(jet, jetIndex);
+}
+
+void MatchControllerClient::InitializeConsumables(JetSystemsController* jet, const protos::MatchPlayer& entry) {
+  if (auto* enhancements = jet->GetComponent<EnhancementComponent>())
+    for (const auto& item : entry.enhancements()) enhancements->AddConsumable(item.itemid(), item.amount());
+  if (auto* flares = jet->GetComponent<FlareComponent>()) {
+    const std::string flareId = playerFlareData ? playerFlareData->ConsumableId() : std::string("flare_default");
+    for (const auto& item : entry.countermeasures())
+      if (item.itemid() == flareId) {
+        flares->amount = item.amount();
+        break;
+      }
+  }
+  if (auto* reload = jet->GetComponent<MissileReloadComponent>())
+    for (const auto& item : entry.missiles()) reload->slots.emplace_back(item.itemid(), item.amount());
+}
+
+void MatchControllerClient::PositionJet(JetSystemsController* jet, std::int32_t jetIndex) {
+  if (!jet || !spawnPointSystem) return;
+  const auto* team = jet->GetComponent<TeamComponent>();
+  if (Transform* point = spawnPointSystem->GetSpawnPoint(team ? team->team : Team::None, jetIndex / 2))
+    jet->transform()->SetPositionAndRotation(point->position(), point->rotation());
+  if (auto* physics = jet->GetComponent<JetPhysicsSystem>()) physics->Reset();
+}
+
+void MatchControllerClient::Connect() {
+  if (!matchClient) {
+    Logger::Error("[MatchControllerClient] No match client");
+    return;
+  }
+  std::weak_ptr<MatchControllerClient*> self = self_;
+  matchClient->Connect(matchData->host, matchData->port, [self](const ConnectResult& result) {
+    auto alive = self.lock();
+    if (!alive) return;
+    MatchControllerClient* c = *alive;
+    if (!result.Succeeded()) {
+      Logger::Error("[MatchControllerClient] Could not connect to server: {0}", result.error);
+      MatchAnalytics::MatchConnectError(c->analyticsInteractionId_, c->matchData->host, c->matchData->port);
+      c->OnDisconnected.Raise();
+      return;
+    }
+    if (!c->pingController) return;
+    c->pingController->OnEnable();
+    c->pingController->RequireSamples(4, [self] {
+      auto alive = self.lock();
+      if (!alive) return;
+      MatchControllerClient* c = *alive;
+      const std::int64_t skew = NetTime::skew;
+      c->matchClient->Ready(c->player_.playerId, c->matchData->matchId, [self, skew](std::int64_t start) {
+        auto alive = self.lock();
+        if (!alive) return;
+        MatchControllerClient* c = *alive;
+        if (c->waitingForStart_ || c->status_ != MatchStatus::Preparing) return;
+        if (JetSystemsController* own = c->playerJet.Get())
+          if (auto* rollback = own->GetComponent<JetRollbackSystem>()) {
+            rollback->router = c->router;
+            rollback->Initialize(c->playerJetIndex);
+            rollback->SetEnabled(true);
+          }
+        c->startTime_ = start - skew;
+        c->waitingForStart_ = true;
+      });
+    });
+  });
+}
+
+void MatchControllerClient::BeginMatch() {
+  waitingForStart_ = false;
+  views_->HideCountdown();
+  JetSystemsController* own = playerJet.Get();
+  if (own) {
+    Enable<AutoShootSystem>(own, true);
+    Enable<InputFlushSystem>(own, true);
+    if (Online())
+      if (auto* sync = own->GetComponent<InputSyncSystem>()) {
+        sync->router = router;
+        sync->Initialize(playerJetIndex);
+        sync->SetEnabled(true);
+      }
+    Enable<JetHealthSystem>(own, true);
+    // A device with nobody at the controls lets the computer pilot fly.
+    if (auto* pilot = own->GetComponent<JetAISystem>(); pilot && computerPilotsOwnJet) pilot->SetEnabled(true);
+    auto* enhancements = own->GetComponent<EnhancementComponent>();
+    views_->SetEnhancementsVisible(enhancements && enhancements->TotalEnhancementsAmount() >= 1);
+    if (auto* flares = own->GetComponent<FlareComponent>()) views_->SetFlareAmount(flares->amount);
+  }
+  views_->SetHudAndSubviewsActive(true);
+  views_->SetObjectiveText(LocalizationService::Localize(OwnTeam() == Team::Attacker ? "objectiveAttack" : "objectiveDefend"));
+
+  for (Ship* ship : LiveShips()) {
+    if (ship->followPath) ship->followPath->SetEnabled(true);
+    if (!Online()) {
+      EventToken part = ship->OnPartDestroyed.Add([this](const DamageSource& s) { ComputeShipPartDestroyed(s); });
+      EventToken sunk = ship->OnDestroyed.Add([this](const DamageSource& s) { ComputeShipDestroyed(s); });
+      Ref<Ship> ref = ship;
+      unsubscribe_.push_back([ref, part, sunk] {
+        if (Ship* s = ref.Get()) {
+          s->OnPartDestroyed.Remove(part);
+          s->OnDestroyed.Remove(sunk);
+        }
+      });
+    }
+    if (auto* remote = ship->GetComponent<ShipRemoteSystem>()) {
+      remote->router = router;
+      remote->SetEnabled(true);
+    }
+  }
+  views_->SetupConvoy(shipData ? shipData->StartingEta() : 0.0f, matchData ? matchData->teamSize : 0, OwnTeam());
+  if (Component* path = spawnPointPath.Get()) path->SetEnabled(true);
+  clockRunning_ = clock != nullptr;
+  status_ = MatchStatus::Ongoing;
+  OnMatchStarted.Raise();
+  MatchAnalytics::MatchStarted(analyticsInteractionId_, Online(), player_.region, TeamName(OwnTeam()), player_.countryCode);
+}
+
+// ---- per frame ----
+
+void MatchControllerClient::Update() {
+  const float dt = Time::deltaTime();
+  if (waitingForStart_ && NetTime::UnixTime() >= startTime_) BeginMatch();
+  if (clockRunning_ && clock) clock->Update(dt);
+  if (status_ != MatchStatus::Ongoing) return;
+  events.RunDue(NetTime::tick);
+  if (status_ != MatchStatus::Ongoing) return;
+  std::vector<Ship*> ships = LiveShips();
+  float eta = std::numeric_limits<float>::infinity();
+  const Team winner = Match::GetWinnerTeam(ships, activeJets, eta);
+  timeLeft_ = eta;
+  if (winner == Team::None) {
+    views_->SetConvoyTimer(timeLeft_);
+    UpdateStatusRoutine(dt);
+    return;
+  }
+  EndMatch(winner);
+}
+
+void MatchControllerClient::UpdateStatusRoutine(float deltaTime) {
+  ++statusFrames_;
+  statusTime_ += deltaTime;
+  if (statusTime_ <= 20.0f) return;
+  MatchAnalytics::MatchStatus(analyticsInteractionId_, NetTime::rtt / 1000.0f,
+                              static_cast<float>(statusFrames_) / statusTime_, TeamName(OwnTeam()));
+  statusFrames_ = 0;
+  statusTime_ = 0.0f;
+}
+
+std::vector<Ship*> MatchControllerClient::LiveShips() const {
+  std::vector<Ship*> out;
+  for (const Ref<Ship>& s : ships)
+    if (Ship* ship = s.Get()) out.push_back(ship);
+  return out;
+}
+
+void MatchControllerClient::EndMatch(Team winner) {
+  status_ = MatchStatus::Done;
+  std::int32_t remainingTargets = 0, remainingShips = 0;
+  for (Ship* ship : LiveShips()) {
+    remainingTargets += ship->AlivePartCount;
+    if (ship->AlivePartCount > 0) ++remainingShips;
+  }
+  JetSystemsController* own = playerJet.Get();
+  const TeamComponent* team = own ? own->GetComponent<TeamComponent>() : nullptr;
+  const ScoreComponent* score = own ? own->GetComponent<ScoreComponent>() : nullptr;
+  const ConsumableSystem* consumables = own ? own->GetComponent<ConsumableSystem>() : nullptr;
+  const Scores noScores;
+  protos::EndMatchPlayerInfo result = Match::BuildEndMatchInfo(winner, team, score, consumables, remainingTargets,
+                                                               remainingShips, scores ? *scores : noScores);
+  result.set_id(player_.playerId);
+  MatchAnalytics::Results r;
+  r.isOnline = Online();
+  r.team = TeamName(OwnTeam());
+  r.hasWon = result.haswon();
+  r.playerScore = result.xpgain();
+  if (score) {
+    r.didFirstKill = score->firstKill;
+    r.jetsDestroyed = score->Kills();
+    r.deaths = score->Deaths();
+    r.targetsDestroyed = score->Targets();
+    r.maxStreak = score->MaxStreak();
+    r.assists = score->Assists();
+  }
+  r.instantRespawns = instantRespawnCount;
+  for (const auto& [id, count] : result.usedconsumables()) r.usedConsumables[id] = count;
+  MatchAnalytics::MatchResults(analyticsInteractionId_, r);
+  OnMatchEnded.Raise(winner, result);
+}
+
+// ---- events ----
+
+void MatchControllerClient::HandleJetDestroyed(std::int32_t tick, const JetDestroyedArgs& args) {
+  events.Add(tick + EventDelay, [this, args] { ComputeJetDestroyed(args.source, args.jetIndex); });
+}
+
+void MatchControllerClient::HandleShipPartDestroyed(std::int32_t tick, const DamageSource& source) {
+  events.Add(tick + EventDelay, [this, source] { ComputeShipPartDestroyed(source); });
+}
+
+void MatchControllerClient::HandleShipDestroyed(std::int32_t tick, const DamageSource& source) {
+  events.Add(tick + EventDelay, [this, source] { ComputeShipDestroyed(source); });
+}
+
+void MatchControllerClient::HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex) {
+  events.Add(tick + EventDelay, [this, jetIndex] { RespawnJet(GetJet(jetIndex), jetIndex); });
+}
+
+void MatchControllerClient::ComputeJetDestroyed(const DamageSource& source, std::int32_t jetIndex) {
+  JetSystemsController* killer = GetJet(source.jetIndex);
+  JetSystemsController* victim = GetJet(jetIndex);
+  if (!victim) return;
+  auto nameOf = [](JetSystemsController* jet) {
+    DeathLogPlayer p;
+    if (!jet) return p;
+    if (auto* n = jet->GetComponent<NameComponent>()) p.playerName = n->playerName;
+    if (auto* t = jet->GetComponent<TeamComponent>()) p.team = t->team;
+    return p;
+  };
+  const DeathLogPlayer cause = killer && killer != victim ? nameOf(killer) : DeathLogPlayer{};
+  const DeathLogPlayer target = nameOf(victim);
+  views_->AppendKillLog(cause, target, source.damageType);
+  HealthComponent* health = victim->GetHealthComponent();
+  views_->OnJetDisabled(jetIndex, target.team, health && health->Lives() > 0);
+  JetSystemsController* assistant = nullptr;
+  if (health)
+    if (auto k = health->GetAssistantJetIndex()) assistant = GetJet(*k);
+  Match::IncrementScoreKill(killer, assistant, victim, killCount);
+}
+
+void MatchControllerClient::ComputeShipPartDestroyed(const DamageSource& source) {
+  Match::IncrementScoreTargets(GetJet(source.jetIndex));
+}
+
+void MatchControllerClient::ComputeShipDestroyed(const DamageSource& source) {
+  JetSystemsController* jet = GetJet(source.jetIndex);
+  DeathLogPlayer cause;
+  if (jet) {
+    if (auto* n = jet->GetComponent<NameComponent>()) cause.playerName = n->playerName;
+    if (auto* t = jet->GetComponent<TeamComponent>()) cause.team = t->team;
+  }
+  views_->AppendKillLog(cause, DeathLogPlayer{LocalizationService::Localize("matchPayload"), Team::Defender},
+                        source.damageType);
+  Match::IncrementScoreObjectives(jet);
+}
+
+void MatchControllerClient::DisableJet(JetSystemsController* jet, std::int32_t jetIndex) {
+  if (!jet) return;
+  if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Kill();
+  if (Online() && jetIndex == playerJetIndex) Enable<JetRollbackSystem>(jet, false);
+}
+
+void MatchControllerClient::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
+  if (!jet) return;
+  PositionJet(jet, jetIndex);
+  if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
+  if (Online() && jetIndex == playerJetIndex) Enable<JetRollbackSystem>(jet, true);
+}
+
+void MatchControllerClient::InstantRespawn() {
+  ++instantRespawnCount;
+  if (Online()) {
+    if (router) router->SendEvent("instantRespawn");
+    return;
+  }
+  if (JetSystemsController* own = playerJet.Get())
+    if (HealthComponent* health = own->GetHealthComponent()) health->cooldown = 0.0f;
+}
+
+void MatchControllerClient::HandleMatchClientDisconnected() {
+  if (status_ != MatchStatus::Done) MatchAnalytics::PlayerDisconnectedDuringMatch(analyticsInteractionId_);
+  OnDisconnected.Raise();
+}
+
+}  // namespace cv

@@ -1,0 +1,150 @@
+#pragma once
+// One match on the device: online against the match server, or offline
+// against computer pilots. Initialize sets up every jet from the roster in
+// MatchData (entry i flies jet i), then online connects, takes four ping
+// samples, says "ready" and waits for "start"; at the agreed start it turns
+// the jets on and runs the clock. The server's match events are applied 16
+// ticks after their stamp, like everything else the device shows of other
+// jets; the end rule and the scoring are the shared rules of Match, applied
+// to what this device sees.
+//
+// It lives in combat/ beside the server's controller because it sets up
+// jets and ships; match/flow/ keeps the data and rules' arithmetic.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "combat/convoy/ship_data.h"
+#include "combat/health/jet_health_data.h"
+#include "combat/jets/jet_components.h"
+#include "combat/jets/jet_tuning_data.h"
+#include "combat/match/match.h"
+#include "combat/match/match_client_views.h"
+#include "combat/sync/replay_events.h"
+#include "end_match.pb.h"
+#include "match/flow/match_data.h"
+#include "match/flow/match_events.h"
+#include "match/flow/match_rules.h"
+#include "match/net/clock.h"
+#include "match/net/match_client.h"
+#include "match/net/ping_controller.h"
+#include "match/net/router.h"
+#include "platform/core/event.h"
+#include "platform/scene/game_object.h"
+
+namespace cv {
+
+class JetSystemsController;
+class Ship;
+class SpawnPointSystem;
+
+class MatchControllerClient : public Component {
+ public:
+  // Ticks after the server's stamp at which its match events apply here.
+  static constexpr std::int32_t EventDelay = RemoteReplayDelay;
+
+  // Authored with the match scene.
+  const JetHealthData* jetHealthData = nullptr;
+  MatchData* matchData = nullptr;
+  const ShipData* shipData = nullptr;
+  const FlareData* playerFlareData = nullptr;
+  const Scores* scores = nullptr;
+  Clock* clock = nullptr;
+  Router* router = nullptr;
+  PingController* pingController = nullptr;
+  MatchClient* matchClient = nullptr;
+  SpawnPointSystem* spawnPointSystem = nullptr;
+  Ref<Component> spawnPointPath;  // the spawn points' path follower; optional
+  Ref<JetSystemsController> playerJet;
+  std::vector<Ref<JetSystemsController>> remoteJets;  // by jet index; the own index unused
+  std::vector<Ref<Ship>> ships;
+  std::int32_t matchOfflineStartDelay = 3000;  // ms
+  // A device with nobody at the controls: the computer pilot flies the own jet.
+  bool computerPilotsOwnJet = false;
+
+  // Run-time state.
+  ReplayEvents events;
+  std::vector<JetSystemsController*> activeJets;
+  std::int32_t playerJetIndex = 0;
+  std::int32_t instantRespawnCount = 0;
+  std::int32_t killCount = 0;
+
+  // The own player's id in the roster (the player cache's) and the gameplay
+  // region's name for analytics.
+  struct Player {
+    std::string playerId;
+    std::string countryCode;
+    std::string region = "Automatic";
+  };
+
+  void Initialize(IMatchClientViews* views, Player player);
+  void InstantRespawn();
+  void SetDone() { status_ = MatchStatus::Done; }
+  JetSystemsController* GetJet(std::int32_t jetIndex) const;
+
+  MatchStatus Status() const { return status_; }
+  float TimeLeft() const { return timeLeft_; }
+  const std::string& AnalyticsInteractionId() const { return analyticsInteractionId_; }
+  std::int64_t StartTime() const { return startTime_; }
+  Team OwnTeam() const;
+
+  // The own roster index: the first entry carrying the player's id, else 0.
+  static std::int32_t FindPlayerIndex(const protos::MatchInfo& roster, const std::string& playerId);
+
+  // The server's events, as their routes deliver them (public for tests).
+  void HandleJetDestroyed(std::int32_t tick, const JetDestroyedArgs& args);
+  void HandleShipPartDestroyed(std::int32_t tick, const DamageSource& source);
+  void HandleShipDestroyed(std::int32_t tick, const DamageSource& source);
+  void HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex);
+
+  // The scoring of one event, as Algorithms of the match apply it.
+  void ComputeJetDestroyed(const DamageSource& source, std::int32_t jetIndex);
+  void ComputeShipPartDestroyed(const DamageSource& source);
+  void ComputeShipDestroyed(const DamageSource& source);
+  void RespawnJet(JetSystemsController* jet, std::int32_t jetIndex);
+
+  Event<> OnMatchStarted;
+  Event<Team, const protos::EndMatchPlayerInfo&> OnMatchEnded;
+  Event<> OnDisconnected;
+  Event<const std::string&, const std::string&> OnLootboxReceived;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  bool Online() const { return matchData && matchData->matchType == MatchType::Online; }
+  void InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& entry, std::int32_t jetIndex, bool own);
+  void InitializeConsumables(JetSystemsController* jet, const protos::MatchPlayer& entry);
+  void PositionJet(JetSystemsController* jet, std::int32_t jetIndex);
+  void DisableJet(JetSystemsController* jet, std::int32_t jetIndex);
+  void Connect();
+  void BeginMatch();
+  void EndMatch(Team winner);
+  void HandleMatchClientDisconnected();
+  void UpdateStatusRoutine(float deltaTime);
+  std::vector<Ship*> LiveShips() const;
+
+  IMatchClientViews noViews_;
+  IMatchClientViews* views_ = &noViews_;
+  Player player_;
+  MatchStatus status_ = MatchStatus::Preparing;
+  float timeLeft_ = 0.0f;
+  std::string analyticsInteractionId_;
+  bool initialized_ = false;
+  bool waitingForStart_ = false;
+  bool clockRunning_ = false;
+  std::int64_t startTime_ = 0;  // local Unix ms
+  float statusTime_ = 0.0f;
+  std::int32_t statusFrames_ = 0;
+  std::vector<std::function<void()>> unsubscribe_;
+  EventToken disconnectedToken_ = 0;
+  bool routesRegistered_ = false;
+  std::shared_ptr<MatchControllerClient*> self_ = std::make_shared<MatchControllerClient*>(this);
+};
+
+}  // namespace cv

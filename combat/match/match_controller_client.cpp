@@ -30,6 +30,7 @@
 #include "match/net/input_sync_system.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/time.h"
 
 namespace cv {
@@ -123,6 +124,7 @@ void MatchControllerClient::OnDisable() {
 
 void MatchControllerClient::OnDestroy() {
   status_ = MatchStatus::Done;
+  physicsStep_.Reset();
   for (auto& undo : unsubscribe_) undo();
   unsubscribe_.clear();
 }
@@ -354,6 +356,11 @@ void MatchControllerClient::BeginMatch() {
   views_->SetupConvoy(shipData ? shipData->StartingEta() : 0.0f, matchData ? matchData->teamSize : 0, OwnTeam());
   if (Component* path = spawnPointPath.Get()) path->SetEnabled(true);
   clockRunning_ = clock != nullptr;
+  // Colliders follow the jets once per tick, after everything moved.
+  if (clock)
+    physicsStep_ = EventSubscription<std::int32_t>(clock->OnTick, [](std::int32_t) {
+      if (Physics* physics = Physics::Current()) physics->Simulate();
+    });
   status_ = MatchStatus::Ongoing;
   OnMatchStarted.Raise();
   MatchAnalytics::MatchStarted(analyticsInteractionId_, Online(), player_.region, TeamName(OwnTeam()), player_.countryCode);

@@ -143,6 +143,7 @@ class MatchControllerClient : public Component {
   std::int32_t statusFrames_ = 0;
   std::vector<std::function<void()>> unsubscribe_;
   EventToken disconnectedToken_ = 0;
+  EventSubscription<std::int32_t> physicsStep_;
   bool routesRegistered_ = false;
   std::shared_ptr<MatchControllerClient*> self_ = std::make_shared<MatchControllerClient*>(this);
 };

@@ -1,7 +1,7 @@
 #include "combat/weapons/missile_component.h"
 
-#include "combat/jets/targeting.h"
 #include "app/audio/audio_manager.h"
+#include "combat/jets/targeting.h"
 #include "combat/weapons/flare_component.h"
 
 namespace cv {

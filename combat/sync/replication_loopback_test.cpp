@@ -13,6 +13,7 @@
 #include "combat/convoy/ship.h"
 #include "combat/health/collision_reference.h"
 #include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/sync/jet_sync.h"
 #include "combat/sync/missile_sync.h"
@@ -124,6 +125,12 @@ class ReplicationLoopbackTest : public ::testing::Test {
     world.runtime->Step(Clock::DeltaTime);
   }
 
+  // Both machines share one physics world here, so the server's jet and the
+  // device's copy of it would "crash" into each other: no crash detection.
+  static void SeparateMachines(GameObject& jet) {
+    if (auto* health = jet.GetComponent<JetHealthSystem>()) health->SetEnabled(false);
+  }
+
   GameObject* ServerJet(std::int32_t id) {
     GameObject* jet = world.MakeJet(id, Team::Attacker, JetRole::ServerBot, {0, 100, 0});
     auto& input = jet->GetComponent<InputComponent>()->buffer;
@@ -133,12 +140,14 @@ class ReplicationLoopbackTest : public ::testing::Test {
     input.steerDirection = {0.3f, 0.1f};
     AddReplicationSystems(*jet, &world.clock, id);
     ApplyReplicationRole(*jet, JetRole::ServerBot, &serverRouter);
+    SeparateMachines(*jet);
     return jet;
   }
   GameObject* DeviceJet(std::int32_t id) {
     GameObject* jet = world.MakeJet(id, Team::Attacker, JetRole::DeviceRemote, {0, 0, -500});
     AddReplicationSystems(*jet, &world.clock, id);
     ApplyReplicationRole(*jet, JetRole::DeviceRemote, &deviceRouter);
+    SeparateMachines(*jet);
     return jet;
   }
 

@@ -202,7 +202,8 @@ void MatchControllerServer::StartMatch() {
 void MatchControllerServer::InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& playerInfo,
                                           std::int32_t jetIndex) {
   GameObject* object = jet->gameObject();
-  if (gameplayJetDataFactory) {
+  // The scene may already have made the jet from its roster entry.
+  if (gameplayJetDataFactory && !jet->GetGameplayJetData()) {
     Upgrades upgrades;
     for (const auto& [part, level] : playerInfo.upgrades()) upgrades[part] = level;
     const std::vector<std::string> decals(playerInfo.decalids().begin(), playerInfo.decalids().end());

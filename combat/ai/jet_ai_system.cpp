@@ -45,6 +45,9 @@ void JetAISystem::SystemSetup() {
   if (!target_) target_ = GetComponent<TargetComponent>();
   if (!missiles_) missiles_ = GetComponent<JetMissileSystem>();
   if (!team_) team_ = GetComponent<TeamComponent>();
+  // Objects built while a scene loads wake only once the load completes.
+  if (!state_) state_ = GetComponent<JetAIStateComponent>();
+  if (!state_) state_ = gameObject()->AddComponent<JetAIStateComponent>();
   JetAIStateMachine& machine = state_->machine;
   machine.config = &Config();
   machine.random = random;

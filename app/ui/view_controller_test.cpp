@@ -321,5 +321,28 @@ TEST_F(ViewControllerTest, ModalControllerShowsItsQueueOneAtATime) {
   EXPECT_EQ(screen->PresentedViewController(), nullptr);
 }
 
+class TabView : public AttachableView {};
+class TabController final : public AttachableViewControllerImplementation<TabView> {
+ public:
+  TabController() : AttachableViewControllerImplementation(Templates::Get<TabView>("TabView")) {}
+};
+
+TEST_F(ViewControllerTest, TabHostMovesTheBaseIntoItsContainer) {
+  RegisterViewTemplate<TabView>("TabView", [](GameObject& root, TabView& view) {
+    view.baseObject = ViewTemplate::Node("Base", root.transform(), {30.0f, 40.0f}, {200.0f, 100.0f})->gameObject();
+  });
+  RectTransform* container = ViewTemplate::Stretch("TabContainer", screen->View()->transform());
+  auto tab = std::make_shared<TabController>();
+  tab->TransferBaseToTransform(container->transform());
+  screen->AttachViewController(tab);
+  GameObject* base = tab->GetViewBaseObject();
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->transform()->parent(), container->transform());
+  auto* rect = base->GetComponent<RectTransform>();
+  EXPECT_EQ(rect->sizeDelta(), Vector2::zero());
+  EXPECT_EQ(rect->anchoredPosition(), Vector2::zero());
+  EXPECT_EQ(tab->StackOrder(), 11);
+}
+
 }  // namespace
 }  // namespace cv

@@ -1,0 +1,48 @@
+#include "app/config/remote_config.h"
+
+namespace cv {
+
+RemoteConfigLoader::RemoteConfigLoader(const IRemoteConfigCollection& collection, IFilePersistency& persistency)
+    : persistency_(persistency) {
+  for (IRemoteConfigurable* c : collection.RemoteConfigurables())
+    if (c && c->OverrideEnabled()) configurables_.push_back(c);
+}
+
+const Json* RemoteConfigLoader::SelectToken(const Json& root, std::string_view path) {
+  const Json* node = &root;
+  while (!path.empty()) {
+    std::size_t dot = path.find('.');
+    std::string name(path.substr(0, dot));
+    if (!node->is_object()) return nullptr;
+    auto it = node->find(name);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  }
+  return node;
+}
+
+void RemoteConfigLoader::OverrideConfigs(std::string_view json) {
+  Json root = Json::parse(json);
+  if (!root.is_object()) throw Json::type_error::create(302, "configuration is not a JSON object", &root);
+  for (auto& [name, value] : root.items()) {
+    // Names come from the backend: only plain file names reach the disk.
+    if (!FilePersistency::IsValidFileName(name)) {
+      Logger::Error("[RemoteConfigLoader] Skipped configuration with an invalid name: {0}", name);
+      continue;
+    }
+    WriteResult written = persistency_.WriteJson(name, value);
+    if (!written.Ok()) Logger::Error("[RemoteConfigLoader] Could not store {0}: {1}", name, written.error);
+  }
+  for (IRemoteConfigurable* c : configurables_) {
+    const Json* token = SelectToken(root, c->Key());
+    if (!token) continue;
+    try {
+      c->Load(*token);
+    } catch (const Json::exception& e) {
+      Logger::Error("[RemoteConfigLoader] Could not load {0}: {1}", c->Key(), std::string(e.what()));
+    }
+  }
+}
+
+}  // namespace cv

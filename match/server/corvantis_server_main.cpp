@@ -1,0 +1,66 @@
+// corvantis-server: the dedicated match server. Headless, 40 frames per
+// second with vertical sync off, one match at a time, configured only by the
+// environment (see match/server/environment.h; every value has a default, so
+// it starts with none at all).
+//
+// SIGTERM or SIGINT asks the room to end: at once when no match is under way,
+// else when its last player has gone. A second signal ends the process at
+// once. Either way the room reports terminated and the sockets close.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/log/logger.h"
+#include "match/server/environment.h"
+#include "match/server/match_server.h"
+#include "match/server/server_scenes.h"
+#include "match/server/status_forwarder.h"
+#include "platform/core/main_thread_queue.h"
+#include "platform/core/process_signals.h"
+#include "platform/net/http_client.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
+
+int main() {
+  using namespace cv;
+  int code = 0;
+  {
+    Runtime runtime(Runtime::ClockKind::Real);
+    Application::SetBatchMode(true);
+    Application::SetTargetFrameRate(MatchServer::kFrameRate);
+    Application::SetVSyncCount(0);
+
+    RegisterServerScenes();
+    if (!SceneManager::LoadScene(kServerScene)) return 1;
+    auto* forwarder = FindObjectOfType<StatusForwarder>();
+
+    // With the room manager, SIGTERM reaches the room through its library;
+    // every other first signal is relayed here as the same request.
+    std::atomic<int> signals{0};
+    const bool roomManagerWatchesSigterm = Environment::KestromEnabled();
+    auto onSignal = [&signals, forwarder, roomManagerWatchesSigterm](int signal) {
+      const int count = ++signals;
+      Logger::Get()->Debug("[MatchServer] Signal {0}: {1}", signal, count == 1 ? "ending the room" : "quitting now");
+      if (count == 1) {
+        if (!(signal == SIGTERM && roomManagerWatchesSigterm) && forwarder) forwarder->RequestTermination();
+        return;
+      }
+      MainThreadQueue::Instance().Post([] { Application::Quit(0); });
+    };
+    const int sigterm = ProcessSignals::Watch(SIGTERM, onSignal);
+    const int sigint = ProcessSignals::Watch(SIGINT, onSignal);
+
+    code = runtime.Run();
+    ProcessSignals::Unwatch(sigterm);
+    ProcessSignals::Unwatch(sigint);
+    // Leaving this scope tears the scene down: the room reports terminated
+    // and the socket closes.
+  }
+  // Give the matchmaker's last request its moment before the process ends.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (cv::HttpClient::Shared().InFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return code;
+}

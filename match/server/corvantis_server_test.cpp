@@ -1,0 +1,277 @@
+// The corvantis-server program as a process: its defaults, its room reports
+// on SIGTERM and SIGINT, and a match over the real UDP transport with the
+// embedded backend and with the real cluster.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "match/net/client.h"
+#include "match/net/models.h"
+#include "match/net/router.h"
+#include "match/testing/match_remote_responder.h"
+#include "platform/testing/cluster_servers.h"
+#include "platform/testing/free_port.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/test_http_server.h"
+#include "platform/testing/test_room_manager.h"
+
+namespace cv {
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+// The program with exactly the given environment; output in a log file.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::map<std::string, std::string> env) {
+    log_ = (folder_ / "server.log").string();
+    env["HOME"] = folder_.Path().string();  // the app-data folder lands here
+    std::vector<std::string> entries;
+    for (auto& [k, v] : env) entries.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string binary = CORVANTIS_SERVER_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ServerProcess() {
+    if (pid_ > 0 && !exitCode_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool WaitLog(const std::string& text, std::chrono::milliseconds timeout = 10s) const {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  void Signal(int signal) const { kill(pid_, signal); }
+  // The exit code, or none when it has not ended in time.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exitCode_;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  testing::TempFolder folder_;
+  std::string log_;
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// A device over the real transport, polled by the test.
+struct Device {
+  Device() {
+    client.OnEnable();
+    router.OnEnable();
+    router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
+    client.OnPeerDisconnected.Add([this](const ConnectionHandle&) { lost = true; });
+  }
+  bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      client.Update();
+      client.LateUpdate();
+      if (done()) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+  bool Join(int port, const std::string& playerId, const std::string& matchId) {
+    // The server may still be binding: retry the connect until it answers.
+    for (int attempt = 0; attempt < 3 && !connected; ++attempt) {
+      bool done = false;
+      client.Connect("127.0.0.1", port, [&](const ConnectResult& r) {
+        connected = r.Succeeded();
+        done = true;
+      });
+      PollUntil([&] { return done; });
+    }
+    if (!connected) return false;
+    router.SendEvent("ready", ReadyArgs{playerId, matchId});
+    return PollUntil([&] { return start.has_value(); });
+  }
+
+  Client client;
+  Router router{&client};
+  bool connected = false;
+  bool lost = false;
+  std::optional<std::int64_t> start;
+};
+
+bool UdpPortFree(int port) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  close(fd);
+  return ok;
+}
+
+// A matchmaker on loopback recording the operations it receives.
+struct Matchmaker {
+  Matchmaker() {
+    http.Routes().Put(R"(/games/cor-vantis/rooms/default/room/(\w+))",
+                      [this](const httplib::Request& req, httplib::Response&) {
+                        std::lock_guard lock(mutex);
+                        ops.push_back(req.matches[1]);
+                        bodies.push_back(req.body);
+                      });
+    http.Start();
+  }
+  std::string Url() const { return "127.0.0.1:" + std::to_string(http.Port()); }
+  Strings Ops() {
+    std::lock_guard lock(mutex);
+    return ops;
+  }
+  bool WaitOp(const std::string& op, std::chrono::milliseconds timeout = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto o = Ops();
+      if (std::find(o.begin(), o.end(), op) != o.end()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  testing::TestHttpServer http;
+  std::mutex mutex;
+  Strings ops, bodies;
+};
+
+TEST(CorvantisServer, StartsWithNoEnvironmentOnPort8080AndEndsOnSigterm) {
+  if (!UdpPortFree(8080)) GTEST_SKIP() << "UDP port 8080 is in use on this machine";
+  ServerProcess server({});
+  ASSERT_TRUE(server.Started());
+  ASSERT_TRUE(server.WaitLog("[MatchServer] Listening on UDP port 8080")) << server.Log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+}
+
+TEST(CorvantisServer, SigtermReportsTerminatingThenTerminatedToTheRoomManager) {
+  testing::TestRoomManager manager;
+  manager.Start();
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  ServerProcess server({{"KESTROM_URL", manager.ApiUrl()}, {"SERVER_PORT", std::to_string(port)}});
+  ASSERT_TRUE(server.WaitLog("Listening on UDP port " + std::to_string(port))) << server.Log();
+  ASSERT_TRUE(manager.WaitUntil([](const testing::TestRoomManager& m) { return !m.Sequence().empty(); }));
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+  EXPECT_EQ(manager.Sequence(), (Strings{"ready", "terminating", "terminated"}));
+}
+
+TEST(CorvantisServer, AMatchOnTheEmbeddedBackendAndSigintWithTheMatchmaker) {
+  Matchmaker matchmaker;
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"SERVER_ID", "srv-1"},
+                        {"SERVER_PORT", std::to_string(port)}});
+  ASSERT_TRUE(matchmaker.WaitOp("resyncRoom")) << server.Log();
+  Device device;
+  ASSERT_TRUE(device.Join(port, "alice", "alice")) << server.Log();
+  ASSERT_TRUE(matchmaker.WaitOp("startMatch"));
+  // A match is under way: the first signal lets it go on...
+  server.Signal(SIGINT);
+  EXPECT_FALSE(server.WaitExit(300ms).has_value());
+  // ...and ends the process when its last player leaves.
+  device.client.Disconnect();
+  device.PollUntil([] { return false; }, 50ms);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+  EXPECT_EQ(matchmaker.Ops(), (Strings{"resyncRoom", "startMatch", "deregisterRoom"}));
+  std::lock_guard lock(matchmaker.mutex);
+  EXPECT_NE(matchmaker.bodies[0].find("\"host\":\"localhost:" + std::to_string(port) + "\""), std::string::npos);
+}
+
+TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {
+  Matchmaker matchmaker;
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"SERVER_PORT", std::to_string(port)}});
+  Device device;
+  ASSERT_TRUE(device.Join(port, "alice", "alice")) << server.Log();
+  server.Signal(SIGTERM);
+  // Signals of one kind do not queue: the second goes once the first is seen.
+  ASSERT_TRUE(server.WaitLog("ending the room")) << server.Log();
+  EXPECT_FALSE(server.WaitExit(200ms).has_value());
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+  EXPECT_TRUE(matchmaker.WaitOp("deregisterRoom", 2s));
+}
+
+TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
+  cluster_testing::ClusterServers cluster;
+  std::string error;
+  ASSERT_TRUE(cluster.Start(&error)) << error;
+  cluster_testing::ResponderOptions options;
+  options.natsUrl = cluster.nats.Url();
+  options.etcdUrl = cluster.etcd.Url();
+  options.id = "metagame-1";
+  cluster_testing::MetagameResponder responder(options);
+  testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
+    protos::GetMatchInfoResponse r;
+    r.mutable_matchinfo()->add_players()->set_id(args.matchid() == "m-7" ? "dana" : "nobody");
+    r.set_config("{}");
+    return r;
+  });
+  responder.Start();
+  Matchmaker matchmaker;
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"NATS_URL", cluster.nats.Url()},
+                        {"ETCD_URL", cluster.etcd.Url()},
+                        {"SERVER_ID", "match-9"},
+                        {"SERVER_PORT", std::to_string(port)}});
+  Device device;
+  ASSERT_TRUE(device.Join(port, "dana", "m-7")) << server.Log();
+  EXPECT_EQ(responder.Calls(testing::kGetMatchInfoRoute), 1);
+  server.Signal(SIGTERM);
+  device.client.Disconnect();
+  device.PollUntil([] { return false; }, 50ms);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,202 @@
+#include "match/server/match_server.h"
+
+#include <algorithm>
+
+#include "app/log/logger.h"
+#include "match/flow/match_data.h"
+#include "match/net/net_time.h"
+#include "match/server/environment.h"
+#include "match/server/server_data.h"
+#include "platform/files/files.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
+
+namespace cv {
+
+void MatchServer::Awake() {
+  std::string folder = configFolder.empty() ? Files::AppDataPath().string() : configFolder;
+  persistency_ = std::make_unique<FilePersistency>(folder, std::make_shared<JsonSerializer>());
+  configLoader_ = std::make_unique<RemoteConfigLoader>(configCollection ? *configCollection : noConfigs_,
+                                                       *persistency_);
+}
+
+void MatchServer::Start() {
+  Application::SetTargetFrameRate(kFrameRate);
+  Application::SetVSyncCount(0);
+  auto logger = std::make_shared<ConsoleLogger>();
+  logger->SetLogLevel(LogLevel::Debug);
+  Logger::Install(logger);
+  if (server && server->IsListening()) logger->Debug("[MatchServer] Listening on UDP port {0}", server->Port());
+  statusForwarder->SetReady();
+}
+
+void MatchServer::OnEnable() {
+  router->RegisterRoute<ReadyArgs>("ready", [this](const Peer& peer, std::int32_t, ReadyArgs args) {
+    OnReady(peer, args);
+  });
+  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const ConnectionHandle& c) { OnConnectionClosed(c); });
+  terminateToken_ = statusForwarder->OnTerminate.Add([this] { OnTerminate(); });
+}
+
+void MatchServer::OnDisable() {
+  router->UnregisterRoute("ready");
+  server->OnPeerDisconnected.Remove(disconnectedToken_);
+  statusForwarder->OnTerminate.Remove(terminateToken_);
+}
+
+void MatchServer::OnReady(const Peer& peer, const ReadyArgs& args) {
+  switch (state_) {
+    case State::Idle:
+      matchId_ = args.matchId;
+      state_ = State::Preparing;
+      statusForwarder->SetOccupied();
+      // Admitted before the roster call starts, so that a call failing at
+      // once still finds this player to disconnect.
+      Admit(peer, args.playerId);
+      LoadMatchInfo();
+      return;
+    case State::Preparing:
+    case State::Ready:
+      if (args.matchId != matchId_ || aborting_) {
+        peer.Disconnect();
+      } else {
+        Admit(peer, args.playerId);
+      }
+      return;
+    case State::Initializing:
+    case State::Running:
+      peer.Disconnect();
+      return;
+  }
+}
+
+void MatchServer::Admit(const Peer& peer, const std::string& playerId) { players_[peer.Id()] = {playerId, peer}; }
+
+void MatchServer::LoadMatchInfo() {
+  const std::uint64_t load = ++load_;
+  protos::GetMatchInfoArgs args;
+  args.set_matchid(matchId_);
+  Task<protos::GetMatchInfoResponse> call;
+  try {
+    call = velmoraServer->Rpc<protos::GetMatchInfoResponse>("matchRemote", "getMatchInfo", args);
+  } catch (...) {
+    call = Task<protos::GetMatchInfoResponse>::FromException(std::current_exception());
+  }
+  std::weak_ptr<MatchServer*> self = self_;
+  call.ContinueWith([self, load](const Task<protos::GetMatchInfoResponse>& answer) {
+    if (auto alive = self.lock()) (*alive)->OnMatchInfo(load, answer);
+  });
+}
+
+void MatchServer::OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInfoResponse>& answer) {
+  // Late answers (the players left, or a later match began) are dropped.
+  if (load != load_ || state_ != State::Preparing) {
+    (void)answer.Exception();
+    return;
+  }
+  try {
+    const protos::GetMatchInfoResponse& response = answer.Result();
+    configLoader_->OverrideConfigs(response.config());
+    matchInfo_ = response.matchinfo();
+    matchPlayersCount_ = static_cast<std::int32_t>(
+        std::count_if(matchInfo_.players().begin(), matchInfo_.players().end(),
+                      [](const protos::MatchPlayer& p) { return IsHumanPlayer(p); }));
+    state_ = State::Ready;
+    timer_ = 0.0f;
+  } catch (const std::exception& e) {
+    Logger::Error("[MatchServer] Could not load match info: {0}", std::string(e.what()));
+    Abort();
+  }
+}
+
+void MatchServer::Update() {
+  if (state_ != State::Ready || aborting_) return;
+  timer_ += Time::unscaledDeltaTime();
+  if (timer_ < Environment::ReadyTolerance() && static_cast<std::int32_t>(players_.size()) < matchPlayersCount_)
+    return;
+  StartMatch();
+}
+
+void MatchServer::StartMatch() {
+  // Every admitted player takes the first human roster entry with its id,
+  // wherever it stands, so that an absent human costs no one else a jet.
+  std::vector<Peer> peers(std::max<std::size_t>(players_.size(), matchInfo_.players_size()));
+  for (const auto& [connection, player] : players_) {
+    int slot = -1;
+    for (int i = 0; i < matchInfo_.players_size(); ++i) {
+      const protos::MatchPlayer& entry = matchInfo_.players(i);
+      if (IsHumanPlayer(entry) && entry.id() == player.id) {
+        slot = i;
+        break;
+      }
+    }
+    if (slot < 0) continue;  // not on the roster: no jet
+    if (peers[static_cast<std::size_t>(slot)].Handle()) {
+      Logger::Error("[MatchServer] Match is invalid");
+      Abort();
+      return;
+    }
+    peers[static_cast<std::size_t>(slot)] = player.peer;
+  }
+  ServerData::router = router;
+  ServerData::velmoraServer = velmoraServer;
+  ServerData::matchInfo = matchInfo_;
+  ServerData::peers = std::move(peers);
+  ServerData::matchStartTimestamp = NetTime::UnixTime() + matchStartDelay;
+  state_ = State::Initializing;
+  std::weak_ptr<MatchServer*> self = self_;
+  const std::uint64_t load = load_;
+  auto loading = SceneManager::LoadSceneAsync(kMatchScene, LoadSceneMode::Additive, [self, load](AsyncOperation&) {
+    if (auto alive = self.lock()) (*alive)->OnMatchSceneLoaded(load);
+  });
+  if (!loading) {
+    Logger::Error("[MatchServer] Could not load the match scene {0}", std::string(kMatchScene));
+    Abort();
+  }
+}
+
+void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
+  if (load != load_ || state_ != State::Initializing) {
+    // Everyone left while it loaded: nobody would ever end this match.
+    SceneManager::UnloadSceneAsync(kMatchScene);
+    return;
+  }
+  if (SceneManager::sceneCount() > 1) SceneManager::SetActiveScene(SceneManager::GetSceneAt(1));
+  state_ = State::Running;
+  router->Send("start", Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
+}
+
+void MatchServer::OnConnectionClosed(const ConnectionHandle& connection) {
+  if (!connection || players_.erase(connection->Id()) == 0 || !players_.empty()) return;
+  if (terminating_) {
+    Quit();
+    return;
+  }
+  if (state_ == State::Running) SceneManager::UnloadSceneAsync(kMatchScene);
+  state_ = State::Idle;
+  aborting_ = false;
+  statusForwarder->SetReady();
+}
+
+void MatchServer::OnTerminate() {
+  if (state_ == State::Idle) {
+    Quit();
+  } else {
+    terminating_ = true;
+  }
+}
+
+void MatchServer::Abort() {
+  if (players_.empty()) {
+    state_ = State::Idle;
+    statusForwarder->SetReady();
+    return;
+  }
+  aborting_ = true;
+  for (const auto& [connection, player] : players_) player.peer.Disconnect();
+}
+
+void MatchServer::Quit() { Application::Quit(0); }
+
+}  // namespace cv

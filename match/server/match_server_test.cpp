@@ -1,0 +1,334 @@
+// The match server's state table, walked with a scripted backend, a
+// recording status forwarder and devices over the real UDP transport.
+#include "match/server/match_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "get_match_info.pb.h"
+#include "match/net/client.h"
+#include "match/net/router.h"
+#include "match/server/environment.h"
+#include "match/server/server_data.h"
+#include "match/server/server_network.h"
+#include "match/server/server_scenes.h"
+#include "match/testing/fake_velmora_server.h"
+#include "platform/core/console.h"
+#include "platform/scene/engine.h"
+#include "platform/testing/temp_folder.h"
+
+namespace cv {
+namespace {
+
+using State = MatchServer::State;
+using testing::FakeVelmoraServer;
+using testing::RecordingForwarder;
+using Strings = std::vector<std::string>;
+
+struct TuningRecord {
+  int lives = 1;
+};
+void from_json(const Json& j, TuningRecord& r) { r.lives = j.at("lives").get<int>(); }
+
+// A device: the client transport with a router, as the match controller has.
+class Device {
+ public:
+  Device() {
+    client.OnEnable();
+    router.OnEnable();
+    router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
+    client.OnPeerDisconnected.Add([this](const ConnectionHandle&) { lost = true; });
+  }
+  void Poll() {
+    client.Update();
+    client.LateUpdate();
+  }
+  void Ready(const std::string& playerId, const std::string& matchId) {
+    router.SendEvent("ready", ReadyArgs{playerId, matchId});
+  }
+
+  Client client;
+  Router router{&client};
+  bool connected = false;
+  bool lost = false;
+  std::optional<std::int64_t> start;
+};
+
+protos::MatchPlayer* AddSeat(protos::GetMatchInfoResponse& r, const std::string& id) {
+  auto* p = r.mutable_matchinfo()->add_players();
+  p->set_id(id);
+  p->set_attacker(r.matchinfo().players_size() % 2 == 1);
+  return p;
+}
+
+protos::GetMatchInfoResponse Roster(const Strings& ids, const std::string& config = "{}") {
+  protos::GetMatchInfoResponse r;
+  for (const auto& id : ids) AddSeat(r, id);
+  r.set_config(config);
+  return r;
+}
+
+class MatchServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnvironmentValues env;
+    env.ReadyTolerance = 5.0f;
+    Environment::Set(env);
+    ServerData::Clear();
+    tuning_.overrideEnabled = true;
+    ServerConfigCollection().Add(&tuning_);
+
+    ServerSceneOptions options;
+    options.network.port = 0;
+    options.network.bindAddress = "127.0.0.1";
+    options.backend = [this](GameObject& o) { return backend_ = o.AddComponent<FakeVelmoraServer>(); };
+    options.forwarder = [this] {
+      auto f = std::make_unique<RecordingForwarder>(log_);
+      terminate_ = f->terminate;
+      return f;
+    };
+    options.configFolder = folder_.Path().string();
+    options.matchStartDelay = 2000;
+    SceneManager::RegisterScene("TestServerScene",
+                                [this, options](Scene& s) { server_ = BuildServerScene(s, options); });
+    SceneManager::RegisterScene(MatchServer::kMatchScene, [](Scene& s) { s.CreateGameObject("MatchController"); });
+    ASSERT_NE(SceneManager::LoadScene("TestServerScene"), nullptr);
+    runtime_.Step(0.001);
+    port_ = FindObjectOfType<ServerNetwork>()->GetServer()->Port();
+    ASSERT_NE(port_, 0);
+  }
+
+  void TearDown() override {
+    ServerConfigCollection().Remove(&tuning_);
+    ServerData::Clear();
+    SceneManager::UnregisterAll();
+  }
+
+  // Frames of `dt` with the devices polled, until `done` holds.
+  bool Pump(const std::function<bool()>& done, double dt = 0.001, int frames = 3000) {
+    for (int i = 0; i < frames; ++i) {
+      runtime_.Step(dt);
+      for (auto& d : devices_) d->Poll();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+  }
+
+  Device& Connect() {
+    devices_.push_back(std::make_unique<Device>());
+    Device& d = *devices_.back();
+    d.client.Connect("127.0.0.1", port_, [&d](const ConnectResult& r) { d.connected = r.Succeeded(); });
+    EXPECT_TRUE(Pump([&] { return d.connected; }));
+    return d;
+  }
+
+  std::size_t Admitted() const { return server_->players().size(); }
+  void WaitAdmitted(std::size_t n) { ASSERT_TRUE(Pump([&] { return Admitted() == n; })) << Admitted(); }
+
+  // Device ready for `matchId`, answered with a roster of `ids`.
+  Device& FirstReady(const std::string& playerId, const Strings& roster, const std::string& matchId = "m1") {
+    Device& d = Connect();
+    d.Ready(playerId, matchId);
+    EXPECT_TRUE(Pump([&] { return backend_->Calls().size() == 1; }));
+    backend_->Answer(0, Roster(roster));
+    EXPECT_TRUE(Pump([&] { return server_->state() != State::Preparing; }));
+    return d;
+  }
+
+  Runtime runtime_;
+  testing::TempFolder folder_;
+  RemoteConfigurableData<TuningRecord> tuning_{"corvantis.tuning"};
+  std::shared_ptr<Strings> log_ = std::make_shared<Strings>();
+  std::shared_ptr<bool> terminate_;
+  FakeVelmoraServer* backend_ = nullptr;
+  MatchServer* server_ = nullptr;
+  std::uint16_t port_ = 0;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+TEST_F(MatchServerTest, AFullMatchFromFirstReadyToTheLastPlayerLeaving) {
+  EXPECT_EQ(*log_, (Strings{"initialize", "ready"}));
+  Device& a = Connect();
+  a.Ready("alice", "m1");
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Preparing && Admitted() == 1; }));
+  EXPECT_EQ(log_->back(), "occupied");
+  ASSERT_EQ(backend_->Calls().size(), 1u);
+  protos::GetMatchInfoArgs args;
+  ASSERT_TRUE(args.ParseFromString(backend_->Calls()[0].payload));
+  EXPECT_EQ(args.matchid(), "m1");
+  EXPECT_EQ(backend_->Calls()[0].remote + "." + backend_->Calls()[0].method, "matchRemote.getMatchInfo");
+
+  backend_->Answer(0, Roster({"alice", "bob", "", "00000000-0000-0000-0000-000000000000"}));
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Ready; }));
+  EXPECT_EQ(server_->matchPlayersCount(), 2);
+  // Waiting for bob: well inside the tolerance nothing starts.
+  runtime_.Step(2.0);
+  EXPECT_EQ(server_->state(), State::Ready);
+
+  Device& b = Connect();
+  b.Ready("bob", "m1");
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Running; }));
+  ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
+  EXPECT_EQ(*a.start, ServerData::matchStartTimestamp);
+  EXPECT_EQ(*b.start, ServerData::matchStartTimestamp);
+  EXPECT_EQ(ServerData::matchInfo.players_size(), 4);
+  ASSERT_EQ(ServerData::peers.size(), 4u);
+  EXPECT_NE(ServerData::peers[0].Id(), -1);
+  EXPECT_NE(ServerData::peers[1].Id(), -1);
+  EXPECT_NE(ServerData::peers[0].Id(), ServerData::peers[1].Id());
+  EXPECT_EQ(ServerData::peers[2].Id(), -1);
+  EXPECT_EQ(ServerData::router, FindObjectOfType<ServerNetwork>()->GetRouter());
+  EXPECT_EQ(ServerData::velmoraServer, backend_);
+  EXPECT_EQ(SceneManager::GetActiveScene(), SceneManager::GetSceneByName(MatchServer::kMatchScene));
+
+  b.client.Disconnect();
+  ASSERT_TRUE(Pump([&] { return Admitted() == 1; }));
+  EXPECT_EQ(server_->state(), State::Running);
+  a.client.Disconnect();
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle; }));
+  EXPECT_EQ(log_->back(), "ready");
+  ASSERT_TRUE(Pump([&] { return SceneManager::GetSceneByName(MatchServer::kMatchScene) == nullptr; }));
+}
+
+TEST_F(MatchServerTest, TheMatchStartsWithThoseAdmittedOnceTheToleranceHasPassed) {
+  Device& a = FirstReady("alice", {"alice", "bob", "carol"});
+  runtime_.Step(4.9);
+  runtime_.Step(0.001);
+  EXPECT_EQ(server_->state(), State::Ready);
+  runtime_.Step(0.2);
+  ASSERT_TRUE(Pump([&] { return a.start.has_value(); }));
+  EXPECT_EQ(ServerData::peers.size(), 3u);
+  EXPECT_NE(ServerData::peers[0].Id(), -1);
+}
+
+TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
+  // carol's entry stands behind bob's, who never comes: with two admitted
+  // players she is still found among the roster's humans.
+  Device& a = FirstReady("alice", {"alice", "bob", "carol", ""});
+  Device& c = Connect();
+  c.Ready("carol", "m1");
+  WaitAdmitted(2);
+  runtime_.Step(5.0);
+  ASSERT_TRUE(Pump([&] { return a.start && c.start; }));
+  ASSERT_EQ(ServerData::peers.size(), 4u);
+  EXPECT_NE(ServerData::peers[0].Id(), -1);
+  EXPECT_EQ(ServerData::peers[1].Id(), -1);
+  EXPECT_NE(ServerData::peers[2].Id(), -1);
+}
+
+TEST_F(MatchServerTest, ReadiesForAnotherMatchOrAfterTheStartAreTurnedAway) {
+  Device& a = FirstReady("alice", {"alice", "bob"});
+  Device& stranger = Connect();
+  stranger.Ready("zed", "other-match");
+  ASSERT_TRUE(Pump([&] { return stranger.lost; }));
+  EXPECT_EQ(Admitted(), 1u);
+  EXPECT_EQ(server_->state(), State::Ready);
+
+  Device& b = Connect();
+  b.Ready("bob", "m1");
+  ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
+  Device& late = Connect();
+  late.Ready("carol", "m1");
+  ASSERT_TRUE(Pump([&] { return late.lost; }));
+  EXPECT_EQ(Admitted(), 2u);
+  EXPECT_EQ(server_->state(), State::Running);
+}
+
+TEST_F(MatchServerTest, ARosterCallThatFailsAtOnceAbortsTheRoom) {
+  ScopedConsoleCapture console;
+  backend_->failAtOnce = "No metagame servers available";
+  Device& a = Connect();
+  a.Ready("alice", "m1");
+  ASSERT_TRUE(Pump([&] { return a.lost; }));
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle && Admitted() == 0; }));
+  EXPECT_TRUE(console.Contains("[MatchServer] Could not load match info"));
+  EXPECT_TRUE(console.Contains("No metagame servers available"));
+  EXPECT_EQ(*log_, (Strings{"initialize", "ready", "occupied", "ready"}));
+}
+
+TEST_F(MatchServerTest, ALaterRosterFailureDisconnectsEveryPlayer) {
+  ScopedConsoleCapture console;
+  Device& a = Connect();
+  a.Ready("alice", "m1");
+  Device& b = Connect();
+  b.Ready("bob", "m1");
+  WaitAdmitted(2);
+  backend_->Fail(0, "RPC call failed: (TIMEOUT: request timed out)");
+  ASSERT_TRUE(Pump([&] { return a.lost && b.lost && server_->state() == State::Idle; }));
+  EXPECT_TRUE(console.Contains("RPC call failed: (TIMEOUT: request timed out)"));
+}
+
+TEST_F(MatchServerTest, TwoPlayersOnOneSeatMakeTheMatchInvalid) {
+  ScopedConsoleCapture console;
+  Device& a = FirstReady("alice", {"alice", "bob"});
+  Device& twin = Connect();
+  twin.Ready("alice", "m1");
+  ASSERT_TRUE(Pump([&] { return a.lost && twin.lost && server_->state() == State::Idle; }));
+  EXPECT_TRUE(console.Contains("[MatchServer] Match is invalid"));
+  EXPECT_FALSE(a.start.has_value());
+}
+
+TEST_F(MatchServerTest, ARosterArrivingAfterEveryoneLeftIsDropped) {
+  Device& a = Connect();
+  a.Ready("alice", "m1");
+  WaitAdmitted(1);
+  a.client.Disconnect();
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle; }));
+  // A new match begins before the old answer comes: it must wait for its own.
+  Device& b = Connect();
+  b.Ready("bob", "m2");
+  ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 2; }));
+  backend_->Answer(0, Roster({"alice"}));
+  runtime_.Step(0.001);
+  EXPECT_EQ(server_->state(), State::Preparing);
+  backend_->Answer(1, Roster({"bob"}));
+  ASSERT_TRUE(Pump([&] { return b.start.has_value(); }));
+  EXPECT_EQ(ServerData::matchInfo.players(0).id(), "bob");
+}
+
+TEST_F(MatchServerTest, TerminationInIdleQuitsAtOnce) {
+  *terminate_ = true;
+  runtime_.Step(0.001);
+  EXPECT_TRUE(runtime_.quitRequested());
+}
+
+TEST_F(MatchServerTest, TerminationDuringAMatchWaitsForTheLastPlayer) {
+  Device& a = FirstReady("alice", {"alice"});
+  ASSERT_TRUE(Pump([&] { return a.start.has_value(); }));
+  *terminate_ = true;
+  runtime_.Step(0.001);
+  EXPECT_TRUE(server_->terminating());
+  EXPECT_FALSE(runtime_.quitRequested());
+  a.client.Disconnect();
+  ASSERT_TRUE(Pump([&] { return runtime_.quitRequested(); }));
+}
+
+TEST_F(MatchServerTest, TheRostersConfigurationOverridesTheDataAndIsStored) {
+  Device& a = Connect();
+  a.Ready("alice", "m1");
+  ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 1; }));
+  backend_->Answer(0, Roster({"alice", "bob"}, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})"));
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Ready; }));
+  EXPECT_TRUE(tuning_.Fetched());
+  EXPECT_EQ(tuning_.RemoteConfig().lives, 3);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "corvantis"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path().parent_path() / "evil"));
+}
+
+TEST_F(MatchServerTest, AConfigurationThatIsNotAnObjectAbortsTheMatch) {
+  ScopedConsoleCapture console;
+  Device& a = Connect();
+  a.Ready("alice", "m1");
+  ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 1; }));
+  backend_->Answer(0, Roster({"alice"}, "[1,2"));
+  ASSERT_TRUE(Pump([&] { return a.lost && server_->state() == State::Idle; }));
+  EXPECT_TRUE(console.Contains("[MatchServer] Could not load match info"));
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,138 @@
+#include "match/server/velmora_server.h"
+
+#include <unistd.h>
+
+#include "app/log/logger.h"
+#include "base.pb.h"
+#include "end_match.pb.h"
+#include "get_match_info.pb.h"
+#include "instant_respawn.pb.h"
+#include "match/server/environment.h"
+
+namespace cv {
+namespace {
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0) return "localhost";
+  return name;
+}
+
+}  // namespace
+
+VelmoraServerSettings VelmoraServerSettings::FromEnvironment() {
+  VelmoraServerSettings s;
+  s.grpcEnabled = Environment::GrpcEnabled();
+  s.nats.endpoint = Environment::NatsUrl();
+  s.nats.connectionTimeoutMs = 1000;
+  s.nats.requestTimeoutMs = 5000;
+  s.nats.serverShutdownDeadlineMs = 10000;
+  s.nats.serverMaxNumberOfRpcs = 2147483647;
+  s.nats.maxConnectionRetries = 3;
+  s.nats.maxPendingMessages = 100;
+  s.grpc.host = Environment::GrpcHost();
+  s.grpc.port = Environment::GrpcPort();
+  s.grpc.serverShutdownDeadlineMs = 10000;
+  s.grpc.serverMaxNumberOfRpcs = 2147483647;
+  s.grpc.clientRpcTimeoutMs = 5000;
+  s.sd.endpoints = Environment::EtcdUrl();
+  s.sd.etcdPrefix = Environment::EtcdPrefix();
+  s.sd.serverTypeFiltersStr = velmora::SerializeServerTypeFilters({"metagame"});
+  s.sd.heartbeatTTLSec = 30;
+  s.sd.logHeartbeat = 0;
+  s.sd.logServerSync = 0;
+  s.sd.logServerDetails = 0;
+  s.sd.syncServersIntervalSec = 60;
+  s.sd.maxNumberOfRetries = 20;
+  s.server = {Environment::ServerId(), "game", "{}", HostName(), 0};
+  s.stack = Environment::Stack();
+  s.logLevel = velmora::NativeLogLevel::Info;
+  return s;
+}
+
+VelmoraServer::VelmoraServer(VelmoraServerSettings settings)
+    : settings_(std::move(settings)), peers_("metagame", settings_.stack) {}
+
+VelmoraServer::~VelmoraServer() { Leave(); }
+
+void VelmoraServer::Join() {
+  if (joinTried_) return;
+  joinTried_ = true;
+  auto listener = [this](velmora::ServiceDiscoveryAction action, const velmora::Server& server) {
+    peers_.HandleServiceDiscovered(action, server);
+  };
+  try {
+    if (settings_.grpcEnabled) {
+      cluster_.Initialize(settings_.grpc, settings_.sd, settings_.server, settings_.logLevel, listener, "");
+    } else {
+      cluster_.Initialize(settings_.nats, settings_.sd, settings_.server, settings_.logLevel, listener, "");
+    }
+  } catch (const velmora::ClusterError& e) {
+    // The process goes on without members: every call then finds none.
+    Logger::Error("[VelmoraServer] Could not join the cluster: {0}", e.what());
+  }
+}
+
+void VelmoraServer::Leave() { cluster_.Terminate(); }
+
+void VelmoraServer::RegisterRemote(const std::string& remote, const std::string& method,
+                                   velmora::RemoteHandler handler) {
+  cluster_.RegisterRemote(settings_.server.type + "." + remote + "." + method, std::move(handler));
+}
+
+Task<std::string> VelmoraServer::RpcBytes(const std::string& remote, const std::string& method, std::string payload) {
+  TaskCompletionSource<std::string> done;
+  peers_.Rpc(cluster_, remote, method, velmora::Bytes(payload.begin(), payload.end()),
+             [done](velmora::RpcResult result) mutable {
+               if (result.ok) {
+                 done.TrySetResult(std::string(result.payload.begin(), result.payload.end()));
+               } else {
+                 done.TrySetException(std::make_exception_ptr(VelmoraError(result.error)));
+               }
+             });
+  return done.GetTask();
+}
+
+std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::string& method,
+                                          const std::string& payload) {
+  if (remote == "matchRemote" && method == "getMatchInfo") {
+    protos::GetMatchInfoArgs args;
+    if (!args.ParseFromString(payload)) throw VelmoraError("RPC call failed: (BAD_REQUEST: unreadable arguments)");
+    std::vector<std::string> humans;
+    const std::string& id = args.matchid();
+    for (std::size_t start = 0; start <= id.size();) {
+      std::size_t comma = id.find(',', start);
+      if (comma == std::string::npos) comma = id.size();
+      if (comma > start) humans.push_back(id.substr(start, comma - start));
+      start = comma + 1;
+    }
+    protos::GetMatchInfoResponse response;
+    const std::size_t seats = std::max<std::size_t>(6, humans.size());
+    for (std::size_t i = 0; i < seats; ++i) {
+      protos::MatchPlayer* player = response.mutable_matchinfo()->add_players();
+      if (i < humans.size()) {
+        player->set_id(humans[i]);
+        player->set_name(humans[i]);
+      } else {
+        player->set_name("Bot" + std::to_string(i + 1 - humans.size()));
+      }
+      player->set_attacker(i % 2 == 0);
+    }
+    response.set_config("{}");
+    return response.SerializeAsString();
+  }
+  if (remote == "matchRemote" && method == "endMatch") return protos::EndMatchResponse().SerializeAsString();
+  if (remote == "matchRemote" && method == "instantRespawn") return protos::Response().SerializeAsString();
+  throw VelmoraError("RPC call failed: (NOT_FOUND: no route metagame." + remote + "." + method + ")");
+}
+
+Task<std::string> EmbeddedVelmoraServer::RpcBytes(const std::string& remote, const std::string& method,
+                                                  std::string payload) {
+  try {
+    return Task<std::string>::FromResult(Answer(remote, method, payload));
+  } catch (...) {
+    return Task<std::string>::FromException(std::current_exception());
+  }
+}
+
+}  // namespace cv

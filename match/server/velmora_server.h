@@ -1,0 +1,119 @@
+#pragma once
+// The match server's calls to the game backend: remote "matchRemote" methods
+// of a "metagame" server of the own stack. IVelmoraServer is what the match
+// server and its match scene call; VelmoraServer makes the calls as a member
+// of the backend cluster, EmbeddedVelmoraServer answers them in process for
+// a server that runs alone.
+#include <google/protobuf/message_lite.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/cluster/peer_list.h"
+#include "platform/cluster/velmora_cluster.h"
+#include "platform/core/task.h"
+#include "platform/scene/component.h"
+
+namespace cv {
+
+// Every call's failure: the text callers log ("No metagame servers
+// available", "RPC call failed: (TIMEOUT: ...)").
+using VelmoraError = velmora::ClusterError;
+
+class IVelmoraServer {
+ public:
+  virtual ~IVelmoraServer() = default;
+
+  // The serialised answer of "metagame.<remote>.<method>"; continuations run
+  // on the main thread.
+  virtual Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) = 0;
+
+  // The answer parsed as T; an answer that does not parse fails the task.
+  template <typename T>
+  Task<T> Rpc(std::string remote, std::string method, const google::protobuf::MessageLite& msg) {
+    return ParseAs<T>(RpcBytes(remote, method, msg.SerializeAsString()), remote + "." + method);
+  }
+
+ private:
+  template <typename T>
+  static Task<T> ParseAs(Task<std::string> call, std::string name) {
+    TaskCompletionSource<T> parsed;
+    call.ContinueWith([parsed, name](const Task<std::string>& done) mutable {
+      if (auto error = done.Exception()) {
+        parsed.TrySetException(error);
+        return;
+      }
+      T response;
+      if (response.ParseFromString(done.Result())) {
+        parsed.TrySetResult(std::move(response));
+      } else {
+        parsed.TrySetException(std::make_exception_ptr(VelmoraError("Could not parse the answer of " + name)));
+      }
+    });
+    return parsed.GetTask();
+  }
+};
+
+// What VelmoraServer joins the cluster with; FromEnvironment gives the
+// match server's values.
+struct VelmoraServerSettings {
+  bool grpcEnabled = false;
+  velmora::NatsConfig nats;
+  velmora::GrpcConfig grpc;
+  velmora::SDConfig sd;
+  velmora::Server server;
+  std::string stack = "default";
+  velmora::NativeLogLevel logLevel = velmora::NativeLogLevel::Info;
+
+  static VelmoraServerSettings FromEnvironment();
+};
+
+class VelmoraServer final : public Component, public IVelmoraServer {
+ public:
+  VelmoraServer() : VelmoraServer(VelmoraServerSettings::FromEnvironment()) {}
+  explicit VelmoraServer(VelmoraServerSettings settings);
+  ~VelmoraServer() override;
+
+  // Fails at once with "No metagame servers available" when none is known;
+  // else calls one chosen at random, with no retry elsewhere.
+  Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) override;
+
+  // Forwards to the cluster; the match server serves no remote itself.
+  void RegisterRemote(const std::string& remote, const std::string& method, velmora::RemoteHandler handler);
+
+  // Joins the cluster (also done by Start); a failure is logged and leaves
+  // the server without members.
+  void Join();
+  void Leave();
+  bool Joined() const { return cluster_.Initialized(); }
+  std::vector<std::string> Peers() const { return peers_.Peers(); }
+  velmora::PeerList& PeerList() { return peers_; }
+
+ protected:
+  void Start() override { Join(); }
+  void OnDestroy() override { Leave(); }
+
+ private:
+  VelmoraServerSettings settings_;
+  velmora::VelmoraCluster cluster_;
+  velmora::PeerList peers_;
+  bool joinTried_ = false;
+};
+
+// The backend of a server started without NATS_URL and ETCD_URL.
+//
+// "getMatchInfo": the roster has six seats, or one per human when there are
+// more; teams alternate, attacker first. The match id names the humans: a
+// comma-separated list of player ids, who take the first seats in that order
+// ("alice,bob" gives two human seats and four computer ones; any other
+// seat's id is empty). The config is "{}".
+// "endMatch": no lootboxes. "instantRespawn": the empty answer.
+// Anything else fails with "RPC call failed: (NOT_FOUND: ...)".
+class EmbeddedVelmoraServer final : public Component, public IVelmoraServer {
+ public:
+  Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) override;
+  static std::string Answer(const std::string& remote, const std::string& method, const std::string& payload);
+};
+
+}  // namespace cv

@@ -1,0 +1,209 @@
+// The match server's backend calls on real nats-server and etcd, against the
+// scripted "metagame" responder.
+#include "match/server/velmora_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base.pb.h"
+#include "match/testing/match_remote_responder.h"
+#include "platform/testing/cluster_servers.h"
+#include "platform/testing/main_thread_pump.h"
+
+namespace cv {
+namespace {
+
+using namespace std::chrono_literals;
+using cluster_testing::MetagameResponder;
+using cluster_testing::ResponderOptions;
+using cluster_testing::ResponderProcess;
+using testing::PumpMainThreadUntil;
+
+template <typename T>
+std::string ErrorOf(const Task<T>& task) {
+  try {
+    task.Result();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class VelmoraServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(servers_.Start(&error)) << error;
+  }
+
+  ResponderOptions Responder(const std::string& id, const std::string& stack = "default") {
+    ResponderOptions options;
+    options.natsUrl = servers_.nats.Url();
+    options.etcdUrl = servers_.etcd.Url();
+    options.id = id;
+    options.stack = stack;
+    return options;
+  }
+
+  // The match server's settings with a short discovery period and timeout.
+  std::unique_ptr<VelmoraServer> Join() {
+    VelmoraServerSettings s;
+    s.nats.endpoint = servers_.nats.Url();
+    s.nats.requestTimeoutMs = 1000;
+    s.sd.endpoints = servers_.etcd.Url();
+    s.sd.syncServersIntervalSec = kSyncSec;
+    s.server = {"match-1", "game", "{}", "localhost", 0};
+    s.stack = "default";
+    s.logLevel = velmora::NativeLogLevel::Warn;
+    auto server = std::make_unique<VelmoraServer>(s);
+    server->Join();
+    EXPECT_TRUE(server->Joined());
+    return server;
+  }
+
+  template <typename T>
+  bool Finish(const Task<T>& task, std::chrono::milliseconds timeout = 10s) {
+    return PumpMainThreadUntil([&] { return task.IsCompleted(); }, timeout);
+  }
+
+  static constexpr int kSyncSec = 1;
+  cluster_testing::ClusterServers servers_;
+};
+
+TEST_F(VelmoraServerTest, TheThreeCallsReachTheResponderAndReturnItsAnswers) {
+  MetagameResponder responder(Responder("metagame-1"));
+  testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
+    protos::GetMatchInfoResponse r;
+    r.mutable_matchinfo()->add_players()->set_id("seat-of-" + args.matchid());
+    r.set_config(R"({"corvantis":{}})");
+    return r;
+  });
+  protos::EndMatchResponse ended;
+  auto* box = ended.add_lootboxes();
+  box->set_lootboxid("box-1");
+  box->set_quality("epic");
+  testing::ReplyWith(responder, testing::kEndMatchRoute, ended);
+  testing::ReplyWith(responder, testing::kInstantRespawnRoute, protos::Response());
+  responder.Start();
+  auto server = Join();
+  ASSERT_EQ(server->Peers(), (std::vector<std::string>{"metagame-1"}));
+
+  protos::GetMatchInfoArgs args;
+  args.set_matchid("m-42");
+  auto info = server->Rpc<protos::GetMatchInfoResponse>("matchRemote", "getMatchInfo", args);
+  ASSERT_TRUE(Finish(info));
+  ASSERT_TRUE(info.IsCompletedSuccessfully()) << ErrorOf(info);
+  EXPECT_EQ(info.Result().matchinfo().players(0).id(), "seat-of-m-42");
+  EXPECT_EQ(info.Result().config(), R"({"corvantis":{}})");
+
+  protos::EndMatchArgs end;
+  auto* player = end.add_players();
+  player->set_id("alice");
+  player->set_haswon(true);
+  player->set_xpgain(120);
+  (*player->mutable_usedconsumables())["flare"] = 2;
+  player->mutable_parameters()->set_aircraftusedtier(3);
+  auto lootboxes = server->Rpc<protos::EndMatchResponse>("matchRemote", "endMatch", end);
+  ASSERT_TRUE(Finish(lootboxes));
+  ASSERT_TRUE(lootboxes.IsCompletedSuccessfully()) << ErrorOf(lootboxes);
+  ASSERT_EQ(lootboxes.Result().lootboxes_size(), 1);
+  EXPECT_EQ(lootboxes.Result().lootboxes(0).quality(), "epic");
+  protos::EndMatchArgs received;
+  auto bytes = responder.LastPayload(testing::kEndMatchRoute);
+  ASSERT_TRUE(received.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+  EXPECT_EQ(received.players(0).usedconsumables().at("flare"), 2);
+  EXPECT_EQ(received.players(0).parameters().aircraftusedtier(), 3);
+
+  protos::InstantRespawnArgs respawn;
+  respawn.set_playerid("alice");
+  auto revived = server->Rpc<protos::Response>("matchRemote", "instantRespawn", respawn);
+  ASSERT_TRUE(Finish(revived));
+  EXPECT_TRUE(revived.IsCompletedSuccessfully()) << ErrorOf(revived);
+  EXPECT_EQ(responder.Calls(testing::kInstantRespawnRoute), 1);
+}
+
+TEST_F(VelmoraServerTest, AResponderOfAnotherStackIsNeverCalledAndWithNoneTheCallFails) {
+  MetagameResponder other(Responder("metagame-other", "staging"));
+  testing::ReplyWith(other, testing::kGetMatchInfoRoute, protos::GetMatchInfoResponse());
+  other.Start();
+  auto server = Join();
+  EXPECT_TRUE(server->Peers().empty());
+  for (int i = 0; i < 3; ++i) {
+    auto call = server->Rpc<protos::GetMatchInfoResponse>("matchRemote", "getMatchInfo", protos::GetMatchInfoArgs());
+    // Refused before anything is sent.
+    ASSERT_TRUE(call.IsCompleted());
+    EXPECT_EQ(ErrorOf(call), "No metagame servers available");
+  }
+  EXPECT_EQ(other.Calls(testing::kGetMatchInfoRoute), 0);
+}
+
+TEST_F(VelmoraServerTest, ARemoteErrorReachesTheCallerWithItsCode) {
+  MetagameResponder responder(Responder("metagame-1"));
+  responder.Fail(testing::kInstantRespawnRoute, "CV-CURR-000", "not enough currency");
+  responder.Start();
+  auto server = Join();
+  auto call = server->Rpc<protos::Response>("matchRemote", "instantRespawn", protos::InstantRespawnArgs());
+  ASSERT_TRUE(Finish(call));
+  EXPECT_EQ(ErrorOf(call), "RPC call failed: (CV-CURR-000: not enough currency)");
+}
+
+TEST_F(VelmoraServerTest, AStalledResponderFailsWithTheTimeoutText) {
+  MetagameResponder responder(Responder("metagame-1"));
+  responder.Stall(testing::kGetMatchInfoRoute);
+  responder.Start();
+  auto server = Join();
+  auto call = server->Rpc<protos::GetMatchInfoResponse>("matchRemote", "getMatchInfo", protos::GetMatchInfoArgs());
+  ASSERT_TRUE(Finish(call));
+  EXPECT_EQ(ErrorOf(call).rfind("RPC call failed: (TIMEOUT: ", 0), 0u) << ErrorOf(call);
+  responder.Stop();
+}
+
+TEST_F(VelmoraServerTest, AResponderThatDiesIsDroppedWithinADiscoveryPeriod) {
+  ResponderOptions options = Responder("metagame-mortal");
+  options.heartbeatTTLSec = 2;
+  ResponderProcess responder(options);
+  responder.Reply(testing::kInstantRespawnRoute, testing::MessageBytes(protos::Response()));
+  std::string error;
+  ASSERT_TRUE(responder.Start(&error)) << error;
+  auto server = Join();
+  ASSERT_EQ(server->Peers().size(), 1u);
+  responder.Kill();
+  // The lease expires after its TTL; the next listing drops the server.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.heartbeatTTLSec + 2 * kSyncSec + 2);
+  while (!server->Peers().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(server->Peers().empty());
+  auto call = server->Rpc<protos::Response>("matchRemote", "instantRespawn", protos::InstantRespawnArgs());
+  ASSERT_TRUE(call.IsCompleted());
+  EXPECT_EQ(ErrorOf(call), "No metagame servers available");
+}
+
+TEST(VelmoraServerModes, GrpcModeReportsAClearErrorAndLeavesNoMembers) {
+  VelmoraServerSettings s;
+  s.grpcEnabled = true;
+  auto server = std::make_unique<VelmoraServer>(s);
+  server->Join();
+  EXPECT_FALSE(server->Joined());
+  auto call = server->Rpc<protos::Response>("matchRemote", "instantRespawn", protos::InstantRespawnArgs());
+  ASSERT_TRUE(call.IsCompleted());
+  EXPECT_EQ(ErrorOf(call), "No metagame servers available");
+}
+
+TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeats) {
+  protos::GetMatchInfoArgs args;
+  args.set_matchid("alice,bob");
+  protos::GetMatchInfoResponse r;
+  ASSERT_TRUE(r.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", args.SerializeAsString())));
+  ASSERT_EQ(r.matchinfo().players_size(), 6);
+  EXPECT_EQ(r.matchinfo().players(0).id(), "alice");
+  EXPECT_EQ(r.matchinfo().players(1).id(), "bob");
+  EXPECT_EQ(r.matchinfo().players(2).id(), "");
+  EXPECT_TRUE(r.matchinfo().players(0).attacker());
+  EXPECT_FALSE(r.matchinfo().players(1).attacker());
+  EXPECT_EQ(r.config(), "{}");
+  EXPECT_THROW(EmbeddedVelmoraServer::Answer("matchRemote", "nothing", ""), VelmoraError);
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,52 +1,63 @@
 #pragma once
-// Health of anything a weapon can destroy, and the collider relay that says
-// whose health a hit on a model's collider lowers. The weapons of this
-// library use Initialize, Damage and DamageInternal; death, respawn and
-// assists are the health systems' business.
+// Health, lives and the damage each attacker dealt, for everything a match
+// can destroy (jets, convoy ship parts, practice drones). Health has no lower
+// bound: damage to a destroyed thing still counts and is still reported, but
+// only the hit that takes health across zero uses a life and raises
+// OnDestroyed.
+//
+// A source whose jetIndex is below 0 names nobody (e.g. a missile whose
+// shooter is gone): the damage is reported but credited to no attacker, and
+// such a destruction has no killer.
 #include <cstdint>
 #include <map>
+#include <optional>
 
+#include "combat/health/collision_reference.h"
 #include "combat/weapons/damage_source.h"
 #include "platform/core/event.h"
-#include "platform/physics/collider_components.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
 
 class HealthComponent : public Component {
  public:
-  bool reviving = false;
-  float cooldown = 0.0f;
+  bool reviving = false;   // the respawn count-down is running
+  float cooldown = 0.0f;   // seconds left until respawn may happen
   float damageMultiplier = 1.0f;
   float health = 0.0f;
   float maxHealth = 0.0f;
   std::int32_t lives = 0;
+  // Total damage per attacker jet index.
   std::map<std::int32_t, float> damagePerPlayer;
 
   float Health() const { return health; }
   float MaxHealth() const { return maxHealth; }
   std::int32_t Lives() const { return lives; }
 
-  void Initialize(float newMaxHealth, std::int32_t newLives) {
-    health = maxHealth = newMaxHealth;
-    lives = newLives;
-  }
+  void Initialize(float newMaxHealth, std::int32_t newLives);
+  // Damage scaled by damageMultiplier (the defence enhancement lowers it).
   void Damage(const DamageSource& source, float amount) { DamageInternal(source, damageMultiplier * amount); }
-  // No lower bound on health; a destruction is raised once, when health
-  // crosses zero.
+  // Damage as given: weapons have already applied the multipliers, replays
+  // carry the amount the server dealt.
   void DamageInternal(const DamageSource& source, float amount);
+  // Health is capped at the maximum; OnHealed reports the amount asked for.
+  void Heal(float amount);
+  void ApplyDamageMultiplier(float multiplier) { damageMultiplier *= multiplier; }
+  void AllowRevive();
+  // Full health and a clean attacker record; lives are not restored.
+  void Revive();
+  // The attacker with the largest share among those that dealt more than
+  // half of the maximum health (on equal shares the lowest jet index); none
+  // when no attacker did.
+  std::optional<std::int32_t> GetAssistantJetIndex() const;
+  // The damage credited to one attacker (0 when it dealt none).
+  float DamageBy(std::int32_t jetIndex) const;
 
   Event<const DamageSource&, float> OnDamaged;
   Event<const DamageSource&> OnDestroyed;
-};
-
-// On the aircraft model's collider.
-class CollisionReference : public Component, public ITriggerHandler {
- public:
-  Ref<GameObject> owner;
-  Event<ColliderComponent&> OnTriggerEntered;
-
-  void OnTriggerEnter(ColliderComponent& other) override { OnTriggerEntered.Raise(other); }
+  Event<float> OnHealed;
+  Event<> OnReviveAllowed;
+  Event<> OnRevived;
 };
 
 }  // namespace cv

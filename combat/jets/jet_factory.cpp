@@ -95,6 +95,7 @@ GameObject* JetFactory::CreateJet(const JetSpec& spec) const {
   auto* gun = jet->AddComponent<MachineGunSystem>();
   gun->jetWeaponData = context_.jetWeaponData;
   gun->clock = context_.clock;
+  AddJetCombatSystems(*jet, context_.combat, context_.clock, context_.jetWeaponData);
 
   // Input movers.
   jet->AddComponent<InputFlushSystem>()->SetClock(context_.clock);

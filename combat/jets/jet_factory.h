@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "combat/health/jet_combat_systems.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/gameplay_jet_data.h"
 #include "combat/jets/jet_system.h"
@@ -48,6 +49,8 @@ struct JetAssemblyContext {
   // Server: a connected player's bullets strike the lag-compensation echoes
   // instead of the jets. Only on once the match records echoes.
   bool echoBulletsForPlayers = false;
+  // Health, missiles, flares, enhancements (combat/health/jet_combat_systems.h).
+  JetCombatContext combat;
 };
 
 struct JetSpec {

@@ -157,7 +157,8 @@ TEST_P(JetRoleTest, EachRoleEnablesItsInputSystems) {
   EXPECT_TRUE(jet->GetComponent<MachineGunSystem>()->enabled());
   EXPECT_EQ(TargetableComponent::Pool().Find(12), jet->GetComponent<TargetableComponent>());
   EXPECT_FLOAT_EQ(jet->GetComponent<HealthComponent>()->MaxHealth(), 100.0f);
-  EXPECT_EQ(jet->GetComponent<JetSystemsController>()->jetSystems.size(), 6u);
+  // Flight, lock and gun (6), then missiles, flares, enhancements, health and consumables (5).
+  EXPECT_EQ(jet->GetComponent<JetSystemsController>()->jetSystems.size(), 11u);
   DestroyImmediate(jet);  // before the router
 }
 

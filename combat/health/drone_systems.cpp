@@ -1,0 +1,57 @@
+#include "combat/health/drone_systems.h"
+
+#include "combat/jets/jet_components.h"
+#include "combat/jets/targeting.h"
+#include "platform/scene/engine.h"
+
+namespace cv {
+
+void DroneHealthSystem::Setup() {
+  healthComponent = GetComponent<HealthComponent>();
+  if (HealthComponent* health = healthComponent.Get()) {
+    health->Initialize(static_cast<float>(startingHealth), 1);
+    damaged_ = EventSubscription<const DamageSource&, float>(
+        health->OnDamaged, [this](const DamageSource&, float amount) { HandleDamaged(amount); });
+  }
+  targetableComponent = GetComponent<TargetableComponent>();
+  disabled_ = false;
+}
+
+void DroneHealthSystem::HandleDamaged(float amount) {
+  HealthComponent* health = healthComponent.Get();
+  if (!health) return;
+  if ((amount > BigHit || health->Health() <= 0.0f) && !jetExplosionPrefab.empty()) {
+    if (GameObject* explosion = Templates::Instantiate(jetExplosionPrefab))
+      explosion->transform()->SetPosition(transform()->position());
+  }
+  if (health->Health() <= 0.0f && gameObject()->activeSelf()) {
+    OnDroneDestroyed.Raise();
+    DisableDrone();
+  }
+}
+
+void DroneHealthSystem::DisableDrone() {
+  gameObject()->SetActive(false);
+  if (TargetableComponent* t = targetableComponent.Get()) t->SetEnabled(false);
+  disabled_ = true;
+  if (Component* r = radarEntity.Get()) r->SetEnabled(false);
+}
+
+void DroneHealthSystem::RespawnDrone() {
+  if (HealthComponent* health = healthComponent.Get()) health->Revive();
+  disabled_ = false;
+  gameObject()->SetActive(true);
+  if (TargetableComponent* t = targetableComponent.Get()) t->SetEnabled(true);
+  if (Component* r = radarEntity.Get()) r->SetEnabled(true);
+}
+
+void DroneMoveSystem::Update() {
+  auto& players = ComponentsContainer<PlayerJetComponent>::List();
+  if (players.empty()) return;
+  const Vector3 player = players.front()->transform()->position();
+  const Vector3 self = transform()->position();
+  const Vector3 direction{player.x - self.x, 0.0f, player.z - self.z};
+  if (direction.sqrMagnitude() > 0.0f) transform()->SetRotation(Quaternion::LookRotation(direction));
+}
+
+}  // namespace cv

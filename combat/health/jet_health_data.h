@@ -1,0 +1,27 @@
+#pragma once
+// Lives and respawn time of the jets (remotely configurable). The maximum
+// health comes from the jet data (Durability); Health is carried by the
+// record and read by nothing.
+#include <cstdint>
+
+#include "combat/data/remote_configurable_data.h"
+#include "platform/scene/data_asset.h"
+
+namespace cv {
+
+struct JetHealthConfig {
+  float Health = 100.0f;
+  std::int32_t Lives = 3;
+  float TimeToRespawn = 5.0f;  // seconds
+  CV_JSON_RECORD(JetHealthConfig, Health, Lives, TimeToRespawn)
+};
+
+class JetHealthData : public RemoteConfigurableData<JetHealthConfig> {
+ public:
+  using RemoteConfigurableData::RemoteConfigurableData;
+  float Health() const { return RemoteConfig().Health; }
+  std::int32_t Lives() const { return RemoteConfig().Lives; }
+  float TimeToRespawn() const { return RemoteConfig().TimeToRespawn; }
+};
+
+}  // namespace cv

@@ -203,7 +203,7 @@ TEST_F(BulletTest, ABulletHitsTheJetItMeetsOnceAndCountsTheShooter) {
   EXPECT_FLOAT_EQ(health->Health(), 100.0f - world.bullets.BulletDamage() * 1.0f * 0.5f);
   EXPECT_THAT(sources, ElementsAre(DamageSource{0, DamageType::MachineGun}));
   EXPECT_THAT(sounds->Names(), ::testing::Contains("play_sfx_ph_hit"));
-  EXPECT_EQ(health->damagePerPlayer[0], world.bullets.BulletDamage() * 0.5f);
+  EXPECT_EQ(health->DamageBy(0), world.bullets.BulletDamage() * 0.5f);
   // Removed half a second after the hit.
   world.runtime->Step(0.3);
   EXPECT_EQ(BulletCount(), 1);

@@ -10,7 +10,7 @@ namespace cv {
 enum class DamageType : std::int16_t { None = 0, Missile = 1, MachineGun = 2 };
 
 struct DamageSource {
-  std::int32_t jetIndex = 0;  // roster index of the jet that caused it
+  std::int32_t jetIndex = -1;  // roster index of the jet that caused it; -1: nobody
   DamageType damageType = DamageType::None;
 
   // jetIndex as int32, then the type as int16.

@@ -1,0 +1,16 @@
+#include "app/ui/loading/loading_view.h"
+
+#include "app/services/localization.h"
+#include "platform/ui/text.h"
+
+namespace cv {
+
+void LoadingView::SetLoadingText(const std::string& text) {
+  if (loadingText) loadingText->SetText(text);
+}
+
+void LoadingViewController::SetupProgressMessage(const std::string& messageKey) {
+  if (auto* view = TView()) view->SetLoadingText(LocalizationService::Localize(messageKey));
+}
+
+}  // namespace cv

@@ -1,0 +1,72 @@
+#pragma once
+// Helpers for the builders of view templates. A screen needs a controller, a
+// view and one builder registered under the view's template name:
+//
+//   RegisterViewTemplate<SampleView>("SampleView", [](GameObject& root, SampleView& view) {
+//     view.title = ViewTemplate::AddText("Title", root.transform(), "Sample", {0, 200}, {600, 80});
+//     view.openButton = ViewTemplate::AddButton("OpenButton", root.transform(), "Open", {0, 0}, {300, 90});
+//   });
+//   auto screen = std::make_shared<SampleViewController>(Templates::Get<SampleView>("SampleView"));
+//
+// The root of a view template is a full-screen UI node with its own canvas
+// (sorted by its controller's stack order, also when nested in a parent's
+// view), a raycaster and, for views that fade in, a canvas group. Templates
+// are stored inactive: a copy shows only once its controller presents it.
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/math/vector2.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/templates.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
+
+namespace cv {
+
+class ViewTemplate {
+ public:
+  struct RootOptions {
+    int sortingOrder = 0;
+    bool fades = true;  // a canvas group for the regular view's fade-in
+  };
+
+  // Makes `root` a view root; returns its canvas group, or null without one.
+  static CanvasGroup* MakeRoot(GameObject& root, const RootOptions& options);
+
+  // A node at `position` from its parent's centre.
+  static RectTransform* Node(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+  // A node filling its parent.
+  static RectTransform* Stretch(const std::string& name, Transform* parent);
+  // A label that lets touches through.
+  static Text* AddText(const std::string& name, Transform* parent, const std::string& text, Vector2 position,
+                       Vector2 size);
+  static Image* AddImage(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+  // A button with an image background and a centred label named "Text".
+  static Button* AddButton(const std::string& name, Transform* parent, const std::string& label, Vector2 position,
+                           Vector2 size, Text** labelOut = nullptr);
+  // A full-screen button behind everything else of `parent`.
+  static Button* AddBackdrop(const std::string& name, Transform* parent);
+  static Toggle* AddToggle(const std::string& name, Transform* parent, const std::string& label, Vector2 position,
+                           Vector2 size, Text** labelOut = nullptr);
+};
+
+// Registers a view template: the root is made a view root, the view V is
+// added to it (with the root's canvas group as its fade group), then `build`
+// authors the rest.
+template <typename V>
+void RegisterViewTemplate(std::string name, std::function<void(GameObject& root, V& view)> build,
+                          ViewTemplate::RootOptions options = {}) {
+  Templates::Register(std::move(name), [build = std::move(build), options](GameObject& root) {
+    CanvasGroup* group = ViewTemplate::MakeRoot(root, options);
+    V* view = root.AddComponent<V>();
+    if constexpr (requires { view->group; }) view->group = group;
+    if (build) build(root, *view);
+    root.SetActive(false);
+  });
+}
+
+}  // namespace cv

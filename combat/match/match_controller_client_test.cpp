@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/log/logger.h"
 #include "app/services/match_analytics.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/jet_system.h"
@@ -42,6 +43,7 @@ struct Views : IMatchClientViews {
 class DeviceControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Logger::Install(std::make_shared<ConsoleLogger>());
     NetTime::Reset();
     NetTime::SetUnixTimeSource([this] { return now; });
     MatchAnalytics::Install([this](const std::string& name, const MatchAnalytics::Parameters&) { analytics.push_back(name); });
@@ -49,6 +51,7 @@ class DeviceControllerTest : public ::testing::Test {
   void TearDown() override {
     MatchAnalytics::Install(nullptr);
     runtime.reset();
+    Logger::Install(nullptr);
     NetTime::SetUnixTimeSource(nullptr);
     NetTime::Reset();
   }
@@ -58,7 +61,10 @@ class DeviceControllerTest : public ::testing::Test {
     matchData.matchInfo = Roster(ids);
     DeviceMatchSceneOptions options;
     options.shipCount = 1;
-    controller = BuildDeviceMatchScene(*SceneManager::GetActiveScene(), matchData, playerId, options);
+    SceneManager::RegisterScene("TestDeviceMatch", [&](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, playerId, options);
+    });
+    SceneManager::LoadScene("TestDeviceMatch", LoadSceneMode::Additive);
     controller->matchOfflineStartDelay = 0;
     controller->Initialize(&views, {playerId, "PT"});
     runtime->Step(0.0);

@@ -15,6 +15,8 @@
 #include "combat/match/score_component.h"
 #include "combat/sync/jet_rollback.h"
 #include "combat/sync/replication_roles.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_layers.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
 
@@ -127,6 +129,12 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   if (options.author) options.author(*assets);
   assets->prefabs.Initialize();
   JetFactory::RegisterTemplates(&assets->bullets);
+  if (Physics* physics = Physics::Current()) {
+    JetFactory::ConfigureLayers(*physics);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
+  }
   assets->dataFactory = std::make_unique<GameplayJetDataFactory>(assets->prefabs, assets->catalogue);
   JetAssemblyContext context;
   context.clock = &assets->clock;

@@ -20,6 +20,7 @@
 #include "combat/jets/spawn_point_system.h"
 #include "combat/jets/targeting.h"
 #include "combat/match/score_component.h"
+#include "combat/match/score_line.h"
 #include "combat/sync/jet_rollback.h"
 #include "combat/sync/jet_sync.h"
 #include "combat/weapons/flare_component.h"
@@ -49,14 +50,6 @@ std::string NewGuid() {
                 static_cast<std::uint32_t>(a & 0x0fff), static_cast<std::uint32_t>(((b >> 48) & 0x3fff) | 0x8000),
                 static_cast<unsigned long long>(b & 0xffffffffffffULL));
   return text;
-}
-
-const char* TeamName(Team team) {
-  switch (team) {
-    case Team::Attacker: return "Attacker";
-    case Team::Defender: return "Defender";
-    default: return "None";
-  }
 }
 
 template <typename T>

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/log/logger.h"
+#include "combat/match/server_match_registration.h"
 #include "match/server/environment.h"
 #include "match/server/match_server.h"
 #include "match/server/server_scenes.h"
@@ -20,6 +21,7 @@
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/process_signals.h"
 #include "platform/net/http_client.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
 
@@ -28,10 +30,12 @@ int main() {
   int code = 0;
   {
     Runtime runtime(Runtime::ClockKind::Real);
+    Physics physics;
     Application::SetBatchMode(true);
     Application::SetTargetFrameRate(MatchServer::kFrameRate);
     Application::SetVSyncCount(0);
 
+    RegisterServerMatchScene(MatchServer::kMatchScene);
     RegisterServerScenes();
     if (!SceneManager::LoadScene(kServerScene)) return 1;
     auto* forwarder = FindObjectOfType<StatusForwarder>();

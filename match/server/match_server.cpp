@@ -98,6 +98,7 @@ void MatchServer::OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInf
   try {
     const protos::GetMatchInfoResponse& response = answer.Result();
     configLoader_->OverrideConfigs(response.config());
+    ServerData::matchConfig = response.config();
     matchInfo_ = response.matchinfo();
     matchPlayersCount_ = static_cast<std::int32_t>(
         std::count_if(matchInfo_.players().begin(), matchInfo_.players().end(),

@@ -2,6 +2,7 @@
 // What the match server hands to the server's match scene, written when the
 // match scene starts to load and read by the scene's match controller.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "get_match_info.pb.h"
@@ -22,6 +23,9 @@ struct ServerData {
   // connection (Id() -1) is flown by the computer: a computer entry, or a
   // human who has not arrived.
   static inline std::vector<Peer> peers;
+  // The roster's configuration documents (a JSON object), for the match
+  // scene's own tuning.
+  static inline std::string matchConfig;
   // The agreed start, server Unix milliseconds.
   static inline std::int64_t matchStartTimestamp = 0;
 
@@ -31,6 +35,7 @@ struct ServerData {
     matchInfo.Clear();
     peers.clear();
     matchStartTimestamp = 0;
+    matchConfig.clear();
   }
 };
 

@@ -1,0 +1,100 @@
+#include "combat/match/server_match_registration.h"
+
+#include "combat/convoy/ship.h"
+#include "combat/jets/jet_system.h"
+#include "combat/match/match_controller_server.h"
+#include "combat/match/score_component.h"
+#include "combat/match/server_match_scene.h"
+#include "combat/match/score_line.h"
+#include "combat/convoy/ship_data.h"
+#include "match/server/server_data.h"
+#include "platform/core/console.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_layers.h"
+#include "platform/scene/scene.h"
+#include "platform/text/format.h"
+
+namespace cv {
+
+namespace {
+
+// Steps the colliders once per tick and prints the scoreboard once the match
+// is over.
+class ServerMatchReporter : public Component {
+ public:
+  MatchControllerServer* controller = nullptr;
+  Clock* clock = nullptr;
+
+ protected:
+  void OnEnable() override {
+    if (clock)
+      step_ = EventSubscription<std::int32_t>(clock->OnTick, [](std::int32_t) {
+        if (Physics* physics = Physics::Current()) physics->Simulate();
+      });
+  }
+  void OnDisable() override { step_.Reset(); }
+  void Update() override {
+    if (printed_ || !controller || controller->Status() != MatchStatus::Done) return;
+    printed_ = true;
+    // The verdict that ended the match, read again off the same state.
+    std::vector<Ship*> ships;
+    for (const Ref<Ship>& s : controller->ships)
+      if (Ship* ship = s.Get()) ships.push_back(ship);
+    std::vector<JetSystemsController*> jets;
+    for (const Ref<JetSystemsController>& j : controller->jets) jets.push_back(j.Get());
+    float eta = 0.0f;
+    Console::Log(Format("WINNER {0}", TeamName(Match::GetWinnerTeam(ships, jets, eta))));
+    const auto& roster = ServerData::matchInfo.players();
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->jets.size()); ++i)
+      Console::Log(ScoreLine(i, i < roster.size() ? roster[i].id() : std::string(), controller->GetJet(i)));
+  }
+
+ private:
+  bool printed_ = false;
+  EventSubscription<std::int32_t> step_;
+};
+
+}  // namespace
+
+// The convoy data the match's configuration documents override.
+ShipData& ServerConvoyData() {
+  static ShipData data{"Convoys"};
+  return data;
+}
+
+const char* TeamName(Team team) {
+  switch (team) {
+    case Team::Attacker: return "Attacker";
+    case Team::Defender: return "Defender";
+    default: return "None";
+  }
+}
+
+std::string ScoreLine(std::int32_t jetIndex, const std::string& id, JetSystemsController* jet) {
+  const ScoreComponent* s = jet ? jet->GetComponent<ScoreComponent>() : nullptr;
+  const TeamComponent* t = jet ? jet->GetComponent<TeamComponent>() : nullptr;
+  return Format("SCORE jet={0} id={1} team={2} kills={3} deaths={4} assists={5} targets={6} objectives={7}", jetIndex,
+                id.empty() ? std::string("-") : id, TeamName(t ? t->team : Team::None), s ? s->Kills() : 0,
+                s ? s->Deaths() : 0, s ? s->Assists() : 0, s ? s->Targets() : 0, s ? s->Objectives() : 0);
+}
+
+void RegisterServerMatchScene(const std::string& sceneName) {
+  SceneManager::RegisterScene(sceneName, [](Scene& scene) {
+    // Echoes are struck by bullets only: never by the jets they trail.
+    if (Physics* physics = Physics::Current()) {
+      physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
+      physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
+      physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
+    }
+    ServerMatchSceneOptions options;
+    options.jetCount = ServerData::matchInfo.players_size();
+    ServerConvoyData().LoadFrom(nlohmann::json::parse(ServerData::matchConfig, nullptr, false));
+    options.convoyEta = ServerConvoyData().StartingEta();
+    MatchControllerServer* controller = BuildServerMatchScene(scene, options);
+    auto* reporter = controller->gameObject()->AddComponent<ServerMatchReporter>();
+    reporter->controller = controller;
+    reporter->clock = controller->clock;
+  });
+}
+
+}  // namespace cv

@@ -1,0 +1,233 @@
+// corvantis-client: a device with nobody at the controls. It joins one online
+// match and lets the computer pilot fly its own jet, printing the handshake,
+// a line per kill (as this device applies them), the final scoreboard and
+// any lootbox the server awards; then it exits (0 when the match ended).
+//
+//   corvantis-client --headless --host H --port P --player ID --match ID
+//                    --roster FILE [--latency MS] [--loss PERCENT] [--linger S]
+//   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
+//
+// --roster is the serialised GetMatchInfoResponse the matchmaker's push would
+// bring (the roster and its configuration documents). --write-backend makes
+// it, from the embedded backend's roster for the match id (the comma-separated
+// human ids take the first seats), with the convoy's travel time in the
+// configuration, and writes next to it the answers a scripted backend gives
+// (getMatchInfo.hex, endMatch.hex: a lootbox for the player of the given
+// slot).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/log/logger.h"
+#include "combat/jets/jet_system.h"
+#include "combat/match/device_match_scene.h"
+#include "combat/match/score_line.h"
+#include "end_match.pb.h"
+#include "get_match_info.pb.h"
+#include "match/net/net_time.h"
+#include "match/server/velmora_server.h"
+#include "platform/core/console.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/engine.h"
+#include "platform/text/format.h"
+
+namespace {
+
+using namespace cv;
+
+std::map<std::string, std::string> ParseArgs(int argc, char** argv) {
+  std::map<std::string, std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string key = argv[i];
+    if (key.rfind("--", 0) != 0) continue;
+    if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) args[key] = argv[++i];
+    else args[key] = "1";
+  }
+  return args;
+}
+
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+int WriteBackend(const std::map<std::string, std::string>& args) {
+  const std::string dir = args.at("--write-backend");
+  const std::string matchId = args.count("--match") ? args.at("--match") : "";
+  protos::GetMatchInfoArgs request;
+  request.set_matchid(matchId);
+  protos::GetMatchInfoResponse roster;
+  roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
+  for (auto& player : *roster.mutable_matchinfo()->mutable_players())
+    if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
+  nlohmann::json config = nlohmann::json::object();
+  if (args.count("--eta")) config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
+  roster.set_config(config.dump());
+  const int slot = args.count("--lootbox-slot") ? std::atoi(args.at("--lootbox-slot").c_str()) : -1;
+  protos::EndMatchResponse end;
+  int humans = 0;
+  for (const auto& p : roster.matchinfo().players()) humans += IsHumanPlayer(p) ? 1 : 0;
+  for (int i = 0; i < humans; ++i) {
+    auto* box = end.add_lootboxes();
+    if (i == slot) {
+      box->set_lootboxid("lootbox_gold");
+      box->set_quality("epic");
+    }
+  }
+  std::ofstream(dir + "/roster.bin", std::ios::binary) << roster.SerializeAsString();
+  std::ofstream(dir + "/getMatchInfo.hex") << Hex(roster.SerializeAsString());
+  std::ofstream(dir + "/endMatch.hex") << Hex(end.SerializeAsString());
+  return 0;
+}
+
+// Prints the kill feed as this device applies it.
+class PrintingViews final : public IMatchClientViews {
+ public:
+  void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override {
+    Print(Format("KILL tick={0} {1} -> {2} ({3})", NetTime::tick, cause.playerName.empty() ? "-" : cause.playerName,
+                 target.playerName, type == DamageType::Missile ? "missile" : type == DamageType::MachineGun ? "gun" : "none"));
+  }
+  void SetPlayerQuitMatch(std::int32_t jetIndex) override { Print(Format("QUIT jet={0}", jetIndex)); }
+};
+
+// Reports the handshake's steps as they happen and ends the program once the
+// match is over and the lootbox has had its moment to arrive.
+class ClientProbe final : public Component {
+ public:
+  MatchControllerClient* controller = nullptr;
+  DeviceMatchNetwork* network = nullptr;
+  float linger = 3.0f;
+
+ protected:
+  void Update() override {
+    if (!connected_ && network->client().IsConnected()) {
+      connected_ = true;
+      Print("HANDSHAKE connected");
+    }
+    if (!pinged_ && network->pingController().Pongs() >= 4) {
+      pinged_ = true;
+      Print(Format("HANDSHAKE ping samples=4 rtt={0}ms skew={1}ms; ready sent", NetTime::rtt, NetTime::skew));
+    }
+    if (ended_) {
+      left_ -= Time::deltaTime();
+      if (left_ <= 0.0f) Application::Quit(0);
+    }
+  }
+
+ public:
+  void End() {
+    ended_ = true;
+    left_ = linger;
+  }
+
+ private:
+  bool connected_ = false, pinged_ = false, ended_ = false;
+  float left_ = 0.0f;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  if (args.count("--write-backend")) return WriteBackend(args);
+  for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
+    if (!args.count(required)) {
+      std::fprintf(stderr, "corvantis-client: %s is required\n", required);
+      return 2;
+    }
+
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  MatchData matchData;
+  matchData.matchType = MatchType::Online;
+  matchData.host = args["--host"];
+  matchData.port = std::atoi(args["--port"].c_str());
+  matchData.matchId = args["--match"];
+  std::ifstream rosterFile(args["--roster"], std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
+  protos::GetMatchInfoResponse roster;
+  if (!rosterFile || !roster.ParseFromString(bytes)) {
+    std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
+    return 2;
+  }
+  matchData.matchInfo = roster.matchinfo();
+  const std::string playerId = args["--player"];
+
+  if (args.count("--latency")) {
+    const auto ms = static_cast<std::uint32_t>(std::atoi(args["--latency"].c_str()));
+    Client::DebugSettings.simulateLatency = true;
+    Client::DebugSettings.simulatedMinLatency = ms;
+    Client::DebugSettings.simulatedMaxLatency = ms;
+  }
+  if (args.count("--loss")) {
+    Client::DebugSettings.simulatePacketLoss = true;
+    Client::DebugSettings.simulatedPacketLossChance = static_cast<std::uint32_t>(std::atoi(args["--loss"].c_str()));
+  }
+
+  PrintingViews views;
+  int code = 1;
+  {
+    Runtime runtime(Runtime::ClockKind::Real);
+    Physics physics;
+    Application::SetBatchMode(true);
+    Application::SetTargetFrameRate(60);
+    Application::SetVSyncCount(0);
+
+    ShipData convoy{"Convoys"};
+    convoy.LoadFrom(nlohmann::json::parse(roster.config(), nullptr, false));
+    DeviceMatchSceneOptions options;
+    options.computerPilotsOwnJet = true;
+    options.convoyEta = convoy.StartingEta();
+    MatchControllerClient* controller = nullptr;
+    SceneManager::RegisterScene("MatchScene", [&](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, playerId, options);
+    });
+    if (!SceneManager::LoadScene("MatchScene") || !controller) return 1;
+    auto* network = controller->GetComponent<DeviceMatchNetwork>();
+    auto* probe = controller->gameObject()->AddComponent<ClientProbe>();
+    probe->controller = controller;
+    probe->network = network;
+    if (args.count("--linger")) probe->linger = static_cast<float>(std::atof(args["--linger"].c_str()));
+
+    Print(Format("HANDSHAKE connecting to {0}:{1} as {2}", matchData.host, matchData.port, playerId));
+    network->matchClient().OnStarted.Add([](std::int64_t start) { Print(Format("HANDSHAKE start at {0}", start)); });
+    bool ended = false;
+    controller->OnMatchStarted.Add([controller] {
+      Print(Format("MATCH started: jet {0}, team {1}", controller->playerJetIndex, TeamName(controller->OwnTeam())));
+    });
+    controller->OnMatchEnded.Add([&, controller, probe](Team winner, const protos::EndMatchPlayerInfo& result) {
+      ended = true;
+      Print(Format("WINNER {0}", TeamName(winner)));
+      const auto& players = matchData.matchInfo.players();
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->remoteJets.size()); ++i)
+        Print(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), controller->GetJet(i)));
+      Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2}", result.haswon() ? "true" : "false", result.xpgain(),
+                   result.softcurrencygain()));
+      probe->End();
+    });
+    controller->OnLootboxReceived.Add([](const std::string& id, const std::string& quality) {
+      Print(Format("LOOTBOX {0} {1}", id, quality));
+    });
+    controller->OnDisconnected.Add([&ended] {
+      Print("DISCONNECTED");
+      if (!ended) Application::Quit(1);
+    });
+    controller->Initialize(&views, {playerId, "", "Automatic"});
+    code = runtime.Run();
+  }
+  return code;
+}

@@ -55,6 +55,10 @@ void JetAISystem::SystemSetup() {
 }
 
 void JetAISystem::OnEnable() {
+  // The pilot works the virtual stick: with no scheme chosen yet (a bot
+  // seat) the jet flies the basic controls. A player's own scheme stays.
+  if (InputComponent* input = input_.Get())
+    if (input->buffer.inputScheme == InputScheme::Disabled) input->buffer.inputScheme = InputScheme::Basic;
   // After every launch the lock starts over.
   if (JetMissileSystem* m = missiles_.Get())
     shot_ = EventSubscription<MissileComponent*, std::int32_t>(m->OnShot, [this](MissileComponent*, std::int32_t) {
@@ -97,6 +101,7 @@ void JetAISystem::UpdateMovement() {
   aim = jet_ai::LiftAimPoint(aim, position.y, c.DangerousHeightLimit);
   const Vector3 d = aim - position;
   input->buffer.steerDirection = jet_ai::SteerTowards(position, self->rotation(), aim, c.MovementPreciseness);
+  input->buffer.steerActive = true;  // the pilot holds the stick
 
   if (machine.IsEndedMatch()) return;
 

@@ -11,6 +11,9 @@
 #include "combat/match/score_component.h"
 #include "combat/sync/replication_roles.h"
 #include "match/server/server_data.h"
+#include "platform/physics/collider_components.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_layers.h"
 #include "platform/text/format.h"
 
 namespace cv {
@@ -71,7 +74,7 @@ void AuthorDefaultAircraft(ServerMatchAssets& assets) {
     aircraft.Tier = tier;
     aircraft.PrefabIdentifier = "jet_model";
     aircraft.Attributes.Durability = durability;
-    aircraft.Attributes.Speed = 300.0f;
+    aircraft.Attributes.Speed = 3000.0f;  // a top speed near 370 units per second
     aircraft.Attributes.Maneuverability = 1.0f;
     aircraft.Attributes.FirePower = 1.0f;
     assets.catalogue.aircraftData.Add(aircraft);
@@ -88,6 +91,14 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   if (options.author) options.author(*assets);
   assets->prefabs.Initialize();
   JetFactory::RegisterTemplates(&assets->bullets);
+  if (Physics* physics = Physics::Current()) {
+    JetFactory::ConfigureLayers(*physics);
+    // The lag-compensation echoes are for bullets only: a jet flying through
+    // its own or another jet's echo has not crashed.
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
+  }
   assets->dataFactory = std::make_unique<GameplayJetDataFactory>(assets->prefabs, assets->catalogue);
   JetAssemblyContext context;
   context.clock = &assets->clock;
@@ -99,6 +110,12 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   context.bulletData = &assets->bullets;
   context.lives = options.lives;
   assets->factory = std::make_unique<JetFactory>(context);
+
+  // The sea: a jet that reaches it has crashed.
+  GameObject* water = scene.CreateGameObject("Water");
+  water->SetLayer(PhysicsLayer::Water);
+  water->transform()->SetPosition(Vector3(0.0f, -5.0f, 0.0f));
+  water->AddComponent<BoxCollider>()->SetSize(Vector3(40000.0f, 10.0f, 40000.0f));
 
   // Spawn points: attackers in the south, defenders north, 60 apart.
   GameObject* spawnObject = scene.CreateGameObject("SpawnPoints");

@@ -1,5 +1,7 @@
 #include "combat/data/catalogues.h"
 
+#include <algorithm>
+
 namespace cv {
 
 AircraftAttributes Aircraft::GetCurrentLevelAttributes(const std::map<std::string, int, std::less<>>& upgrades) const {
@@ -55,6 +57,33 @@ const PaintJobConfig* PaintJobData::GetById(std::string_view id) const {
   for (const PaintJobConfig& s : skins_)
     if (s.Id == id) return &s;
   return nullptr;
+}
+
+// Lookups by tier (the bot loadouts draw from them).
+std::vector<Aircraft> AircraftData::GetAircraftsByTier(std::int64_t tier) const {
+  std::int64_t highest = 0;
+  for (const Aircraft& a : aircrafts_) highest = std::max<std::int64_t>(highest, a.Tier);
+  const std::int64_t wanted = std::min(tier, highest);
+  std::vector<Aircraft> out;
+  for (const Aircraft& a : aircrafts_)
+    if (a.Tier == wanted) out.push_back(a);
+  return out;
+}
+
+std::vector<DecalConfig> DecalData::GetByTier(std::int32_t tier) const {
+  std::vector<DecalConfig> out;
+  for (const DecalConfig& d : decals_)
+    if (d.TierToUnlock == tier) out.push_back(d);
+  return out;
+}
+
+std::vector<PaintJobConfig> PaintJobData::GetByTier(std::int32_t tier) const {
+  std::vector<PaintJobConfig> out;
+  for (const PaintJobConfig& p : patterns_)
+    if (p.TierToUnlock == tier) out.push_back(p);
+  for (const PaintJobConfig& s : skins_)
+    if (s.TierToUnlock == tier) out.push_back(s);
+  return out;
 }
 
 }  // namespace cv

@@ -50,6 +50,8 @@ class AircraftData {
   const std::vector<Aircraft>& Aircrafts() const { return aircrafts_; }
   // The five upgrade parts at level 1.
   static std::map<std::string, int, std::less<>> DefaultAircraftUpgrades();
+  // A new list of the aircraft of tier min(tier, the highest tier), in stored order.
+  std::vector<Aircraft> GetAircraftsByTier(std::int64_t tier) const;
 
  private:
   std::vector<Aircraft> aircrafts_;  // stored order
@@ -65,6 +67,8 @@ class DecalData {
  public:
   void Add(DecalConfig decal) { decals_.push_back(std::move(decal)); }
   const DecalConfig* GetById(std::string_view id) const;
+  // A new list of the decals unlocked at that tier, in catalogue order.
+  std::vector<DecalConfig> GetByTier(std::int32_t tier) const;
 
  private:
   std::vector<DecalConfig> decals_;
@@ -82,6 +86,8 @@ class PaintJobData {
   void AddSkin(PaintJobConfig s) { skins_.push_back(std::move(s)); }
   // The pattern with that id, else the skin; none when neither exists.
   const PaintJobConfig* GetById(std::string_view id) const;
+  // A new list of the paint jobs unlocked at that tier: patterns, then skins.
+  std::vector<PaintJobConfig> GetByTier(std::int32_t tier) const;
 
  private:
   std::vector<PaintJobConfig> patterns_;

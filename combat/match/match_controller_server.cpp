@@ -1,0 +1,417 @@
+#include "combat/match/match_controller_server.h"
+
+#include <numeric>
+#include <string>
+
+#include "app/log/logger.h"
+#include "combat/ai/jet_ai_system.h"
+#include "combat/convoy/ship.h"
+#include "combat/health/consumable_system.h"
+#include "combat/health/enhancement_component.h"
+#include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
+#include "combat/jets/flight_systems.h"
+#include "combat/jets/jet_system.h"
+#include "combat/jets/spawn_point_system.h"
+#include "combat/match/score_component.h"
+#include "combat/sync/jet_sync.h"
+#include "combat/weapons/flare_component.h"
+#include "combat/weapons/guns.h"
+#include "combat/weapons/missile_reload_component.h"
+#include "instant_respawn.pb.h"
+#include "match/flow/match_events.h"
+#include "match/net/echo_system.h"
+#include "match/net/input_flush_system.h"
+#include "match/net/input_remote_system.h"
+#include "match/net/models.h"
+#include "match/net/net_time.h"
+#include "match/net/router.h"
+#include "match/server/server_data.h"
+#include "match/server/velmora_server.h"
+#include "platform/scene/time.h"
+#include "base.pb.h"
+
+namespace cv {
+
+namespace {
+
+template <typename T>
+void EnableOn(JetSystemsController* jet, bool enabled) {
+  if (T* c = jet ? jet->GetComponent<T>() : nullptr) c->SetEnabled(enabled);
+}
+
+std::string ErrorText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "unknown error";
+}
+
+}  // namespace
+
+JetSystemsController* MatchControllerServer::GetJet(std::int32_t jetIndex) const {
+  if (jetIndex < 0 || jetIndex >= static_cast<std::int32_t>(jets.size())) return nullptr;
+  return jets[static_cast<std::size_t>(jetIndex)].Get();
+}
+
+std::optional<std::int32_t> MatchControllerServer::GetJetIndex(const Peer& peer) const {
+  if (peer.Id() < 0) return std::nullopt;
+  for (std::size_t i = 0; i < ServerData::peers.size(); ++i)
+    if (ServerData::peers[i] == peer) return static_cast<std::int32_t>(i);
+  return std::nullopt;
+}
+
+bool MatchControllerServer::IsHumanSlot(std::int32_t jetIndex) const {
+  return jetIndex >= 0 && jetIndex < static_cast<std::int32_t>(humanSlots_.size()) &&
+         humanSlots_[static_cast<std::size_t>(jetIndex)];
+}
+
+// A source names a jet only when its index is one of the match's; a missile
+// whose shooter is gone carries -1 and credits nobody.
+JetSystemsController* MatchControllerServer::JetBySource(const DamageSource& source) const {
+  return GetJet(source.jetIndex);
+}
+
+std::vector<Ship*> MatchControllerServer::LiveShips() const {
+  std::vector<Ship*> out;
+  out.reserve(ships.size());
+  for (const Ref<Ship>& s : ships)
+    if (Ship* ship = s.Get()) out.push_back(ship);
+  return out;
+}
+
+std::vector<JetSystemsController*> MatchControllerServer::LiveJets() const {
+  std::vector<JetSystemsController*> out;
+  out.reserve(jets.size());
+  for (const Ref<JetSystemsController>& j : jets)
+    if (JetSystemsController* jet = j.Get()) out.push_back(jet);
+  return out;
+}
+
+void MatchControllerServer::OnEnable() {
+  router_ = ServerData::router;
+  if (!router_) return;
+  disconnectToken_ = router_->OnPeerDisconnected.Add([this](const Peer& peer) { HandlePeerDisconnected(peer); });
+  router_->RegisterRoute("instantRespawn", [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
+  // A cheat for test sessions only: a device could otherwise end any match.
+  if (cheatsEnabled)
+    router_->RegisterRoute<Models::Bool>("endMatch", [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
+      HandleEndMatchCheat(peer, attackers.value);
+    });
+}
+
+void MatchControllerServer::OnDisable() {
+  if (!router_) return;
+  router_->OnPeerDisconnected.Remove(disconnectToken_);
+  disconnectToken_ = 0;
+  router_->UnregisterRoute("instantRespawn");
+  router_->UnregisterRoute("endMatch");
+  router_ = nullptr;
+}
+
+void MatchControllerServer::OnDestroy() {
+  for (auto& undo : unsubscribe_) undo();
+  unsubscribe_.clear();
+  status_ = MatchStatus::Done;
+  *self_ = nullptr;
+}
+
+void MatchControllerServer::Update() {
+  if (status_ == MatchStatus::Preparing) {
+    // A start time already past starts at once.
+    if (NetTime::UnixTime() >= ServerData::matchStartTimestamp) {
+      try {
+        StartMatch();
+      } catch (const std::exception& e) {
+        Logger::Error(e, "[MatchControllerServer] The match could not start");
+        status_ = MatchStatus::Done;
+      }
+    }
+    return;
+  }
+  // The clock runs from the start for as long as the scene lives.
+  if (clockRunning_) clock->Update(Time::deltaTime());
+  if (status_ != MatchStatus::Ongoing) return;
+  float eta = 0.0f;
+  const std::vector<Ship*> liveShips = LiveShips();
+  const std::vector<JetSystemsController*> liveJets = LiveJets();
+  const Team winner = Match::GetWinnerTeam(liveShips, liveJets, eta);
+  if (winner != Team::None) EndMatch(winner);
+}
+
+void MatchControllerServer::StartMatch() {
+  if (status_ != MatchStatus::Preparing) return;
+  const auto& roster = ServerData::matchInfo.players();
+  humanSlots_.assign(jets.size(), false);
+  for (std::size_t i = 0; i < jets.size(); ++i)
+    humanSlots_[i] = i < ServerData::peers.size() && ServerData::peers[i].Id() >= 0;
+
+  for (std::size_t i = 0; i < jets.size(); ++i) {
+    JetSystemsController* jet = jets[i].Get();
+    if (!jet) continue;
+    if (static_cast<int>(i) >= roster.size()) {
+      Logger::Error("[MatchControllerServer] The roster has no entry for jet {0}", static_cast<int>(i));
+      continue;
+    }
+    InitializeJet(jet, roster[static_cast<int>(i)], static_cast<std::int32_t>(i));
+  }
+
+  // Ship parts are as tough as the defending players' jets on average; a
+  // match without defending players takes the first attacker's, and one
+  // without any player the jets' configured health.
+  float partHealth = 0.0f;
+  if (!defendersAttributes_.empty()) {
+    float sum = 0.0f;
+    for (const AircraftAttributes& a : defendersAttributes_) sum += a.Durability;
+    partHealth = sum / static_cast<float>(defendersAttributes_.size());
+  } else if (!attackersAttributes_.empty()) {
+    partHealth = attackersAttributes_.front().Durability;
+  } else if (jetHealthData) {
+    partHealth = jetHealthData->RemoteConfig().Health;
+  }
+
+  for (const Ref<Ship>& s : ships) {
+    Ship* ship = s.Get();
+    if (!ship) continue;
+    ship->Initialize(partHealth);
+    EventToken part = ship->OnPartDestroyed.Add([this](const DamageSource& src) { HandleShipPartDestroyed(src); });
+    EventToken sunk = ship->OnDestroyed.Add([this](const DamageSource& src) { HandleShipDestroyed(src); });
+    Ref<Ship> ref = ship;
+    unsubscribe_.push_back([ref, part, sunk] {
+      if (Ship* alive = ref.Get()) {
+        alive->OnPartDestroyed.Remove(part);
+        alive->OnDestroyed.Remove(sunk);
+      }
+    });
+    if (FollowPath* path = ship->followPath.Get()) path->SetEnabled(true);
+    if (auto* sync = ship->GetComponent<ShipSyncSystem>()) {
+      sync->Initialize(ServerData::router);
+      sync->SetEnabled(true);
+    }
+    if (auto* echo = ship->GetComponent<EchoSystem>()) echo->SetEnabled(true);
+  }
+
+  if (FollowPath* path = spawnPointPath.Get()) path->SetEnabled(true);
+  clockRunning_ = clock != nullptr;
+  status_ = MatchStatus::Ongoing;
+}
+
+void MatchControllerServer::InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& playerInfo,
+                                          std::int32_t jetIndex) {
+  GameObject* object = jet->gameObject();
+  // The scene may already have made the jet from its roster entry.
+  if (gameplayJetDataFactory && !jet->GetGameplayJetData()) {
+    Upgrades upgrades;
+    for (const auto& [part, level] : playerInfo.upgrades()) upgrades[part] = level;
+    const std::vector<std::string> decals(playerInfo.decalids().begin(), playerInfo.decalids().end());
+    jet->Setup(gameplayJetDataFactory->CreateGameplayJetData(playerInfo.aircraftid(), upgrades, decals,
+                                                             playerInfo.paintjobid()));
+  }
+  const Team team = playerInfo.attacker() ? Team::Attacker : Team::Defender;
+  if (TeamComponent* t = jet->GetTeamComponent()) t->team = team;
+  if (!object->GetComponent<ScoreComponent>()) object->AddComponent<ScoreComponent>();
+
+  HealthComponent* health = jet->GetHealthComponent();
+  const std::shared_ptr<GameplayJetData>& data = jet->GetGameplayJetData();
+  if (health) {
+    health->Initialize(data ? data->totalAttributes.Durability : health->MaxHealth(),
+                       jetHealthData ? jetHealthData->Lives() : health->Lives());
+    EventToken destroyed =
+        health->OnDestroyed.Add([this, jetIndex](const DamageSource& src) { HandleJetDestroyed(src, jetIndex); });
+    Ref<JetSystemsController> ref = jet;
+    EventToken revive = health->OnReviveAllowed.Add([this, ref, jetIndex] {
+      if (JetSystemsController* alive = ref.Get()) RespawnJet(alive, jetIndex);
+    });
+    Ref<HealthComponent> healthRef = health;
+    unsubscribe_.push_back([healthRef, destroyed, revive] {
+      if (HealthComponent* alive = healthRef.Get()) {
+        alive->OnDestroyed.Remove(destroyed);
+        alive->OnReviveAllowed.Remove(revive);
+      }
+    });
+  }
+
+  EnableOn<EchoSystem>(jet, true);
+  EnableOn<JetHealthSystem>(jet, true);
+  if (auto* sync = jet->GetComponent<JetSyncSystem>()) {
+    sync->Initialize(ServerData::router);
+    sync->SetEnabled(true);
+  }
+
+  if (IsHumanSlot(jetIndex)) {
+    if (auto* gun = jet->GetComponent<MachineGunComponent>()) gun->echo = true;
+    if (auto* remote = jet->GetComponent<InputRemoteSystem>()) {
+      remote->Initialize(ServerData::router, ServerData::peers[static_cast<std::size_t>(jetIndex)].Id());
+      remote->SetEnabled(true);
+    }
+    SetComputerControlled(jet, false);
+    if (data) (team == Team::Attacker ? attackersAttributes_ : defendersAttributes_).push_back(data->totalAttributes);
+  } else {
+    EnableOn<InputRemoteSystem>(jet, false);
+    SetComputerControlled(jet, true);
+  }
+
+  // Consumables, by the same rules as on the device.
+  if (auto* enhancements = jet->GetComponent<EnhancementComponent>())
+    for (const auto& item : playerInfo.enhancements()) enhancements->AddConsumable(item.itemid(), item.amount());
+  if (auto* flares = jet->GetComponent<FlareComponent>()) {
+    const std::string flareId = playerFlareData ? playerFlareData->ConsumableId() : std::string();
+    for (const auto& item : playerInfo.countermeasures()) {
+      if (item.itemid() == flareId) {
+        flares->amount = item.amount();
+        break;
+      }
+    }
+  }
+  if (auto* reload = jet->GetComponent<MissileReloadComponent>())
+    for (const auto& item : playerInfo.missiles()) reload->slots.emplace_back(item.itemid(), item.amount());
+
+  PositionJet(jet, jetIndex);
+}
+
+void MatchControllerServer::PositionJet(JetSystemsController* jet, std::int32_t jetIndex) {
+  const TeamComponent* team = jet->GetTeamComponent();
+  if (spawnPointSystem && team) {
+    if (Transform* point = spawnPointSystem->GetSpawnPoint(team->team, jetIndex / 2))
+      jet->transform()->SetPositionAndRotation(point->position(), point->rotation());
+  }
+  if (auto* physics = jet->GetComponent<JetPhysicsSystem>()) physics->Reset();
+}
+
+void MatchControllerServer::SetComputerControlled(JetSystemsController* jet, bool computer) {
+  EnableOn<JetAISystem>(jet, computer);
+  EnableOn<AutoShootSystem>(jet, computer);
+  EnableOn<InputFlushSystem>(jet, computer);
+}
+
+void MatchControllerServer::HandleJetDestroyed(const DamageSource& source, std::int32_t jetIndex) {
+  JetSystemsController* victim = GetJet(jetIndex);
+  if (!victim) return;
+  EnableOn<JetSyncSystem>(victim, false);
+  if (auto* health = victim->GetComponent<JetHealthSystem>()) health->Kill();
+  JetSystemsController* assistant = nullptr;
+  if (HealthComponent* h = victim->GetHealthComponent())
+    if (auto k = h->GetAssistantJetIndex()) assistant = GetJet(*k);
+  Match::IncrementScoreKill(JetBySource(source), assistant, victim, killCount_);
+  if (ServerData::router) ServerData::router->SendEvent("jetDestroyed", JetDestroyedArgs{source, jetIndex});
+}
+
+void MatchControllerServer::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
+  PositionJet(jet, jetIndex);
+  EnableOn<JetSyncSystem>(jet, true);
+  if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
+  if (ServerData::router) ServerData::router->SendEvent("respawnJet", Models::Int(jetIndex));
+}
+
+void MatchControllerServer::HandleShipPartDestroyed(const DamageSource& source) {
+  Match::IncrementScoreTargets(JetBySource(source));
+  if (ServerData::router) ServerData::router->SendEvent("shipPartDestroyed", DamageSource(source));
+}
+
+void MatchControllerServer::HandleShipDestroyed(const DamageSource& source) {
+  Match::IncrementScoreObjectives(JetBySource(source));
+  if (ServerData::router) ServerData::router->SendEvent("shipDestroyed", DamageSource(source));
+}
+
+void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
+  const std::optional<std::int32_t> index = GetJetIndex(peer);
+  if (!index) return;
+  if (JetSystemsController* jet = GetJet(*index)) {
+    if (auto* gun = jet->GetComponent<MachineGunComponent>()) gun->echo = false;
+    EnableOn<InputRemoteSystem>(jet, false);
+    SetComputerControlled(jet, true);
+  }
+  if (ServerData::router) ServerData::router->SendEvent("playerDisconnected", Models::Int(*index));
+}
+
+void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
+  const std::optional<std::int32_t> index = GetJetIndex(peer);
+  if (!index) return;
+  JetSystemsController* jet = GetJet(*index);
+  HealthComponent* health = jet ? jet->GetHealthComponent() : nullptr;
+  if (!health || !health->reviving || !ServerData::velmoraServer) return;
+  const auto& roster = ServerData::matchInfo.players();
+  const std::string playerId = *index < roster.size() ? roster[*index].id() : std::string();
+  protos::InstantRespawnArgs args;
+  args.set_playerid(playerId);
+  Task<protos::Response> call;
+  try {
+    call = ServerData::velmoraServer->Rpc<protos::Response>("matchRemote", "instantRespawn", args);
+  } catch (...) {
+    call = Task<protos::Response>::FromException(std::current_exception());
+  }
+  std::weak_ptr<MatchControllerServer*> self = self_;
+  Ref<HealthComponent> healthRef = health;
+  call.ContinueWith([self, healthRef, playerId](const Task<protos::Response>& answer) {
+    auto alive = self.lock();
+    if (!alive || !*alive) return;
+    if (answer.IsFaulted()) {
+      Logger::Error("Could not perform instant respawn for player {0}: {1}", playerId, ErrorText(answer.Exception()));
+      return;
+    }
+    if (HealthComponent* h = healthRef.Get()) h->AllowRevive();
+  });
+}
+
+void MatchControllerServer::HandleEndMatchCheat(const Peer& peer, bool attackersWin) {
+  for (const Peer& other : ServerData::peers)
+    if (other.Id() >= 0 && !(other == peer)) other.Disconnect();
+  EndMatch(attackersWin ? Team::Attacker : Team::Defender);
+}
+
+void MatchControllerServer::EndMatch(Team winningTeam) {
+  if (status_ == MatchStatus::Done) return;
+  status_ = MatchStatus::Done;
+
+  std::int32_t remainingTargets = 0;
+  std::int32_t remainingShips = 0;
+  for (Ship* ship : LiveShips()) {
+    remainingTargets += ship->AlivePartCount;
+    if (ship->AlivePartCount > 0) ++remainingShips;
+  }
+
+  protos::EndMatchArgs args;
+  std::vector<Peer> recipients;
+  const Scores noScores;
+  const auto& roster = ServerData::matchInfo.players();
+  for (std::size_t i = 0; i < humanSlots_.size(); ++i) {
+    if (!humanSlots_[i]) continue;
+    JetSystemsController* jet = jets[i].Get();
+    GameObject* object = jet ? jet->gameObject() : nullptr;
+    protos::EndMatchPlayerInfo info = Match::BuildEndMatchInfo(
+        winningTeam, object ? object->GetComponent<TeamComponent>() : nullptr,
+        object ? object->GetComponent<ScoreComponent>() : nullptr,
+        object ? object->GetComponent<ConsumableSystem>() : nullptr, remainingTargets, remainingShips,
+        scores ? *scores : noScores);
+    const protos::MatchPlayer* entry = static_cast<int>(i) < roster.size() ? &roster[static_cast<int>(i)] : nullptr;
+    if (entry) info.set_id(entry->id());
+    const Aircraft* aircraft = entry && aircraftData ? aircraftData->GetAircraftById(entry->aircraftid()) : nullptr;
+    info.mutable_parameters()->set_aircraftusedtier(aircraft ? aircraft->Tier : 0);
+    *args.add_players() = std::move(info);
+    recipients.push_back(ServerData::peers[i]);
+  }
+  endMatchTask_ = ReportEndMatch(std::move(args), std::move(recipients));
+}
+
+Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
+  IVelmoraServer* backend = ServerData::velmoraServer;
+  try {
+    if (!backend) throw VelmoraError("No metagame servers available");
+    const protos::EndMatchResponse response =
+        co_await backend->Rpc<protos::EndMatchResponse>("matchRemote", "endMatch", args);
+    // The answer's lootboxes are parallel to the reported players.
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(response.lootboxes_size()), peers.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const protos::Lootbox& lootbox = response.lootboxes(static_cast<int>(i));
+      if (lootbox.lootboxid().empty()) continue;
+      peers[i].SendEvent("giveLootbox", GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
+    }
+  } catch (const std::exception& e) {
+    Logger::Error("Could not notify match end: {0}", std::string(e.what()));
+  }
+}
+
+}  // namespace cv

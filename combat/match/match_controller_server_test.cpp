@@ -1,0 +1,250 @@
+#include "combat/match/match_controller_server.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "combat/ai/jet_ai_system.h"
+#include "combat/convoy/ship.h"
+#include "combat/health/health_component.h"
+#include "combat/jets/jet_system.h"
+#include "combat/match/score_component.h"
+#include "combat/match/server_match_scene.h"
+#include "instant_respawn.pb.h"
+#include "match/net/input_remote_system.h"
+#include "match/net/models.h"
+#include "match/net/net_time.h"
+#include "match/net/router.h"
+#include "match/server/server_data.h"
+#include "match/server/velmora_server.h"
+#include "match/testing/fake_transport.h"
+#include "app/log/logger.h"
+#include "platform/core/console.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/engine.h"
+
+namespace cv {
+namespace {
+
+using testing::FakeConnection;
+using testing::FakeTransport;
+
+// The backend of the test: records every call, answers "endMatch" with the
+// lootboxes given.
+class RecordingBackend final : public IVelmoraServer {
+ public:
+  struct Call {
+    std::string method;
+    std::string payload;
+  };
+  Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) override {
+    EXPECT_EQ(remote, "matchRemote");
+    calls.push_back({method, payload});
+    if (fail) return Task<std::string>::FromException(std::make_exception_ptr(VelmoraError("backend down")));
+    if (method == "endMatch") return Task<std::string>::FromResult(endMatchAnswer.SerializeAsString());
+    return Task<std::string>::FromResult(std::string());
+  }
+  std::vector<Call> calls;
+  protos::EndMatchResponse endMatchAnswer;
+  bool fail = false;
+};
+
+bool SentRoute(const std::vector<testing::SentDatagram>& sent, std::string_view route) {
+  return std::any_of(sent.begin(), sent.end(), [&](const testing::SentDatagram& d) {
+    return std::search(d.bytes.begin(), d.bytes.end(), route.begin(), route.end()) != d.bytes.end();
+  });
+}
+
+protos::MatchPlayer Entry(std::string id, bool attacker, std::string aircraft = "aircraft_a") {
+  protos::MatchPlayer p;
+  p.set_id(std::move(id));
+  p.set_name("seat");
+  p.set_attacker(attacker);
+  p.set_aircraftid(std::move(aircraft));
+  return p;
+}
+
+class MatchControllerServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetTime::Reset();
+    router = &routerObject;
+    router->SetTransport(&transport);
+    router->OnEnable();
+    ServerData::Clear();
+    ServerData::router = router;
+    ServerData::velmoraServer = &backend;
+    ServerData::matchStartTimestamp = 0;  // already due
+    // Two humans (an attacker on aircraft_b, a defender), four computer seats.
+    *ServerData::matchInfo.add_players() = Entry("p1", true, "aircraft_b");
+    *ServerData::matchInfo.add_players() = Entry("p2", false);
+    for (int i = 0; i < 4; ++i) *ServerData::matchInfo.add_players() = Entry(i == 0 ? "" : std::string(kEmptyPlayerId), i % 2 == 0);
+    ServerData::peers.resize(6);
+    ServerData::peers[0] = Peer(c1);
+    ServerData::peers[1] = Peer(c2);
+  }
+  void TearDown() override { ServerData::Clear(); }
+
+  MatchControllerServer* Build(ServerMatchSceneOptions options = {}) {
+    options.jetCount = 6;
+    options.random = &random;
+    SceneManager::RegisterScene("TestMatchScene", [&](Scene& scene) { controller = BuildServerMatchScene(scene, options); });
+    SceneManager::LoadScene("TestMatchScene", LoadSceneMode::Additive);
+    return controller;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      runtime.Step(0.025);
+      physics.Simulate();
+    }
+  }
+  JetSystemsController* Jet(int i) { return controller->GetJet(i); }
+
+  // The network and the backend outlive the scene the runtime tears down.
+  FakeTransport transport;
+  Router routerObject;
+  RecordingBackend backend;
+  std::shared_ptr<FakeConnection> c1 = std::make_shared<FakeConnection>(1);
+  std::shared_ptr<FakeConnection> c2 = std::make_shared<FakeConnection>(2);
+  Runtime runtime;
+  Physics physics;
+  Router* router = nullptr;
+  RandomSource random{11};
+  MatchControllerServer* controller = nullptr;
+};
+
+TEST_F(MatchControllerServerTest, StartSetsUpSeatsByRoleAndPartHealthFromTheDefenders) {
+  Build();
+  ASSERT_EQ(controller->Status(), MatchStatus::Preparing);
+  Frames(1);
+  ASSERT_EQ(controller->Status(), MatchStatus::Ongoing);
+  EXPECT_TRUE(controller->IsHumanSlot(0));
+  EXPECT_TRUE(controller->IsHumanSlot(1));
+  EXPECT_FALSE(controller->IsHumanSlot(2));
+  EXPECT_TRUE(Jet(0)->GetComponent<InputRemoteSystem>()->enabled());
+  EXPECT_FALSE(Jet(0)->GetComponent<JetAISystem>()->enabled());
+  EXPECT_TRUE(Jet(3)->GetComponent<JetAISystem>()->enabled());
+  EXPECT_FALSE(Jet(3)->GetComponent<InputRemoteSystem>()->enabled());
+  EXPECT_EQ(Jet(0)->GetTeamComponent()->team, Team::Attacker);
+  EXPECT_EQ(Jet(1)->GetTeamComponent()->team, Team::Defender);
+  EXPECT_EQ(Jet(0)->GetHealthComponent()->MaxHealth(), 160.0f);
+  EXPECT_EQ(Jet(0)->GetHealthComponent()->Lives(), 3);
+  // The only human defender flies aircraft_a (Durability 100): every part
+  // of every ship gets that, whatever the attackers fly.
+  for (const Ref<Ship>& ship : controller->ships)
+    for (const Ref<ShipPart>& part : ship->parts) EXPECT_EQ(part->healthComponent->MaxHealth(), 100.0f);
+}
+
+TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLootbox) {
+  ServerMatchSceneOptions options;
+  options.convoyEta = 4.0f;  // the convoy arrives after 160 ticks: defenders win
+  // Lootboxes by reported player: none for p1, one for p2, one beyond the list.
+  backend.endMatchAnswer.add_lootboxes();
+  auto* box = backend.endMatchAnswer.add_lootboxes();
+  box->set_lootboxid("box_gold");
+  box->set_quality("gold");
+  backend.endMatchAnswer.add_lootboxes()->set_lootboxid("nobody");
+  Build(options);
+  Frames(1);
+  ASSERT_EQ(controller->Status(), MatchStatus::Ongoing);
+  // A kill along the way: bot 2 (attacker) destroys p2 (defender).
+  Jet(1)->GetHealthComponent()->Damage({2, DamageType::MachineGun}, 1000.0f);
+  EXPECT_EQ(Match::ScoreOf(Jet(2))->Kills(), 1);
+  EXPECT_TRUE(Match::ScoreOf(Jet(2))->firstKill);
+  EXPECT_EQ(Match::ScoreOf(Jet(1))->Deaths(), 1);
+  EXPECT_TRUE(SentRoute(transport.sent, "jetDestroyed"));
+
+  Frames(170);
+  ASSERT_EQ(controller->Status(), MatchStatus::Done);
+  ASSERT_EQ(backend.calls.size(), 1u);
+  EXPECT_EQ(backend.calls[0].method, "endMatch");
+  protos::EndMatchArgs report;
+  ASSERT_TRUE(report.ParseFromString(backend.calls[0].payload));
+  ASSERT_EQ(report.players_size(), 2);  // the human seats only
+  EXPECT_EQ(report.players(0).id(), "p1");
+  EXPECT_FALSE(report.players(0).haswon());
+  EXPECT_EQ(report.players(0).parameters().aircraftusedtier(), 2);
+  EXPECT_EQ(report.players(1).id(), "p2");
+  EXPECT_TRUE(report.players(1).haswon());
+  EXPECT_EQ(report.players(1).parameters().aircraftusedtier(), 1);
+  EXPECT_EQ(report.players(0).hardcurrencygain(), 0);
+
+  EXPECT_FALSE(SentRoute(c1->sent, "giveLootbox"));
+  ASSERT_TRUE(SentRoute(c2->sent, "giveLootbox"));
+  EXPECT_TRUE(SentRoute(c2->sent, "box_gold"));
+  EXPECT_EQ(c2->sent.back().mode, DeliveryMode::ReliableOrdered);
+  EXPECT_FALSE(SentRoute(transport.sent, "giveLootbox"));
+
+  // Done: no second report.
+  Frames(10);
+  EXPECT_EQ(backend.calls.size(), 1u);
+}
+
+TEST_F(MatchControllerServerTest, ALeavingPlayerIsFlownByThePilotAndStillReported) {
+  Build();
+  Frames(1);
+  transport.Drop(c1);
+  EXPECT_TRUE(Jet(0)->GetComponent<JetAISystem>()->enabled());
+  EXPECT_FALSE(Jet(0)->GetComponent<InputRemoteSystem>()->enabled());
+  EXPECT_TRUE(SentRoute(transport.sent, "playerDisconnected"));
+  backend.endMatchAnswer.add_lootboxes()->set_lootboxid("box_left");
+  controller->EndMatch(Team::Attacker);
+  protos::EndMatchArgs report;
+  ASSERT_TRUE(report.ParseFromString(backend.calls.at(0).payload));
+  ASSERT_EQ(report.players_size(), 2);
+  EXPECT_TRUE(report.players(0).haswon());
+  EXPECT_TRUE(SentRoute(c1->sent, "giveLootbox"));  // sent to the closed connection too
+}
+
+TEST_F(MatchControllerServerTest, InstantRespawnOnlyForAJetWaitingToRevive) {
+  Build();
+  Frames(1);
+  const std::string route = "instantRespawn";
+  auto request = [&](const std::shared_ptr<FakeConnection>& from) {
+    router->Send(route, DeliveryMode::ReliableUnordered);  // writes the datagram into transport.sent
+    transport.Deliver(from, transport.sent.back().bytes);
+  };
+  request(c2);
+  EXPECT_TRUE(backend.calls.empty());  // alive: no backend call
+
+  Jet(1)->GetHealthComponent()->Damage({3, DamageType::Missile}, 1000.0f);
+  ASSERT_TRUE(Jet(1)->GetHealthComponent()->reviving);
+  request(c2);
+  ASSERT_EQ(backend.calls.size(), 1u);
+  EXPECT_EQ(backend.calls[0].method, "instantRespawn");
+  protos::InstantRespawnArgs args;
+  ASSERT_TRUE(args.ParseFromString(backend.calls[0].payload));
+  EXPECT_EQ(args.playerid(), "p2");
+  EXPECT_FALSE(Jet(1)->GetHealthComponent()->reviving);
+  EXPECT_TRUE(SentRoute(transport.sent, "respawnJet"));
+}
+
+TEST_F(MatchControllerServerTest, EndMatchCheatOnlyWhenEnabledAndFailuresAreLogged) {
+  Build();
+  Frames(1);
+  EXPECT_FALSE(router->HasRoute("endMatch"));
+  SceneManager::UnloadScene("TestMatchScene");
+  runtime.Step(0.0);
+
+  ServerMatchSceneOptions cheats;
+  cheats.cheatsEnabled = true;
+  backend.fail = true;
+  Build(cheats);
+  Frames(1);
+  ASSERT_TRUE(router->HasRoute("endMatch"));
+  router->Send("endMatch", Models::Bool(true), DeliveryMode::ReliableUnordered);
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  ScopedConsoleCapture console;
+  transport.Deliver(c1, transport.sent.back().bytes);
+  Logger::Install(nullptr);
+  EXPECT_EQ(controller->Status(), MatchStatus::Done);
+  EXPECT_TRUE(c2->disconnected);   // everyone but the sender
+  EXPECT_FALSE(c1->disconnected);
+  EXPECT_TRUE(console.Contains("Could not notify match end: backend down"));
+  EXPECT_FALSE(SentRoute(c1->sent, "giveLootbox"));
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,6 +1,7 @@
 #include "combat/jets/jet_factory.h"
 
 #include "combat/health/health_component.h"
+#include "combat/sync/replication_roles.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_remote_system.h"
 #include "match/net/input_sync_system.h"
@@ -57,6 +58,10 @@ void JetFactory::RegisterTemplates(const BulletData* bulletData) {
 
 void JetFactory::ConfigureLayers(Physics& physics) {
   physics.IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Bullet);
+  // Echoes are for bullets only: a jet flying through one (its own, where it
+  // was built) must not crash.
+  physics.IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Echo);
+  physics.IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
 }
 
 GameObject* JetFactory::CreateJet(const JetSpec& spec) const {
@@ -102,6 +107,9 @@ GameObject* JetFactory::CreateJet(const JetSpec& spec) const {
   jet->AddComponent<InputSyncSystem>()->Initialize(spec.jetIndex);
   jet->AddComponent<InputRemoteSystem>()->id = spec.jetIndex;
 
+  // Replication; the sync id is the seat index, the same on every machine.
+  AddReplicationSystems(*jet, context_.clock, spec.jetIndex, context_.jetWeaponData);
+
   ApplyRole(*jet, spec.role, context_.router, spec.peerId, context_.echoBulletsForPlayers);
 
   controller->Setup(spec.data);
@@ -134,6 +142,7 @@ void JetFactory::ApplyRole(GameObject& jet, JetRole role, Router* router, std::i
   }
   // A connected player's bullets on the server strike the echoes.
   if (auto* gun = jet.GetComponent<MachineGunComponent>()) gun->echo = echoBullets && role == JetRole::ServerPlayer;
+  ApplyReplicationRole(jet, role, router);
 }
 
 }  // namespace cv

@@ -47,8 +47,8 @@ struct JetAssemblyContext {
   std::int32_t rollbackLimit = 60;
   std::int32_t lives = 3;
   // Server: a connected player's bullets strike the lag-compensation echoes
-  // instead of the jets. Only on once the match records echoes.
-  bool echoBulletsForPlayers = false;
+  // (which every server jet records) instead of the jets.
+  bool echoBulletsForPlayers = true;
   // Health, missiles, flares, enhancements (combat/health/jet_combat_systems.h).
   JetCombatContext combat;
 };
@@ -73,7 +73,7 @@ class JetFactory {
   // bullet (a small trigger sphere on layer "Bullet"). Scenes may register
   // their own under other names and point the data at them.
   static void RegisterTemplates(const BulletData* bulletData);
-  // Bullets never meet bullets.
+  // Bullets never meet bullets; echoes meet only bullets.
   static void ConfigureLayers(Physics& physics);
 
   explicit JetFactory(JetAssemblyContext context) : context_(context) {}
@@ -82,8 +82,10 @@ class JetFactory {
   // calls Reset on its JetPhysicsSystem.
   GameObject* CreateJet(const JetSpec& spec) const;
 
-  // Switches the role's systems on and the others off.
-  static void ApplyRole(GameObject& jet, JetRole role, Router* router, std::int32_t peerId, bool echoBullets = false);
+  // Switches the role's systems on and the others off, the replication
+  // systems included (ApplyReplicationRole). Call again when a seat changes
+  // hands (a player leaves or comes back).
+  static void ApplyRole(GameObject& jet, JetRole role, Router* router, std::int32_t peerId, bool echoBullets = true);
 
  private:
   JetAssemblyContext context_;

@@ -10,6 +10,7 @@
 #include "combat/weapons/jet_missile_system.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
+#include "platform/scene/templates.h"
 
 namespace cv {
 
@@ -52,6 +53,10 @@ void JetSyncSystem::Subscribe() {
     enhancementApplied_ = EventSubscription<const std::string&>(e->OnEnhancementApplied, [this](const std::string& enhancement) {
       if (router) router->SendEvent(routes_.useEnhancement, Models::String(enhancement));
     });
+  if (JetMissileSystem* m = missiles_.Get())
+    missileShot_ = EventSubscription<MissileComponent*, std::int32_t>(m->OnShot, [this](MissileComponent* missile, std::int32_t shotIndex) {
+      if (missile) HandleMissileShot(*missile->gameObject(), shotIndex);
+    });
 }
 
 void JetSyncSystem::Unsubscribe() {
@@ -60,6 +65,7 @@ void JetSyncSystem::Unsubscribe() {
   healed_.Reset();
   flareShot_.Reset();
   enhancementApplied_.Reset();
+  missileShot_.Reset();
 }
 
 void JetSyncSystem::OnTick(std::int32_t /*deltaTick*/) {
@@ -161,6 +167,8 @@ void JetRemoteSystem::Unsubscribe() {
 }
 
 GameObject* JetRemoteSystem::ReplayMissileLaunch(std::int32_t tick, const JetShootMissileArgs& args) {
+  if (!missileTemplate && jetWeaponData && !jetWeaponData->missilePrefab.empty())
+    missileTemplate = Templates::Get(jetWeaponData->missilePrefab);
   if (!missileTemplate) return nullptr;
   GameObject* missile = Instantiate(missileTemplate.Get(), args.position, args.rotation);
   // Templates are kept inactive, out of play.

@@ -33,6 +33,8 @@ class JetEnhancementSystem;
 class JetFlareSystem;
 class JetMissileSystem;
 class MachineGunComponent;
+class MissileComponent;
+class JetWeaponData;
 class MachineGunSystem;
 class PhysicsComponent;
 class BulletComponent;
@@ -60,9 +62,9 @@ class JetSyncSystem : public JetSystem {
   void Initialize(Router* newRouter) { router = newRouter; }
 
   void OnTick(std::int32_t deltaTick);
-  // A missile launched by this jet: gives it a remote id, starts its sync and
-  // tells the devices. Returns the remote id.
-  // The missile system's launch event is wired here once it reports launches.
+  // A missile launched by this jet (JetMissileSystem::OnShot while enabled):
+  // gives it a remote id, starts its sync and tells the devices. Returns the
+  // remote id.
   std::int32_t HandleMissileShot(GameObject& missile, std::int32_t shotIndex);
 
  protected:
@@ -89,6 +91,7 @@ class JetSyncSystem : public JetSystem {
   EventSubscription<float> healed_;
   EventSubscription<const std::string&> flareShot_;
   EventSubscription<const std::string&> enhancementApplied_;
+  EventSubscription<MissileComponent*, std::int32_t> missileShot_;
 };
 
 class JetRemoteSystem : public JetSystem {
@@ -99,13 +102,15 @@ class JetRemoteSystem : public JetSystem {
   Clock* clock = nullptr;     // authored with the jet
   Router* router = nullptr;   // authored with the jet
   std::int32_t id = 0;        // authored with the jet
-  // The missile object a replayed launch instantiates (authored weapon data).
+  // The missile object a replayed launch instantiates; when unset, the
+  // template named by the weapon data's missilePrefab.
   Ref<GameObject> missileTemplate;
+  const JetWeaponData* jetWeaponData = nullptr;  // authored with the jet
 
   JetRemoteSystem() = default;
   JetRemoteSystem(const JetRemoteSystem& other)
       : JetSystem(other), clock(other.clock), router(other.router), id(other.id),
-        missileTemplate(other.missileTemplate) {}
+        missileTemplate(other.missileTemplate), jetWeaponData(other.jetWeaponData) {}
 
   Timeline<JetSyncArgs> snapshots;
   ReplayEvents events;

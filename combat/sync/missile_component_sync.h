@@ -2,6 +2,7 @@
 // The missile component as the missile replication sees it. Put it on the
 // missile template next to MissileComponent, MissileSyncSystem and
 // MissileRemoteSystem.
+#include <functional>
 #include <string>
 
 #include "combat/sync/missile_sync.h"
@@ -13,7 +14,7 @@ namespace cv {
 class SyncedMissileComponent : public Component, public ISyncedMissile {
  public:
   SyncedMissileComponent() = default;
-  SyncedMissileComponent(const SyncedMissileComponent& other) : Component(other) {}
+  SyncedMissileComponent(const SyncedMissileComponent& other) : Component(other), missileTypes(other.missileTypes) {}
 
   float GetSpeed() const override { return missile_ ? missile_->speed : 0.0f; }
   void SetSpeed(float speed) override {
@@ -40,6 +41,11 @@ class SyncedMissileComponent : public Component, public ISyncedMissile {
     }
     if (missile_->config.Id.empty()) missile_->config.Id = missileId;
     missile_->predictDelay = predictDelay;
+    // The look follows the type (trail, explosion); the caller hides it until its tick.
+    if (animation_) {
+      animation_->Initialize();
+      animation_->SetEnabled(true);
+    }
   }
   void SetTarget(TargetableComponent* target) override {
     if (missile_) missile_->SetTarget(target);

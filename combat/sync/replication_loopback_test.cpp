@@ -16,9 +16,12 @@
 #include "combat/health/jet_health_system.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/sync/jet_sync.h"
+#include "combat/sync/missile_component_sync.h"
 #include "combat/sync/missile_sync.h"
 #include "combat/sync/replication_roles.h"
 #include "combat/testing/combat_fixture.h"
+#include "combat/weapons/jet_missile_system.h"
+#include "combat/weapons/missile_movement_system.h"
 #include "match/net/client.h"
 #include "match/net/echo_system.h"
 #include "match/net/router.h"
@@ -138,14 +141,12 @@ class ReplicationLoopbackTest : public ::testing::Test {
     input.propulsion = 1.0f;
     input.steerActive = true;
     input.steerDirection = {0.3f, 0.1f};
-    AddReplicationSystems(*jet, &world.clock, id);
     ApplyReplicationRole(*jet, JetRole::ServerBot, &serverRouter);
     SeparateMachines(*jet);
     return jet;
   }
   GameObject* DeviceJet(std::int32_t id) {
     GameObject* jet = world.MakeJet(id, Team::Attacker, JetRole::DeviceRemote, {0, 0, -500});
-    AddReplicationSystems(*jet, &world.clock, id);
     ApplyReplicationRole(*jet, JetRole::DeviceRemote, &deviceRouter);
     SeparateMachines(*jet);
     return jet;
@@ -313,6 +314,161 @@ TEST_F(ReplicationLoopbackTest, AMissileIsReplayedOnTheDeviceWithItsEndEvents) {
   EXPECT_TRUE(replayedObject);
   for (int i = 0; i < 25; ++i) world.runtime->Step(Clock::DeltaTime);
   EXPECT_FALSE(replayedObject);
+}
+
+// Jets as the factory builds them for each machine, with the default missile
+// template: the server's launch reaches the device through the jet's
+// shootMissile route and the missile's own routes.
+class FactoryReplicationTest : public ReplicationLoopbackTest {
+ protected:
+  void SetUp() override {
+    ReplicationLoopbackTest::SetUp();
+    world.weapons.missilePrefab = MissileTemplate::DefaultName;
+    missileData.MutableConfig().Default.Damage = 77.0f;
+    MissileTemplate::Register(MissileTemplate::DefaultName, &flareData, nullptr, {}, &missileData);
+    MissileTemplate::ConfigureLayers(*world.physics);
+    serverFactory = std::make_unique<JetFactory>(Context(&serverRouter));
+    deviceFactory = std::make_unique<JetFactory>(Context(&deviceRouter));
+  }
+
+  JetAssemblyContext Context(Router* router) {
+    JetAssemblyContext context;
+    context.clock = &world.clock;
+    context.router = router;
+    context.jetMovementData = &world.movement;
+    context.basicMoveData = &world.basicMove;
+    context.advancedMoveData = &world.advancedMove;
+    context.jetWeaponData = &world.weapons;
+    context.bulletData = &world.bullets;
+    context.combat.missileData = &missileData;
+    context.combat.flareData = &flareData;
+    context.combat.jetHealthData = &healthData;
+    return context;
+  }
+
+  GameObject* Make(const JetFactory& factory, std::int32_t index, std::int32_t targetId, JetRole role, Team team,
+                   const Vector3& at, const Quaternion& rotation = {}) {
+    JetSpec spec;
+    spec.jetIndex = index;
+    spec.team = team;
+    spec.targetId = targetId;
+    spec.role = role;
+    spec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+    GameObject* jet = factory.CreateJet(spec);
+    jet->transform()->SetPositionAndRotation(at, rotation);
+    jet->GetComponent<JetPhysicsSystem>()->Reset();
+    return jet;
+  }
+
+  MissileData missileData{"missile"};
+  FlareData flareData{"flare"};
+  JetHealthData healthData{"jetHealth"};
+  std::unique_ptr<JetFactory> serverFactory, deviceFactory;
+};
+
+TEST_F(FactoryReplicationTest, AServerJetsMissileIsReplayedWithTheJetOnTheDevice) {
+  GameObject* shooter = Make(*serverFactory, 1, 1, JetRole::ServerBot, Team::Attacker, {0, 100, 0});
+  auto& input = shooter->GetComponent<InputComponent>()->buffer;
+  input.inputScheme = InputScheme::Basic;
+  input.propulsion = 1.0f;
+  // The target idles ahead, a little aside.
+  GameObject* target = Make(*serverFactory, 5, 5, JetRole::ServerBot, Team::Defender, {10, 100, 400});
+  // The device's copy of the shooter; out of the target pool (one process holds both machines).
+  GameObject* replayedJet = Make(*deviceFactory, 1, -1, JetRole::DeviceRemote, Team::Attacker, {0, 0, -500});
+  SeparateMachines(*shooter);
+  SeparateMachines(*replayedJet);
+  shooter->GetComponent<AutoShootSystem>()->SetEnabled(false);
+  shooter->GetComponent<MachineGunSystem>()->SetEnabled(false);
+  shooter->GetComponent<MissileReloadComponent>()->slots = {{"missile_default", 2}};
+  world.runtime->Step(Clock::DeltaTime);
+
+  std::map<std::int32_t, Vector3> jetAt, missileAt;
+  for (int i = 0; i < 20; ++i) {
+    Tick();
+    jetAt[NetTime::tick] = shooter->transform()->position();
+  }
+
+  // Fire with the target held long enough for a lock.
+  auto* lock = shooter->GetComponent<TargetComponent>();
+  lock->SetCurrentTarget(target->GetComponent<TargetableComponent>());
+  lock->timeLocking = 10.0f;
+  MissileComponent* fired = nullptr;
+  auto* missiles = shooter->GetComponent<JetMissileSystem>();
+  EventToken shot = missiles->OnShot.Add([&](MissileComponent* m, std::int32_t) { fired = m; });
+  const std::int32_t remoteId = JetSyncSystem::NextMissileRemoteId();
+  const std::int32_t fireTick = NetTime::tick;
+  missiles->HandleShootMissile(0, 3, fireTick, 0);
+  missiles->OnShot.Remove(shot);
+  ASSERT_NE(fired, nullptr);
+  // The shooter's sync gave it the next remote id and started its sync.
+  EXPECT_EQ(JetSyncSystem::NextMissileRemoteId(), remoteId + 1);
+  EXPECT_TRUE(fired->GetComponent<MissileSyncSystem>()->enabled());
+  EXPECT_FALSE(fired->GetComponent<MissileRemoteSystem>()->enabled());
+  std::int32_t serverHit = -1, serverExploded = -1;
+  fired->OnHit.Add([&] { serverHit = NetTime::tick; });
+  fired->OnExploded.Add([&] { serverExploded = NetTime::tick; });
+  Ref<GameObject> serverMissile(fired->gameObject());
+
+  Ref<GameObject> replayed;
+  std::int32_t deviceHit = -1, deviceExploded = -1;
+  int comparedMissile = 0, comparedJet = 0;
+  for (int i = 0; i < 120; ++i) {
+    Tick();
+    jetAt[NetTime::tick] = shooter->transform()->position();
+    if (serverMissile) missileAt[NetTime::tick] = serverMissile->transform()->position();
+    if (!replayed) {
+      for (MissileRemoteSystem* r : FindObjectsOfType<MissileRemoteSystem>())
+        if (r->enabled() && r->Id() == remoteId) replayed = r->gameObject();
+      if (replayed) {
+        auto* m = replayed->GetComponent<MissileComponent>();
+        m->OnHit.Add([&] { deviceHit = NetTime::tick; });
+        m->OnExploded.Add([&] { deviceExploded = NetTime::tick; });
+      }
+    }
+    if (NetTime::tick % 2 == 0 && NetTime::tick >= 40) {
+      EXPECT_LT(Vector3::Distance(replayedJet->transform()->position(), jetAt.at(NetTime::tick - RemoteReplayDelay)),
+                1e-3f)
+          << NetTime::tick;
+      ++comparedJet;
+    }
+    // The replayed missile follows the server's 16 ticks late from its first snapshot on.
+    // Its snapshots leave on the ticks after the launch, every second one; on those the replay sits exactly on one.
+    if (replayed && serverExploded < 0 && (NetTime::tick - fireTick - 1) % 2 == 0 && NetTime::tick > fireTick + RemoteReplayDelay &&
+        missileAt.count(NetTime::tick - RemoteReplayDelay)) {
+      EXPECT_LT(Vector3::Distance(replayed->transform()->position(), missileAt.at(NetTime::tick - RemoteReplayDelay)),
+                1e-3f)
+          << NetTime::tick;
+      ++comparedMissile;
+    }
+    if (replayed && NetTime::tick == fireTick + RemoteReplayDelay - 1) {
+      EXPECT_EQ(replayed->GetComponent<MissileComponent>()->Target(), nullptr);
+    }
+    if (replayed && NetTime::tick == fireTick + RemoteReplayDelay) {
+      EXPECT_EQ(replayed->GetComponent<MissileComponent>()->Target(), target->GetComponent<TargetableComponent>());
+    }
+    if (deviceExploded >= 0) break;
+  }
+  ASSERT_TRUE(replayed);
+  EXPECT_GT(comparedJet, 20);
+  EXPECT_GT(comparedMissile, 5);
+  // A replay: its type record from the catalogue, the replayed jet's team, no flight of its own.
+  auto* replayedMissile = replayed->GetComponent<MissileComponent>();
+  EXPECT_EQ(replayedMissile->config.Id, "missile_default");
+  EXPECT_FLOAT_EQ(replayedMissile->config.Damage, 77.0f);
+  EXPECT_EQ(replayedMissile->predictDelay, JetRemoteSystem::MissilePredictDelay);
+  EXPECT_EQ(replayed->GetComponent<TeamComponent>()->team, Team::Attacker);
+  EXPECT_FALSE(replayed->GetComponent<MissileMovementSystem>()->enabled());
+  EXPECT_FALSE(replayed->GetComponent<MissileSyncSystem>()->enabled());
+  // The server's missile struck the target and the device saw it 16 ticks later. The target
+  // sat in its own echo all along without crashing: the missile's damage is all it took.
+  ASSERT_GE(serverHit, 0);
+  auto* targetHealth = target->GetComponent<HealthComponent>();
+  EXPECT_FLOAT_EQ(targetHealth->DamageBy(1), 77.0f);
+  EXPECT_FLOAT_EQ(targetHealth->Health(), targetHealth->MaxHealth() - 77.0f);
+  EXPECT_EQ(deviceHit, serverHit + RemoteReplayDelay);
+  EXPECT_EQ(deviceExploded, serverExploded + RemoteReplayDelay);
+  for (int i = 0; i < 25; ++i) world.runtime->Step(Clock::DeltaTime);
+  EXPECT_FALSE(replayed);
 }
 
 TEST_F(ReplicationLoopbackTest, ADestroyPartStampedFiveHundredLandsAtFiveSixteenOnTheDevice) {

@@ -11,7 +11,7 @@ void CopyDeclaredSettings(const CollisionReference& source, CollisionReference& 
 
 void RegisterEchoTypes() { EchoSystem::AddRelevantType<CollisionReference>("CollisionReference"); }
 
-void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id) {
+void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id, const JetWeaponData* jetWeaponData) {
   RegisterEchoTypes();
   auto* sync = jet.AddComponent<JetSyncSystem>();
   sync->SetEnabled(false);
@@ -21,6 +21,7 @@ void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id) {
   remote->SetEnabled(false);
   remote->clock = clock;
   remote->id = id;
+  remote->jetWeaponData = jetWeaponData;
   auto* echo = jet.AddComponent<EchoSystem>();
   echo->SetEnabled(false);
   echo->clock = clock;
@@ -39,6 +40,11 @@ void ApplyReplicationRole(GameObject& jet, JetRole role, Router* router) {
     remote->SetEnabled(role == JetRole::DeviceRemote && router);
   }
   if (auto* echo = jet.GetComponent<EchoSystem>()) echo->SetEnabled(server);
+  // DevicePlayer: the own jet's JetRollbackSystem is not built yet. When it
+  // is, AddReplicationSystems adds it disabled and this enables it for
+  // DevicePlayer only (the device controller initialises it with the seat
+  // index once the match has started); until then the own jet is predicted
+  // without reconciliation.
 }
 
 }  // namespace cv

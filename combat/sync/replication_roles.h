@@ -15,10 +15,15 @@ namespace cv {
 void RegisterEchoTypes();
 
 // Adds JetSyncSystem, JetRemoteSystem and EchoSystem, all disabled, with
-// the clock and the sync id (the seat index).
-void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id);
+// the clock and the sync id (the seat index). The remote system replays
+// launches with the weapon data's missile template. JetFactory::CreateJet
+// calls it for every jet.
+void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id,
+                           const JetWeaponData* jetWeaponData = nullptr);
 
 // Server roles: sync and echo on; DeviceRemote: remote on; others: all off.
+// JetFactory::ApplyRole calls it. DevicePlayer is where the own jet's
+// rollback system will be switched on (it listens on the same routes).
 void ApplyReplicationRole(GameObject& jet, JetRole role, Router* router);
 
 }  // namespace cv

@@ -66,6 +66,9 @@ void DispatchQueue::Tick(double deltaTime) {
       t.action();
     } catch (const std::exception& e) {
       Console::LogError("[FrameThreadDispatcher] Delayed action failed: " + ExceptionText(e));
+    } catch (...) {
+      // Anything else too: the other due actions must still run.
+      Console::LogError("[FrameThreadDispatcher] Delayed action failed: unknown exception");
     }
   }
 }

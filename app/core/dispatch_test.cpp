@@ -92,6 +92,38 @@ TEST(DispatchQueueTest, DelayCountsFromTheFrameThatSchedules) {
   EXPECT_EQ(fired, 2);
 }
 
+TEST(DispatchQueueTest, ThrowingDelayedActionEndsOnlyItself) {
+  ScopedConsoleCapture console;
+  DispatchQueue queue;
+  std::vector<int> ran;
+  queue.Push([&] {
+    queue.Schedule(1.0f, [&] { ran.push_back(1); });
+    queue.Schedule(1.0f, [] { throw std::runtime_error("bad"); });
+    queue.Schedule(1.0f, [] { throw 42; });  // not a std::exception
+    queue.Schedule(1.0f, [&] { ran.push_back(4); });
+  });
+  queue.Tick(0.1);
+  EXPECT_NO_THROW(queue.Tick(1.0));
+  EXPECT_EQ(ran, (std::vector<int>{1, 4}));
+  EXPECT_EQ(queue.Scheduled(), 0u);
+  EXPECT_EQ(console.Lines().size(), 2u);
+}
+
+TEST(WaitForTaskTest, NoTaskIsRefusedInsteadOfWaitedOn) {
+  MainThreadQueue::Instance().SetMainThread(std::this_thread::get_id());
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      WaitForTask(Task<int>());
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), std::invalid_argument);
+}
+
 TEST(LazyDispatcherTest, BuffersUntilTheHandOverThenForwards) {
   LazyDispatcher lazy;
   QueueDispatcher real;

@@ -51,11 +51,14 @@ class IThreadDispatcher {
 
 // Blocks a worker thread until the task completes and returns its result
 // (rethrowing its error). The main thread must never wait: it would wait for
-// itself, so it gets std::logic_error.
+// itself, so it gets std::logic_error. No task (a missing function) gives
+// std::invalid_argument.
 template <typename T>
 decltype(auto) WaitForTask(const Task<T>& task) {
   if (MainThreadQueue::Instance().IsMainThread())
     throw std::logic_error("[MainThreadDispatcher] The main thread cannot wait on a dispatched task");
+  // A missing function gives no task: nothing would ever complete it.
+  if (!task.IsValid()) throw std::invalid_argument("[MainThreadDispatcher] No task to wait on");
   auto done = std::make_shared<std::promise<void>>();
   auto ready = done->get_future();
   if (task.state()->AddContinuationIfPending([done] { done->set_value(); })) ready.wait();

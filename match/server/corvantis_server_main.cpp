@@ -16,6 +16,7 @@
 #include "combat/match/server_match_registration.h"
 #include "match/server/environment.h"
 #include "match/server/match_server.h"
+#include "match/server/server_network.h"
 #include "match/server/server_scenes.h"
 #include "match/server/status_forwarder.h"
 #include "platform/core/main_thread_queue.h"
@@ -35,10 +36,21 @@ int main() {
     Application::SetTargetFrameRate(MatchServer::kFrameRate);
     Application::SetVSyncCount(0);
 
+    // Before the scene is made, so that its errors (a port in use) are seen.
+    auto logger = std::make_shared<ConsoleLogger>();
+    logger->SetLogLevel(LogLevel::Debug);
+    Logger::Install(logger);
+
     RegisterServerMatchScene(MatchServer::kMatchScene);
     RegisterServerScenes();
     if (!SceneManager::LoadScene(kServerScene)) return 1;
     auto* forwarder = FindObjectOfType<StatusForwarder>();
+    // A room nobody can reach must not be offered as ready.
+    auto* network = FindObjectOfType<ServerNetwork>();
+    if (!network || !network->GetServer()->IsListening()) {
+      Logger::Error("[MatchServer] Cannot listen on UDP port {0}", Environment::ServerPort());
+      code = 1;
+    }
 
     // With the room manager, SIGTERM reaches the room through its library;
     // every other first signal is relayed here as the same request.
@@ -56,7 +68,7 @@ int main() {
     const int sigterm = ProcessSignals::Watch(SIGTERM, onSignal);
     const int sigint = ProcessSignals::Watch(SIGINT, onSignal);
 
-    code = runtime.Run();
+    if (code == 0) code = runtime.Run();
     ProcessSignals::Unwatch(sigterm);
     ProcessSignals::Unwatch(sigint);
     // Leaving this scope tears the scene down: the room reports terminated

@@ -223,6 +223,29 @@ TEST(CorvantisServer, AMatchOnTheEmbeddedBackendAndSigintWithTheMatchmaker) {
   EXPECT_NE(matchmaker.bodies[0].find("\"host\":\"localhost:" + std::to_string(port) + "\""), std::string::npos);
 }
 
+TEST(CorvantisServer, APortInUseEndsTheProcessWithoutOfferingTheRoom) {
+  // Hold the port the server is told to use.
+  int holder = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  socklen_t length = sizeof(addr);
+  getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length);
+  const int port = ntohs(addr.sin_port);
+  Matchmaker matchmaker;
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"SERVER_PORT", std::to_string(port)}});
+  EXPECT_EQ(server.WaitExit(), 1) << server.Log();
+  close(holder);
+  EXPECT_NE(server.Log().find("[MatchServer] Cannot listen on UDP port " + std::to_string(port)), std::string::npos)
+      << server.Log();
+  EXPECT_NE(server.Log().find("[Server] Cannot listen"), std::string::npos) << server.Log();
+  auto ops = matchmaker.Ops();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "resyncRoom"), 0);
+}
+
 TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {
   Matchmaker matchmaker;
   const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);

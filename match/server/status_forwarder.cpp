@@ -21,6 +21,7 @@ void KestromForwarder::SetReady() { KestromClient::UpdateStatus(KestromClient::S
 void KestromForwarder::SetTerminated() { KestromClient::UpdateStatus(KestromClient::Status::Terminated); }
 
 void KestromForwarder::HandleTerminating() {
+  if (terminatingReported.exchange(true)) return;
   KestromClient::UpdateStatus(KestromClient::Status::Terminating);
   terminate = true;
 }

@@ -38,6 +38,9 @@ class KestromForwarder final : public IForwarder {
   // signal's): reports Terminating, then raises the flag the main thread polls.
   static void HandleTerminating();
   static inline std::atomic<bool> terminate{false};
+  // The room manager's request and a signal may both arrive: Terminating is
+  // reported once.
+  static inline std::atomic<bool> terminatingReported{false};
 };
 
 class MatchmakerForwarder final : public IForwarder {

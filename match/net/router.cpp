@@ -59,20 +59,22 @@ struct PooledRpc {
 }  // namespace
 
 void Router::Receive(const ConnectionHandle& connection, std::span<const std::uint8_t> bytes) {
-  // The route for the log is set only once it has been read whole: with the
-  // view assigned straight from the reader, -O2 builds logged an unset view
-  // (null data, non-zero size) when the route itself was cut short, and the
-  // log call threw out of this function.
-  const char* routeData = "";
-  std::size_t routeSize = 0;
+  SchemeReader reader(bytes);
+  // The route is read whole before the try whose handlers log it. GCC 12 at
+  // -O2 drops the initial value of a variable that a throwing call assigns
+  // to directly (dead-store elimination ignores the exception edge), so a
+  // handler reading `route` after a cut-short route saw stack garbage.
+  std::string_view route;
   try {
-    SchemeReader reader(bytes);
-    const std::string_view name = reader.ReadStringView();
-    routeData = name.data() != nullptr ? name.data() : "";
-    routeSize = name.data() != nullptr ? name.size() : 0;
-    const auto it = routes_.find(name);
-    // No handler: dropped at once, unread and unreported.
-    if (it == routes_.end()) return;
+    route = reader.ReadStringView();
+  } catch (const std::exception& e) {
+    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", std::string_view());
+    return;
+  }
+  const auto it = routes_.find(route);
+  // No handler: dropped at once, unread and unreported.
+  if (it == routes_.end()) return;
+  try {
     const std::shared_ptr<RouteFn> handler = it->second;
     const std::int32_t count = reader.ReadInt();
     if (count <= 0) return;
@@ -83,10 +85,9 @@ void Router::Receive(const ConnectionHandle& connection, std::span<const std::ui
       (*handler)(peer, *message.rpc);
     }
   } catch (const std::exception& e) {
-    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", std::string_view(routeData, routeSize));
+    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", route);
   } catch (...) {
-    Logger::Error("[Router] Dropped the rest of a datagram on route \"{0}\": unknown failure",
-                  std::string_view(routeData, routeSize));
+    Logger::Error("[Router] Dropped the rest of a datagram on route \"{0}\": unknown failure", route);
   }
 }
 

@@ -242,6 +242,31 @@ TEST_F(RouterTest, UndecodableDatagramsStopWhereTheyBreak) {
   }
 }
 
+// Fills the stack below the caller with a pattern, so that a log of a route
+// that was never read shows up as garbage instead of as an empty text.
+[[gnu::noinline]] void DirtyTheStack() {
+  volatile std::uint8_t area[4096];
+  for (auto& b : area) b = 0x5A;
+}
+
+TEST_F(RouterTest, RouteCutShortIsLoggedWithoutARoute) {
+  const Bytes cases[] = {
+      Bytes{},                                            // nothing at all
+      Bytes{0x05, 's', 't'},                              // inside the route
+      Bytes(12, 0xFF),                                    // a length prefix that never ends
+      Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07},                // a length far past the data
+  };
+  router.RegisterRoute("st", [](const Peer&, std::int32_t) { FAIL() << "nothing to dispatch"; });
+  for (const Bytes& bytes : cases) {
+    console.Clear();
+    DirtyTheStack();
+    router.Receive(connection, bytes);
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << bytes.size();
+    EXPECT_THAT(errors[0], ::testing::HasSubstr("on route \"\""));
+  }
+}
+
 TEST_F(RouterTest, FailingHandlerEndsOnlyItsDatagram) {
   std::vector<std::int32_t> ticks;
   router.RegisterRoute("boom", [&](const Peer&, std::int32_t tick) {

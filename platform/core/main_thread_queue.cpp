@@ -6,10 +6,20 @@
 
 namespace cv {
 
+namespace {
+// Dynamic initialisation runs on the thread that runs main(); the queue may be
+// made later on a worker (one that posts first), so it must not take its own
+// thread for the main one.
+const std::thread::id gProcessMainThread = std::this_thread::get_id();
+}  // namespace
+
 MainThreadQueue& MainThreadQueue::Instance() {
   static MainThreadQueue queue;
   return queue;
 }
+
+MainThreadQueue::MainThreadQueue()
+    : mainThread_(gProcessMainThread != std::thread::id{} ? gProcessMainThread : std::this_thread::get_id()) {}
 
 void MainThreadQueue::Post(Work work) {
   if (!work) return;

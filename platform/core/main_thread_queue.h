@@ -16,6 +16,7 @@ class MainThreadQueue {
 
   // The process-wide queue the runtime drains.
   static MainThreadQueue& Instance();
+  MainThreadQueue();
 
   void Post(Work work);
   // Runs every item posted before the call; returns how many ran. An item that
@@ -34,7 +35,7 @@ class MainThreadQueue {
   mutable std::mutex mutex_;
   std::vector<Work> pending_;
   std::vector<Work> running_;
-  std::thread::id mainThread_ = std::this_thread::get_id();
+  std::thread::id mainThread_;
   ErrorHandler onError_;
 };
 

@@ -183,6 +183,10 @@ void ToggleOptionPopupView::SetOptionTitles(const std::vector<std::string>& opti
   auto& pool = Pool();
   const int n = static_cast<int>(optionTitles.size());
   pool.SetNumberOfActiveComponents(n);
+  // With no option marked, a group that needs one toggle on would switch the
+  // first row on by itself once shown, and that would close the popup as if
+  // the player had chosen it.
+  if (toggleGroup) toggleGroup->allowSwitchOff = selectedOptionIndex < 0 || selectedOptionIndex >= n;
   const auto& items = pool.GetComponents();
   for (int i = 0; i < n && i < static_cast<int>(items.size()); ++i) {
     auto* item = items[static_cast<std::size_t>(i)].Get();

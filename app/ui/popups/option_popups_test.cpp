@@ -145,5 +145,44 @@ TEST_F(OptionPopupTest, TogglePopupReportsTheOptionSwitchedOn) {
   EXPECT_FALSE(screen->IsPresentingViewController());
 }
 
+struct ToggleSetupCase {
+  const char* name;
+  int selectedOptionIndex;
+  std::vector<bool> shownOn;
+};
+
+class TogglePopupSetupTest : public OptionPopupTest, public ::testing::WithParamInterface<ToggleSetupCase> {};
+
+// Once shown, the popup keeps the state it was set up with until the player
+// taps a row: no option is chosen on the player's behalf.
+TEST_P(TogglePopupSetupTest, ShowsItsSetupUntilThePlayerChooses) {
+  const ToggleSetupCase& c = GetParam();
+  auto popup = std::make_shared<ToggleOptionPopupViewController>(
+      Templates::Get<ToggleOptionPopupView>("ToggleOptionPopupView"));
+  std::vector<int> reported;
+  popup->SetupView({"Language", {"English", "Deutsch", "Français"}, c.selectedOptionIndex,
+                    [&](const ToggleOptionPopup::ChooseOptionInfo& info) { reported.push_back(info.OptionIndex); }});
+  screen->PresentViewController(popup);
+  Seconds(1.0);
+  EXPECT_TRUE(reported.empty());
+  ASSERT_EQ(screen->PresentedViewController(), popup.get());
+  const auto& rows = popup->TView()->OptionItems();
+  ASSERT_EQ(rows.size(), c.shownOn.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->IsOn(), c.shownOn[i]) << "row " << i;
+
+  UiDriver::Click(rows[2]->gameObject());
+  Seconds(0.6);
+  EXPECT_THAT(reported, ElementsAre(2));
+  EXPECT_FALSE(screen->IsPresentingViewController());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, TogglePopupSetupTest,
+    ::testing::Values(ToggleSetupCase{"NoneSelected", -1, {false, false, false}},
+                      ToggleSetupCase{"FirstSelected", 0, {true, false, false}},
+                      ToggleSetupCase{"SecondSelected", 1, {false, true, false}},
+                      ToggleSetupCase{"IndexPastTheEnd", 3, {false, false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace cv

@@ -3,12 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace cv {
+#include "platform/math/color.h"
 
-struct Color {
-  float r = 0, g = 0, b = 0, a = 1;
-  friend bool operator==(const Color&, const Color&) = default;
-};
+namespace cv {
 
 class ColorUtils {
  public:

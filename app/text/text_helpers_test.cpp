@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/text/clan_utils.h"
 #include "app/text/color_utils.h"
 #include "app/text/format_utils.h"
 #include "app/text/text_utils.h"
@@ -76,6 +77,16 @@ TEST(MathUtilsTest, IsZeroOnlyForSignedZeros) {
   EXPECT_FALSE(MathUtils::IsZero(std::nanf("")));
   EXPECT_TRUE(MathUtils::IsZero(std::ldexp(1.0, -150)));  // rounds to +0 as a float
   EXPECT_FALSE(MathUtils::IsZero(std::ldexp(1.0, -149)));
+}
+
+TEST(ClanUtilsTest, TagsAndNameTags) {
+  EXPECT_EQ(ClanUtils::FormatTag(""), "");
+  EXPECT_EQ(ClanUtils::FormatTag("ACE"), "[ACE]");
+  EXPECT_EQ(ClanUtils::GetNameTag("Maverick", "", {1, 0.5f, 0, 1}), "Maverick");
+  // The tag is used as stored (callers frame it), the colour as RRGGBB.
+  EXPECT_EQ(ClanUtils::GetNameTag("Maverick", "[ACE]", {1, 0.5f, 0, 1}), "<color=#FF8000>[ACE]</color> Maverick");
+  // Braces in a name are text, not format items.
+  EXPECT_EQ(ClanUtils::GetNameTag("{0}{1}", "[X]", {0, 0, 0, 1}), "<color=#000000>[X]</color> {0}{1}");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace cv {
 
-enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic, Strikethrough };
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
 

@@ -1,0 +1,22 @@
+#pragma once
+// How a clan tag is written and how a player name is shown with it.
+#include <string>
+#include <string_view>
+
+#include "app/text/color_utils.h"
+
+namespace cv {
+
+class ClanUtils {
+ public:
+  // {0} the player name, {1} the clan tag, {2} the tag colour as RRGGBB.
+  static constexpr const char* NameTagTemplate = "<color=#{2}>{1}</color> {0}";
+
+  // "[tag]", or the empty text for an empty tag.
+  static std::string FormatTag(std::string_view tag);
+  // The name alone for an empty tag; otherwise the tag (already framed by
+  // FormatTag) in its colour, a blank, then the name.
+  static std::string GetNameTag(std::string_view name, std::string_view tag, const Color& tagColor);
+};
+
+}  // namespace cv

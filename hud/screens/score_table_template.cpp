@@ -1,0 +1,68 @@
+#include "hud/screens/score_table_template.h"
+
+#include <string>
+
+#include "app/ui/templates/view_template.h"
+#include "hud/screens/score_table_view.h"
+#include "platform/text/format.h"
+
+namespace cv {
+
+namespace {
+
+ScorePlayerInfo* AddRow(Transform* parent, std::int32_t k, float x) {
+  RectTransform* node = ViewTemplate::Node(Format("Row{0}", k), parent, {x, 170.0f - 70.0f * static_cast<float>(k)},
+                                           {560.0f, 64.0f});
+  auto* row = node->gameObject()->AddComponent<ScorePlayerInfo>();
+  Transform* t = node->transform();
+  Image* local = ViewTemplate::AddImage("LocalPlayerHighlight", t, {0, 0}, {560, 64});
+  local->SetColor(Color(1.0f, 1.0f, 1.0f, 0.2f));
+  local->gameObject()->SetActive(false);
+  row->_localPlayerHighlight = local->gameObject();
+  Image* killer = ViewTemplate::AddImage("KillerHighlight", t, {0, 0}, {560, 64});
+  killer->SetColor(Color(0.9f, 0.2f, 0.2f, 0.35f));
+  killer->gameObject()->SetActive(false);
+  row->_killerHighlight = killer->gameObject();
+  for (Image* image : {local, killer}) image->raycastTarget = false;
+  row->_flag = ViewTemplate::AddImage("Flag", t, {-255, 0}, {40, 28});
+  row->_rankIcon = ViewTemplate::AddImage("RankIcon", t, {-210, 0}, {40, 40});
+  row->_flag->raycastTarget = false;
+  row->_rankIcon->raycastTarget = false;
+  row->_playerName = ViewTemplate::AddText("PlayerName", t, "-", {-60, 0}, {240, 60});
+  row->_livesText = ViewTemplate::AddText("Lives", t, "-", {95, 0}, {60, 60});
+  row->_objectivesText = ViewTemplate::AddText("Objectives", t, "-", {150, 0}, {60, 60});
+  row->_killsText = ViewTemplate::AddText("Kills", t, "-", {205, 0}, {60, 60});
+  row->_deathsText = ViewTemplate::AddText("Deaths", t, "-", {255, 0}, {60, 60});
+  return row;
+}
+
+}  // namespace
+
+void RegisterScoreTableViewTemplate(std::int32_t rowsPerSide) {
+  RegisterViewTemplate<ScoreTableView>("ScoreTableView", [rowsPerSide](GameObject& root, ScoreTableView& view) {
+    RectTransform* container = ViewTemplate::Stretch("ScoreTableContainer", root.transform());
+    view.scoreTableContainer = container->gameObject();
+
+    Image* overlay = ViewTemplate::AddImage("Overlay", container->transform(), {0, 0}, {0, 0});
+    overlay->rectTransform()->SetAnchors({0, 0}, {1, 1});
+    overlay->rectTransform()->SetOffsetMin({0, 0});
+    overlay->rectTransform()->SetOffsetMax({0, 0});
+    overlay->SetColor(Color(0.0f, 0.0f, 0.0f, 0.6f));
+    view.overlay = overlay;
+    auto* toggle = overlay->gameObject()->AddComponent<ToggleActiveButton>();
+    toggle->target = container->gameObject();
+    view.toggle = toggle;
+
+    RectTransform* table = ViewTemplate::Node("Table", container->transform(), {0, 0}, {1200, 560});
+    view.table = table;
+    RectTransform* allies = ViewTemplate::Node("AllyRows", table->transform(), {-300, 0}, {560, 560});
+    RectTransform* enemies = ViewTemplate::Node("EnemyRows", table->transform(), {300, 0}, {560, 560});
+    for (std::int32_t k = 0; k < rowsPerSide; ++k) {
+      view._allyPlayersInfo.emplace_back(AddRow(allies->transform(), k, 0));
+      view._enemyPlayersInfo.emplace_back(AddRow(enemies->transform(), k, 0));
+    }
+    container->gameObject()->SetActive(false);
+  });
+}
+
+}  // namespace cv

@@ -1,6 +1,6 @@
 #pragma once
-// The aircraft, decal and paint-job catalogues as the jets read them, and the
-// collection that holds them (see README.md).
+// The aircraft, decal and paint-job catalogues as the jets read them (see
+// README.md).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,8 +94,8 @@ class PaintJobData {
   std::vector<PaintJobConfig> skins_;
 };
 
-// The entries of the configuration collection the jets read.
-struct RemoteConfigCollection {
+// The catalogues a match reads (the jets' aircraft, decals and paint jobs).
+struct MatchCatalogues {
   AircraftData aircraftData;
   DecalData decalData;
   PaintJobData paintJobData;

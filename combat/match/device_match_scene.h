@@ -67,7 +67,7 @@ class DeviceMatchAssets : public Component {
   ShipData ships{"Convoys"};
   Scores scores;
   AircraftPrefabsCollection prefabs;
-  RemoteConfigCollection catalogue;
+  MatchCatalogues catalogue;
   std::unique_ptr<GameplayJetDataFactory> dataFactory;
   std::unique_ptr<JetFactory> factory;
   std::vector<std::unique_ptr<BezierPath>> routes;

@@ -39,7 +39,7 @@ class ServerMatchAssets : public Component {
   ShipData ships{"Convoys"};
   Scores scores;
   AircraftPrefabsCollection prefabs;
-  RemoteConfigCollection catalogue;
+  MatchCatalogues catalogue;
   std::unique_ptr<GameplayJetDataFactory> dataFactory;
   std::unique_ptr<JetFactory> factory;
   std::vector<std::unique_ptr<BezierPath>> routes;

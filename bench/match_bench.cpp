@@ -115,8 +115,11 @@ int main() {
     const double simulated = kFrames * kFrame;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("match_bench: %d jets, %.0f simulated s, status %d, kills %d\n", kJets, simulated,
-                static_cast<int>(controller->Status()), controller->KillCount());
+    // Every death that is not a kill is a crash (sea, another jet).
+    int deaths = 0;
+    for (int i = 0; i < kJets; ++i) deaths += Match::ScoreOf(controller->GetJet(i))->Deaths();
+    std::printf("match_bench: %d jets, %.0f simulated s, status %d, kills %d, deaths %d\n", kJets, simulated,
+                static_cast<int>(controller->Status()), controller->KillCount(), deaths);
     // MATCH_BENCH_DEBUG=1 also prints where every jet ended and how it flew.
     if (std::getenv("MATCH_BENCH_DEBUG")) {
       std::printf("tick %d\n", NetTime::tick);
@@ -125,9 +128,10 @@ int main() {
         const Vector3 p = jet->transform()->position();
         const auto* in = jet->GetComponent<InputComponent>();
         const auto* ph = jet->GetComponent<PhysicsComponent>();
-        std::printf("jet %d at %.0f %.0f %.0f, stick %.2f %.2f, throttle %.2f, speed %.1f, air support %.2f, deaths %d\n",
-                    i, p.x, p.y, p.z, in->buffer.steerDirection.x, in->buffer.steerDirection.y, in->buffer.propulsion,
-                    ph->velocity.magnitude(), ph->airSupport, Match::ScoreOf(jet)->Deaths());
+        const InputComponent::Snapshot stick = in->buffer.Clamped();  // as the flight model gets it
+        std::printf("jet %d at %.0f %.0f %.0f, stick %.2f %.2f, throttle %.2f, speed %.1f, air support %.2f, top speed %.1f, deaths %d\n",
+                    i, p.x, p.y, p.z, stick.steerDirection.x, stick.steerDirection.y, stick.propulsion,
+                    ph->velocity.magnitude(), ph->airSupport, ph->maxSpeed, Match::ScoreOf(jet)->Deaths());
       }
     }
     std::printf("simulated seconds per CPU second: %.1f\n", simulated / cpu);

@@ -18,7 +18,12 @@ Vector2 SteerTowards(const Vector3& jetPosition, const Quaternion& jetRotation, 
   const Vector3 forward = jetRotation * Vector3::forward();
   const Vector3 toAim = (aimPoint - jetPosition).normalized();
   const Vector3 sideways = Vector3::ProjectOnPlane(toAim, forward);
-  const Vector3 local = Quaternion::FromToRotation(forward, Vector3::forward()) * sideways;
+  // Into the jet's own frame, so x and y are the axes its stick yaws and
+  // pitches about. The shortest arc from its forward to the world forward
+  // would do only for a jet heading north: heading south with the nose a
+  // little up or down, that arc turns 180° about the right axis and swaps
+  // the stick's up and down.
+  const Vector3 local = Quaternion::Inverse(jetRotation) * sideways;
   return Vector2::ClampMagnitude(Vector2(local.x, local.y) * preciseness, 1.0f);
 }
 

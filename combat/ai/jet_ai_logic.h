@@ -19,14 +19,14 @@ namespace cv {
 // program's own starting values.
 struct EnemyBehaviourConfig {
   FloatRange SafeDistance{150.0f, 600.0f};
-  float WithdrawOnDistance = 120.0f;
+  float WithdrawOnDistance = 200.0f;  // breaks off before a head-on pass or a dive meets the sea
   float WithdrawSafePointDistance = 800.0f;
   float MinimumThrottle = 0.4f;
   float MaximumThrottle = 1.0f;
   float DefaultThrottle = 0.7f;
   float ThrottleAcceleration = 0.1f;
   float MovementPreciseness = 2.0f;
-  float DangerousHeightLimit = 60.0f;
+  float DangerousHeightLimit = 100.0f;
   float DangerousHeightStrength = 1.0f;  // not read
   float MinimumFallThreshold = 0.0f;     // not read
   float TimeAimingToShoot = 0.0f;        // not read
@@ -38,7 +38,7 @@ struct EnemyBehaviourConfig {
   float MaxTimePursuingObjective = 25.0f;
   float MaxTimePursuingObjectiveVariance = 10.0f;
   float ObjectiveProximityRadius = 5000.0f;
-  float MaxDistanceToAvoidCollision = 150.0f;
+  float MaxDistanceToAvoidCollision = 300.0f;  // sees the sea in time for a pull-out
   CV_JSON_RECORD(EnemyBehaviourConfig, SafeDistance, WithdrawOnDistance, WithdrawSafePointDistance, MinimumThrottle,
                  MaximumThrottle, DefaultThrottle, ThrottleAcceleration, MovementPreciseness, DangerousHeightLimit,
                  DangerousHeightStrength, MinimumFallThreshold, TimeAimingToShoot, MissilesOnPlayerCooldown,
@@ -63,9 +63,8 @@ namespace jet_ai {
 Vector3 LiftAimPoint(const Vector3& aimPoint, float altitude, float limit);
 
 // The stick that turns the jet towards the aim point: the unit direction to
-// it, projected off the jet's forward axis and brought into the jet's frame
-// by the shortest arc from its forward to the world forward; x and y times
-// `preciseness`, at most 1 long.
+// it, projected off the jet's forward axis and brought into the jet's own
+// frame (right, up); x and y times `preciseness`, at most 1 long.
 Vector2 SteerTowards(const Vector3& jetPosition, const Quaternion& jetRotation, const Vector3& aimPoint,
                      float preciseness);
 

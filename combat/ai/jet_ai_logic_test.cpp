@@ -35,6 +35,44 @@ TEST(JetAILogicTest, SteeringInTheJetsFrame) {
   EXPECT_NEAR(s.y, 0.0f, 1e-5f);
 }
 
+// The stick's axes are the jet's own right and up, whichever way it heads.
+TEST(JetAILogicTest, SteeringFollowsTheJetsOwnAxesInAnyHeading) {
+  const Vector3 at(0.0f, 300.0f, 0.0f);
+  const Vector3 above(0.0f, 100.0f, 0.0f);
+  struct Case {
+    const char* name;
+    Quaternion rotation;
+    Vector3 offset;  // of the aim point, from the jet
+    float x, y;      // expected signs (0: about none)
+  };
+  const Case cases[] = {
+      // Heading south with the nose a little up or down: the shortest arc to
+      // north flips such a jet over; its stick must not.
+      {"south, nose up, point above", Quaternion::Euler(-5.0f, 180.0f, 0.0f), Vector3(0, 0, -500) + above, 0, 1},
+      {"south, nose down, point above", Quaternion::Euler(5.0f, 180.0f, 0.0f), Vector3(0, 0, -500) + above, 0, 1},
+      {"south, nose up, point below", Quaternion::Euler(-5.0f, 180.0f, 0.0f), Vector3(0, 0, -500) - above, 0, -1},
+      {"south, its right (west)", Quaternion::Euler(0.0f, 180.0f, 0.0f), Vector3(-100, 0, -500), 1, 0},
+      // Rolled on its back heading north: the sky is under its belly.
+      {"inverted, point above", Quaternion::Euler(0.0f, 0.0f, 180.0f), Vector3(0, 0, 500) + above, 0, -1},
+      {"diving east, point ahead and up", Quaternion::Euler(60.0f, 90.0f, 0.0f), Vector3(300, 0, 0), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vector2 s = jet_ai::SteerTowards(at, c.rotation, at + c.offset, 2.0f);
+    auto expectSign = [](float v, float sign) {
+      if (sign > 0) {
+        EXPECT_GT(v, 0.05f);
+      } else if (sign < 0) {
+        EXPECT_LT(v, -0.05f);
+      } else {
+        EXPECT_NEAR(v, 0.0f, 0.05f);
+      }
+    };
+    expectSign(s.x, c.x);
+    expectSign(s.y, c.y);
+  }
+}
+
 TEST(JetAILogicTest, CollisionLookAheadPullsUp) {
   Vector2 s = jet_ai::AvoidCollision(Vector2(0.6f, -0.8f), false);
   EXPECT_FLOAT_EQ(s.x, 0.6f);

@@ -101,7 +101,10 @@ void JetAISystem::UpdateMovement() {
   aim = jet_ai::LiftAimPoint(aim, position.y, c.DangerousHeightLimit);
   const Vector3 d = aim - position;
   input->buffer.steerDirection = jet_ai::SteerTowards(position, self->rotation(), aim, c.MovementPreciseness);
-  input->buffer.steerActive = true;  // the pilot holds the stick
+  // The pilot never holds the stick the way a thumb does: on the basic
+  // scheme a held stick stops the wings from levelling, and a jet that stays
+  // rolled over after a loop pulls "up" into the sea.
+  input->buffer.steerActive = false;
 
   if (machine.IsEndedMatch()) return;
 

@@ -186,6 +186,56 @@ TEST_F(FlightModelTest, HybridTiltRollsTheJet) {
   EXPECT_FLOAT_EQ(animation.flapRightRotation, 0.3f);
 }
 
+// The authored tuning as the server's match scene uses it (an aircraft of
+// Speed 3000), from a spawn at half thrust: the jet has full lift, climbs
+// with the stick up, dives with it down and turns with it sideways.
+TEST(FlightModelDefaultsTest, DefaultTuningLetsAJetClimbDiveAndTurn) {
+  const JetMovementData movement{"jetMovement"};
+  const BasicMoveData basicMove{"basicControls"};
+  FlightParams params;
+  params.movement = &movement;
+  params.airSupportVelocityCurve = &basicMove.airSupportVelocityCurve;
+  params.airSupportHeightCurve = &basicMove.airSupportHeightCurve;
+  params.freedomCurve = &basicMove.freedomCurve;
+  params.brakingAgility = basicMove.BrakingAgility();
+  params.thrustClamp = MaxVelocityToJetThrustClamp(3000.0f);
+  const float drag = movement.DragIdle();
+  auto fly = [&](Vector2 stick, int ticks, FlightPose& pose, PhysicsState& physics) {
+    BasicMoveState basic;
+    FlightTurn turn;
+    AnimationValues animation;
+    Snapshot s;
+    s.inputScheme = InputScheme::Basic;
+    s.propulsion = 1.0f;
+    s.steerDirection = stick;
+    for (int i = 0; i < ticks; ++i) BasicFlightStep(params, s, pose, physics, basic, turn, animation);
+  };
+  auto spawn = [&](FlightPose& pose, PhysicsState& physics) {
+    pose = {};
+    pose.position = {0.0f, 300.0f, 0.0f};
+    physics = {};
+    physics.maxSpeed = params.thrustClamp * (1.0f - drag) / drag;
+    physics.velocity = {0.0f, 0.0f, 0.5f * params.thrustClamp * (1.0f - drag) / drag};
+  };
+  FlightPose pose;
+  PhysicsState physics;
+
+  spawn(pose, physics);
+  fly({0.0f, 1.0f}, 40, pose, physics);
+  EXPECT_FLOAT_EQ(physics.airSupport, 1.0f);
+  EXPECT_GT(pose.position.y, 350.0f);
+  EXPECT_GT((pose.rotation * Vector3::forward()).y, 0.5f);  // over 30° nose up after a second
+
+  spawn(pose, physics);
+  fly({0.0f, -1.0f}, 40, pose, physics);
+  EXPECT_LT(pose.position.y, 250.0f);
+
+  spawn(pose, physics);
+  fly({1.0f, 0.0f}, 40, pose, physics);
+  EXPECT_GT((pose.rotation * Vector3::forward()).x, 0.5f);  // turned right
+  EXPECT_NEAR(pose.position.y, 300.0f, 5.0f);
+}
+
 // The systems around the model: scheme choice, pause, set-up and reset.
 class FlightSystemsTest : public ::testing::Test {
  protected:

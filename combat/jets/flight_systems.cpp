@@ -3,6 +3,8 @@
 namespace cv {
 
 void JetPhysicsSystem::SystemSetup() {
+  // A jet assembled while its scene loads is set up before it wakes.
+  if (!physicsComponent_) physicsComponent_ = GetComponent<PhysicsComponent>();
   PhysicsComponent* physics = physicsComponent_.Get();
   if (!physics || !movementData || !gameplayJetData) return;
   const float drag = movementData->DragIdle();
@@ -10,6 +12,7 @@ void JetPhysicsSystem::SystemSetup() {
 }
 
 void JetPhysicsSystem::Reset() {
+  if (!physicsComponent_) physicsComponent_ = GetComponent<PhysicsComponent>();
   PhysicsComponent* physics = physicsComponent_.Get();
   if (!physics || !movementData || !gameplayJetData) return;
   physics->thrust = 0.5f * gameplayJetData->ThrustClamp();

@@ -19,19 +19,20 @@ struct JetMovementConfig {
   float DragBraking = 0.3f;
   float DragIdle = 0.05f;
   float GravityForce = 9.81f;
-  float MaxHeight = 1000.0f;
+  float MaxHeight = 2500.0f;  // lift fades from 2000 up, well above where dogfights climb
   float BaseRoll = 120.0f;
-  float BasePitchUpward = 60.0f;
-  float BasePitchDownward = 45.0f;
+  // At top speed (~370) a pull-out from a vertical dive takes ~260 units of height.
+  float BasePitchUpward = 80.0f;
+  float BasePitchDownward = 60.0f;
   float BaseYaw = 45.0f;
   float PitchUpwardIncrement = 2.0f;
   float PitchDownwardIncrement = 1.5f;
   float RollIncrement = 4.0f;
   float YawIncrement = 1.5f;
-  float PitchUpwardPenalty = 0.001f;
-  float PitchDownwardPenalty = 0.001f;
-  float RollPenalty = 0.001f;
-  float YawPenalty = 0.001f;
+  float PitchUpwardPenalty = 0.0005f;
+  float PitchDownwardPenalty = 0.0005f;
+  float RollPenalty = 0.0005f;
+  float YawPenalty = 0.0005f;
   CV_JSON_RECORD(JetMovementConfig, DragBraking, DragIdle, GravityForce, MaxHeight, BaseRoll, BasePitchUpward,
                  BasePitchDownward, BaseYaw, PitchUpwardIncrement, PitchDownwardIncrement, RollIncrement, YawIncrement,
                  PitchUpwardPenalty, PitchDownwardPenalty, RollPenalty, YawPenalty)
@@ -144,7 +145,8 @@ struct BulletConfig {
   float BulletVelocity = 800.0f;
   float BulletDamage = 10.0f;
   float BulletDamageToObjectives = 10.0f;  // not read by the gun
-  float BulletColliderRadius = 0.5f;
+  // A bullet moves 20 units a tick and its aim point is 4 to 6 ticks old.
+  float BulletColliderRadius = 2.5f;
   CV_JSON_RECORD(BulletConfig, BulletVelocity, BulletDamage, BulletDamageToObjectives, BulletColliderRadius)
 };
 

@@ -9,7 +9,9 @@
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
 #include "combat/health/health_component.h"
+#include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
+#include "combat/weapons/guns.h"
 #include "combat/match/score_component.h"
 #include "combat/match/server_match_registration.h"
 #include "combat/match/server_match_scene.h"
@@ -181,6 +183,40 @@ TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLoot
   // Done: no second report.
   Frames(10);
   EXPECT_EQ(backend.calls.size(), 1u);
+}
+
+// The computer seats fly for real: lift from the start, the wings level
+// after every manoeuvre, few crashes, and they hit what they shoot at.
+TEST_F(MatchControllerServerTest, ComputerPilotsStayAirborneAndFight) {
+  Build();
+  // The jets are assembled while the scene loads, before they wake: their
+  // top speed must still be fixed at set-up (no top speed, no lift).
+  const float clamp = MaxVelocityToJetThrustClamp(3000.0f);
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(Jet(i)->GetComponent<PhysicsComponent>()->maxSpeed, clamp * 0.95f / 0.05f);
+
+  int crashes = 0, hits = 0, shots = 0;
+  std::vector<EventToken> tokens;
+  for (int i = 2; i < 6; ++i) {
+    Jet(i)->GetHealthComponent()->OnDamaged.Add([&crashes, i](const DamageSource& source, float) {
+      if (source.jetIndex == i) ++crashes;  // a crash is credited to the jet itself
+    });
+    Jet(i)->GetComponent<MachineGunSystem>()->OnShot.Add([&shots](BulletComponent*) { ++shots; });
+    Jet(i)->GetComponent<MachineGunSystem>()->OnBulletHit.Add([&hits] { ++hits; });
+  }
+  int airborne = 0, samples = 0;
+  for (int second = 0; second < 90; ++second) {
+    Frames(40);
+    for (int i = 2; i < 6; ++i) {
+      const auto* physics = Jet(i)->GetComponent<PhysicsComponent>();
+      if (physics->paused) continue;
+      ++samples;
+      airborne += physics->airSupport > 0.5f && Jet(i)->transform()->position().y > 20.0f;
+    }
+  }
+  EXPECT_LE(crashes, 2);
+  EXPECT_GE(airborne, samples * 9 / 10);
+  EXPECT_GT(shots, 100);
+  EXPECT_GE(hits, 3);
 }
 
 TEST_F(MatchControllerServerTest, ALeavingPlayerIsFlownByThePilotAndStillReported) {

@@ -47,7 +47,9 @@ void InputComponent::OnEnable() { Subscribe(); }
 void InputComponent::OnDisable() { tickSubscription_.Reset(); }
 
 void InputComponent::Flush() {
-  const Snapshot copy = buffer;
+  // Whoever wrote the buffer (controls, computer pilot), the flight model
+  // only ever sees values in range.
+  const Snapshot copy = buffer.Clamped();
   snapshots.Add(NetTime::tick + LocalDelay, copy);
   OnFlush.Raise(copy);
 }

@@ -45,8 +45,8 @@ class InputComponent : public Component {
 
     // The same input with every value brought into its range: an unknown
     // scheme is Disabled, non-finite numbers are 0, the throttle lies in
-    // 0..1 and the stick and tilt axes in -1..1. Input from the network goes
-    // through this before any system sees it.
+    // 0..1 and the stick and tilt axes in -1..1. Input from the network and
+    // every local flush go through this before any system sees it.
     Snapshot Clamped() const;
   };
 

@@ -179,6 +179,33 @@ TEST_F(InputTest, FlushSystemFlushesEverySecondTickAndOnceAfterAJump) {
   EXPECT_EQ(flushed.size(), 4u);
 }
 
+// Whoever writes the buffer (the computer pilot's look-ahead asks for a
+// vertical stick of 4), the systems and the sender only see values in range.
+TEST_F(InputTest, FlushStoresAndSendsTheBufferClampedToItsRanges) {
+  InputComponent* input = MakeInput();
+  input->buffer.inputScheme = InputScheme::Basic;
+  input->buffer.steerDirection = {0.3f, 4.0f};
+  input->buffer.rotation = {0.0f, 0.0f, -3.0f};
+  input->buffer.propulsion = 1.5f;
+  std::vector<Snapshot> flushed, seen;
+  input->OnFlush.Add([&](const Snapshot& s) { flushed.push_back(s); });
+  input->OnSnapshot.Add([&](const Snapshot& s) { seen.push_back(s); });
+  NetTime::tick = 10;
+  input->Flush();
+  TickTo(15);
+  ASSERT_EQ(flushed.size(), 1u);
+  ASSERT_FALSE(seen.empty());
+  for (const Snapshot& s : {flushed[0], seen.back()}) {
+    EXPECT_FLOAT_EQ(s.steerDirection.x, 0.3f);
+    EXPECT_FLOAT_EQ(s.steerDirection.y, 1.0f);
+    EXPECT_FLOAT_EQ(s.rotation.z, -1.0f);
+    EXPECT_FLOAT_EQ(s.propulsion, 1.0f);
+    EXPECT_EQ(s.inputScheme, InputScheme::Basic);
+  }
+  // The producer's own record is left as it wrote it.
+  EXPECT_FLOAT_EQ(input->buffer.steerDirection.y, 4.0f);
+}
+
 TEST(InputSyncArgsTest, PayloadIsFortyThreeBytesWithTheFlagsAfterTheScheme) {
   Snapshot s;
   s.inputScheme = InputScheme::Hybrid;

@@ -187,11 +187,10 @@ int main(int argc, char** argv) {
     Application::SetTargetFrameRate(60);
     Application::SetVSyncCount(0);
 
-    ShipData convoy{"Convoys"};
-    convoy.LoadFrom(nlohmann::json::parse(roster.config(), nullptr, false));
     DeviceMatchSceneOptions options;
     options.computerPilotsOwnJet = true;
-    options.convoyEta = convoy.StartingEta();
+    // The same documents the server loads, so that both tune the match alike.
+    options.config = roster.config();
     MatchControllerClient* controller = nullptr;
     SceneManager::RegisterScene("MatchScene", [&](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, playerId, options);

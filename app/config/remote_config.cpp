@@ -22,6 +22,19 @@ const Json* RemoteConfigLoader::SelectToken(const Json& root, std::string_view p
   return node;
 }
 
+void RemoteConfigLoader::LoadConfigs(const std::vector<IRemoteConfigurable*>& configurables, const Json& document) {
+  for (IRemoteConfigurable* c : configurables) {
+    const Json* token = SelectToken(document, c->Key());
+    // A missing key or null leaves the authored record in place.
+    if (!token || token->is_null()) continue;
+    try {
+      c->LoadJson(*token);
+    } catch (const Json::exception& e) {
+      Logger::Error("[RemoteConfigLoader] Could not load {0}: {1}", c->Key(), std::string(e.what()));
+    }
+  }
+}
+
 void RemoteConfigLoader::OverrideConfigs(std::string_view json) {
   Json root = Json::parse(json);
   if (!root.is_object()) throw Json::type_error::create(302, "configuration is not a JSON object", &root);
@@ -34,15 +47,20 @@ void RemoteConfigLoader::OverrideConfigs(std::string_view json) {
     WriteResult written = persistency_.WriteJson(name, value);
     if (!written.Ok()) Logger::Error("[RemoteConfigLoader] Could not store {0}: {1}", name, written.error);
   }
-  for (IRemoteConfigurable* c : configurables_) {
-    const Json* token = SelectToken(root, c->Key());
-    if (!token) continue;
-    try {
-      c->Load(*token);
-    } catch (const Json::exception& e) {
-      Logger::Error("[RemoteConfigLoader] Could not load {0}: {1}", c->Key(), std::string(e.what()));
-    }
+  LoadConfigs(root);
+}
+
+bool LoadRemoteConfigs(const IRemoteConfigCollection& collection, std::string_view documents) {
+  Json root = Json::parse(documents, nullptr, false);
+  if (!root.is_object()) {
+    Logger::Error("[RemoteConfigLoader] The configuration documents are not a JSON object");
+    return false;
   }
+  std::vector<IRemoteConfigurable*> kept;
+  for (IRemoteConfigurable* c : collection.RemoteConfigurables())
+    if (c && c->OverrideEnabled()) kept.push_back(c);
+  RemoteConfigLoader::LoadConfigs(kept, root);
+  return true;
 }
 
 }  // namespace cv

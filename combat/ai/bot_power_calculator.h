@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "combat/data/catalogues.h"
-#include "combat/data/remote_configurable_data.h"
+#include "app/config/remote_config.h"
 #include "platform/core/random.h"
 #include "platform/scene/data_asset.h"
 

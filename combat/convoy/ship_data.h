@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "combat/data/remote_configurable_data.h"
+#include "app/config/remote_config.h"
 
 namespace cv {
 

@@ -4,7 +4,7 @@
 // record and read by nothing.
 #include <cstdint>
 
-#include "combat/data/remote_configurable_data.h"
+#include "app/config/remote_config.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {

@@ -53,7 +53,7 @@ struct MatchJetData {
 class GameplayJetDataFactory {
  public:
   GameplayJetDataFactory(const AircraftPrefabsCollection& aircraftPrefabsCollection,
-                         const RemoteConfigCollection& configCollection)
+                         const MatchCatalogues& configCollection)
       : aircraftPrefabsCollection_(aircraftPrefabsCollection), configCollection_(configCollection) {}
 
   // Throws std::invalid_argument for an aircraft or decal the catalogues do
@@ -68,7 +68,7 @@ class GameplayJetDataFactory {
 
  private:
   const AircraftPrefabsCollection& aircraftPrefabsCollection_;
-  const RemoteConfigCollection& configCollection_;
+  const MatchCatalogues& configCollection_;
 };
 
 }  // namespace cv

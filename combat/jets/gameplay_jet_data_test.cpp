@@ -37,7 +37,7 @@ class JetDataTest : public ::testing::Test {
   }
 
   AircraftPrefabsCollection prefabs;
-  RemoteConfigCollection catalogue;
+  MatchCatalogues catalogue;
   GameplayJetDataFactory factory{prefabs, catalogue};
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "combat/data/remote_configurable_data.h"
+#include "app/config/remote_config.h"
 #include "platform/math/animation_curve.h"
 #include "platform/math/math_json.h"
 #include "platform/scene/data_asset.h"

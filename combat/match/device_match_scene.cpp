@@ -50,52 +50,6 @@ void DeviceMatchNetwork::LateUpdate() { client_->LateUpdate(); }
 
 namespace {
 
-// Systems added after the jet's first Setup join its systems here.
-void JoinNewSystems(JetSystemsController& controller) {
-  for (JetSystem* system : controller.gameObject()->GetComponents<JetSystem>()) {
-    bool known = false;
-    for (JetSystem* s : controller.jetSystems) known = known || s == system;
-    if (known) continue;
-    controller.jetSystems.push_back(system);
-    system->Initialize(controller.GetAircraftVisualsController(), controller.GetGameplayJetData());
-    system->SystemSetup();
-  }
-}
-
-// The same convoy as the server's: ship s starts at x = 200 s - 100 and sails
-// the same route, so that its progress agrees on every machine.
-Ship* MakeShip(DeviceMatchAssets& assets, Router* router, std::int32_t index, const Vector3& start) {
-  GameObject* object = GameObject::Create(Format("Ship#{0}", index));
-  object->transform()->SetPosition(start);
-  auto* ship = object->AddComponent<Ship>();
-  ship->data = &assets.ships;
-  auto* path = object->AddComponent<FollowPath>();
-  path->SetEnabled(false);
-  path->shipData = &assets.ships;
-  path->clock = &assets.clock;
-  assets.routes.push_back(std::make_unique<BezierPath>(
-      BezierPath::ThroughAnchors({start, start + Vector3(0, 0, 1500), start + Vector3(400, 0, 3000)})));
-  path->path = assets.routes.back().get();
-  ship->followPath = path;
-  for (std::int32_t i = 0; i < assets.ships.PartCount(); ++i) {
-    GameObject* partObject = GameObject::Create(Format("Part{0}", i), object->transform());
-    partObject->transform()->SetLocalPosition(Vector3(0.0f, 5.0f, static_cast<float>(i) * 20.0f - 20.0f));
-    partObject->SetActive(false);
-    auto* part = partObject->AddComponent<ShipPart>();
-    part->healthComponent = partObject->AddComponent<HealthComponent>();
-    part->index = i;
-    auto* targetable = partObject->AddComponent<TargetableComponent>();
-    targetable->icon = Icon::Objective;
-    ship->parts.emplace_back(part);
-  }
-  auto* remote = object->AddComponent<ShipRemoteSystem>();
-  remote->SetEnabled(false);
-  remote->id = index;
-  remote->ship = ship;
-  remote->router = router;
-  return ship;
-}
-
 void AuthorAircraft(DeviceMatchAssets& assets) {
   assets.prefabs.fallbackData = {"fallback", JetFactory::DefaultModelTemplate, ""};
   assets.prefabs.aircraftPrefabs.push_back({"jet_model", JetFactory::DefaultModelTemplate, ""});
@@ -127,6 +81,7 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   assets->weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
   AuthorAircraft(*assets);
   if (options.author) options.author(*assets);
+  assets->LoadConfigs(options.config);
   assets->prefabs.Initialize();
   JetFactory::RegisterTemplates(&assets->bullets);
   if (Physics* physics = Physics::Current()) {
@@ -144,36 +99,22 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   context.advancedMoveData = &assets->advancedMove;
   context.jetWeaponData = &assets->weapons;
   context.bulletData = &assets->bullets;
-  context.lives = options.lives;
+  context.lives = assets->health.Lives();
   assets->factory = std::make_unique<JetFactory>(context);
 
   const auto& roster = matchData.matchInfo.players();
   const std::int32_t jetCount = roster.size();
-  GameObject* spawnObject = scene.CreateGameObject("SpawnPoints");
-  auto* spawn = spawnObject->AddComponent<SpawnPointSystem>();
-  const std::int32_t perSide = (jetCount + 1) / 2;
-  for (std::int32_t i = 0; i < perSide; ++i) {
-    GameObject* a = GameObject::Create(Format("Attacker{0}", i), spawnObject->transform());
-    a->transform()->SetPositionAndRotation(Vector3(static_cast<float>(i) * 60.0f, 300.0f, -1500.0f), Quaternion::identity());
-    spawn->attackerSpawnPoints.emplace_back(a);
-    GameObject* d = GameObject::Create(Format("Defender{0}", i), spawnObject->transform());
-    d->transform()->SetPositionAndRotation(Vector3(static_cast<float>(i) * 60.0f, 300.0f, 1500.0f),
-                                           Quaternion::Euler(0.0f, 180.0f, 0.0f));
-    spawn->defenderSpawnPoints.emplace_back(d);
-  }
-
   auto* controller = root->AddComponent<MatchControllerClient>();
   controller->SetEnabled(false);
   controller->jetHealthData = &assets->health;
   controller->matchData = &matchData;
   controller->shipData = &assets->ships;
   controller->playerFlareData = &assets->flares;
-  controller->scores = &assets->scores;
+  controller->scores = &assets->scores.RemoteConfig();
   controller->clock = &assets->clock;
   controller->router = router;
   controller->pingController = &network->pingController();
   controller->matchClient = &network->matchClient();
-  controller->spawnPointSystem = spawn;
   controller->computerPilotsOwnJet = options.computerPilotsOwnJet;
 
   for (std::int32_t i = 0; i < jetCount; ++i) {
@@ -184,16 +125,7 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
     spec.team = entry.attacker() ? Team::Attacker : Team::Defender;
     spec.playerName = entry.name();
     spec.role = online ? JetRole::DeviceRemote : JetRole::OfflineBot;
-    Upgrades upgrades;
-    for (const auto& [part, level] : entry.upgrades()) upgrades[part] = level;
-    try {
-      spec.data = assets->dataFactory->CreateGameplayJetData(entry.aircraftid(), upgrades,
-                                                             {entry.decalids().begin(), entry.decalids().end()},
-                                                             entry.paintjobid());
-    } catch (const std::exception& e) {
-      Logger::Error(e, "[MatchControllerClient] Jet {0} keeps the default aircraft", i);
-    }
-    if (!spec.data) spec.data = assets->dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+    spec.data = assets->CreateJetData(&entry, i, "MatchControllerClient");
     GameObject* jet = assets->factory->CreateJet(spec);
     jet->AddComponent<ScoreComponent>();
     auto* healthSystem = jet->AddComponent<JetHealthSystem>();
@@ -216,9 +148,15 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
     controller->playerJet->gameObject()->AddComponent<PlayerJetComponent>();
   }
 
-  for (std::int32_t s = 0; s < options.shipCount; ++s)
-    controller->ships.emplace_back(
-        MakeShip(*assets, router, s, Vector3(static_cast<float>(s) * 200.0f - 100.0f, 0.0f, -500.0f)));
+  MatchArena arena = LayOutArena(scene, *assets, jetCount, options.shipCount, [router](Ship& ship, std::int32_t s) {
+    auto* remote = ship.gameObject()->AddComponent<ShipRemoteSystem>();
+    remote->SetEnabled(false);
+    remote->id = s;
+    remote->ship = &ship;
+    remote->router = router;
+  });
+  controller->spawnPointSystem = arena.spawnPoints;
+  for (Ship* ship : arena.ships) controller->ships.emplace_back(ship);
 
   controller->SetEnabled(true);
   return controller;

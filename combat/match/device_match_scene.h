@@ -4,19 +4,14 @@
 // spawn points, one jet per roster entry (the own one predicted and
 // reconciled, every other replayed from the server, or computer-flown in a
 // practice match), the convoy, and the MatchControllerClient over them.
-// The arena (spawn points, convoy routes) is laid out as on the server.
+// The arena (spawn points, convoy routes) is the server's (match_arena.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "combat/ai/jet_ai_logic.h"
-#include "combat/convoy/ship_data.h"
-#include "combat/data/catalogues.h"
-#include "combat/health/jet_health_data.h"
-#include "combat/jets/gameplay_jet_data.h"
-#include "combat/jets/jet_factory.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/match/match_arena.h"
 #include "combat/match/match_controller_client.h"
 #include "match/flow/match_data.h"
 #include "match/flow/match_rules.h"
@@ -25,7 +20,6 @@
 #include "match/net/match_client.h"
 #include "match/net/ping_controller.h"
 #include "match/net/router.h"
-#include "platform/math/bezier_path.h"
 #include "platform/scene/scene.h"
 
 namespace cv {
@@ -53,25 +47,8 @@ class DeviceMatchNetwork : public Component {
   std::unique_ptr<PingController> ping_;
 };
 
-class DeviceMatchAssets : public Component {
- public:
-  Clock clock;
-  JetMovementData movement{"PlayerMovementData"};
-  BasicMoveData basicMove{"BasicControls"};
-  AdvancedMoveData advancedMove{"AdvancedControls"};
-  JetWeaponData weapons{"BotWeapons"};
-  BulletData bullets{"Bullet"};
-  JetHealthData health{"PlayerHealth"};
-  FlareData flares{"PlayerFlare"};
-  EnemyBehaviourData behaviour;
-  ShipData ships{"Convoys"};
-  Scores scores;
-  AircraftPrefabsCollection prefabs;
-  RemoteConfigCollection catalogue;
-  std::unique_ptr<GameplayJetDataFactory> dataFactory;
-  std::unique_ptr<JetFactory> factory;
-  std::vector<std::unique_ptr<BezierPath>> routes;
-};
+// The device scene's tuning and catalogues (see match_arena.h).
+class DeviceMatchAssets : public MatchAssets {};
 
 struct DeviceMatchSceneOptions {
   std::int32_t shipCount = 2;
@@ -81,6 +58,9 @@ struct DeviceMatchSceneOptions {
   ClientSettings client;
   RandomSource* random = nullptr;
   std::function<void(DeviceMatchAssets&)> author;
+  // The match's configuration documents (a JSON object of records by key;
+  // empty: none), loaded over the authored records before anything is built.
+  std::string config;
 };
 
 // `matchData` outlives the scene. Jets: one per roster entry; the own one is

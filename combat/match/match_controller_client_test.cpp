@@ -61,6 +61,7 @@ class DeviceControllerTest : public ::testing::Test {
     matchData.matchInfo = Roster(ids);
     DeviceMatchSceneOptions options;
     options.shipCount = 1;
+    options.config = config;
     SceneManager::RegisterScene("TestDeviceMatch", [&](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, playerId, options);
     });
@@ -82,6 +83,7 @@ class DeviceControllerTest : public ::testing::Test {
   std::unique_ptr<Runtime> runtime = std::make_unique<Runtime>();
   Physics physics;
   MatchData matchData;
+  std::string config;  // the match's configuration documents
   Views views;
   std::vector<std::string> analytics;
   MatchControllerClient* controller = nullptr;
@@ -97,6 +99,14 @@ TEST_F(DeviceControllerTest, WithoutARosterEntryForThePlayerTheOwnJetTakesEntryZ
   EXPECT_EQ(controller->GetJet(0), controller->playerJet.Get());
   EXPECT_NE(controller->playerJet->GetComponent<PlayerJetComponent>(), nullptr);
   EXPECT_EQ(controller->OwnTeam(), Team::Attacker);
+}
+
+TEST_F(DeviceControllerTest, TheMatchsConfigurationTunesTheScene) {
+  config = R"({"Convoys": {"StartingEta": 25}, "Scores": {"DefenderScorePerKill": 30}, "PlayerHealth": {"Lives": 1}})";
+  Build({"a", "b"}, "a");
+  EXPECT_FLOAT_EQ(controller->shipData->StartingEta(), 25.0f);
+  EXPECT_EQ(controller->scores->DefenderScorePerKill, 30);
+  EXPECT_EQ(controller->GetJet(1)->GetHealthComponent()->Lives(), 1);
 }
 
 TEST_F(DeviceControllerTest, ServerEventsApplySixteenTicksAfterTheirStamp) {

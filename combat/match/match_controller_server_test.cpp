@@ -13,6 +13,7 @@
 #include "combat/jets/jet_system.h"
 #include "combat/weapons/guns.h"
 #include "combat/match/score_component.h"
+#include "combat/match/server_match_registration.h"
 #include "combat/match/server_match_scene.h"
 #include "instant_respawn.pb.h"
 #include "match/net/input_remote_system.h"
@@ -280,6 +281,56 @@ TEST_F(MatchControllerServerTest, EndMatchCheatOnlyWhenEnabledAndFailuresAreLogg
   EXPECT_FALSE(c1->disconnected);
   EXPECT_TRUE(console.Contains("Could not notify match end: backend down"));
   EXPECT_FALSE(SentRoute(c1->sent, "giveLootbox"));
+}
+
+// The documents the match server stored with the roster tune the scene the
+// registration builds: records by their keys, catalogues included; a record
+// that does not fit is logged and keeps its authored value.
+TEST_F(MatchControllerServerTest, TheRostersConfigurationTunesTheRegisteredScene) {
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  ScopedConsoleCapture console;
+  ServerData::matchConfig = R"({
+    "Convoys": {"StartingEta": 25, "PartCount": 2},
+    "Scores": {"AttackerScorePerKill": 40, "MatchFinishedSoftCurrencyReward": 150},
+    "PlayerHealth": {"Lives": 2},
+    "BotBehaviour": "not a record",
+    "Aircrafts": {"aircraft_a": {"Tier": 1, "PrefabIdentifier": "jet_model",
+                                 "BaseAttributes": {"Durability": 250, "Speed": 3000, "Maneuverability": 1},
+                                 "Upgrades": {"fuselage": [{"AttributesIncrement": {"DurabilityIncrease": 10}}]}}}
+  })";
+  RegisterServerMatchScene("ConfiguredMatchScene");
+  ASSERT_TRUE(SceneManager::LoadScene("ConfiguredMatchScene", LoadSceneMode::Additive));
+  controller = nullptr;
+  for (int i = 0; i < SceneManager::sceneCount(); ++i)
+    for (GameObject* object : SceneManager::GetSceneAt(i)->GetRootGameObjects())
+      if (auto* c = object->GetComponent<MatchControllerServer>()) controller = c;
+  ASSERT_NE(controller, nullptr);
+  auto* assets = controller->GetComponent<ServerMatchAssets>();
+  ASSERT_NE(assets, nullptr);
+
+  EXPECT_FLOAT_EQ(assets->ships.StartingEta(), 25.0f);
+  ASSERT_EQ(controller->ships.size(), 2u);
+  EXPECT_EQ(controller->ships[0]->parts.size(), 2u);
+  EXPECT_EQ(controller->scores, &assets->scores.RemoteConfig());
+  EXPECT_EQ(controller->scores->AttackerScorePerKill, 40);
+  EXPECT_EQ(controller->scores->MatchFinishedSoftCurrencyReward, 150);
+  EXPECT_EQ(controller->scores->DefenderScorePerKill, Scores{}.DefenderScorePerKill);
+  EXPECT_EQ(assets->health.Lives(), 2);
+  EXPECT_FALSE(assets->behaviour.Fetched());
+  EXPECT_TRUE(console.Contains("Could not load BotBehaviour"));
+  // The catalogue now holds aircraft_a only: the roster's aircraft_b falls
+  // back to it. Its first upgrade entry is level 1.
+  ASSERT_EQ(assets->catalogue.aircraftData.Aircrafts().size(), 1u);
+  const Aircraft* aircraft = assets->catalogue.aircraftData.GetAircraftById("aircraft_a");
+  ASSERT_NE(aircraft, nullptr);
+  ASSERT_EQ(aircraft->Upgrades.at("fuselage").size(), 1u);
+  EXPECT_EQ(aircraft->Upgrades.at("fuselage")[0].Level, 1);
+  EXPECT_FLOAT_EQ(aircraft->Upgrades.at("fuselage")[0].Durability, 10.0f);
+  EXPECT_TRUE(console.Contains("Jet 0 keeps the default aircraft"));
+  Frames(1);
+  EXPECT_EQ(Jet(0)->GetHealthComponent()->MaxHealth(), 250.0f);
+  EXPECT_EQ(Jet(0)->GetHealthComponent()->Lives(), 2);
+  Logger::Install(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "combat/match/score_component.h"
 #include "combat/match/server_match_scene.h"
 #include "combat/match/score_line.h"
-#include "combat/convoy/ship_data.h"
 #include "match/server/server_data.h"
 #include "platform/core/console.h"
 #include "platform/physics/physics.h"
@@ -56,12 +55,6 @@ class ServerMatchReporter : public Component {
 
 }  // namespace
 
-// The convoy data the match's configuration documents override.
-ShipData& ServerConvoyData() {
-  static ShipData data{"Convoys"};
-  return data;
-}
-
 const char* TeamName(Team team) {
   switch (team) {
     case Team::Attacker: return "Attacker";
@@ -88,8 +81,8 @@ void RegisterServerMatchScene(const std::string& sceneName) {
     }
     ServerMatchSceneOptions options;
     options.jetCount = ServerData::matchInfo.players_size();
-    ServerConvoyData().LoadFrom(nlohmann::json::parse(ServerData::matchConfig, nullptr, false));
-    options.convoyEta = ServerConvoyData().StartingEta();
+    // The documents the match server received with the roster.
+    options.config = ServerData::matchConfig;
     MatchControllerServer* controller = BuildServerMatchScene(scene, options);
     auto* reporter = controller->gameObject()->AddComponent<ServerMatchReporter>();
     reporter->controller = controller;

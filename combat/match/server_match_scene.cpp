@@ -18,53 +18,6 @@
 
 namespace cv {
 
-namespace {
-
-// Systems added after the jet's first Setup join its systems here.
-void JoinNewSystems(JetSystemsController& controller) {
-  for (JetSystem* system : controller.gameObject()->GetComponents<JetSystem>()) {
-    bool known = false;
-    for (JetSystem* s : controller.jetSystems) known = known || s == system;
-    if (known) continue;
-    controller.jetSystems.push_back(system);
-    system->Initialize(controller.GetAircraftVisualsController(), controller.GetGameplayJetData());
-    system->SystemSetup();
-  }
-}
-
-Ship* MakeShip(ServerMatchAssets& assets, std::int32_t index, const Vector3& start) {
-  GameObject* object = GameObject::Create(Format("Ship#{0}", index));
-  object->transform()->SetPosition(start);
-  auto* ship = object->AddComponent<Ship>();
-  ship->data = &assets.ships;
-  auto* path = object->AddComponent<FollowPath>();
-  path->SetEnabled(false);
-  path->shipData = &assets.ships;
-  path->clock = &assets.clock;
-  assets.routes.push_back(std::make_unique<BezierPath>(
-      BezierPath::ThroughAnchors({start, start + Vector3(0, 0, 1500), start + Vector3(400, 0, 3000)})));
-  path->path = assets.routes.back().get();
-  ship->followPath = path;
-  for (std::int32_t i = 0; i < assets.ships.PartCount(); ++i) {
-    GameObject* partObject = GameObject::Create(Format("Part{0}", i), object->transform());
-    partObject->transform()->SetLocalPosition(Vector3(0.0f, 5.0f, static_cast<float>(i) * 20.0f - 20.0f));
-    partObject->SetActive(false);
-    auto* part = partObject->AddComponent<ShipPart>();
-    part->healthComponent = partObject->AddComponent<HealthComponent>();
-    part->index = i;
-    auto* targetable = partObject->AddComponent<TargetableComponent>();
-    targetable->icon = Icon::Objective;
-    ship->parts.emplace_back(part);
-  }
-  auto* sync = object->AddComponent<ShipSyncSystem>();
-  sync->id = index;
-  sync->ship = ship;
-  sync->SetEnabled(false);
-  return ship;
-}
-
-}  // namespace
-
 void AuthorDefaultAircraft(ServerMatchAssets& assets) {
   assets.prefabs.fallbackData = {"fallback", JetFactory::DefaultModelTemplate, ""};
   assets.prefabs.aircraftPrefabs.push_back({"jet_model", JetFactory::DefaultModelTemplate, ""});
@@ -89,6 +42,7 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   assets->weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
   AuthorDefaultAircraft(*assets);
   if (options.author) options.author(*assets);
+  assets->LoadConfigs(options.config);
   assets->prefabs.Initialize();
   JetFactory::RegisterTemplates(&assets->bullets);
   if (Physics* physics = Physics::Current()) {
@@ -108,7 +62,7 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   context.advancedMoveData = &assets->advancedMove;
   context.jetWeaponData = &assets->weapons;
   context.bulletData = &assets->bullets;
-  context.lives = options.lives;
+  context.lives = assets->health.Lives();
   assets->factory = std::make_unique<JetFactory>(context);
 
   // The sea: a jet that reaches it has crashed.
@@ -117,30 +71,14 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   water->transform()->SetPosition(Vector3(0.0f, -5.0f, 0.0f));
   water->AddComponent<BoxCollider>()->SetSize(Vector3(40000.0f, 10.0f, 40000.0f));
 
-  // Spawn points: attackers in the south, defenders north, 60 apart.
-  GameObject* spawnObject = scene.CreateGameObject("SpawnPoints");
-  auto* spawn = spawnObject->AddComponent<SpawnPointSystem>();
-  const std::int32_t perSide = (options.jetCount + 1) / 2;
-  for (std::int32_t i = 0; i < perSide; ++i) {
-    GameObject* a = GameObject::Create(Format("Attacker{0}", i), spawnObject->transform());
-    a->transform()->SetPositionAndRotation(Vector3(static_cast<float>(i) * 60.0f, 300.0f, -1500.0f),
-                                           Quaternion::identity());
-    spawn->attackerSpawnPoints.emplace_back(a);
-    GameObject* d = GameObject::Create(Format("Defender{0}", i), spawnObject->transform());
-    d->transform()->SetPositionAndRotation(Vector3(static_cast<float>(i) * 60.0f, 300.0f, 1500.0f),
-                                           Quaternion::Euler(0.0f, 180.0f, 0.0f));
-    spawn->defenderSpawnPoints.emplace_back(d);
-  }
-
   auto* controller = root->AddComponent<MatchControllerServer>();
   controller->SetEnabled(false);
   controller->aircraftData = &assets->catalogue.aircraftData;
   controller->gameplayJetDataFactory = assets->dataFactory.get();
   controller->jetHealthData = &assets->health;
   controller->playerFlareData = &assets->flares;
-  controller->scores = &assets->scores;
+  controller->scores = &assets->scores.RemoteConfig();
   controller->clock = &assets->clock;
-  controller->spawnPointSystem = spawn;
   controller->cheatsEnabled = options.cheatsEnabled;
 
   const auto& roster = ServerData::matchInfo.players();
@@ -149,20 +87,12 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
     spec.jetIndex = i;
     spec.targetId = i;
     spec.role = JetRole::ServerBot;
-    if (i < roster.size()) {
-      const protos::MatchPlayer& entry = roster[i];
-      spec.team = entry.attacker() ? Team::Attacker : Team::Defender;
-      spec.playerName = entry.name();
-      Upgrades upgrades;
-      for (const auto& [part, level] : entry.upgrades()) upgrades[part] = level;
-      try {
-        spec.data = assets->dataFactory->CreateGameplayJetData(
-            entry.aircraftid(), upgrades, {entry.decalids().begin(), entry.decalids().end()}, entry.paintjobid());
-      } catch (const std::exception& e) {
-        Logger::Error(e, "[MatchControllerServer] Jet {0} keeps the default aircraft", i);
-      }
+    const protos::MatchPlayer* entry = i < roster.size() ? &roster[i] : nullptr;
+    if (entry) {
+      spec.team = entry->attacker() ? Team::Attacker : Team::Defender;
+      spec.playerName = entry->name();
     }
-    if (!spec.data) spec.data = assets->dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+    spec.data = assets->CreateJetData(entry, i, "MatchControllerServer");
     GameObject* jet = assets->factory->CreateJet(spec);
     jet->AddComponent<ScoreComponent>();
     auto* healthSystem = jet->AddComponent<JetHealthSystem>();
@@ -178,8 +108,14 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
     controller->jets.emplace_back(systems);
   }
 
-  for (std::int32_t s = 0; s < options.shipCount; ++s)
-    controller->ships.emplace_back(MakeShip(*assets, s, Vector3(static_cast<float>(s) * 200.0f - 100.0f, 0.0f, -500.0f)));
+  MatchArena arena = LayOutArena(scene, *assets, options.jetCount, options.shipCount, [](Ship& ship, std::int32_t s) {
+    auto* sync = ship.gameObject()->AddComponent<ShipSyncSystem>();
+    sync->id = s;
+    sync->ship = &ship;
+    sync->SetEnabled(false);
+  });
+  controller->spawnPointSystem = arena.spawnPoints;
+  for (Ship* ship : arena.ships) controller->ships.emplace_back(ship);
 
   controller->SetEnabled(true);
   return controller;

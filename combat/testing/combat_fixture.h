@@ -32,7 +32,7 @@ class CombatWorld {
   JetWeaponData weapons{"jetWeapon"};
   BulletData bullets{"bullet"};
   AircraftPrefabsCollection prefabs;
-  RemoteConfigCollection catalogue;
+  MatchCatalogues catalogue;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<Physics> physics;
   std::unique_ptr<JetFactory> factory;

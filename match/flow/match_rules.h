@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/config/remote_config.h"
 #include "platform/scene/data_asset.h"
 #include "end_match.pb.h"
 
@@ -34,6 +35,13 @@ struct Scores {
                  AttackerScorePerAssist, AttackerScorePerTarget, AttackerScorePerObjective, DefenderScorePerKill,
                  DefenderScorePerFirstKill, DefenderScorePerStreak, DefenderScorePerAssist,
                  DefenderScorePerTargetSecured, DefenderScorePerObjectiveSecured, MatchFinishedSoftCurrencyReward)
+};
+
+// The scoring settings as a remotely configurable record.
+class ScoreData : public RemoteConfigurableData<Scores> {
+ public:
+  ScoreData() : RemoteConfigurableData("Scores") {}
+  explicit ScoreData(Scores authored) : RemoteConfigurableData("Scores", authored) {}
 };
 
 // One jet's counters in this match. `targets` counts destroyed ship parts,

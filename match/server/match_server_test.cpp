@@ -317,6 +317,8 @@ TEST_F(MatchServerTest, TheRostersConfigurationOverridesTheDataAndIsStored) {
   EXPECT_TRUE(tuning_.Fetched());
   EXPECT_EQ(tuning_.RemoteConfig().lives, 3);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "corvantis"));
+  // Kept for the match scene, which tunes its own records with it.
+  EXPECT_EQ(ServerData::matchConfig, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})");
   EXPECT_FALSE(std::filesystem::exists(folder_.Path().parent_path() / "evil"));
 }
 

@@ -1,0 +1,114 @@
+#include "combat/match/match_arena.h"
+
+#include "app/log/logger.h"
+#include "combat/convoy/follow_path.h"
+#include "combat/health/health_component.h"
+#include "combat/jets/targeting.h"
+#include "platform/text/format.h"
+
+namespace cv {
+
+MatchAssets::MatchAssets() {
+  for (IRemoteConfigurable* record : std::initializer_list<IRemoteConfigurable*>{
+           &movement, &basicMove, &advancedMove, &weapons, &bullets, &health, &flares, &behaviour, &ships, &scores,
+           &catalogue.aircraftData, &catalogue.decalData, &catalogue.paintJobData})
+    configs.Add(record);
+}
+
+void MatchAssets::LoadConfigs(std::string_view documents) {
+  if (documents.empty()) return;
+  const AircraftCatalogue authored = catalogue.aircraftData.RemoteConfig();
+  LoadRemoteConfigs(configs, documents);
+  if (catalogue.aircraftData.Aircrafts().empty() && !authored.Aircrafts.empty()) {
+    Logger::Error("[MatchAssets] The configured aircraft catalogue is empty: the authored aircraft stay");
+    catalogue.aircraftData.MutableConfig() = authored;
+  }
+}
+
+std::shared_ptr<GameplayJetData> MatchAssets::CreateJetData(const protos::MatchPlayer* entry, std::int32_t jetIndex,
+                                                            std::string_view source) const {
+  if (entry) {
+    Upgrades upgrades;
+    for (const auto& [part, level] : entry->upgrades()) upgrades[part] = level;
+    try {
+      return dataFactory->CreateGameplayJetData(entry->aircraftid(), upgrades,
+                                                {entry->decalids().begin(), entry->decalids().end()},
+                                                entry->paintjobid());
+    } catch (const std::exception& e) {
+      Logger::Error(e, "[{0}] Jet {1} keeps the default aircraft", std::string(source), jetIndex);
+    }
+  }
+  // "aircraft_a" when the catalogue has it, else its first aircraft.
+  const std::vector<Aircraft>& aircrafts = catalogue.aircraftData.Aircrafts();
+  std::string fallback = "aircraft_a";
+  if (!catalogue.aircraftData.GetAircraftById(fallback) && !aircrafts.empty()) fallback = aircrafts.front().Id;
+  return dataFactory->CreateGameplayJetData(fallback, {}, {}, "");
+}
+
+void JoinNewSystems(JetSystemsController& controller) {
+  for (JetSystem* system : controller.gameObject()->GetComponents<JetSystem>()) {
+    bool known = false;
+    for (JetSystem* s : controller.jetSystems) known = known || s == system;
+    if (known) continue;
+    controller.jetSystems.push_back(system);
+    system->Initialize(controller.GetAircraftVisualsController(), controller.GetGameplayJetData());
+    system->SystemSetup();
+  }
+}
+
+namespace {
+
+Ship* MakeShip(MatchAssets& assets, std::int32_t index, const Vector3& start) {
+  GameObject* object = GameObject::Create(Format("Ship#{0}", index));
+  object->transform()->SetPosition(start);
+  auto* ship = object->AddComponent<Ship>();
+  ship->data = &assets.ships;
+  auto* path = object->AddComponent<FollowPath>();
+  path->SetEnabled(false);
+  path->shipData = &assets.ships;
+  path->clock = &assets.clock;
+  assets.routes.push_back(std::make_unique<BezierPath>(
+      BezierPath::ThroughAnchors({start, start + Vector3(0, 0, 1500), start + Vector3(400, 0, 3000)})));
+  path->path = assets.routes.back().get();
+  ship->followPath = path;
+  for (std::int32_t i = 0; i < assets.ships.PartCount(); ++i) {
+    GameObject* partObject = GameObject::Create(Format("Part{0}", i), object->transform());
+    partObject->transform()->SetLocalPosition(Vector3(0.0f, 5.0f, static_cast<float>(i) * 20.0f - 20.0f));
+    partObject->SetActive(false);
+    auto* part = partObject->AddComponent<ShipPart>();
+    part->healthComponent = partObject->AddComponent<HealthComponent>();
+    part->index = i;
+    auto* targetable = partObject->AddComponent<TargetableComponent>();
+    targetable->icon = Icon::Objective;
+    ship->parts.emplace_back(part);
+  }
+  return ship;
+}
+
+}  // namespace
+
+MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
+                       const std::function<void(Ship& ship, std::int32_t index)>& addShipSync) {
+  MatchArena arena;
+  GameObject* spawnObject = scene.CreateGameObject("SpawnPoints");
+  arena.spawnPoints = spawnObject->AddComponent<SpawnPointSystem>();
+  const std::int32_t perSide = (jetCount + 1) / 2;
+  for (std::int32_t i = 0; i < perSide; ++i) {
+    GameObject* a = GameObject::Create(Format("Attacker{0}", i), spawnObject->transform());
+    a->transform()->SetPositionAndRotation(Vector3(static_cast<float>(i) * 60.0f, 300.0f, -1500.0f),
+                                           Quaternion::identity());
+    arena.spawnPoints->attackerSpawnPoints.emplace_back(a);
+    GameObject* d = GameObject::Create(Format("Defender{0}", i), spawnObject->transform());
+    d->transform()->SetPositionAndRotation(Vector3(static_cast<float>(i) * 60.0f, 300.0f, 1500.0f),
+                                           Quaternion::Euler(0.0f, 180.0f, 0.0f));
+    arena.spawnPoints->defenderSpawnPoints.emplace_back(d);
+  }
+  for (std::int32_t s = 0; s < shipCount; ++s) {
+    Ship* ship = MakeShip(assets, s, Vector3(static_cast<float>(s) * 200.0f - 100.0f, 0.0f, -500.0f));
+    if (addShipSync) addShipSync(*ship, s);
+    arena.ships.push_back(ship);
+  }
+  return arena;
+}
+
+}  // namespace cv

@@ -1,0 +1,83 @@
+#pragma once
+// What the device's and the server's match scenes share: the tuning and
+// catalogues they are authored with, gathered in one remote configuration
+// collection that the match's configuration documents override, and the
+// arena both lay out alike (spawn points, the convoy and its routes), so that
+// every device agrees with the server about where things are.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config/remote_config.h"
+#include "combat/ai/jet_ai_logic.h"
+#include "combat/convoy/ship.h"
+#include "combat/convoy/ship_data.h"
+#include "combat/data/catalogues.h"
+#include "combat/health/jet_health_data.h"
+#include "combat/jets/gameplay_jet_data.h"
+#include "combat/jets/jet_factory.h"
+#include "combat/jets/jet_tuning_data.h"
+#include "combat/jets/spawn_point_system.h"
+#include "match/flow/match_rules.h"
+#include "match/net/clock.h"
+#include "get_match_info.pb.h"
+#include "platform/math/bezier_path.h"
+#include "platform/scene/scene.h"
+
+namespace cv {
+
+// Everything a match scene's components point at; it lives on the scene's
+// root object.
+class MatchAssets : public Component {
+ public:
+  MatchAssets();
+
+  Clock clock;
+  JetMovementData movement{"PlayerMovementData"};
+  BasicMoveData basicMove{"BasicControls"};
+  AdvancedMoveData advancedMove{"AdvancedControls"};
+  JetWeaponData weapons{"BotWeapons"};
+  BulletData bullets{"Bullet"};
+  JetHealthData health{"PlayerHealth"};
+  FlareData flares{"PlayerFlare"};
+  EnemyBehaviourData behaviour;
+  ShipData ships{"Convoys"};
+  ScoreData scores;
+  AircraftPrefabsCollection prefabs;
+  MatchCatalogues catalogue;
+  // Every remotely configurable record above, catalogues included.
+  RemoteConfigCollection configs;
+  std::unique_ptr<GameplayJetDataFactory> dataFactory;
+  std::unique_ptr<JetFactory> factory;
+  std::vector<std::unique_ptr<BezierPath>> routes;
+
+  // Overrides the records with the match's configuration documents (the text
+  // of a JSON object; empty: none). A catalogue left without aircraft is
+  // logged and keeps the authored aircraft, so that every jet can be built.
+  void LoadConfigs(std::string_view documents);
+
+  // The roster entry's jet data; an aircraft the catalogues do not know (or
+  // no entry) gets the default aircraft, logged under `source`.
+  std::shared_ptr<GameplayJetData> CreateJetData(const protos::MatchPlayer* entry, std::int32_t jetIndex,
+                                                 std::string_view source) const;
+};
+
+struct MatchArena {
+  SpawnPointSystem* spawnPoints = nullptr;
+  std::vector<Ship*> ships;
+};
+
+// Lays out the arena of a match with `jetCount` jets: spawn points
+// (attackers in the south, defenders north, 60 apart) and `shipCount` convoy
+// ships, ship s starting at x = 200 s - 100 on the same route everywhere.
+// `addShipSync` gives each ship its side's sync system.
+MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
+                       const std::function<void(Ship& ship, std::int32_t index)>& addShipSync);
+
+// Systems added after the jet's first Setup join its systems here.
+void JoinNewSystems(JetSystemsController& controller);
+
+}  // namespace cv

@@ -48,26 +48,6 @@ void DeviceMatchNetwork::Update() {
 
 void DeviceMatchNetwork::LateUpdate() { client_->LateUpdate(); }
 
-namespace {
-
-void AuthorAircraft(DeviceMatchAssets& assets) {
-  assets.prefabs.fallbackData = {"fallback", JetFactory::DefaultModelTemplate, ""};
-  assets.prefabs.aircraftPrefabs.push_back({"jet_model", JetFactory::DefaultModelTemplate, ""});
-  for (auto [id, tier, durability] : {std::tuple{"aircraft_a", 1, 100.0f}, std::tuple{"aircraft_b", 2, 160.0f}}) {
-    Aircraft aircraft;
-    aircraft.Id = id;
-    aircraft.Tier = tier;
-    aircraft.PrefabIdentifier = "jet_model";
-    aircraft.Attributes.Durability = durability;
-    aircraft.Attributes.Speed = 300.0f;
-    aircraft.Attributes.Maneuverability = 1.0f;
-    aircraft.Attributes.FirePower = 1.0f;
-    assets.catalogue.aircraftData.Add(aircraft);
-  }
-}
-
-}  // namespace
-
 MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData, const std::string& playerId,
                                              const DeviceMatchSceneOptions& options) {
   const bool online = matchData.matchType == MatchType::Online;
@@ -79,7 +59,7 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   assets->health.MutableConfig().Lives = options.lives;
   assets->ships.MutableConfig().StartingEta = options.convoyEta;
   assets->weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
-  AuthorAircraft(*assets);
+  AuthorDefaultAircraft(*assets);
   if (options.author) options.author(*assets);
   assets->LoadConfigs(options.config);
   assets->prefabs.Initialize();

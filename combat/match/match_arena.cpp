@@ -1,5 +1,7 @@
 #include "combat/match/match_arena.h"
 
+#include <tuple>
+
 #include "app/log/logger.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/health/health_component.h"
@@ -109,6 +111,22 @@ MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount,
     arena.ships.push_back(ship);
   }
   return arena;
+}
+
+void AuthorDefaultAircraft(MatchAssets& assets) {
+  assets.prefabs.fallbackData = {"fallback", JetFactory::DefaultModelTemplate, ""};
+  assets.prefabs.aircraftPrefabs.push_back({"jet_model", JetFactory::DefaultModelTemplate, ""});
+  for (auto [id, tier, durability] : {std::tuple{"aircraft_a", 1, 100.0f}, std::tuple{"aircraft_b", 2, 160.0f}}) {
+    Aircraft aircraft;
+    aircraft.Id = id;
+    aircraft.Tier = tier;
+    aircraft.PrefabIdentifier = "jet_model";
+    aircraft.Attributes.Durability = durability;
+    aircraft.Attributes.Speed = 3000.0f;  // a top speed near 370 units per second
+    aircraft.Attributes.Maneuverability = 1.0f;
+    aircraft.Attributes.FirePower = 1.0f;
+    assets.catalogue.aircraftData.Add(aircraft);
+  }
 }
 
 }  // namespace cv

@@ -74,6 +74,11 @@ struct MatchArena {
 // (attackers in the south, defenders north, 60 apart) and `shipCount` convoy
 // ships, ship s starting at x = 200 s - 100 on the same route everywhere.
 // `addShipSync` gives each ship its side's sync system.
+// The default aircraft catalogue both sides are authored with, so that the own
+// jet's prediction flies the same aircraft as the server: "aircraft_a"
+// (tier 1) and "aircraft_b" (tier 2) over the plain gameplay model.
+void AuthorDefaultAircraft(MatchAssets& assets);
+
 MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
                        const std::function<void(Ship& ship, std::int32_t index)>& addShipSync);
 

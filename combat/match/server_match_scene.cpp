@@ -18,22 +18,6 @@
 
 namespace cv {
 
-void AuthorDefaultAircraft(ServerMatchAssets& assets) {
-  assets.prefabs.fallbackData = {"fallback", JetFactory::DefaultModelTemplate, ""};
-  assets.prefabs.aircraftPrefabs.push_back({"jet_model", JetFactory::DefaultModelTemplate, ""});
-  for (auto [id, tier, durability] : {std::tuple{"aircraft_a", 1, 100.0f}, std::tuple{"aircraft_b", 2, 160.0f}}) {
-    Aircraft aircraft;
-    aircraft.Id = id;
-    aircraft.Tier = tier;
-    aircraft.PrefabIdentifier = "jet_model";
-    aircraft.Attributes.Durability = durability;
-    aircraft.Attributes.Speed = 3000.0f;  // a top speed near 370 units per second
-    aircraft.Attributes.Maneuverability = 1.0f;
-    aircraft.Attributes.FirePower = 1.0f;
-    assets.catalogue.aircraftData.Add(aircraft);
-  }
-}
-
 MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchSceneOptions& options) {
   GameObject* root = scene.CreateGameObject("MatchController");
   auto* assets = root->AddComponent<ServerMatchAssets>();

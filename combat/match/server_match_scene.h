@@ -33,10 +33,6 @@ struct ServerMatchSceneOptions {
   std::string config;
 };
 
-// A default aircraft catalogue: "aircraft_a" (tier 1) and "aircraft_b"
-// (tier 2) over the plain gameplay model.
-void AuthorDefaultAircraft(ServerMatchAssets& assets);
-
 MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchSceneOptions& options);
 
 }  // namespace cv

@@ -1,7 +1,6 @@
 #include "combat/match/device_match_scene.h"
 
 #include <string>
-#include <tuple>
 
 #include "app/log/logger.h"
 #include "combat/ai/jet_ai_system.h"
@@ -56,31 +55,12 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   auto* network = root->AddComponent<DeviceMatchNetwork>(options.client);
   Router* router = online ? &network->router() : nullptr;
   auto* assets = root->AddComponent<DeviceMatchAssets>();
-  assets->health.MutableConfig().Lives = options.lives;
-  assets->ships.MutableConfig().StartingEta = options.convoyEta;
-  assets->weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
-  AuthorDefaultAircraft(*assets);
-  if (options.author) options.author(*assets);
-  assets->LoadConfigs(options.config);
-  assets->prefabs.Initialize();
-  JetFactory::RegisterTemplates(&assets->bullets);
-  if (Physics* physics = Physics::Current()) {
-    JetFactory::ConfigureLayers(*physics);
-    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
-    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
-    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
-  }
-  assets->dataFactory = std::make_unique<GameplayJetDataFactory>(assets->prefabs, assets->catalogue);
-  JetAssemblyContext context;
-  context.clock = &assets->clock;
-  context.router = router;
-  context.jetMovementData = &assets->movement;
-  context.basicMoveData = &assets->basicMove;
-  context.advancedMoveData = &assets->advancedMove;
-  context.jetWeaponData = &assets->weapons;
-  context.bulletData = &assets->bullets;
-  context.lives = assets->health.Lives();
-  assets->factory = std::make_unique<JetFactory>(context);
+  PrepareMatchAssets(
+      *assets, options.lives, options.convoyEta,
+      [&] {
+        if (options.author) options.author(*assets);
+      },
+      options.config, router);
 
   const auto& roster = matchData.matchInfo.players();
   const std::int32_t jetCount = roster.size();

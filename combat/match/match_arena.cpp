@@ -6,6 +6,8 @@
 #include "combat/convoy/follow_path.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/targeting.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_layers.h"
 #include "platform/text/format.h"
 
 namespace cv {
@@ -127,6 +129,37 @@ void AuthorDefaultAircraft(MatchAssets& assets) {
     aircraft.Attributes.FirePower = 1.0f;
     assets.catalogue.aircraftData.Add(aircraft);
   }
+}
+
+void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta,
+                        const std::function<void()>& author, std::string_view documents, Router* router) {
+  assets.health.MutableConfig().Lives = lives;
+  assets.ships.MutableConfig().StartingEta = convoyEta;
+  assets.weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
+  AuthorDefaultAircraft(assets);
+  if (author) author();
+  assets.LoadConfigs(documents);
+  assets.prefabs.Initialize();
+  JetFactory::RegisterTemplates(&assets.bullets);
+  if (Physics* physics = Physics::Current()) {
+    JetFactory::ConfigureLayers(*physics);
+    // The lag-compensation echoes are for bullets only: a jet flying through
+    // its own or another jet's echo has not crashed.
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
+  }
+  assets.dataFactory = std::make_unique<GameplayJetDataFactory>(assets.prefabs, assets.catalogue);
+  JetAssemblyContext context;
+  context.clock = &assets.clock;
+  context.router = router;
+  context.jetMovementData = &assets.movement;
+  context.basicMoveData = &assets.basicMove;
+  context.advancedMoveData = &assets.advancedMove;
+  context.jetWeaponData = &assets.weapons;
+  context.bulletData = &assets.bullets;
+  context.lives = assets.health.Lives();
+  assets.factory = std::make_unique<JetFactory>(context);
 }
 
 }  // namespace cv

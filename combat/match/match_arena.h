@@ -70,15 +70,22 @@ struct MatchArena {
   std::vector<Ship*> ships;
 };
 
-// Lays out the arena of a match with `jetCount` jets: spawn points
-// (attackers in the south, defenders north, 60 apart) and `shipCount` convoy
-// ships, ship s starting at x = 200 s - 100 on the same route everywhere.
-// `addShipSync` gives each ship its side's sync system.
 // The default aircraft catalogue both sides are authored with, so that the own
 // jet's prediction flies the same aircraft as the server: "aircraft_a"
 // (tier 1) and "aircraft_b" (tier 2) over the plain gameplay model.
 void AuthorDefaultAircraft(MatchAssets& assets);
 
+// What both sides do before building jets: the authored values (lives, convoy
+// time, the default aircraft, then `author`), the match's configuration
+// documents over them, the templates and layer rules, and the jet factory
+// over the result (sending through `router`, none offline).
+void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta,
+                        const std::function<void()>& author, std::string_view documents, Router* router);
+
+// Lays out the arena of a match with `jetCount` jets: spawn points
+// (attackers in the south, defenders north, 60 apart) and `shipCount` convoy
+// ships, ship s starting at x = 200 s - 100 on the same route everywhere.
+// `addShipSync` gives each ship its side's sync system.
 MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
                        const std::function<void(Ship& ship, std::int32_t index)>& addShipSync);
 

@@ -21,33 +21,12 @@ namespace cv {
 MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchSceneOptions& options) {
   GameObject* root = scene.CreateGameObject("MatchController");
   auto* assets = root->AddComponent<ServerMatchAssets>();
-  assets->health.MutableConfig().Lives = options.lives;
-  assets->ships.MutableConfig().StartingEta = options.convoyEta;
-  assets->weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
-  AuthorDefaultAircraft(*assets);
-  if (options.author) options.author(*assets);
-  assets->LoadConfigs(options.config);
-  assets->prefabs.Initialize();
-  JetFactory::RegisterTemplates(&assets->bullets);
-  if (Physics* physics = Physics::Current()) {
-    JetFactory::ConfigureLayers(*physics);
-    // The lag-compensation echoes are for bullets only: a jet flying through
-    // its own or another jet's echo has not crashed.
-    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
-    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
-    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
-  }
-  assets->dataFactory = std::make_unique<GameplayJetDataFactory>(assets->prefabs, assets->catalogue);
-  JetAssemblyContext context;
-  context.clock = &assets->clock;
-  context.router = ServerData::router;
-  context.jetMovementData = &assets->movement;
-  context.basicMoveData = &assets->basicMove;
-  context.advancedMoveData = &assets->advancedMove;
-  context.jetWeaponData = &assets->weapons;
-  context.bulletData = &assets->bullets;
-  context.lives = assets->health.Lives();
-  assets->factory = std::make_unique<JetFactory>(context);
+  PrepareMatchAssets(
+      *assets, options.lives, options.convoyEta,
+      [&] {
+        if (options.author) options.author(*assets);
+      },
+      options.config, ServerData::router);
 
   // The sea: a jet that reaches it has crashed.
   GameObject* water = scene.CreateGameObject("Water");

@@ -209,14 +209,9 @@ void JetRemoteSystem::Lerp(const JetSyncArgs& a, const JetSyncArgs& b, float fac
 }
 
 void JetRemoteSystem::OnTick(std::int32_t /*deltaTick*/) {
-  std::int32_t from = 0;
-  bool found = false;
-  snapshots.Lerp(static_cast<float>(NetTime::tick), [&](const auto& a, const auto& b, float f) {
+  snapshots.LerpAndDropOlder(static_cast<float>(NetTime::tick), [&](const auto& a, const auto& b, float f) {
     Lerp(a.data, b.data, f);
-    from = a.tick;
-    found = true;
   });
-  if (found) snapshots.RemoveBefore(from);
   events.RunDue(NetTime::tick);
 }
 

@@ -156,15 +156,10 @@ void EchoController::OnEnable() { Subscribe(); }
 void EchoController::OnDisable() { tickSubscription_.Reset(); }
 
 void EchoController::OnTick(std::int32_t /*deltaTick*/) {
-  std::int32_t from = 0;
-  bool found = false;
-  snapshots.Lerp(static_cast<float>(NetTime::tick), [&](const auto& a, const auto& b, float f) {
+  snapshots.LerpAndDropOlder(static_cast<float>(NetTime::tick), [&](const auto& a, const auto& b, float f) {
     transform()->SetRotation(Quaternion::Lerp(a.data.rotation, b.data.rotation, f));
     transform()->SetPosition(Vector3::Lerp(a.data.position, b.data.position, f));
-    from = a.tick;
-    found = true;
   });
-  if (found) snapshots.RemoveBefore(from);
 }
 
 }  // namespace cv

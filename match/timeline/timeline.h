@@ -123,6 +123,20 @@ class Timeline {
     callback(Point(*first), Point(*second), factor);
   }
 
+  // Lerp, then drops every point before the first of the two it used: what a
+  // replayer that only moves forward in time no longer needs.
+  template <typename F>
+  void LerpAndDropOlder(float t, F&& callback) {
+    std::int32_t from = 0;
+    bool found = false;
+    Lerp(t, [&](const Point& a, const Point& b, float factor) {
+      callback(a, b, factor);
+      from = a.tick;
+      found = true;
+    });
+    if (found) RemoveBefore(from);
+  }
+
   // callback(data) once for each tick of [t0, t1) from the first point on,
   // with the data of the last point at or before that tick.
   template <typename F>

@@ -67,6 +67,23 @@ TEST(TimelineTest, LerpFindsThePointsAroundAFractionalTick) {
   tl.Lerp(15, none);  // a callback of none is not called
 }
 
+TEST(TimelineTest, LerpAndDropOlderKeepsThePairItUsed) {
+  TL tl;
+  tl.Add(10, "A");
+  tl.Add(20, "B");
+  tl.Add(30, "C");
+  std::vector<std::string> used;
+  tl.LerpAndDropOlder(25.0f, [&](const TL::Point& a, const TL::Point& b, float f) {
+    used = {a.data, b.data};
+    EXPECT_FLOAT_EQ(f, 0.5f);
+  });
+  EXPECT_THAT(used, ElementsAre("B", "C"));
+  EXPECT_THAT(All(tl, -1000, 1000), ElementsAre(std::pair{20, std::string("B")}, std::pair{30, std::string("C")}));
+  // Before the first point nothing is used and nothing dropped.
+  tl.LerpAndDropOlder(5.0f, [&](const TL::Point&, const TL::Point&, float) { ADD_FAILURE(); });
+  EXPECT_EQ(All(tl, -1000, 1000).size(), 2u);
+}
+
 TEST(TimelineTest, LerpPastASinglePointHoldsIt) {
   TL tl;
   tl.Add(10, "P");

@@ -64,13 +64,13 @@ void JetFactory::ConfigureLayers(Physics& physics) {
   physics.IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
 }
 
-GameObject* JetFactory::CreateJet(const JetSpec& spec) const {
-  GameObject* jet = GameObject::Create(Format("Jet#{0}", spec.jetIndex));
+GameObject* JetFactory::CreateJet(const JetSpec& jetSpec) const {
+  GameObject* jet = GameObject::Create(Format("Jet#{0}", jetSpec.jetIndex));
 
   // Data components first: the systems look them up when they wake.
-  jet->AddComponent<IdComponent>()->jetIndex = spec.jetIndex;
-  jet->AddComponent<TeamComponent>()->team = spec.team;
-  jet->AddComponent<NameComponent>()->playerName = spec.playerName;
+  jet->AddComponent<IdComponent>()->jetIndex = jetSpec.jetIndex;
+  jet->AddComponent<TeamComponent>()->team = jetSpec.team;
+  jet->AddComponent<NameComponent>()->playerName = jetSpec.playerName;
   auto* input = jet->AddComponent<InputComponent>();
   input->rollbackLimit = context_.rollbackLimit;
   input->SetClock(context_.clock);
@@ -80,7 +80,7 @@ GameObject* JetFactory::CreateJet(const JetSpec& spec) const {
   jet->AddComponent<TargetComponent>();
   auto* health = jet->AddComponent<HealthComponent>();
   jet->AddComponent<MachineGunComponent>();
-  if (spec.role == JetRole::DevicePlayer || spec.role == JetRole::OfflinePlayer) jet->AddComponent<PlayerJetComponent>();
+  if (jetSpec.role == JetRole::DevicePlayer || jetSpec.role == JetRole::OfflinePlayer) jet->AddComponent<PlayerJetComponent>();
 
   // The jet systems, in the order they are set up.
   auto* controller = jet->AddComponent<JetSystemsController>();
@@ -104,21 +104,21 @@ GameObject* JetFactory::CreateJet(const JetSpec& spec) const {
 
   // Input movers.
   jet->AddComponent<InputFlushSystem>()->SetClock(context_.clock);
-  jet->AddComponent<InputSyncSystem>()->Initialize(spec.jetIndex);
-  jet->AddComponent<InputRemoteSystem>()->id = spec.jetIndex;
+  jet->AddComponent<InputSyncSystem>()->Initialize(jetSpec.jetIndex);
+  jet->AddComponent<InputRemoteSystem>()->id = jetSpec.jetIndex;
 
   // Replication; the sync id is the seat index, the same on every machine.
-  AddReplicationSystems(*jet, context_.clock, spec.jetIndex, context_.jetWeaponData);
+  AddReplicationSystems(*jet, context_.clock, jetSpec.jetIndex, context_.jetWeaponData);
 
-  ApplyRole(*jet, spec.role, context_.router, spec.peerId, context_.echoBulletsForPlayers);
+  ApplyRole(*jet, jetSpec.role, context_.router, jetSpec.peerId, context_.echoBulletsForPlayers);
 
-  controller->Setup(spec.data);
-  if (spec.data) health->Initialize(spec.data->totalAttributes.Durability, context_.lives);
+  controller->Setup(jetSpec.data);
+  if (jetSpec.data) health->Initialize(jetSpec.data->totalAttributes.Durability, context_.lives);
 
   // Targetable last: it joins the pool with the model's node as its centre.
   auto* targetable = jet->AddComponent<TargetableComponent>();
   targetable->SetEnabled(false);
-  targetable->id = spec.targetId;
+  targetable->id = jetSpec.targetId;
   if (GameplayAircraftVisualsController* visuals = controller->GetAircraftVisualsController())
     targetable->center = visuals->GetJetTransform();
   targetable->SetEnabled(true);

@@ -80,7 +80,7 @@ class JetFactory {
 
   // The jet, at the origin: the caller places it (SpawnPointSystem) and then
   // calls Reset on its JetPhysicsSystem.
-  GameObject* CreateJet(const JetSpec& spec) const;
+  GameObject* CreateJet(const JetSpec& jetSpec) const;
 
   // Switches the role's systems on and the others off, the replication
   // systems included (ApplyReplicationRole). Call again when a seat changes

@@ -141,13 +141,13 @@ TEST_P(JetRoleTest, EachRoleEnablesItsInputSystems) {
   context.jetWeaponData = &world.weapons;
   context.bulletData = &world.bullets;
   JetFactory factory(context);
-  JetSpec spec;
-  spec.jetIndex = 2;
-  spec.targetId = 12;
-  spec.role = GetParam().role;
-  spec.peerId = 5;
-  spec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
-  GameObject* jet = factory.CreateJet(spec);
+  JetSpec jetSpec;
+  jetSpec.jetIndex = 2;
+  jetSpec.targetId = 12;
+  jetSpec.role = GetParam().role;
+  jetSpec.peerId = 5;
+  jetSpec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+  GameObject* jet = factory.CreateJet(jetSpec);
 
   EXPECT_EQ(jet->GetComponent<InputFlushSystem>()->enabled(), GetParam().flush);
   EXPECT_EQ(jet->GetComponent<AutoShootSystem>()->enabled(), GetParam().autoShoot);

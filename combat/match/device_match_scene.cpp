@@ -79,14 +79,14 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
 
   for (std::int32_t i = 0; i < jetCount; ++i) {
     const protos::MatchPlayer& entry = roster[i];
-    JetSpec spec;
-    spec.jetIndex = i;
-    spec.targetId = i;
-    spec.team = entry.attacker() ? Team::Attacker : Team::Defender;
-    spec.playerName = entry.name();
-    spec.role = online ? JetRole::DeviceRemote : JetRole::OfflineBot;
-    spec.data = assets->CreateJetData(&entry, i, "MatchControllerClient");
-    GameObject* jet = assets->factory->CreateJet(spec);
+    JetSpec jetSpec;
+    jetSpec.jetIndex = i;
+    jetSpec.targetId = i;
+    jetSpec.team = entry.attacker() ? Team::Attacker : Team::Defender;
+    jetSpec.playerName = entry.name();
+    jetSpec.role = online ? JetRole::DeviceRemote : JetRole::OfflineBot;
+    jetSpec.data = assets->CreateJetData(&entry, i, "MatchControllerClient");
+    GameObject* jet = assets->factory->CreateJet(jetSpec);
     jet->AddComponent<ScoreComponent>();
     auto* healthSystem = jet->AddComponent<JetHealthSystem>();
     healthSystem->jetHealthData = &assets->health;

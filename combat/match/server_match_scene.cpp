@@ -46,17 +46,17 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
 
   const auto& roster = ServerData::matchInfo.players();
   for (std::int32_t i = 0; i < options.jetCount; ++i) {
-    JetSpec spec;
-    spec.jetIndex = i;
-    spec.targetId = i;
-    spec.role = JetRole::ServerBot;
+    JetSpec jetSpec;
+    jetSpec.jetIndex = i;
+    jetSpec.targetId = i;
+    jetSpec.role = JetRole::ServerBot;
     const protos::MatchPlayer* entry = i < roster.size() ? &roster[i] : nullptr;
     if (entry) {
-      spec.team = entry->attacker() ? Team::Attacker : Team::Defender;
-      spec.playerName = entry->name();
+      jetSpec.team = entry->attacker() ? Team::Attacker : Team::Defender;
+      jetSpec.playerName = entry->name();
     }
-    spec.data = assets->CreateJetData(entry, i, "MatchControllerServer");
-    GameObject* jet = assets->factory->CreateJet(spec);
+    jetSpec.data = assets->CreateJetData(entry, i, "MatchControllerServer");
+    GameObject* jet = assets->factory->CreateJet(jetSpec);
     jet->AddComponent<ScoreComponent>();
     auto* healthSystem = jet->AddComponent<JetHealthSystem>();
     healthSystem->jetHealthData = &assets->health;

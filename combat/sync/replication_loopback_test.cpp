@@ -348,13 +348,13 @@ class FactoryReplicationTest : public ReplicationLoopbackTest {
 
   GameObject* Make(const JetFactory& factory, std::int32_t index, std::int32_t targetId, JetRole role, Team team,
                    const Vector3& at, const Quaternion& rotation = {}) {
-    JetSpec spec;
-    spec.jetIndex = index;
-    spec.team = team;
-    spec.targetId = targetId;
-    spec.role = role;
-    spec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
-    GameObject* jet = factory.CreateJet(spec);
+    JetSpec jetSpec;
+    jetSpec.jetIndex = index;
+    jetSpec.team = team;
+    jetSpec.targetId = targetId;
+    jetSpec.role = role;
+    jetSpec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+    GameObject* jet = factory.CreateJet(jetSpec);
     jet->transform()->SetPositionAndRotation(at, rotation);
     jet->GetComponent<JetPhysicsSystem>()->Reset();
     return jet;

@@ -43,13 +43,13 @@ CombatWorld::~CombatWorld() {
 
 GameObject* CombatWorld::MakeJet(std::int32_t index, Team team, JetRole role, const Vector3& position,
                                  const Quaternion& rotation) {
-  JetSpec spec;
-  spec.jetIndex = index;
-  spec.team = team;
-  spec.targetId = index;
-  spec.role = role;
-  spec.data = dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
-  GameObject* jet = factory->CreateJet(spec);
+  JetSpec jetSpec;
+  jetSpec.jetIndex = index;
+  jetSpec.team = team;
+  jetSpec.targetId = index;
+  jetSpec.role = role;
+  jetSpec.data = dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+  GameObject* jet = factory->CreateJet(jetSpec);
   jet->transform()->SetPositionAndRotation(position, rotation);
   jet->GetComponent<JetPhysicsSystem>()->Reset();
   return jet;

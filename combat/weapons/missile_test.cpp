@@ -107,13 +107,13 @@ class MissileTest : public ::testing::Test {
   JetWeaponData& weapons() { return world.weapons; }
 
   GameObject* MakeJet(int index, Team team, const Vector3& at, const Quaternion& rotation = {}) {
-    JetSpec spec;
-    spec.jetIndex = index;
-    spec.team = team;
-    spec.targetId = index;
-    spec.role = JetRole::ServerBot;
-    spec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
-    GameObject* jet = factory->CreateJet(spec);
+    JetSpec jetSpec;
+    jetSpec.jetIndex = index;
+    jetSpec.team = team;
+    jetSpec.targetId = index;
+    jetSpec.role = JetRole::ServerBot;
+    jetSpec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
+    GameObject* jet = factory->CreateJet(jetSpec);
     jet->transform()->SetPositionAndRotation(at, rotation);
     jet->GetComponent<JetPhysicsSystem>()->Reset();
     // Missiles only: no gun or auto-aim in the way.

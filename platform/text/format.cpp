@@ -51,16 +51,16 @@ std::string ToText(const FormatArg& arg) {
   return std::visit(V{arg.isSingle}, arg.value);
 }
 
-std::string FormatValue(const FormatArg& arg, std::string_view spec, std::string_view culture) {
+std::string FormatValue(const FormatArg& arg, std::string_view pattern, std::string_view culture) {
   if (std::holds_alternative<std::string>(arg.value) || std::holds_alternative<std::monostate>(arg.value) ||
       std::holds_alternative<bool>(arg.value)) {
     return ToText(arg);
   }
-  return FormatNumber(arg, spec, culture);
+  return FormatNumber(arg, pattern, culture);
 }
 
-std::string FormatValue(const FormatArg& arg, std::string_view spec) {
-  return FormatValue(arg, spec, Culture::Current());
+std::string FormatValue(const FormatArg& arg, std::string_view pattern) {
+  return FormatValue(arg, pattern, Culture::Current());
 }
 
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args) {
@@ -124,12 +124,12 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
       if (neg) align = -align;
       while (i < n && format[i] == ' ') ++i;
     }
-    std::string spec;
+    std::string pattern;
     if (i < n && format[i] == ':') {
       ++i;
       while (i < n && format[i] != '}') {
         if (format[i] == '{') throw FormatError("Input string was not in a correct format.");
-        spec += format[i++];
+        pattern += format[i++];
       }
     }
     if (i >= n || format[i] != '}') throw FormatError("Input string was not in a correct format.");
@@ -137,7 +137,7 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
     if (index >= args.size()) {
       throw FormatError("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
     }
-    std::string text = FormatValue(args[index], spec, culture);
+    std::string text = FormatValue(args[index], pattern, culture);
     std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
     // Widths count UTF-16 code units, as the game's texts do.
     std::size_t length = Utf16Length(text);

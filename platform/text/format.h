@@ -38,8 +38,8 @@ struct FormatArg {
 };
 
 // The culture's name ("en-US", "de-DE", "" = invariant) decides separators.
-std::string FormatValue(const FormatArg& arg, std::string_view spec, std::string_view culture);
-std::string FormatValue(const FormatArg& arg, std::string_view spec);
+std::string FormatValue(const FormatArg& arg, std::string_view pattern, std::string_view culture);
+std::string FormatValue(const FormatArg& arg, std::string_view pattern);
 
 // Throws FormatError on a malformed text or an index past the arguments.
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args,

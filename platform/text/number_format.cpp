@@ -260,12 +260,12 @@ std::string GroupDigits(const std::string& digits, const NumberSymbols& sym) {
 
 // ---- custom patterns ----------------------------------------------------
 
-std::vector<std::string_view> SplitSections(std::string_view spec) {
+std::vector<std::string_view> SplitSections(std::string_view pattern) {
   std::vector<std::string_view> sections;
   std::size_t start = 0;
   char quote = 0;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    char c = spec[i];
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
     if (quote) {
       if (c == quote) quote = 0;
     } else if (c == '\\') {
@@ -273,11 +273,11 @@ std::vector<std::string_view> SplitSections(std::string_view spec) {
     } else if (c == '\'' || c == '"') {
       quote = c;
     } else if (c == ';') {
-      sections.push_back(spec.substr(start, i - start));
+      sections.push_back(pattern.substr(start, i - start));
       start = i + 1;
     }
   }
-  sections.push_back(spec.substr(start));
+  sections.push_back(pattern.substr(start));
   return sections;
 }
 
@@ -426,10 +426,10 @@ std::string Render(std::string_view s, const Pattern& p, const Decimal& d, const
   return out;
 }
 
-std::string FormatCustom(const FormatArg& arg, std::string_view spec, const NumberSymbols& sym) {
+std::string FormatCustom(const FormatArg& arg, std::string_view pattern, const NumberSymbols& sym) {
   std::string special;
   if (NonFinite(arg, special)) return special;
-  auto sections = SplitSections(spec);
+  auto sections = SplitSections(pattern);
   Decimal value = ToDecimal(arg);
   const bool negative = value.negative && !IsZero(value);
   bool zero = IsZero(value);
@@ -497,17 +497,17 @@ std::string FormatNumberDefault(const FormatArg& arg, std::string_view culture) 
   return Localize(text, c.symbols);
 }
 
-std::string FormatNumber(const FormatArg& arg, std::string_view spec, std::string_view culture) {
-  if (spec.empty()) return FormatNumberDefault(arg, culture);
+std::string FormatNumber(const FormatArg& arg, std::string_view pattern, std::string_view culture) {
+  if (pattern.empty()) return FormatNumberDefault(arg, culture);
   const CultureNumbers& c = NumbersFor(culture);
   const NumberSymbols& sym = c.symbols;
 
   // Standard: one letter and up to nine digits; anything else is a custom pattern.
-  bool standard = ((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= 'a' && spec[0] <= 'z')) && spec.size() <= 10;
+  bool standard = ((pattern[0] >= 'A' && pattern[0] <= 'Z') || (pattern[0] >= 'a' && pattern[0] <= 'z')) && pattern.size() <= 10;
   int precision = -1;
-  if (standard && spec.size() > 1) {
+  if (standard && pattern.size() > 1) {
     precision = 0;
-    for (char ch : spec.substr(1)) {
+    for (char ch : pattern.substr(1)) {
       if (ch < '0' || ch > '9') {
         standard = false;
         break;
@@ -515,9 +515,9 @@ std::string FormatNumber(const FormatArg& arg, std::string_view spec, std::strin
       precision = precision * 10 + (ch - '0');
     }
   }
-  if (!standard) return FormatCustom(arg, spec, sym);
+  if (!standard) return FormatCustom(arg, pattern, sym);
 
-  char kind = spec[0];
+  char kind = pattern[0];
   char upper = static_cast<char>(kind >= 'a' ? kind - 32 : kind);
   std::string special;
   switch (upper) {

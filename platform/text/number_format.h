@@ -11,7 +11,7 @@
 namespace cv {
 
 // Throws FormatError on an unknown standard format or "D"/"X" of a non-integer.
-std::string FormatNumber(const FormatArg& arg, std::string_view spec, std::string_view culture);
+std::string FormatNumber(const FormatArg& arg, std::string_view pattern, std::string_view culture);
 
 // The plain text of a number (as "{0}" prints it) with the culture's decimal
 // separator and minus sign.

@@ -99,47 +99,6 @@ void ButtonOptionPopupViewController::SetupView(const ButtonOptionPopupData& dat
   view->SetOptionTitles(data.OptionTitles, data.SelectedOptionIndex, data.RedOptions);
 }
 
-void ButtonOptionPopupViewController::Present() {
-  auto* view = TView();
-  if (!view) return;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  closeToken_ = view->OnClose.Add([weak] {
-    if (auto self = std::static_pointer_cast<ButtonOptionPopupViewController>(weak.lock())) self->HandleClose();
-  });
-  chooseToken_ = view->OnChooseOption.Add([weak](const ButtonOptionPopup::ChooseOptionInfo& info) {
-    if (auto self = std::static_pointer_cast<ButtonOptionPopupViewController>(weak.lock()))
-      self->HandleChooseOption(info);
-  });
-  view->Show();
-}
-
-void ButtonOptionPopupViewController::Dismiss() {
-  if (auto* view = TView()) {
-    view->OnClose.Remove(closeToken_);
-    view->OnChooseOption.Remove(chooseToken_);
-  }
-  closeToken_ = chooseToken_ = 0;
-}
-
-void ButtonOptionPopupViewController::HandleClose() {
-  auto* view = TView();
-  if (!view || closing_) return;
-  closing_ = true;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  view->Hide([weak] {
-    if (auto self = std::static_pointer_cast<ButtonOptionPopupViewController>(weak.lock())) self->SelfDismiss();
-  });
-}
-
-void ButtonOptionPopupViewController::HandleChooseOption(const ButtonOptionPopup::ChooseOptionInfo& info) {
-  if (closing_) return;
-  HandleClose();
-  // Reported during the dismissal, once the popup is gone.
-  AfterDismiss.Add([callback = OnChooseOption, info] {
-    if (callback) callback(info);
-  });
-}
-
 // ---- toggle-option popup ----
 
 namespace ToggleOptionPopup {
@@ -211,46 +170,6 @@ void ToggleOptionPopupViewController::SetupView(const ToggleOptionPopupData& dat
   if (!view) return;
   view->SetTitle(data.PopupTitle);
   view->SetOptionTitles(data.OptionTitles, data.SelectedOptionIndex);
-}
-
-void ToggleOptionPopupViewController::Present() {
-  auto* view = TView();
-  if (!view) return;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  closeToken_ = view->OnClose.Add([weak] {
-    if (auto self = std::static_pointer_cast<ToggleOptionPopupViewController>(weak.lock())) self->HandleClose();
-  });
-  chooseToken_ = view->OnChooseOption.Add([weak](const ToggleOptionPopup::ChooseOptionInfo& info) {
-    if (auto self = std::static_pointer_cast<ToggleOptionPopupViewController>(weak.lock()))
-      self->HandleChooseOption(info);
-  });
-  view->Show();
-}
-
-void ToggleOptionPopupViewController::Dismiss() {
-  if (auto* view = TView()) {
-    view->OnClose.Remove(closeToken_);
-    view->OnChooseOption.Remove(chooseToken_);
-  }
-  closeToken_ = chooseToken_ = 0;
-}
-
-void ToggleOptionPopupViewController::HandleClose() {
-  auto* view = TView();
-  if (!view || closing_) return;
-  closing_ = true;
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  view->Hide([weak] {
-    if (auto self = std::static_pointer_cast<ToggleOptionPopupViewController>(weak.lock())) self->SelfDismiss();
-  });
-}
-
-void ToggleOptionPopupViewController::HandleChooseOption(const ToggleOptionPopup::ChooseOptionInfo& info) {
-  if (closing_) return;
-  HandleClose();
-  AfterDismiss.Add([callback = OnChooseOption, info] {
-    if (callback) callback(info);
-  });
 }
 
 }  // namespace cv

@@ -99,25 +99,69 @@ class ButtonOptionPopupView : public RegularView {
   Tween fade_;
 };
 
-class ButtonOptionPopupViewController : public ViewControllerImplementation<ButtonOptionPopupView> {
+// What both option popups' controllers do: listen to the view while
+// presented, fade out on close, and report a choice once the popup is gone.
+template <typename TView, typename TInfo>
+class OptionPopupViewController : public ViewControllerImplementation<TView> {
  public:
-  explicit ButtonOptionPopupViewController(const ButtonOptionPopupView* viewTemplate)
-      : ViewControllerImplementation(viewTemplate) {}
-
-  void SetupView(const ButtonOptionPopupData& data);
+  explicit OptionPopupViewController(const TView* viewTemplate) : ViewControllerImplementation<TView>(viewTemplate) {}
 
  protected:
-  void Present() override;
-  void Dismiss() override;
+  void Present() override {
+    auto* view = this->TView();
+    if (!view) return;
+    std::weak_ptr<ViewController> weak = this->weak_from_this();
+    closeToken_ = view->OnClose.Add([weak] {
+      if (auto self = std::static_pointer_cast<OptionPopupViewController>(weak.lock())) self->HandleClose();
+    });
+    chooseToken_ = view->OnChooseOption.Add([weak](const TInfo& info) {
+      if (auto self = std::static_pointer_cast<OptionPopupViewController>(weak.lock())) self->HandleChooseOption(info);
+    });
+    view->Show();
+  }
+
+  void Dismiss() override {
+    if (auto* view = this->TView()) {
+      view->OnClose.Remove(closeToken_);
+      view->OnChooseOption.Remove(chooseToken_);
+    }
+    closeToken_ = chooseToken_ = 0;
+  }
+
+  std::function<void(const TInfo&)> OnChooseOption;
 
  private:
-  void HandleClose();
-  void HandleChooseOption(const ButtonOptionPopup::ChooseOptionInfo& info);
+  void HandleClose() {
+    auto* view = this->TView();
+    if (!view || closing_) return;
+    closing_ = true;
+    std::weak_ptr<ViewController> weak = this->weak_from_this();
+    view->Hide([weak] {
+      if (auto self = std::static_pointer_cast<OptionPopupViewController>(weak.lock())) self->SelfDismiss();
+    });
+  }
 
-  std::function<void(const ButtonOptionPopup::ChooseOptionInfo&)> OnChooseOption;
+  void HandleChooseOption(const TInfo& info) {
+    if (closing_) return;
+    HandleClose();
+    // Reported during the dismissal, once the popup is gone.
+    this->AfterDismiss.Add([callback = OnChooseOption, info] {
+      if (callback) callback(info);
+    });
+  }
+
   EventToken closeToken_ = 0;
   EventToken chooseToken_ = 0;
   bool closing_ = false;
+};
+
+class ButtonOptionPopupViewController
+    : public OptionPopupViewController<ButtonOptionPopupView, ButtonOptionPopup::ChooseOptionInfo> {
+ public:
+  explicit ButtonOptionPopupViewController(const ButtonOptionPopupView* viewTemplate)
+      : OptionPopupViewController(viewTemplate) {}
+
+  void SetupView(const ButtonOptionPopupData& data);
 };
 
 namespace ToggleOptionPopup {
@@ -189,25 +233,13 @@ class ToggleOptionPopupView : public RegularView {
   Tween fade_;
 };
 
-class ToggleOptionPopupViewController : public ViewControllerImplementation<ToggleOptionPopupView> {
+class ToggleOptionPopupViewController
+    : public OptionPopupViewController<ToggleOptionPopupView, ToggleOptionPopup::ChooseOptionInfo> {
  public:
   explicit ToggleOptionPopupViewController(const ToggleOptionPopupView* viewTemplate)
-      : ViewControllerImplementation(viewTemplate) {}
+      : OptionPopupViewController(viewTemplate) {}
 
   void SetupView(const ToggleOptionPopupData& data);
-
- protected:
-  void Present() override;
-  void Dismiss() override;
-
- private:
-  void HandleClose();
-  void HandleChooseOption(const ToggleOptionPopup::ChooseOptionInfo& info);
-
-  std::function<void(const ToggleOptionPopup::ChooseOptionInfo&)> OnChooseOption;
-  EventToken closeToken_ = 0;
-  EventToken chooseToken_ = 0;
-  bool closing_ = false;
 };
 
 }  // namespace cv

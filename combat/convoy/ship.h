@@ -158,17 +158,6 @@ class ConvoyPartVisuals final : public IGameplayAircraftVisuals {
   Transform* NextGunSlotTransform(std::int32_t) override { return nullptr; }
   Transform* GetJetTransform() override { return node_.Get(); }
   CollisionReference* GetJetCollisionReference() override { return collisionReference_.Get(); }
-  void UpdateRudder(float) override {}
-  void UpdateElevators(float) override {}
-  void UpdateWingRotators(float) override {}
-  void UpdateFlaps(float, float) override {}
-  void UpdateAfterBurn(float) override {}
-  void UpdateThrustChange(float, float) override {}
-  void UpdateBreak(bool) override {}
-  void PlayFlareVfx() override {}
-  void SetDamageEffectVfx(bool) override {}
-  void SetHealEffectVfx(bool) override {}
-  void SetShieldEffectVfx(bool) override {}
 
  private:
   Ref<CollisionReference> collisionReference_;

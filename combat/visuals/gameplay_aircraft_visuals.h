@@ -31,17 +31,19 @@ class IGameplayAircraftVisuals {
   virtual Transform* NextGunSlotTransform(std::int32_t bulletCount) = 0;
   virtual Transform* GetJetTransform() = 0;
   virtual CollisionReference* GetJetCollisionReference() = 0;
-  virtual void UpdateRudder(float rudderRotation) = 0;
-  virtual void UpdateElevators(float elevatorRotation) = 0;
-  virtual void UpdateWingRotators(float speedIntensity) = 0;
-  virtual void UpdateFlaps(float flapLeftRotation, float flapRightRotation) = 0;
-  virtual void UpdateAfterBurn(float intensity) = 0;
-  virtual void UpdateThrustChange(float currentThrust, float thrustChangeSpeed) = 0;
-  virtual void UpdateBreak(bool isBreaking) = 0;
-  virtual void PlayFlareVfx() = 0;
-  virtual void SetDamageEffectVfx(bool state) = 0;
-  virtual void SetHealEffectVfx(bool state) = 0;
-  virtual void SetShieldEffectVfx(bool state) = 0;
+  // Presentation hooks: a model without moving parts or effects (the server's,
+  // a ship's) leaves them as they are.
+  virtual void UpdateRudder(float /*rudderRotation*/) {}
+  virtual void UpdateElevators(float /*elevatorRotation*/) {}
+  virtual void UpdateWingRotators(float /*speedIntensity*/) {}
+  virtual void UpdateFlaps(float /*flapLeftRotation*/, float /*flapRightRotation*/) {}
+  virtual void UpdateAfterBurn(float /*intensity*/) {}
+  virtual void UpdateThrustChange(float /*currentThrust*/, float /*thrustChangeSpeed*/) {}
+  virtual void UpdateBreak(bool /*isBreaking*/) {}
+  virtual void PlayFlareVfx() {}
+  virtual void SetDamageEffectVfx(bool /*state*/) {}
+  virtual void SetHealEffectVfx(bool /*state*/) {}
+  virtual void SetShieldEffectVfx(bool /*state*/) {}
 };
 
 // A node whose direct children are slots.
@@ -87,17 +89,6 @@ class GameplayAircraftVisualsController : public Component, public IGameplayAirc
   Transform* NextGunSlotTransform(std::int32_t bulletCount) override;
   Transform* GetJetTransform() override { return jetTransform.Get(); }
   CollisionReference* GetJetCollisionReference() override { return jetCollisionReference.Get(); }
-  void UpdateRudder(float) override {}
-  void UpdateElevators(float) override {}
-  void UpdateWingRotators(float) override {}
-  void UpdateFlaps(float, float) override {}
-  void UpdateAfterBurn(float) override {}
-  void UpdateThrustChange(float, float) override {}
-  void UpdateBreak(bool) override {}
-  void PlayFlareVfx() override {}
-  void SetDamageEffectVfx(bool) override {}
-  void SetHealEffectVfx(bool) override {}
-  void SetShieldEffectVfx(bool) override {}
 };
 
 struct AircraftPrefabData {

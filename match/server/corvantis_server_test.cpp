@@ -267,11 +267,7 @@ TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
   cluster_testing::ClusterServers cluster;
   std::string error;
   ASSERT_TRUE(cluster.Start(&error)) << error;
-  cluster_testing::ResponderOptions options;
-  options.natsUrl = cluster.nats.Url();
-  options.etcdUrl = cluster.etcd.Url();
-  options.id = "metagame-1";
-  cluster_testing::MetagameResponder responder(options);
+  cluster_testing::MetagameResponder responder(cluster.Responder("metagame-1"));
   testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
     protos::GetMatchInfoResponse r;
     r.mutable_matchinfo()->add_players()->set_id(args.matchid() == "m-7" ? "dana" : "nobody");

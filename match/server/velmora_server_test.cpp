@@ -39,12 +39,7 @@ class VelmoraServerTest : public ::testing::Test {
   }
 
   ResponderOptions Responder(const std::string& id, const std::string& stack = "default") {
-    ResponderOptions options;
-    options.natsUrl = servers_.nats.Url();
-    options.etcdUrl = servers_.etcd.Url();
-    options.id = id;
-    options.stack = stack;
-    return options;
+    return servers_.Responder(id, stack);
   }
 
   // The match server's settings with a short discovery period and timeout.

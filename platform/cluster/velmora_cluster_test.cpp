@@ -47,12 +47,7 @@ class ClusterTest : public ::testing::Test {
   }
 
   ResponderOptions Responder(const std::string& id, const std::string& stack = "default") {
-    ResponderOptions options;
-    options.natsUrl = servers_.nats.Url();
-    options.etcdUrl = servers_.etcd.Url();
-    options.id = id;
-    options.stack = stack;
-    return options;
+    return servers_.Responder(id, stack);
   }
 
   // The calling member as the match server configures it, with a short

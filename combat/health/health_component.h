@@ -41,6 +41,8 @@ class HealthComponent : public Component {
   // carry the amount the server dealt.
   void DamageInternal(const DamageSource& source, float amount);
   // Health is capped at the maximum; OnHealed reports the amount asked for.
+  // A destroyed holder is not healed (nor reported) until Revive: a heal
+  // lifting it above zero would let the next hit destroy it a second time.
   void Heal(float amount);
   void ApplyDamageMultiplier(float multiplier) { damageMultiplier *= multiplier; }
   void AllowRevive();

@@ -6,6 +6,7 @@
 #include "combat/convoy/follow_path.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/targeting.h"
+#include "combat/weapons/jet_missile_system.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
 #include "platform/text/format.h"
@@ -47,17 +48,6 @@ std::shared_ptr<GameplayJetData> MatchAssets::CreateJetData(const protos::MatchP
   std::string fallback = "aircraft_a";
   if (!catalogue.aircraftData.GetAircraftById(fallback) && !aircrafts.empty()) fallback = aircrafts.front().Id;
   return dataFactory->CreateGameplayJetData(fallback, {}, {}, "");
-}
-
-void JoinNewSystems(JetSystemsController& controller) {
-  for (JetSystem* system : controller.gameObject()->GetComponents<JetSystem>()) {
-    bool known = false;
-    for (JetSystem* s : controller.jetSystems) known = known || s == system;
-    if (known) continue;
-    controller.jetSystems.push_back(system);
-    system->Initialize(controller.GetAircraftVisualsController(), controller.GetGameplayJetData());
-    system->SystemSetup();
-  }
 }
 
 namespace {
@@ -132,17 +122,21 @@ void AuthorDefaultAircraft(MatchAssets& assets) {
 }
 
 void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta,
-                        const std::function<void()>& author, std::string_view documents, Router* router) {
+                        const std::function<void()>& author, std::string_view documents, Router* router,
+                        RandomSource* random) {
   assets.health.MutableConfig().Lives = lives;
   assets.ships.MutableConfig().StartingEta = convoyEta;
   assets.weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
+  assets.weapons.missilePrefab = MissileTemplate::DefaultName;
   AuthorDefaultAircraft(assets);
   if (author) author();
   assets.LoadConfigs(documents);
   assets.prefabs.Initialize();
   JetFactory::RegisterTemplates(&assets.bullets);
+  MissileTemplate::Register(MissileTemplate::DefaultName, &assets.flares, nullptr, {}, &assets.missiles);
   if (Physics* physics = Physics::Current()) {
     JetFactory::ConfigureLayers(*physics);
+    MissileTemplate::ConfigureLayers(*physics);
     // The lag-compensation echoes are for bullets only: a jet flying through
     // its own or another jet's echo has not crashed.
     physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
@@ -159,6 +153,12 @@ void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta
   context.jetWeaponData = &assets.weapons;
   context.bulletData = &assets.bullets;
   context.lives = assets.health.Lives();
+  context.combat.missileData = &assets.missiles;
+  context.combat.flareData = &assets.flares;
+  context.combat.jetHealthData = &assets.health;
+  context.combat.enhancementData = &assets.enhancements;
+  context.enemyBehaviourData = &assets.behaviour;
+  context.random = random;
   assets.factory = std::make_unique<JetFactory>(context);
 }
 

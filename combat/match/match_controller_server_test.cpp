@@ -8,7 +8,14 @@
 
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
+#include "combat/health/consumable_system.h"
+#include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
+#include "combat/sync/jet_sync.h"
+#include "combat/weapons/jet_flare_system.h"
+#include "combat/weapons/jet_missile_system.h"
+#include "match/net/echo_system.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
 #include "combat/weapons/guns.h"
@@ -138,6 +145,55 @@ TEST_F(MatchControllerServerTest, StartSetsUpSeatsByRoleAndPartHealthFromTheDefe
   // of every ship gets that, whatever the attackers fly.
   for (const Ref<Ship>& ship : controller->ships)
     for (const Ref<ShipPart>& part : ship->parts) EXPECT_EQ(part->healthComponent->MaxHealth(), 100.0f);
+}
+
+// A match jet is built once: one of each system, each with the scene's records.
+TEST_F(MatchControllerServerTest, EveryJetHasEachSystemOnceWithTheScenesData) {
+  Build();
+  Frames(1);
+  auto* assets = controller->GetComponent<ServerMatchAssets>();
+  ASSERT_NE(assets, nullptr);
+  for (int i = 0; i < 6; ++i) {
+    GameObject* jet = Jet(i)->gameObject();
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jet->GetComponents<JetHealthSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<ConsumableSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<JetSyncSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<JetRemoteSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<EchoSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<JetAISystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponent<JetHealthSystem>()->jetHealthData, &assets->health);
+    EXPECT_EQ(jet->GetComponent<JetMissileSystem>()->missileData, &assets->missiles);
+    EXPECT_EQ(jet->GetComponent<JetFlareSystem>()->flareData, &assets->flares);
+    EXPECT_EQ(jet->GetComponent<EnhancementComponent>()->enhancementData, &assets->enhancements);
+    EXPECT_EQ(jet->GetComponent<JetAISystem>()->enemyBehaviourData, &assets->behaviour);
+    EXPECT_EQ(assets->weapons.missilePrefab, MissileTemplate::DefaultName);
+  }
+}
+
+// Destroyed, a jet stays down for TimeToRespawn; meanwhile nothing kills it
+// again, and the server counts one kill.
+TEST_F(MatchControllerServerTest, ADestroyedJetRespawnsAfterTimeToRespawnAndIsKilledOnce) {
+  ServerMatchSceneOptions options;
+  options.author = [](ServerMatchAssets& assets) { assets.health.MutableConfig().TimeToRespawn = 2.0f; };
+  Build(options);
+  Frames(1);
+  HealthComponent* health = Jet(1)->GetHealthComponent();
+  health->Damage({2, DamageType::MachineGun}, 1000.0f);
+  ASSERT_TRUE(health->reviving);
+  Frames(40);  // one second
+  EXPECT_TRUE(health->reviving) << "revived before TimeToRespawn";
+  EXPECT_TRUE(Jet(1)->GetComponent<PhysicsComponent>()->paused);
+  health->Heal(5000.0f);
+  health->Damage({2, DamageType::MachineGun}, 1000.0f);
+  EXPECT_EQ(Match::ScoreOf(Jet(2))->Kills(), 1) << "a dead jet was killed again";
+  EXPECT_EQ(Match::ScoreOf(Jet(1))->Deaths(), 1);
+  Frames(45);
+  EXPECT_FALSE(health->reviving);
+  EXPECT_FALSE(Jet(1)->GetComponent<PhysicsComponent>()->paused);
+  EXPECT_FLOAT_EQ(health->Health(), health->MaxHealth());
+  EXPECT_EQ(health->Lives(), 2);
+  EXPECT_TRUE(SentRoute(transport.sent, "respawnJet"));
 }
 
 TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLootbox) {

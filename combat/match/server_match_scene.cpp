@@ -2,14 +2,8 @@
 
 #include <string>
 
-#include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
-#include "combat/health/consumable_system.h"
-#include "combat/health/health_component.h"
-#include "combat/health/jet_health_system.h"
-#include "combat/jets/spawn_point_system.h"
 #include "combat/match/score_component.h"
-#include "combat/sync/replication_roles.h"
 #include "match/server/server_data.h"
 #include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
@@ -26,7 +20,7 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
       [&] {
         if (options.author) options.author(*assets);
       },
-      options.config, ServerData::router);
+      options.config, ServerData::router, options.random);
 
   // The sea: a jet that reaches it has crashed.
   GameObject* water = scene.CreateGameObject("Water");
@@ -58,17 +52,9 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
     jetSpec.data = assets->CreateJetData(entry, i, "MatchControllerServer");
     GameObject* jet = assets->factory->CreateJet(jetSpec);
     jet->AddComponent<ScoreComponent>();
-    auto* healthSystem = jet->AddComponent<JetHealthSystem>();
-    healthSystem->jetHealthData = &assets->health;
-    healthSystem->SetEnabled(false);
-    jet->AddComponent<ConsumableSystem>();
-    AddReplicationSystems(*jet, &assets->clock, i);
-    AttachJetAI(*jet, &assets->weapons, &assets->behaviour, options.random);
-    auto* systems = jet->GetComponent<JetSystemsController>();
-    JoinNewSystems(*systems);
     // Roles are the controller's at the start: everything off until then.
     JetFactory::ApplyRole(*jet, JetRole::ServerPlayer, nullptr, -1);
-    controller->jets.emplace_back(systems);
+    controller->jets.emplace_back(jet->GetComponent<JetSystemsController>());
   }
 
   MatchArena arena = LayOutArena(scene, *assets, options.jetCount, options.shipCount, [](Ship& ship, std::int32_t s) {

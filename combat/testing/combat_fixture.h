@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "combat/data/catalogues.h"
-#include "combat/jets/jet_factory.h"
+#include "combat/assembly/jet_factory.h"
 #include "match/net/clock.h"
 #include "match/net/net_time.h"
 #include "platform/physics/physics.h"

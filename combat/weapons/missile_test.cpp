@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "combat/health/health_component.h"
-#include "combat/health/jet_combat_systems.h"
+#include "combat/assembly/jet_combat_systems.h"
 #include "combat/testing/combat_fixture.h"
 #include "combat/weapons/jet_flare_system.h"
 #include "combat/weapons/jet_missile_system.h"

@@ -5,6 +5,8 @@
 #include "app/log/logger.h"
 #include "combat/convoy/ship.h"
 #include "combat/match/score_component.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_layers.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
 
@@ -50,6 +52,15 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
         if (options.author) options.author(*assets);
       },
       options.config, router, options.random);
+
+  // Online the other jets and the convoy are drawn 16 ticks in the past and
+  // the own jet 12 ahead of the server: their contacts here are no crashes.
+  // The server, where every jet is at the same time, finds the real ones
+  // and tells of them as damage.
+  if (Physics* physics = Physics::Current(); physics && online) {
+    physics->IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Plane);
+    physics->IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Default);
+  }
 
   const auto& roster = matchData.matchInfo.players();
   const std::int32_t jetCount = roster.size();

@@ -13,7 +13,10 @@
 #include "combat/health/health_component.h"
 #include "combat/health/jet_health_system.h"
 #include "combat/sync/jet_sync.h"
+#include "combat/weapons/flare_component.h"
 #include "combat/weapons/jet_flare_system.h"
+#include "combat/weapons/missile_reload_component.h"
+#include "get_match_info.pb.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "match/net/echo_system.h"
 #include "combat/jets/flight_systems.h"
@@ -196,6 +199,32 @@ TEST_F(MatchControllerServerTest, ADestroyedJetRespawnsAfterTimeToRespawnAndIsKi
   EXPECT_TRUE(SentRoute(transport.sent, "respawnJet"));
 }
 
+// The embedded backend's roster and configuration, as `make run` plays them:
+// every seat has its missiles and flares, and a winner's result is scored.
+TEST_F(MatchControllerServerTest, TheEmbeddedRosterArmsEverySeatAndScoresTheResult) {
+  protos::GetMatchInfoArgs request;
+  request.set_matchid("p1,p2");
+  protos::GetMatchInfoResponse answer;
+  ASSERT_TRUE(answer.ParseFromString(
+      EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString())));
+  ServerData::matchInfo = answer.matchinfo();
+  ServerMatchSceneOptions options;
+  options.config = answer.config();
+  Build(options);
+  Frames(1);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Jet(i)->GetComponent<FlareComponent>()->amount, 5);
+    EXPECT_EQ(Jet(i)->GetComponent<MissileReloadComponent>()->slots.size(), 3u);
+  }
+  controller->EndMatch(Team::Defender);
+  protos::EndMatchArgs report;
+  ASSERT_TRUE(report.ParseFromString(backend.calls.at(0).payload));
+  EXPECT_TRUE(report.players(1).haswon());
+  EXPECT_GT(report.players(1).xpgain(), 0) << "defenders secured the whole convoy";
+  EXPECT_EQ(report.players(0).softcurrencygain(), 100);
+}
+
 TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLootbox) {
   ServerMatchSceneOptions options;
   options.convoyEta = 4.0f;  // the convoy arrives after 160 ticks: defenders win
@@ -236,7 +265,20 @@ TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLoot
   EXPECT_EQ(c2->sent.back().mode, DeliveryMode::ReliableOrdered);
   EXPECT_FALSE(SentRoute(transport.sent, "giveLootbox"));
 
-  // Done: no second report.
+  // The devices are told the end after every match event before it.
+  auto sentAt = [&](std::string_view route) {
+    for (std::size_t i = 0; i < transport.sent.size(); ++i)
+      if (SentRoute({transport.sent[i]}, route)) return static_cast<std::int64_t>(i);
+    return static_cast<std::int64_t>(-1);
+  };
+  ASSERT_GE(sentAt("matchEnded"), 0);
+  EXPECT_GT(sentAt("matchEnded"), sentAt("jetDestroyed"));
+  EXPECT_EQ(controller->Winner(), Team::Defender);
+  EXPECT_EQ(controller->DeathsBy(DamageType::MachineGun), 1);
+
+  // Done: no second report, and nothing scores any more.
+  Jet(0)->GetHealthComponent()->Damage({3, DamageType::MachineGun}, 1000.0f);
+  EXPECT_EQ(Match::ScoreOf(Jet(3))->Kills(), 0);
   Frames(10);
   EXPECT_EQ(backend.calls.size(), 1u);
 }

@@ -4,6 +4,7 @@
 
 #include "app/log/logger.h"
 #include "match/flow/match_data.h"
+#include "match/net/match_routes.h"
 #include "match/net/net_time.h"
 #include "match/server/environment.h"
 #include "match/server/server_data.h"
@@ -32,7 +33,7 @@ void MatchServer::Start() {
 }
 
 void MatchServer::OnEnable() {
-  router->RegisterRoute<ReadyArgs>("ready", [this](const Peer& peer, std::int32_t, ReadyArgs args) {
+  router->RegisterRoute<ReadyArgs>(routes::Ready, [this](const Peer& peer, std::int32_t, ReadyArgs args) {
     OnReady(peer, args);
   });
   disconnectedToken_ = server->OnPeerDisconnected.Add([this](const ConnectionHandle& c) { OnConnectionClosed(c); });
@@ -40,7 +41,7 @@ void MatchServer::OnEnable() {
 }
 
 void MatchServer::OnDisable() {
-  router->UnregisterRoute("ready");
+  router->UnregisterRoute(routes::Ready);
   server->OnPeerDisconnected.Remove(disconnectedToken_);
   statusForwarder->OnTerminate.Remove(terminateToken_);
 }
@@ -165,7 +166,7 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
   }
   if (SceneManager::sceneCount() > 1) SceneManager::SetActiveScene(SceneManager::GetSceneAt(1));
   state_ = State::Running;
-  router->Send("start", Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
+  router->Send(routes::Start, Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
 }
 
 void MatchServer::OnConnectionClosed(const ConnectionHandle& connection) {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "app/log/logger.h"
-#include "app/services/localization.h"
-#include "app/services/match_analytics.h"
+#include "app/text/localization.h"
+#include "app/log/match_analytics.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"

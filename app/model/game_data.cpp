@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/services/localization.h"
+#include "app/text/localization.h"
 #include "platform/text/format.h"
 
 namespace cv {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/in_memory_caches.h"
-#include "app/services/localization.h"
+#include "app/text/localization.h"
 #include "app/settings/env_player_prefs.h"
 #include "app/testing/sample_screen.h"
 #include "app/testing/screen_test_fixture.h"

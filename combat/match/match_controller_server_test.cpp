@@ -84,8 +84,8 @@ class MatchControllerServerTest : public ::testing::Test {
     *context.matchInfo.add_players() = Entry("p2", false);
     for (int i = 0; i < 4; ++i) *context.matchInfo.add_players() = Entry(i == 0 ? "" : std::string(kEmptyPlayerId), i % 2 == 0);
     context.peers.resize(6);
-    context.peers[0] = Peer(c1);
-    context.peers[1] = Peer(c2);
+    context.peers[0] = Peer(c1->Connection());
+    context.peers[1] = Peer(c2->Connection());
   }
 
   MatchControllerServer* Build(ServerMatchSceneOptions options = {}) {

@@ -11,8 +11,8 @@ void MatchClient::OnEnable() {
   if (enabled_) return;
   enabled_ = true;
   if (client_) {
-    disconnected_ = EventSubscription<const ConnectionHandle&>(client_->OnPeerDisconnected,
-                                                               [this](const ConnectionHandle&) { OnDisconnected.Raise(); });
+    disconnected_ = EventSubscription<const UdpConnection&>(client_->OnPeerDisconnected,
+                                                               [this](const UdpConnection&) { OnDisconnected.Raise(); });
   }
   if (router_) {
     router_->RegisterRoute<Models::Long>(routes::Start,
@@ -29,7 +29,7 @@ void MatchClient::OnDisable() {
 
 void MatchClient::Connect(const std::string& address, std::int32_t port, Client::ConnectCallback done) {
   if (!client_) {
-    if (done) done(ConnectResult{nullptr, false, "No client transport"});
+    if (done) done(ConnectResult{UdpConnection(), false, "No client transport"});
     return;
   }
   client_->Connect(address, port, std::move(done));

@@ -35,7 +35,7 @@ void MatchServer::OnEnable() {
   router->RegisterRoute<ReadyArgs>(routes::Ready, [this](const Peer& peer, std::int32_t, ReadyArgs args) {
     OnReady(peer, args);
   });
-  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const ConnectionHandle& c) { OnConnectionClosed(c); });
+  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const UdpConnection& c) { OnConnectionClosed(c); });
   terminateToken_ = statusForwarder->OnTerminate.Add([this] { OnTerminate(); });
 }
 
@@ -133,7 +133,7 @@ void MatchServer::StartMatch() {
       }
     }
     if (slot < 0) continue;  // not on the roster: no jet
-    if (peers[static_cast<std::size_t>(slot)].Handle()) {
+    if (!peers[static_cast<std::size_t>(slot)].IsEmpty()) {
       Logger::Error("[MatchServer] Match is invalid");
       Abort();
       return;
@@ -172,8 +172,8 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
   router->Send(routes::Start, Models::Long(context_.matchStartTimestamp), DeliveryMode::ReliableUnordered);
 }
 
-void MatchServer::OnConnectionClosed(const ConnectionHandle& connection) {
-  if (!connection || players_.erase(connection->Id()) == 0 || !players_.empty()) return;
+void MatchServer::OnConnectionClosed(const UdpConnection& connection) {
+  if (connection.IsEmpty() || players_.erase(connection.Id()) == 0 || !players_.empty()) return;
   if (terminating_) {
     Quit();
     return;

@@ -78,7 +78,7 @@ class MatchServer : public Component {
   void OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInfoResponse>& answer);
   void StartMatch();
   void OnMatchSceneLoaded(std::uint64_t load);
-  void OnConnectionClosed(const ConnectionHandle& connection);
+  void OnConnectionClosed(const UdpConnection& connection);
   void OnTerminate();
   void Abort();
   void Quit();

@@ -7,13 +7,19 @@
 #   Test-only helpers (fixtures that start real servers, fakes) sit in
 #   NAME/testing/ and form the library NAME_testing, which the folder's own
 #   tests link and other folders' tests may link through TEST_LINKS.
+#   EXCLUDE names subfolders that form libraries of their own.
 function(corvantis_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   set(tests ${sources})
   list(FILTER sources EXCLUDE REGEX "(_test|_fuzz|_main)\\.(cpp|cc)$|/testing/")
   list(FILTER tests INCLUDE REGEX "_test\\.(cpp|cc)$")
+  foreach(dir IN LISTS ARG_EXCLUDE)
+    file(GLOB_RECURSE excluded ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cc)
+    list(REMOVE_ITEM sources ${excluded} "")
+    list(REMOVE_ITEM tests ${excluded} "")
+  endforeach()
   file(GLOB_RECURSE testing CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
   list(FILTER testing EXCLUDE REGEX "_test\\.(cpp|cc)$")
   add_library(${name} STATIC ${sources})

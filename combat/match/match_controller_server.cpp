@@ -23,6 +23,7 @@
 #include "match/net/echo_system.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_remote_system.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "match/net/router.h"
@@ -95,10 +96,10 @@ void MatchControllerServer::OnEnable() {
   router_ = ServerData::router;
   if (!router_) return;
   disconnectToken_ = router_->OnPeerDisconnected.Add([this](const Peer& peer) { HandlePeerDisconnected(peer); });
-  router_->RegisterRoute("instantRespawn", [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
+  router_->RegisterRoute(routes::InstantRespawn, [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
   // A cheat for test sessions only: a device could otherwise end any match.
   if (cheatsEnabled)
-    router_->RegisterRoute<Models::Bool>("endMatch", [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
+    router_->RegisterRoute<Models::Bool>(routes::EndMatch, [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
       HandleEndMatchCheat(peer, attackers.value);
     });
 }
@@ -107,8 +108,8 @@ void MatchControllerServer::OnDisable() {
   if (!router_) return;
   router_->OnPeerDisconnected.Remove(disconnectToken_);
   disconnectToken_ = 0;
-  router_->UnregisterRoute("instantRespawn");
-  router_->UnregisterRoute("endMatch");
+  router_->UnregisterRoute(routes::InstantRespawn);
+  router_->UnregisterRoute(routes::EndMatch);
   router_ = nullptr;
 }
 
@@ -296,24 +297,24 @@ void MatchControllerServer::HandleJetDestroyed(const DamageSource& source, std::
   if (HealthComponent* h = victim->GetHealthComponent())
     if (auto k = h->GetAssistantJetIndex()) assistant = GetJet(*k);
   Match::IncrementScoreKill(JetBySource(source), assistant, victim, killCount_);
-  if (ServerData::router) ServerData::router->SendEvent("jetDestroyed", JetDestroyedArgs{source, jetIndex});
+  if (ServerData::router) ServerData::router->SendEvent(routes::JetDestroyed, JetDestroyedArgs{source, jetIndex});
 }
 
 void MatchControllerServer::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
   PositionJet(jet, jetIndex);
   EnableOn<JetSyncSystem>(jet, true);
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
-  if (ServerData::router) ServerData::router->SendEvent("respawnJet", Models::Int(jetIndex));
+  if (ServerData::router) ServerData::router->SendEvent(routes::RespawnJet, Models::Int(jetIndex));
 }
 
 void MatchControllerServer::HandleShipPartDestroyed(const DamageSource& source) {
   Match::IncrementScoreTargets(JetBySource(source));
-  if (ServerData::router) ServerData::router->SendEvent("shipPartDestroyed", DamageSource(source));
+  if (ServerData::router) ServerData::router->SendEvent(routes::ShipPartDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandleShipDestroyed(const DamageSource& source) {
   Match::IncrementScoreObjectives(JetBySource(source));
-  if (ServerData::router) ServerData::router->SendEvent("shipDestroyed", DamageSource(source));
+  if (ServerData::router) ServerData::router->SendEvent(routes::ShipDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
@@ -324,7 +325,7 @@ void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
     EnableOn<InputRemoteSystem>(jet, false);
     SetComputerControlled(jet, true);
   }
-  if (ServerData::router) ServerData::router->SendEvent("playerDisconnected", Models::Int(*index));
+  if (ServerData::router) ServerData::router->SendEvent(routes::PlayerDisconnected, Models::Int(*index));
 }
 
 void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
@@ -407,7 +408,7 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
     for (std::size_t i = 0; i < count; ++i) {
       const protos::Lootbox& lootbox = response.lootboxes(static_cast<int>(i));
       if (lootbox.lootboxid().empty()) continue;
-      peers[i].SendEvent("giveLootbox", GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
+      peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
   } catch (const std::exception& e) {
     Logger::Error("Could not notify match end: {0}", std::string(e.what()));

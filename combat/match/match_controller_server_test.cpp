@@ -85,8 +85,8 @@ class MatchControllerServerTest : public ::testing::Test {
     *ServerData::matchInfo.add_players() = Entry("p2", false);
     for (int i = 0; i < 4; ++i) *ServerData::matchInfo.add_players() = Entry(i == 0 ? "" : std::string(kEmptyPlayerId), i % 2 == 0);
     ServerData::peers.resize(6);
-    ServerData::peers[0] = Peer(c1);
-    ServerData::peers[1] = Peer(c2);
+    ServerData::peers[0] = Peer(c1->Connection());
+    ServerData::peers[1] = Peer(c2->Connection());
   }
   void TearDown() override { ServerData::Clear(); }
 

@@ -4,6 +4,7 @@
 
 #include "app/log/logger.h"
 #include "match/flow/match_data.h"
+#include "match/net/match_routes.h"
 #include "match/net/net_time.h"
 #include "match/server/environment.h"
 #include "match/server/server_data.h"
@@ -32,15 +33,15 @@ void MatchServer::Start() {
 }
 
 void MatchServer::OnEnable() {
-  router->RegisterRoute<ReadyArgs>("ready", [this](const Peer& peer, std::int32_t, ReadyArgs args) {
+  router->RegisterRoute<ReadyArgs>(routes::Ready, [this](const Peer& peer, std::int32_t, ReadyArgs args) {
     OnReady(peer, args);
   });
-  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const ConnectionHandle& c) { OnConnectionClosed(c); });
+  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const UdpConnection& c) { OnConnectionClosed(c); });
   terminateToken_ = statusForwarder->OnTerminate.Add([this] { OnTerminate(); });
 }
 
 void MatchServer::OnDisable() {
-  router->UnregisterRoute("ready");
+  router->UnregisterRoute(routes::Ready);
   server->OnPeerDisconnected.Remove(disconnectedToken_);
   statusForwarder->OnTerminate.Remove(terminateToken_);
 }
@@ -133,7 +134,7 @@ void MatchServer::StartMatch() {
       }
     }
     if (slot < 0) continue;  // not on the roster: no jet
-    if (peers[static_cast<std::size_t>(slot)].Handle()) {
+    if (!peers[static_cast<std::size_t>(slot)].IsEmpty()) {
       Logger::Error("[MatchServer] Match is invalid");
       Abort();
       return;
@@ -165,11 +166,11 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
   }
   if (SceneManager::sceneCount() > 1) SceneManager::SetActiveScene(SceneManager::GetSceneAt(1));
   state_ = State::Running;
-  router->Send("start", Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
+  router->Send(routes::Start, Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
 }
 
-void MatchServer::OnConnectionClosed(const ConnectionHandle& connection) {
-  if (!connection || players_.erase(connection->Id()) == 0 || !players_.empty()) return;
+void MatchServer::OnConnectionClosed(const UdpConnection& connection) {
+  if (connection.IsEmpty() || players_.erase(connection.Id()) == 0 || !players_.empty()) return;
   if (terminating_) {
     Quit();
     return;

@@ -18,6 +18,7 @@
 #include "app/config/remote_config.h"
 #include "app/core/file_persistency.h"
 #include "get_match_info.pb.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/peer.h"
 #include "match/net/router.h"
@@ -38,7 +39,7 @@ class MatchServer : public Component {
   };
 
   static constexpr const char* kMatchScene = "Scenes/Server/MatchScene";
-  static constexpr int kFrameRate = 40;
+  static constexpr int kFrameRate = netcode::TickRate;
 
   // Authored with the server scene.
   IRemoteConfigCollection* configCollection = nullptr;
@@ -71,7 +72,7 @@ class MatchServer : public Component {
   void OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInfoResponse>& answer);
   void StartMatch();
   void OnMatchSceneLoaded(std::uint64_t load);
-  void OnConnectionClosed(const ConnectionHandle& connection);
+  void OnConnectionClosed(const UdpConnection& connection);
   void OnTerminate();
   void Abort();
   void Quit();

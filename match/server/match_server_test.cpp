@@ -41,7 +41,7 @@ class Device {
     client.OnEnable();
     router.OnEnable();
     router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
-    client.OnPeerDisconnected.Add([this](const ConnectionHandle&) { lost = true; });
+    client.OnPeerDisconnected.Add([this](const UdpConnection&) { lost = true; });
   }
   void Poll() {
     client.Update();

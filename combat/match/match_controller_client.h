@@ -32,6 +32,7 @@
 #include "match/flow/match_rules.h"
 #include "match/net/clock.h"
 #include "match/net/match_client.h"
+#include "match/net/match_routes.h"
 #include "match/net/ping_controller.h"
 #include "match/net/router.h"
 #include "platform/core/event.h"
@@ -50,7 +51,7 @@ class MatchControllerClient : public Component {
   static constexpr std::int32_t EventDelay = RemoteReplayDelay;
   // How long past the server's end a device waits for match events the
   // server counted but that have not come (5 s).
-  static constexpr std::int32_t MissingEventsGrace = 200;
+  static constexpr std::int32_t MissingEventsGrace = 5 * netcode::TickRate;
 
   // Authored with the match scene.
   const JetHealthData* jetHealthData = nullptr;

@@ -24,10 +24,10 @@
 #include "match/net/echo_system.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_remote_system.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "match/net/router.h"
-#include "match/server/server_data.h"
 #include "match/server/velmora_server.h"
 #include "platform/scene/time.h"
 #include "base.pb.h"
@@ -60,8 +60,8 @@ JetSystemsController* MatchControllerServer::GetJet(std::int32_t jetIndex) const
 
 std::optional<std::int32_t> MatchControllerServer::GetJetIndex(const Peer& peer) const {
   if (peer.Id() < 0) return std::nullopt;
-  for (std::size_t i = 0; i < ServerData::peers.size(); ++i)
-    if (ServerData::peers[i] == peer) return static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < context.peers.size(); ++i)
+    if (context.peers[i] == peer) return static_cast<std::int32_t>(i);
   return std::nullopt;
 }
 
@@ -85,13 +85,13 @@ std::vector<JetSystemsController*> MatchControllerServer::LiveJets() const {
 }
 
 void MatchControllerServer::OnEnable() {
-  router_ = ServerData::router;
+  router_ = context.router;
   if (!router_) return;
   disconnectToken_ = router_->OnPeerDisconnected.Add([this](const Peer& peer) { HandlePeerDisconnected(peer); });
-  router_->RegisterRoute("instantRespawn", [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
+  router_->RegisterRoute(routes::InstantRespawn, [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
   // A cheat for test sessions only: a device could otherwise end any match.
   if (cheatsEnabled)
-    router_->RegisterRoute<Models::Bool>("endMatch", [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
+    router_->RegisterRoute<Models::Bool>(routes::EndMatch, [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
       HandleEndMatchCheat(peer, attackers.value);
     });
 }
@@ -100,8 +100,8 @@ void MatchControllerServer::OnDisable() {
   if (!router_) return;
   router_->OnPeerDisconnected.Remove(disconnectToken_);
   disconnectToken_ = 0;
-  router_->UnregisterRoute("instantRespawn");
-  router_->UnregisterRoute("endMatch");
+  router_->UnregisterRoute(routes::InstantRespawn);
+  router_->UnregisterRoute(routes::EndMatch);
   router_ = nullptr;
 }
 
@@ -114,7 +114,7 @@ void MatchControllerServer::OnDestroy() {
 void MatchControllerServer::Update() {
   if (status_ == MatchStatus::Preparing) {
     // A start time already past starts at once.
-    if (NetTime::UnixTime() >= ServerData::matchStartTimestamp) {
+    if (NetTime::UnixTime() >= context.matchStartTimestamp) {
       try {
         StartMatch();
       } catch (const std::exception& e) {
@@ -136,10 +136,10 @@ void MatchControllerServer::Update() {
 
 void MatchControllerServer::StartMatch() {
   if (status_ != MatchStatus::Preparing) return;
-  const auto& roster = ServerData::matchInfo.players();
+  const auto& roster = context.matchInfo.players();
   humanSlots_.assign(jets.size(), false);
   for (std::size_t i = 0; i < jets.size(); ++i)
-    humanSlots_[i] = i < ServerData::peers.size() && ServerData::peers[i].Id() >= 0;
+    humanSlots_[i] = i < context.peers.size() && context.peers[i].Id() >= 0;
 
   for (std::size_t i = 0; i < jets.size(); ++i) {
     JetSystemsController* jet = jets[i].Get();
@@ -168,7 +168,7 @@ void MatchControllerServer::StartMatch() {
   for (Ship* ship : LiveShips(ships)) {
     ship->Initialize(partHealth);
     if (auto* sync = ship->GetComponent<ShipSyncSystem>()) {
-      sync->Initialize(ServerData::router);
+      sync->Initialize(context.router);
       sync->SetEnabled(true);
     }
     if (auto* echo = ship->GetComponent<EchoSystem>()) echo->SetEnabled(true);
@@ -209,14 +209,14 @@ void MatchControllerServer::InitializeJet(JetSystemsController* jet, const proto
   EnableOn<EchoSystem>(jet, true);
   EnableOn<JetHealthSystem>(jet, true);
   if (auto* sync = jet->GetComponent<JetSyncSystem>()) {
-    sync->Initialize(ServerData::router);
+    sync->Initialize(context.router);
     sync->SetEnabled(true);
   }
 
   if (IsHumanSlot(jetIndex)) {
     if (auto* gun = jet->GetComponent<MachineGunComponent>()) gun->echo = true;
     if (auto* remote = jet->GetComponent<InputRemoteSystem>()) {
-      remote->Initialize(ServerData::router, ServerData::peers[static_cast<std::size_t>(jetIndex)].Id());
+      remote->Initialize(context.router, context.peers[static_cast<std::size_t>(jetIndex)].Id());
       remote->SetEnabled(true);
     }
     SetComputerControlled(jet, false);
@@ -251,7 +251,7 @@ void MatchControllerServer::HandleJetDestroyed(const DamageSource& source, std::
     if (auto k = h->GetAssistantJetIndex()) assistant = GetJet(*k);
   Match::IncrementScoreKill(JetBySource(source), assistant, victim, killCount_);
   ++deathsByType_[static_cast<std::size_t>(source.damageType) % deathsByType_.size()];
-  SendMatchEvent("jetDestroyed", JetDestroyedArgs{source, jetIndex});
+  SendMatchEvent(routes::JetDestroyed, JetDestroyedArgs{source, jetIndex});
 }
 
 void MatchControllerServer::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
@@ -259,19 +259,19 @@ void MatchControllerServer::RespawnJet(JetSystemsController* jet, std::int32_t j
   PositionJet(jet, jetIndex);
   EnableOn<JetSyncSystem>(jet, true);
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
-  SendMatchEvent("respawnJet", Models::Int(jetIndex));
+  SendMatchEvent(routes::RespawnJet, Models::Int(jetIndex));
 }
 
 void MatchControllerServer::HandleShipPartDestroyed(const DamageSource& source) {
   if (status_ != MatchStatus::Ongoing) return;
   Match::IncrementScoreTargets(JetBySource(source));
-  SendMatchEvent("shipPartDestroyed", DamageSource(source));
+  SendMatchEvent(routes::ShipPartDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandleShipDestroyed(const DamageSource& source) {
   if (status_ != MatchStatus::Ongoing) return;
   Match::IncrementScoreObjectives(JetBySource(source));
-  SendMatchEvent("shipDestroyed", DamageSource(source));
+  SendMatchEvent(routes::ShipDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
@@ -282,7 +282,7 @@ void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
     EnableOn<InputRemoteSystem>(jet, false);
     SetComputerControlled(jet, true);
   }
-  if (ServerData::router) ServerData::router->SendEvent("playerDisconnected", Models::Int(*index));
+  if (context.router) context.router->SendEvent(routes::PlayerDisconnected, Models::Int(*index));
 }
 
 void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
@@ -290,14 +290,14 @@ void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
   if (!index) return;
   JetSystemsController* jet = GetJet(*index);
   HealthComponent* health = jet ? jet->GetHealthComponent() : nullptr;
-  if (!health || !health->reviving || !ServerData::velmoraServer) return;
-  const auto& roster = ServerData::matchInfo.players();
+  if (!health || !health->reviving || !context.velmoraServer) return;
+  const auto& roster = context.matchInfo.players();
   const std::string playerId = *index < roster.size() ? roster[*index].id() : std::string();
   protos::InstantRespawnArgs args;
   args.set_playerid(playerId);
   Task<protos::Response> call;
   try {
-    call = ServerData::velmoraServer->Rpc<protos::Response>("matchRemote", "instantRespawn", args);
+    call = context.velmoraServer->Rpc<protos::Response>("matchRemote", "instantRespawn", args);
   } catch (...) {
     call = Task<protos::Response>::FromException(std::current_exception());
   }
@@ -315,7 +315,7 @@ void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
 }
 
 void MatchControllerServer::HandleEndMatchCheat(const Peer& peer, bool attackersWin) {
-  for (const Peer& other : ServerData::peers)
+  for (const Peer& other : context.peers)
     if (other.Id() >= 0 && !(other == peer)) other.Disconnect();
   EndMatch(attackersWin ? Team::Attacker : Team::Defender);
 }
@@ -330,7 +330,7 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
 
   protos::EndMatchArgs args;
   std::vector<Peer> recipients;
-  const auto& roster = ServerData::matchInfo.players();
+  const auto& roster = context.matchInfo.players();
   for (std::size_t i = 0; i < humanSlots_.size(); ++i) {
     if (!humanSlots_[i]) continue;
     protos::EndMatchPlayerInfo info = BuildSeatResult(winningTeam, jets[i].Get(), remains, scores);
@@ -339,7 +339,7 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
     const Aircraft* aircraft = entry && aircraftData ? aircraftData->GetAircraftById(entry->aircraftid()) : nullptr;
     info.mutable_parameters()->set_aircraftusedtier(aircraft ? aircraft->Tier : 0);
     *args.add_players() = std::move(info);
-    recipients.push_back(ServerData::peers[i]);
+    recipients.push_back(context.peers[i]);
   }
   endMatchTask_ = ReportEndMatch(std::move(args), std::move(recipients));
 }
@@ -347,7 +347,7 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
 template <typename T>
 void MatchControllerServer::SendMatchEvent(std::string_view route, T payload) {
   ++eventCount_;
-  if (ServerData::router) ServerData::router->SendEvent(route, std::move(payload));
+  if (context.router) context.router->SendEvent(route, std::move(payload));
 }
 
 // After every match event, so that a device can tell when it has them all.
@@ -359,11 +359,11 @@ void MatchControllerServer::SendMatchEnded(Team winningTeam) {
     const ScoreComponent* score = Match::ScoreOf(jet.Get());
     args.seats.push_back({score ? score->Counters() : ScoreCounters{}});
   }
-  if (ServerData::router) ServerData::router->SendEvent("matchEnded", std::move(args));
+  if (context.router) context.router->SendEvent(routes::MatchEnded, std::move(args));
 }
 
 Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
-  IVelmoraServer* backend = ServerData::velmoraServer;
+  IVelmoraServer* backend = context.velmoraServer;
   try {
     if (!backend) throw VelmoraError("No metagame servers available");
     const protos::EndMatchResponse response =
@@ -373,7 +373,7 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
     for (std::size_t i = 0; i < count; ++i) {
       const protos::Lootbox& lootbox = response.lootboxes(static_cast<int>(i));
       if (lootbox.lootboxid().empty()) continue;
-      peers[i].SendEvent("giveLootbox", GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
+      peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
   } catch (const std::exception& e) {
     Logger::Error("Could not notify match end: {0}", std::string(e.what()));

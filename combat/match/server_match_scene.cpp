@@ -4,7 +4,6 @@
 
 #include "combat/convoy/ship.h"
 #include "combat/match/score_component.h"
-#include "match/server/server_data.h"
 #include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
@@ -20,7 +19,7 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
       [&] {
         if (options.author) options.author(*assets);
       },
-      options.config, ServerData::router, options.random);
+      options.config, options.context.router, options.random);
 
   // The sea: a jet that reaches it has crashed.
   GameObject* water = scene.CreateGameObject("Water");
@@ -37,8 +36,9 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   controller->scores = &assets->scores.RemoteConfig();
   controller->clock = &assets->clock;
   controller->cheatsEnabled = options.cheatsEnabled;
+  controller->context = options.context;
 
-  const auto& roster = ServerData::matchInfo.players();
+  const auto& roster = options.context.matchInfo.players();
   for (std::int32_t i = 0; i < options.jetCount; ++i) {
     JetSpec jetSpec;
     jetSpec.jetIndex = i;

@@ -21,7 +21,7 @@ void HealthComponent::DamageInternal(const DamageSource& source, float amount) {
 }
 
 void HealthComponent::Heal(float amount) {
-  if (!(health > 0.0f)) return;
+  if (IsDestroyed()) return;
   health = std::min(health + amount, maxHealth);
   OnHealed.Raise(amount);
 }

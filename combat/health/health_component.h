@@ -33,6 +33,9 @@ class HealthComponent : public Component {
   float Health() const { return health; }
   float MaxHealth() const { return maxHealth; }
   std::int32_t Lives() const { return lives; }
+  // Health used up (from the hit that crossed zero until Revive). Weapons
+  // pass through a destroyed holder: a wreck is not hit, healed or killed again.
+  bool IsDestroyed() const { return maxHealth > 0.0f && !(health > 0.0f); }
 
   void Initialize(float newMaxHealth, std::int32_t newLives);
   // Damage scaled by damageMultiplier (the defence enhancement lowers it).

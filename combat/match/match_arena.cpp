@@ -7,6 +7,7 @@
 #include "combat/health/health_component.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/jet_missile_system.h"
+#include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
 #include "platform/text/format.h"
@@ -84,6 +85,13 @@ Ship* MakeShip(MatchAssets& assets, std::int32_t index, const Vector3& start) {
 MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
                        const std::function<void(Ship& ship, std::int32_t index)>& addShipSync) {
   MatchArena arena;
+  // The sea: a jet that reaches it has crashed, and the computer pilots look
+  // out for it (on a device too, or they fly the own jet into it).
+  GameObject* water = scene.CreateGameObject("Water");
+  water->SetLayer(PhysicsLayer::Water);
+  water->transform()->SetPosition(Vector3(0.0f, -5.0f, 0.0f));
+  water->AddComponent<BoxCollider>()->SetSize(Vector3(40000.0f, 10.0f, 40000.0f));
+
   GameObject* spawnObject = scene.CreateGameObject("SpawnPoints");
   arena.spawnPoints = spawnObject->AddComponent<SpawnPointSystem>();
   const std::int32_t perSide = (jetCount + 1) / 2;

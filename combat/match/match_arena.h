@@ -87,7 +87,8 @@ void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta
                         const std::function<void()>& author, std::string_view documents, Router* router,
                         RandomSource* random = nullptr);
 
-// Lays out the arena of a match with `jetCount` jets: spawn points
+// Lays out the arena of a match with `jetCount` jets: the sea (its top at
+// y = 0), spawn points
 // (attackers in the south, defenders north, 60 apart) and `shipCount` convoy
 // ships, ship s starting at x = 200 s - 100 on the same route everywhere.
 // `addShipSync` gives each ship its side's sync system.

@@ -265,5 +265,16 @@ TEST_F(DeviceControllerTest, OfflineTheDeviceDetectsCrashesBetweenJets) {
   EXPECT_FALSE(physics.GetIgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Plane));
 }
 
+// The computer pilot looks ahead for the sea (a ray against Plane, Default
+// and Water): a device without it let the pilot fly its jet into the water.
+TEST_F(DeviceControllerTest, TheDevicesArenaHasTheSeaThePilotsLookOutFor) {
+  Build({"a", "b"}, "a");
+  physics.Simulate();
+  const auto hit = physics.World().Raycast({0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f,
+                                           LayerMask::GetMask({"Water"}));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->point.y, 0.0f, 0.01f);
+}
+
 }  // namespace
 }  // namespace cv

@@ -286,15 +286,21 @@ TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLoot
 // The computer seats fly for real: lift from the start, the wings level
 // after every manoeuvre, few crashes, and they hit what they shoot at.
 TEST_F(MatchControllerServerTest, ComputerPilotsStayAirborneAndFight) {
+  for (auto& seat : *context.matchInfo.mutable_players()) {
+    auto* missiles = seat.add_missiles();
+    missiles->set_itemid("missile_fast");
+    missiles->set_amount(3);
+  }
   Build();
   // The jets are assembled while the scene loads, before they wake: their
   // top speed must still be fixed at set-up (no top speed, no lift).
   const float clamp = MaxVelocityToJetThrustClamp(3000.0f);
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(Jet(i)->GetComponent<PhysicsComponent>()->maxSpeed, clamp * 0.95f / 0.05f);
 
-  int crashes = 0, hits = 0, shots = 0;
+  int crashes = 0, hits = 0, shots = 0, launches = 0;
   std::vector<EventToken> tokens;
   for (int i = 2; i < 6; ++i) {
+    Jet(i)->GetComponent<JetMissileSystem>()->OnShot.Add([&launches](MissileComponent*, std::int32_t) { ++launches; });
     Jet(i)->GetHealthComponent()->OnDamaged.Add([&crashes, i](const DamageSource& source, float) {
       if (source.jetIndex == i) ++crashes;  // a crash is credited to the jet itself
     });
@@ -315,6 +321,7 @@ TEST_F(MatchControllerServerTest, ComputerPilotsStayAirborneAndFight) {
   EXPECT_GE(airborne, samples * 9 / 10);
   EXPECT_GT(shots, 100);
   EXPECT_GE(hits, 3);
+  EXPECT_GT(launches, 0) << "the pilots never fired their missiles";
 }
 
 TEST_F(MatchControllerServerTest, ALeavingPlayerIsFlownByThePilotAndStillReported) {

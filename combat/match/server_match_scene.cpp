@@ -21,12 +21,6 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
       },
       options.config, options.context.router, options.random);
 
-  // The sea: a jet that reaches it has crashed.
-  GameObject* water = scene.CreateGameObject("Water");
-  water->SetLayer(PhysicsLayer::Water);
-  water->transform()->SetPosition(Vector3(0.0f, -5.0f, 0.0f));
-  water->AddComponent<BoxCollider>()->SetSize(Vector3(40000.0f, 10.0f, 40000.0f));
-
   auto* controller = root->AddComponent<MatchControllerServer>();
   controller->SetEnabled(false);
   controller->aircraftData = &assets->catalogue.aircraftData;

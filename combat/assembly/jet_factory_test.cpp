@@ -36,14 +36,8 @@ TEST_P(JetRoleTest, EachRoleGetsEverySystemOnceWithItsDataAndEnablesItsOwn) {
   JetHealthData health{"health"};
   EnhancementData enhancements;
   EnemyBehaviourData behaviour;
-  JetAssemblyContext context;
-  context.clock = &world.clock;
+  JetAssemblyContext context = world.context;
   context.router = &router;
-  context.jetMovementData = &world.movement;
-  context.basicMoveData = &world.basicMove;
-  context.advancedMoveData = &world.advancedMove;
-  context.jetWeaponData = &world.weapons;
-  context.bulletData = &world.bullets;
   context.combat.missileData = &missiles;
   context.combat.flareData = &flares;
   context.combat.jetHealthData = &health;

@@ -35,6 +35,8 @@ class CombatWorld {
   MatchCatalogues catalogue;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<Physics> physics;
+  // What the factory was made with; tests add a router or records to a copy.
+  JetAssemblyContext context;
   std::unique_ptr<JetFactory> factory;
   std::unique_ptr<GameplayJetDataFactory> dataFactory;
 };

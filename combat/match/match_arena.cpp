@@ -3,10 +3,10 @@
 #include <tuple>
 
 #include "app/log/logger.h"
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/targeting.h"
-#include "combat/weapons/jet_missile_system.h"
 #include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/ai/jet_ai_system.h"
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/ship.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/enhancement_component.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/ship.h"
 #include "combat/health/collision_reference.h"
 #include "combat/health/health_component.h"

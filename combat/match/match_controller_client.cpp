@@ -55,12 +55,6 @@ std::string NewGuid() {
   return text;
 }
 
-template <typename T>
-void Enable(JetSystemsController* jet, bool enabled) {
-  if (!jet) return;
-  if (T* c = jet->GetComponent<T>()) c->SetEnabled(enabled);
-}
-
 std::string FormatClanTag(const std::string& tag) { return tag.empty() ? std::string() : "[" + tag + "]"; }
 
 }  // namespace
@@ -211,13 +205,13 @@ void MatchControllerClient::InitializeJet(JetSystemsController* jet, const proto
   if (!own && !Online())
     subscriptions_.On(health, &HealthComponent::OnReviveAllowed, [this, ref, jetIndex] { RespawnJet(ref.Get(), jetIndex); });
   // Nothing of the jet runs before the start but what replays the server.
-  Enable<InputFlushSystem>(jet, false);
-  Enable<AutoShootSystem>(jet, false);
-  Enable<InputSyncSystem>(jet, false);
-  Enable<JetAISystem>(jet, false);
-  Enable<JetRollbackSystem>(jet, false);
+  EnableOn<InputFlushSystem>(jet, false);
+  EnableOn<AutoShootSystem>(jet, false);
+  EnableOn<InputSyncSystem>(jet, false);
+  EnableOn<JetAISystem>(jet, false);
+  EnableOn<JetRollbackSystem>(jet, false);
   if (!own) {
-    Enable<JetHealthSystem>(jet, true);
+    EnableOn<JetHealthSystem>(jet, true);
     if (Online()) {
       if (auto* remote = jet->GetComponent<JetRemoteSystem>()) {
         remote->router = router;
@@ -225,9 +219,9 @@ void MatchControllerClient::InitializeJet(JetSystemsController* jet, const proto
         remote->SetEnabled(true);
       }
     } else {
-      Enable<JetAISystem>(jet, true);
-      Enable<AutoShootSystem>(jet, true);
-      Enable<InputFlushSystem>(jet, true);
+      EnableOn<JetAISystem>(jet, true);
+      EnableOn<AutoShootSystem>(jet, true);
+      EnableOn<InputFlushSystem>(jet, true);
     }
   }
   InitializeConsumables(*jet, entry, playerFlareData);
@@ -284,15 +278,15 @@ void MatchControllerClient::BeginMatch() {
   views_->HideCountdown();
   JetSystemsController* own = playerJet.Get();
   if (own) {
-    Enable<AutoShootSystem>(own, true);
-    Enable<InputFlushSystem>(own, true);
+    EnableOn<AutoShootSystem>(own, true);
+    EnableOn<InputFlushSystem>(own, true);
     if (Online())
       if (auto* sync = own->GetComponent<InputSyncSystem>()) {
         sync->router = router;
         sync->Initialize(playerJetIndex);
         sync->SetEnabled(true);
       }
-    Enable<JetHealthSystem>(own, true);
+    EnableOn<JetHealthSystem>(own, true);
     // A device with nobody at the controls lets the computer pilot fly.
     if (auto* pilot = own->GetComponent<JetAISystem>(); pilot && computerPilotsOwnJet) pilot->SetEnabled(true);
     auto* enhancements = own->GetComponent<EnhancementComponent>();
@@ -483,14 +477,14 @@ void MatchControllerClient::ComputeShipDestroyed(const DamageSource& source) {
 void MatchControllerClient::DisableJet(JetSystemsController* jet, std::int32_t jetIndex) {
   if (!jet) return;
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Kill();
-  if (Online() && jetIndex == playerJetIndex) Enable<JetRollbackSystem>(jet, false);
+  if (Online() && jetIndex == playerJetIndex) EnableOn<JetRollbackSystem>(jet, false);
 }
 
 void MatchControllerClient::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
   if (!jet) return;
   PositionJet(jet, jetIndex);
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
-  if (Online() && jetIndex == playerJetIndex) Enable<JetRollbackSystem>(jet, true);
+  if (Online() && jetIndex == playerJetIndex) EnableOn<JetRollbackSystem>(jet, true);
 }
 
 void MatchControllerClient::InstantRespawn() {

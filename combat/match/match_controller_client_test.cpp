@@ -4,12 +4,15 @@
 
 #include "app/log/logger.h"
 #include "app/log/match_analytics.h"
+#include "combat/health/consumable_system.h"
 #include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"
 #include "combat/match/score_component.h"
 #include "combat/sync/jet_rollback.h"
 #include "combat/sync/jet_sync.h"
+#include "combat/weapons/jet_missile_system.h"
 #include "match/net/net_time.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
@@ -258,6 +261,16 @@ TEST_F(DeviceControllerTest, OnlineTheOwnJetIsPredictedAndOnlyTheOthersReplayed)
     EXPECT_EQ(controller->remoteJets[i]->GetComponent<PlayerJetComponent>(), nullptr) << i;
   }
   EXPECT_TRUE(physics.GetIgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Plane));
+  // Each jet is built once, with the scene's records.
+  auto* assets = controller->GetComponent<DeviceMatchAssets>();
+  for (const Ref<JetSystemsController>& jet : controller->remoteJets) {
+    EXPECT_EQ(jet->gameObject()->GetComponents<JetHealthSystem>().size(), 1u);
+    EXPECT_EQ(jet->gameObject()->GetComponents<ConsumableSystem>().size(), 1u);
+    EXPECT_EQ(jet->gameObject()->GetComponents<JetRemoteSystem>().size(), 1u);
+    EXPECT_EQ(jet->gameObject()->GetComponents<JetRollbackSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponent<JetHealthSystem>()->jetHealthData, &assets->health);
+    EXPECT_EQ(jet->GetComponent<JetMissileSystem>()->missileData, &assets->missiles);
+  }
 }
 
 TEST_F(DeviceControllerTest, OfflineTheDeviceDetectsCrashesBetweenJets) {

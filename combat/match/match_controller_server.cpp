@@ -36,11 +36,6 @@ namespace cv {
 
 namespace {
 
-template <typename T>
-void EnableOn(JetSystemsController* jet, bool enabled) {
-  if (T* c = jet ? jet->GetComponent<T>() : nullptr) c->SetEnabled(enabled);
-}
-
 std::string ErrorText(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);

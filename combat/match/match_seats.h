@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "combat/health/jet_health_data.h"
@@ -48,6 +49,17 @@ class MatchSubscriptions {
  private:
   std::vector<std::function<void()>> undo_;
 };
+
+// Switches the jet's component T on or off; nothing without a jet or a T.
+template <typename T>
+void EnableOn(GameObject* jet, bool enabled) {
+  if (T* c = jet ? jet->GetComponent<T>() : nullptr) c->SetEnabled(enabled);
+}
+template <typename T, typename J>
+  requires std::is_base_of_v<Component, J>
+void EnableOn(J* jet, bool enabled) {
+  EnableOn<T>(jet ? jet->gameObject() : nullptr, enabled);
+}
 
 // The team of the entry; health at the jet data's Durability with the
 // configured lives (the component's own without a configuration).

@@ -115,8 +115,6 @@ std::shared_ptr<R> ViewControllerFactory::Make(const char* operation, const char
   }
 }
 
-using K = ViewControllerFactory;
-
 std::shared_ptr<IChatViewController> ViewControllerFactory::CreateChatViewController() {
   using enum Kind;
   return Make("CreateChatViewController", "ChatView", makers_.Chat, With({Caches, Chat, Flags, Configs, Factory, App}));
@@ -399,26 +397,29 @@ std::shared_ptr<IGenericPopupViewController> ViewControllerFactory::CreateNotEno
                         std::move(onDecline));
 }
 
-std::shared_ptr<IGenericPopupViewController> ViewControllerFactory::CreateConfirmLeaveClanPopup(
-    const std::string& clanName, std::function<void()> onConfirm, std::function<void()> onDecline) {
-  std::string title = Upper("confirmLeaveClanTitle");
-  const FormatArg args[] = {FormatArg(clanName)};
-  std::string message = Plain("confirmLeaveClanMessage", args);
+// The clan confirmations: a red confirm over a message naming the clan or the member.
+std::shared_ptr<IGenericPopupViewController> ViewControllerFactory::ConfirmClanActionPopup(
+    const char* titleKey, const char* messageKey, const std::string& name, std::function<void()> onConfirm,
+    std::function<void()> onDecline) {
+  std::string title = Upper(titleKey);
+  const FormatArg args[] = {FormatArg(name)};
+  std::string message = Plain(messageKey, args);
   std::string cancel = Upper("cancel");
   std::string confirm = Upper("confirm");
   return TwoButtonPopup(title, message, cancel, GenericPopupButtonColor::Red, confirm, std::move(onConfirm),
                         std::move(onDecline));
 }
 
+std::shared_ptr<IGenericPopupViewController> ViewControllerFactory::CreateConfirmLeaveClanPopup(
+    const std::string& clanName, std::function<void()> onConfirm, std::function<void()> onDecline) {
+  return ConfirmClanActionPopup("confirmLeaveClanTitle", "confirmLeaveClanMessage", clanName, std::move(onConfirm),
+                                std::move(onDecline));
+}
+
 std::shared_ptr<IGenericPopupViewController> ViewControllerFactory::CreateConfirmKickMemberPopup(
     const std::string& playerName, std::function<void()> onConfirm, std::function<void()> onDecline) {
-  std::string title = Upper("confirmKickMemberTitle");
-  const FormatArg args[] = {FormatArg(playerName)};
-  std::string message = Plain("confirmKickMemberMessage", args);
-  std::string cancel = Upper("cancel");
-  std::string confirm = Upper("confirm");
-  return TwoButtonPopup(title, message, cancel, GenericPopupButtonColor::Red, confirm, std::move(onConfirm),
-                        std::move(onDecline));
+  return ConfirmClanActionPopup("confirmKickMemberTitle", "confirmKickMemberMessage", playerName,
+                                std::move(onConfirm), std::move(onDecline));
 }
 
 const std::vector<std::string>& ViewControllerFactory::TemplateNames() {

@@ -272,6 +272,11 @@ class ViewControllerFactory final : public IBasicViewControllerFactory {
                                                                std::function<void()> onConfirm,
                                                                std::function<void()> onDecline);
 
+  std::shared_ptr<IGenericPopupViewController> ConfirmClanActionPopup(const char* titleKey, const char* messageKey,
+                                                                       const std::string& name,
+                                                                       std::function<void()> onConfirm,
+                                                                       std::function<void()> onDecline);
+
   ViewBundle viewBundle_;
   FactoryCatalogues catalogues_;
   const LoadingView* loadingViewTemplate_;

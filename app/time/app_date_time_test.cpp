@@ -231,6 +231,17 @@ TEST_F(AppDateTimeTest, WithoutASourceTheClockStandsAtTheFirstQuery) {
   EXPECT_TRUE(validationEvents.empty());
 }
 
+TEST_F(AppDateTimeTest, UnresolvableSntpHostEndsTheExchangeWithAWarning) {
+  TimeSources sources = AppDateTime::Sources();
+  sources.ntpServers.assign(10, "no.such.host.invalid");
+  AppDateTime::SetSources(sources);
+  timeService.Close();
+  AppDateTime::Initialize();
+  ASSERT_TRUE(FramesUntil([&] { return console.Contains("Exception occurred acquiring NTP server: "); }, 0.001));
+  EXPECT_FALSE(AppDateTime::Instance()->ntpClock().Busy());
+  EXPECT_FALSE(AppDateTime::Validated());
+}
+
 TEST_F(AppDateTimeTest, BootInstantWithinTenSecondsKeepsTheStoredOffset) {
   const TimeSpan offset = TimeSpan::FromHours(1);
   for (const auto& [drift, validated] : std::vector<std::pair<int, bool>>{{9, true}, {-9, true}, {10, false}}) {

@@ -38,7 +38,10 @@ Routine HttpClock::Sync() {
   request.caFile = caFile_;
   auto answer = std::make_shared<std::optional<HttpResponse>>();
   HttpClient::Shared().Send(std::move(request), [answer](HttpResponse response) { *answer = std::move(response); });
-  co_await WaitUntil([answer] { return answer->has_value(); });
+  // A plain pointer in the predicate: the frame's `answer` keeps the slot
+  // alive, and GCC mishandles captures with destructors in co_await operands.
+  const std::optional<HttpResponse>* slot = answer.get();
+  co_await WaitUntil([slot] { return slot->has_value(); });
 
   const HttpResponse& response = **answer;
   if (!response.Completed()) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/files/json.h"
 
 #include "app/testing/logged_console.h"
 #include "base.pb.h"

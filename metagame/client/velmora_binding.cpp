@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/files/json.h"
 
 #include "app/log/logger.h"
 #include "velmora_error.pb.h"

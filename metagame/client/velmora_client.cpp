@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include "platform/files/json.h"
 
 #include "platform/backend/framework_client.h"
 

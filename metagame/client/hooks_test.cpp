@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "create_account.pb.h"
 #include "intermediate.pb.h"
 #include "platform/core/console.h"
@@ -36,6 +38,12 @@ class Owner final : public IHookTarget {
     methods_.Add("TwoDecoded", this, &Owner::TwoDecoded);
     methods_.Add("NeedsTime", this, &Owner::NeedsTime);
     methods_.Add("ForPlayer", this, &Owner::ForPlayer);
+    methods_.Add("LoadConfigs", this, &Owner::LoadConfigs);
+    // Of the cached documents, the first that is a JSON object.
+    methods_.SetAccepts("LoadConfigs", 0, [](const HookArg& arg) {
+      const auto* json = std::any_cast<nlohmann::json>(&arg.value);
+      return json && json->is_object();
+    });
   }
   const HookMethods& GetHookMethods() const override { return methods_; }
 
@@ -49,6 +57,7 @@ class Owner final : public IHookTarget {
   }
   void NeedsTime(std::int64_t) { calls.push_back("time"); }
   protos::SelectDecalArgs ForPlayer(Player player) { return Decal(player.id); }
+  void LoadConfigs(nlohmann::json documents) { calls.push_back(documents.dump()); }
 
   std::vector<std::string> calls;
 
@@ -93,6 +102,13 @@ TEST_F(HooksTest, PredefinedTimeFillsTheFirstParameterAndThePlayerMatchesNothing
                                        serializer);
   EXPECT_EQ(pool.CallHooks(Player{"ignored"}, 1700000000, Envelope({response.SerializeAsString()})), "");
   EXPECT_EQ(owner.calls, std::vector<std::string>{"created 1700000000 player-1"});
+}
+
+TEST_F(HooksTest, APredicateLetsAParameterPickItsArgument) {
+  ArgsHookPool pool({std::make_shared<TypedHook<nlohmann::json>>(owner, "LoadConfigs")}, serializer);
+  EXPECT_EQ(pool.CallHooks({HookArg::Of(nlohmann::json::array({1})), HookArg::Of(nlohmann::json{{"corvantis", 1}})}),
+            "");
+  EXPECT_EQ(owner.calls, std::vector<std::string>{R"({"corvantis":1})"});
 }
 
 TEST_F(HooksTest, ParametersNothingCanFillFailTheCall) {

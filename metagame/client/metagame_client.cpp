@@ -148,6 +148,11 @@ void MetagameClient::OnNetworkState(Listening which, VelmoraNetWorkState state,
       else handler->OnFailedToConnect(*this, error.value_or(NetworkError{}));
       return;
     case VelmoraNetWorkState::Connected:
+      // The app's messages cross as their protobuf binary form; a server that
+      // agreed JSON cannot read them.
+      if (client_ && client_->AgreedFormat() != SerializationFormat::Protobuf)
+        Logger::Error("[MetagameClient] The backend agreed {0} at the handshake; the game's messages travel as protobuf",
+                      "JSON");
       if (reconnect) handler->OnReconnected(*this);
       else handler->OnConnected(*this);
       return;

@@ -7,7 +7,6 @@
 #include "match/net/match_routes.h"
 #include "match/net/net_time.h"
 #include "match/server/environment.h"
-#include "match/server/server_data.h"
 #include "platform/files/files.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
@@ -99,7 +98,7 @@ void MatchServer::OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInf
   try {
     const protos::GetMatchInfoResponse& response = answer.Result();
     configLoader_->OverrideConfigs(response.config());
-    ServerData::matchConfig = response.config();
+    context_.matchConfig = response.config();
     matchInfo_ = response.matchinfo();
     matchPlayersCount_ = static_cast<std::int32_t>(
         std::count_if(matchInfo_.players().begin(), matchInfo_.players().end(),
@@ -141,11 +140,15 @@ void MatchServer::StartMatch() {
     }
     peers[static_cast<std::size_t>(slot)] = player.peer;
   }
-  ServerData::router = router;
-  ServerData::velmoraServer = velmoraServer;
-  ServerData::matchInfo = matchInfo_;
-  ServerData::peers = std::move(peers);
-  ServerData::matchStartTimestamp = NetTime::UnixTime() + matchStartDelay;
+  context_.router = router;
+  context_.velmoraServer = velmoraServer;
+  context_.matchInfo = matchInfo_;
+  context_.peers = std::move(peers);
+  context_.matchStartTimestamp = NetTime::UnixTime() + matchStartDelay;
+  if (buildMatchScene)
+    SceneManager::RegisterScene(kMatchScene, [build = buildMatchScene, context = context_](Scene& scene) {
+      build(scene, context);
+    });
   state_ = State::Initializing;
   std::weak_ptr<MatchServer*> self = self_;
   const std::uint64_t load = load_;
@@ -166,7 +169,7 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
   }
   if (SceneManager::sceneCount() > 1) SceneManager::SetActiveScene(SceneManager::GetSceneAt(1));
   state_ = State::Running;
-  router->Send(routes::Start, Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
+  router->Send(routes::Start, Models::Long(context_.matchStartTimestamp), DeliveryMode::ReliableUnordered);
 }
 
 void MatchServer::OnConnectionClosed(const UdpConnection& connection) {

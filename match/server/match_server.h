@@ -23,6 +23,7 @@
 #include "match/net/peer.h"
 #include "match/net/router.h"
 #include "match/net/server.h"
+#include "match/server/match_context.h"
 #include "match/server/status_forwarder.h"
 #include "match/server/velmora_server.h"
 #include "platform/scene/component.h"
@@ -50,6 +51,9 @@ class MatchServer : public Component {
   std::int32_t matchStartDelay = 3000;  // ms from the start of the scene load to the agreed start
   // Where the configuration documents of a match are stored; empty: the app-data folder.
   std::string configFolder;
+  // Builds the match scene from this match's context; unset, whatever is
+  // registered as kMatchScene is loaded.
+  MatchSceneBuilder buildMatchScene;
 
   State state() const { return state_; }
   bool terminating() const { return terminating_; }
@@ -57,6 +61,8 @@ class MatchServer : public Component {
   std::int32_t matchPlayersCount() const { return matchPlayersCount_; }
   const std::map<std::int32_t, Player>& players() const { return players_; }
   float timer() const { return timer_; }
+  // The context of the current (or last) match.
+  const MatchContext& context() const { return context_; }
 
  protected:
   void Awake() override;
@@ -78,6 +84,7 @@ class MatchServer : public Component {
   void Quit();
 
   std::unique_ptr<FilePersistency> persistency_;
+  MatchContext context_;
   std::unique_ptr<RemoteConfigLoader> configLoader_;
   RemoteConfigCollection noConfigs_;
 

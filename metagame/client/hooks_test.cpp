@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "create_account.pb.h"
 #include "intermediate.pb.h"
 #include "platform/core/console.h"
+#include "platform/files/json.h"
 #include "select_decal.pb.h"
 
 namespace cv {
@@ -41,7 +40,7 @@ class Owner final : public IHookTarget {
     methods_.Add("LoadConfigs", this, &Owner::LoadConfigs);
     // Of the cached documents, the first that is a JSON object.
     methods_.SetAccepts("LoadConfigs", 0, [](const HookArg& arg) {
-      const auto* json = std::any_cast<nlohmann::json>(&arg.value);
+      const auto* json = std::any_cast<Json>(&arg.value);
       return json && json->is_object();
     });
   }
@@ -57,7 +56,7 @@ class Owner final : public IHookTarget {
   }
   void NeedsTime(std::int64_t) { calls.push_back("time"); }
   protos::SelectDecalArgs ForPlayer(Player player) { return Decal(player.id); }
-  void LoadConfigs(nlohmann::json documents) { calls.push_back(documents.dump()); }
+  void LoadConfigs(Json documents) { calls.push_back(documents.dump()); }
 
   std::vector<std::string> calls;
 
@@ -105,8 +104,8 @@ TEST_F(HooksTest, PredefinedTimeFillsTheFirstParameterAndThePlayerMatchesNothing
 }
 
 TEST_F(HooksTest, APredicateLetsAParameterPickItsArgument) {
-  ArgsHookPool pool({std::make_shared<TypedHook<nlohmann::json>>(owner, "LoadConfigs")}, serializer);
-  EXPECT_EQ(pool.CallHooks({HookArg::Of(nlohmann::json::array({1})), HookArg::Of(nlohmann::json{{"corvantis", 1}})}),
+  ArgsHookPool pool({std::make_shared<TypedHook<Json>>(owner, "LoadConfigs")}, serializer);
+  EXPECT_EQ(pool.CallHooks({HookArg::Of(Json::array({1})), HookArg::Of(Json{{"corvantis", 1}})}),
             "");
   EXPECT_EQ(owner.calls, std::vector<std::string>{R"({"corvantis":1})"});
 }

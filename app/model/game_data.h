@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/files/json.h"
 
 #include "app/config/remote_config.h"
 #include "platform/render/sprite.h"

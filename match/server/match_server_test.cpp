@@ -192,6 +192,43 @@ TEST_F(MatchServerTest, AFullMatchFromFirstReadyToTheLastPlayerLeaving) {
   ASSERT_TRUE(Pump([&] { return SceneManager::GetSceneByName(MatchServer::kMatchScene) == nullptr; }));
 }
 
+// The scene of each match is built from that match's own context: a second
+// match's scene sees its own roster and players, nothing left of the first.
+TEST_F(MatchServerTest, EachMatchSceneIsBuiltFromItsOwnContext) {
+  std::vector<MatchContext> built;
+  server_->buildMatchScene = [&built](Scene& scene, const MatchContext& context) {
+    built.push_back(context);
+    scene.CreateGameObject("MatchController");
+  };
+  Device& a = FirstReady("alice", {"alice", ""});
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Running && a.start; }));
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_EQ(built[0].matchInfo.players(0).id(), "alice");
+  ASSERT_EQ(built[0].peers.size(), 2u);
+  EXPECT_NE(built[0].peers[0].Id(), -1);
+  EXPECT_EQ(built[0].peers[1].Id(), -1);
+  EXPECT_EQ(built[0].router, server_->router);
+  EXPECT_EQ(built[0].velmoraServer, backend_);
+  EXPECT_EQ(built[0].matchStartTimestamp, *a.start);
+  a.client.Disconnect();
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle; }));
+  ASSERT_TRUE(Pump([&] { return SceneManager::GetSceneByName(MatchServer::kMatchScene) == nullptr; }));
+
+  Device& b = Connect();
+  b.Ready("bob", "m2");
+  ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 2; }));
+  backend_->Answer(1, Roster({"", "bob", ""}, R"({"Convoys":{"StartingEta":25}})"));
+  ASSERT_TRUE(Pump([&] { return server_->state() == State::Running && b.start; }));
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_EQ(built[1].matchInfo.players_size(), 3);
+  EXPECT_EQ(built[1].matchInfo.players(1).id(), "bob");
+  ASSERT_EQ(built[1].peers.size(), 3u);
+  EXPECT_EQ(built[1].peers[0].Id(), -1);
+  EXPECT_NE(built[1].peers[1].Id(), -1);
+  EXPECT_EQ(built[1].matchConfig, R"({"Convoys":{"StartingEta":25}})");
+  EXPECT_EQ(built[1].matchStartTimestamp, *b.start);
+}
+
 TEST_F(MatchServerTest, TheMatchStartsWithThoseAdmittedOnceTheToleranceHasPassed) {
   Device& a = FirstReady("alice", {"alice", "bob", "carol"});
   runtime_.Step(4.9);

@@ -126,7 +126,9 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
       if (comma > start) humans.push_back(id.substr(start, comma - start));
       start = comma + 1;
       if (humans.size() > maxHumans) {
-        const std::size_t named = humans.size() + static_cast<std::size_t>(std::count(id.begin() + start, id.end(), ','));
+        const auto rest = id.begin() + static_cast<std::ptrdiff_t>(std::min(start, id.size()));
+        const std::size_t named =
+            humans.size() + (rest == id.end() ? 0 : 1 + static_cast<std::size_t>(std::count(rest, id.end(), ',')));
         throw VelmoraError("RPC call failed: (BAD_REQUEST: the match id names " + std::to_string(named) +
                            " players; at most " + std::to_string(maxHumans) + " can connect)");
       }

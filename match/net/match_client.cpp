@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 
 namespace cv {
@@ -14,7 +15,7 @@ void MatchClient::OnEnable() {
                                                                [this](const UdpConnection&) { OnDisconnected.Raise(); });
   }
   if (router_) {
-    router_->RegisterRoute<Models::Long>("start",
+    router_->RegisterRoute<Models::Long>(routes::Start,
                                          [this](const Peer&, std::int32_t, Models::Long start) { OnStarted.Raise(start); });
   }
 }
@@ -23,7 +24,7 @@ void MatchClient::OnDisable() {
   if (!enabled_) return;
   enabled_ = false;
   disconnected_.Reset();
-  if (router_) router_->UnregisterRoute("start");
+  if (router_) router_->UnregisterRoute(routes::Start);
 }
 
 void MatchClient::Connect(const std::string& address, std::int32_t port, Client::ConnectCallback done) {
@@ -45,7 +46,7 @@ void MatchClient::Ready(const std::string& playerId, const std::string& matchId,
     OnStarted.Remove(*token);
     if (done) done(start);
   });
-  if (router_) router_->SendEvent("ready", ReadyArgs{playerId, matchId});
+  if (router_) router_->SendEvent(routes::Ready, ReadyArgs{playerId, matchId});
 }
 
 }  // namespace cv

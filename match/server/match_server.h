@@ -27,10 +27,12 @@
 #include "app/config/remote_config.h"
 #include "app/core/file_persistency.h"
 #include "get_match_info.pb.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/peer.h"
 #include "match/net/router.h"
 #include "match/net/server.h"
+#include "match/server/match_context.h"
 #include "match/server/status_forwarder.h"
 #include "match/server/velmora_server.h"
 #include "platform/scene/component.h"
@@ -47,7 +49,7 @@ class MatchServer : public Component {
   };
 
   static constexpr const char* kMatchScene = "Scenes/Server/MatchScene";
-  static constexpr int kFrameRate = 40;
+  static constexpr int kFrameRate = netcode::TickRate;
   // A device's handshake (connect, four pings, "ready") takes about 2 s; a
   // shorter tolerance must not close devices that are still shaking hands.
   static constexpr float kMinReadyWait = 4.0f;
@@ -61,6 +63,9 @@ class MatchServer : public Component {
   std::int32_t matchStartDelay = 3000;  // ms from the start of the scene load to the agreed start
   // Where the configuration documents of a match are stored; empty: the app-data folder.
   std::string configFolder;
+  // Builds the match scene from this match's context; unset, whatever is
+  // registered as kMatchScene is loaded.
+  MatchSceneBuilder buildMatchScene;
 
   State state() const { return state_; }
   bool terminating() const { return terminating_; }
@@ -68,6 +73,8 @@ class MatchServer : public Component {
   std::int32_t matchPlayersCount() const { return matchPlayersCount_; }
   const std::map<std::int32_t, Player>& players() const { return players_; }
   float timer() const { return timer_; }
+  // The context of the current (or last) match.
+  const MatchContext& context() const { return context_; }
 
  protected:
   void Awake() override;
@@ -97,6 +104,7 @@ class MatchServer : public Component {
   void Quit();
 
   std::unique_ptr<FilePersistency> persistency_;
+  MatchContext context_;
   std::unique_ptr<RemoteConfigLoader> configLoader_;
   RemoteConfigCollection noConfigs_;
 

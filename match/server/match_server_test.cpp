@@ -15,7 +15,6 @@
 #include "match/net/router.h"
 #include "match/server/datagram_guard.h"
 #include "match/server/environment.h"
-#include "match/server/server_data.h"
 #include "match/server/server_network.h"
 #include "match/server/server_scenes.h"
 #include "match/testing/fake_transport.h"
@@ -92,7 +91,6 @@ class MatchServerTest : public ::testing::Test {
     EnvironmentValues env;
     env.ReadyTolerance = 5.0f;
     Environment::Set(env);
-    ServerData::Clear();
     tuning_.overrideEnabled = true;
     ServerConfigCollection().Add(&tuning_);
 
@@ -122,7 +120,6 @@ class MatchServerTest : public ::testing::Test {
 
   void TearDown() override {
     ServerConfigCollection().Remove(&tuning_);
-    ServerData::Clear();
     SceneManager::UnregisterAll();
   }
 
@@ -193,16 +190,16 @@ TEST_F(MatchServerTest, AFullMatchFromFirstReadyToTheLastPlayerLeaving) {
   b.Ready("bob", "m1");
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Running; }));
   ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
-  EXPECT_EQ(*a.start, ServerData::matchStartTimestamp);
-  EXPECT_EQ(*b.start, ServerData::matchStartTimestamp);
-  EXPECT_EQ(ServerData::matchInfo.players_size(), 4);
-  ASSERT_EQ(ServerData::peers.size(), 4u);
-  EXPECT_NE(ServerData::peers[0].Id(), -1);
-  EXPECT_NE(ServerData::peers[1].Id(), -1);
-  EXPECT_NE(ServerData::peers[0].Id(), ServerData::peers[1].Id());
-  EXPECT_EQ(ServerData::peers[2].Id(), -1);
-  EXPECT_EQ(ServerData::router, FindObjectOfType<ServerNetwork>()->GetRouter());
-  EXPECT_EQ(ServerData::velmoraServer, backend_);
+  EXPECT_EQ(*a.start, server_->context().matchStartTimestamp);
+  EXPECT_EQ(*b.start, server_->context().matchStartTimestamp);
+  EXPECT_EQ(server_->context().matchInfo.players_size(), 4);
+  ASSERT_EQ(server_->context().peers.size(), 4u);
+  EXPECT_NE(server_->context().peers[0].Id(), -1);
+  EXPECT_NE(server_->context().peers[1].Id(), -1);
+  EXPECT_NE(server_->context().peers[0].Id(), server_->context().peers[1].Id());
+  EXPECT_EQ(server_->context().peers[2].Id(), -1);
+  EXPECT_EQ(server_->context().router, FindObjectOfType<ServerNetwork>()->GetRouter());
+  EXPECT_EQ(server_->context().velmoraServer, backend_);
   EXPECT_EQ(SceneManager::GetActiveScene(), SceneManager::GetSceneByName(MatchServer::kMatchScene));
 
   b.client.Disconnect();
@@ -221,8 +218,8 @@ TEST_F(MatchServerTest, TheMatchStartsWithThoseAdmittedOnceTheToleranceHasPassed
   EXPECT_EQ(server_->state(), State::Ready);
   runtime_.Step(0.2);
   ASSERT_TRUE(Pump([&] { return a.start.has_value(); }));
-  EXPECT_EQ(ServerData::peers.size(), 3u);
-  EXPECT_NE(ServerData::peers[0].Id(), -1);
+  EXPECT_EQ(server_->context().peers.size(), 3u);
+  EXPECT_NE(server_->context().peers[0].Id(), -1);
 }
 
 TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
@@ -234,10 +231,10 @@ TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
   WaitAdmitted(2);
   runtime_.Step(5.0);
   ASSERT_TRUE(Pump([&] { return a.start && c.start; }));
-  ASSERT_EQ(ServerData::peers.size(), 4u);
-  EXPECT_NE(ServerData::peers[0].Id(), -1);
-  EXPECT_EQ(ServerData::peers[1].Id(), -1);
-  EXPECT_NE(ServerData::peers[2].Id(), -1);
+  ASSERT_EQ(server_->context().peers.size(), 4u);
+  EXPECT_NE(server_->context().peers[0].Id(), -1);
+  EXPECT_EQ(server_->context().peers[1].Id(), -1);
+  EXPECT_NE(server_->context().peers[2].Id(), -1);
 }
 
 // Every refusal closes that connection, names it in the log and leaves the
@@ -338,7 +335,7 @@ TEST_F(MatchServerTest, MatchTrafficReachesOnlySeatedPlayers) {
   a.router.RegisterRoute("news", [&](const Peer&, std::int32_t) { ++arrived; });
   b.router.RegisterRoute("news", [&](const Peer&, std::int32_t) { ++arrived; });
   watcher.router.RegisterRoute("news", [&](const Peer&, std::int32_t) { heard = true; });
-  ServerData::router->SendEvent("news");
+  server_->context().router->SendEvent("news");
   ASSERT_TRUE(Pump([&] { return arrived == 2; }));
   for (int i = 0; i < 50; ++i) Pump([] { return false; }, 0.001, 1);
   EXPECT_FALSE(watcher.start.has_value());
@@ -437,7 +434,7 @@ TEST_F(MatchServerTest, ARosterArrivingAfterEveryoneLeftIsDropped) {
   EXPECT_EQ(server_->state(), State::Preparing);
   backend_->Answer(1, Roster({"bob"}));
   ASSERT_TRUE(Pump([&] { return b.start.has_value(); }));
-  EXPECT_EQ(ServerData::matchInfo.players(0).id(), "bob");
+  EXPECT_EQ(server_->context().matchInfo.players(0).id(), "bob");
 }
 
 class UnjoinedMatchServerTest : public MatchServerTest {
@@ -486,7 +483,7 @@ TEST_F(MatchServerTest, TheRostersConfigurationOverridesTheDataAndIsStored) {
   EXPECT_EQ(tuning_.RemoteConfig().lives, 3);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "corvantis"));
   // Kept for the match scene, which tunes its own records with it.
-  EXPECT_EQ(ServerData::matchConfig, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})");
+  EXPECT_EQ(server_->context().matchConfig, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})");
   EXPECT_FALSE(std::filesystem::exists(folder_.Path().parent_path() / "evil"));
 }
 

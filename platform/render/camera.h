@@ -74,6 +74,9 @@ class Camera : public Component {
   void SetWorldToCameraPose(const Vector3& eyePosition, const Quaternion& eyeRotation);
   void ResetWorldToCameraMatrix() { hasViewOverride_ = false; }
   bool hasWorldToCameraOverride() const { return hasViewOverride_; }
+  // The pose the view is drawn from: the override, else the Transform.
+  Vector3 EyePosition() const;
+  Quaternion EyeRotation() const;
 
   // Counts Render() calls (for code that renders by hand into a texture).
   void Render() { ++renderCount_; }
@@ -89,8 +92,6 @@ class Camera : public Component {
   void OnDisable() override;
 
  private:
-  Vector3 EyePosition() const;
-  Quaternion EyeRotation() const;
   float aspectOverride_ = 0.0f;
   bool hasViewOverride_ = false;
   Vector3 viewPosition_;

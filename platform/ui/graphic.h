@@ -146,6 +146,11 @@ class Image : public MaskableGraphic, public ILayoutElement {
   float preferredWidth() const override;
   float preferredHeight() const override;
 
+ protected:
+  // Simple, sliced (by the sprite's borders) and filled quads with the
+  // sprite's texture coordinates; tiled images stretch like simple ones.
+  void OnPopulateMesh(VertexHelper& vh) override;
+
  private:
   SpritePtr sprite_;
   SpritePtr overrideSprite_;
@@ -158,6 +163,9 @@ class RawImage : public MaskableGraphic {
   Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
   std::shared_ptr<Texture> mainTexture() const override { return texture; }
   void SetNativeSize() override;
+
+ protected:
+  void OnPopulateMesh(VertexHelper& vh) override;
 };
 
 }  // namespace cv

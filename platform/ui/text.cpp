@@ -180,6 +180,106 @@ std::string RichText::Strip(std::string_view text) {
   return out;
 }
 
+namespace {
+// Reads a tag value with or without quotes: "name", 'name', name.
+std::string Unquote(std::string_view v) {
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  return std::string(v);
+}
+
+// `<sprite name="x" tint=1>` or `<sprite="x">`: the named attribute's value.
+std::string Attribute(std::string_view body, std::string_view key) {
+  std::size_t at = body.find(std::string(key) + "=");
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = body.substr(at + key.size() + 1);
+  if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
+    std::size_t close = rest.find(rest.front(), 1);
+    return std::string(rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  }
+  return std::string(rest.substr(0, rest.find(' ')));
+}
+}  // namespace
+
+std::vector<RichTextRun> RichText::Runs(std::string_view text, float fontSize, FontStyle style, bool richText) {
+  struct State {
+    float size;
+    int bold = 0, italic = 0;
+    std::vector<Color> colors;
+    std::vector<float> sizes;
+    std::vector<float> alphas;
+  } st{fontSize};
+  if (style == FontStyle::Bold || style == FontStyle::BoldAndItalic) st.bold = 1;
+  if (style == FontStyle::Italic || style == FontStyle::BoldAndItalic) st.italic = 1;
+  std::vector<RichTextRun> runs;
+  auto current = [&] {
+    RichTextRun r;
+    r.size = st.sizes.empty() ? fontSize : st.sizes.back();
+    r.bold = st.bold > 0;
+    r.italic = st.italic > 0;
+    r.hasColor = !st.colors.empty();
+    if (r.hasColor) r.color = st.colors.back();
+    r.alpha = st.alphas.empty() ? 1.0f : st.alphas.back();
+    return r;
+  };
+  auto append = [&](std::string_view piece) {
+    RichTextRun r = current();
+    RichTextRun* last = runs.empty() ? nullptr : &runs.back();
+    if (last && last->sprite.empty() && last->size == r.size && last->bold == r.bold && last->italic == r.italic &&
+        last->hasColor == r.hasColor && last->color == r.color && last->alpha == r.alpha) {
+      last->text.append(piece);
+    } else {
+      r.text = std::string(piece);
+      runs.push_back(std::move(r));
+    }
+  };
+  std::size_t i = 0, plain = 0;
+  while (richText && i < text.size()) {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    std::string name, value;
+    std::size_t end = MatchTag(text, i, name, value);
+    if (!end) {
+      ++i;
+      continue;
+    }
+    if (i > plain) append(text.substr(plain, i - plain));
+    if (name == "b") ++st.bold;
+    else if (name == "/b") st.bold = std::max(0, st.bold - 1);
+    else if (name == "i") ++st.italic;
+    else if (name == "/i") st.italic = std::max(0, st.italic - 1);
+    else if (name == "color") {
+      auto c = ColorUtility::ParseHtmlString(Unquote(value));
+      st.colors.push_back(c ? *c : (st.colors.empty() ? Color::white() : st.colors.back()));
+    } else if (name == "/color") {
+      if (!st.colors.empty()) st.colors.pop_back();
+    } else if (name == "size") {
+      float v = std::strtof(Unquote(value).c_str(), nullptr);
+      st.sizes.push_back(v > 0.0f ? v : (st.sizes.empty() ? fontSize : st.sizes.back()));
+    } else if (name == "/size") {
+      if (!st.sizes.empty()) st.sizes.pop_back();
+    } else if (name == "alpha") {
+      std::string v = Unquote(value);
+      float a = v.size() == 3 && v[0] == '#' ? static_cast<float>(std::strtol(v.c_str() + 1, nullptr, 16)) / 255.0f : 1.0f;
+      st.alphas.push_back(a);
+    } else if (name == "/alpha") {
+      if (!st.alphas.empty()) st.alphas.pop_back();
+    } else if (name == "sprite") {
+      std::string_view body = text.substr(i + 1, end - i - 2);
+      RichTextRun r = current();
+      r.sprite = Attribute(body, "name");
+      if (r.sprite.empty()) r.sprite = Unquote(value.substr(0, value.find(' ')));
+      r.spriteTint = Attribute(body, "tint") == "1";
+      runs.push_back(std::move(r));
+    }
+    i = plain = end;
+  }
+  if (plain < text.size()) append(text.substr(plain));
+  return runs;
+}
+
 int RichText::Utf16Length(std::string_view utf8) {
   int n = 0;
   std::size_t i = 0;

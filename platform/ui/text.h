@@ -47,9 +47,25 @@ class TextGenerator {
   static int GetLineCount(std::string_view text, const TextGenerationSettings& settings);
 };
 
+// A stretch of text with one style, as the markup gives it. A sprite tag is
+// a run of its own with `sprite` set and no text.
+struct RichTextRun {
+  std::string text;
+  float size = 14.0f;
+  bool bold = false;
+  bool italic = false;
+  bool hasColor = false;
+  Color color = Color::white();
+  float alpha = 1.0f;
+  std::string sprite;
+  bool spriteTint = false;
+};
+
 // Rich-text markup helpers.
 class RichText {
  public:
+  // The text cut into styled runs (one run when richText is off).
+  static std::vector<RichTextRun> Runs(std::string_view text, float fontSize, FontStyle style, bool richText);
   // The text without the tags the label understands.
   static std::string Strip(std::string_view text);
   // Length in UTF-16 units, as the engine counts characters.

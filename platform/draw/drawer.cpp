@@ -1,0 +1,92 @@
+#include "platform/draw/drawer.h"
+
+#include <epoxy/gl.h>
+
+#include "platform/draw/gl_context.h"
+#include "platform/draw/gpu.h"
+#include "platform/draw/scene_pass.h"
+#include "platform/draw/text_engine.h"
+#include "platform/draw/ui_pass.h"
+#include "platform/render/screen.h"
+#include "platform/ui/canvas.h"
+
+namespace cv::draw {
+
+struct Drawer::Impl {
+  Gpu gpu;
+  TextEngine text;
+  ScenePass scene{gpu};
+  UiPass ui{gpu, text};
+};
+
+Drawer::Drawer() : impl_(std::make_unique<Impl>()) {}
+Drawer::~Drawer() = default;
+
+FrameStats Drawer::Draw(int width, int height) {
+  FrameStats stats;
+  if (width <= 0 || height <= 0) return stats;
+  if (Screen::width() != width || Screen::height() != height) {
+    Screen::SetResolution(width, height);
+    Canvas::ForceUpdateCanvases();
+  }
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  impl_->scene.Draw(width, height, stats);
+  impl_->ui.Draw(width, height, stats);
+  return stats;
+}
+
+const std::set<std::string>& Drawer::missingArt() const { return impl_->gpu.missing(); }
+
+std::unique_ptr<OffscreenDrawer> OffscreenDrawer::Create(int width, int height) {
+  auto context = OffscreenContext::Create();
+  if (!context) return nullptr;
+  auto out = std::unique_ptr<OffscreenDrawer>(new OffscreenDrawer());
+  out->context_ = std::move(context);
+  out->drawer_ = std::make_unique<Drawer>();
+  out->Resize(width, height);
+  return out;
+}
+
+OffscreenDrawer::~OffscreenDrawer() {
+  if (context_) context_->MakeCurrent();
+  target_.reset();
+  drawer_.reset();
+}
+
+void OffscreenDrawer::Resize(int width, int height) {
+  context_->MakeCurrent();
+  width_ = width > 0 ? width : 1;
+  height_ = height > 0 ? height : 1;
+  target_ = std::make_unique<FrameBuffer>(width_, height_);
+}
+
+FrameStats OffscreenDrawer::Draw() {
+  context_->MakeCurrent();
+  target_->Bind();
+  FrameStats stats = drawer_->Draw(width_, height_);
+  glFinish();
+  return stats;
+}
+
+Picture OffscreenDrawer::Capture() const {
+  context_->MakeCurrent();
+  return target_->Read();
+}
+
+bool OffscreenDrawer::Save(const std::string& path) const {
+  const Picture p = Capture();
+  auto ends = [&](const char* suffix) {
+    const std::string s = suffix;
+    return path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0;
+  };
+  if (ends(".jpg") || ends(".jpeg")) return WriteJpeg(path, p);
+  return WritePng(path, p);
+}
+
+std::string OffscreenDrawer::rendererName() const { return context_->rendererName(); }
+
+}  // namespace cv::draw

@@ -1,0 +1,232 @@
+#include "platform/draw/gpu.h"
+
+#include <vector>
+
+#include "platform/core/console.h"
+#include "platform/draw/picture.h"
+
+namespace cv::draw {
+namespace {
+
+const char* kUiVertex = R"(#version 300 es
+uniform mat4 uMvp;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uMvp * vec4(aPos, 1.0);
+})";
+
+// uAlphaOnly: glyph atlases keep coverage in the red channel.
+const char* kUiFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+uniform int uAlphaOnly;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTex, vUv);
+  fragColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+})";
+
+const char* kMeshVertex = R"(#version 300 es
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * uModel * vec4(aPos, 1.0);
+})";
+
+// One directional light and an ambient term; unlit kinds skip both.
+const char* kMeshFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform int uLit;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  vec4 c = uColor * vColor * texture(uTex, vUv);
+  if (uLit == 1) {
+    float d = max(dot(normalize(vNormal), uToLight), 0.0);
+    c.rgb *= uAmbient + uLightColor * d;
+  }
+  fragColor = c;
+})";
+
+// A full-screen triangle; the ray through each pixel picks sky or sea.
+const char* kSkyVertex = R"(#version 300 es
+uniform mat4 uInverseViewProj;
+out vec3 vRay;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec4 nearP = uInverseViewProj * vec4(p, -1.0, 1.0);
+  vec4 farP = uInverseViewProj * vec4(p, 1.0, 1.0);
+  vRay = farP.xyz / farP.w - nearP.xyz / nearP.w;
+  gl_Position = vec4(p, 0.999999, 1.0);
+})";
+
+const char* kSkyFragment = R"(#version 300 es
+precision mediump float;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+in vec3 vRay;
+out vec4 fragColor;
+void main() {
+  float h = normalize(vRay).y;
+  vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(h, 0.6)) : mix(uHorizon * 0.6, uGround, pow(-h, 0.4));
+  fragColor = vec4(c, 1.0);
+})";
+
+GLuint Compile(GLenum kind, const char* source) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {0};
+    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+    Console::LogError(std::string("[Draw] Shader does not compile: ") + log);
+  }
+  return s;
+}
+
+Program Link(const char* vertex, const char* fragment) {
+  Program p;
+  p.id = glCreateProgram();
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  glAttachShader(p.id, vs);
+  glAttachShader(p.id, fs);
+  glLinkProgram(p.id);
+  GLint ok = 0;
+  glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {0};
+    glGetProgramInfoLog(p.id, sizeof(log), nullptr, log);
+    Console::LogError(std::string("[Draw] Program does not link: ") + log);
+  }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  return p;
+}
+
+}  // namespace
+
+GLint Program::Uniform(const char* name) {
+  auto it = uniforms.find(name);
+  if (it != uniforms.end()) return it->second;
+  GLint at = glGetUniformLocation(id, name);
+  uniforms[name] = at;
+  return at;
+}
+
+GLuint MakeTexture(int width, int height, const void* rgba, bool nearest) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return id;
+}
+
+Gpu::Gpu() {
+  ui = Link(kUiVertex, kUiFragment);
+  mesh = Link(kMeshVertex, kMeshFragment);
+  sky = Link(kSkyVertex, kSkyFragment);
+  const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
+  white_ = MakeTexture(1, 1, whitePixel, true);
+  // Magenta and black squares: plainly not the art that was meant.
+  std::vector<std::uint8_t> checker(8 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool on = ((x / 4) + (y / 4)) % 2 == 0;
+      std::uint8_t* p = &checker[static_cast<std::size_t>(y * 8 + x) * 4];
+      p[0] = on ? 255 : 0;
+      p[1] = 0;
+      p[2] = on ? 255 : 0;
+      p[3] = 255;
+    }
+  placeholder_ = MakeTexture(8, 8, checker.data(), true);
+}
+
+Gpu::~Gpu() {
+  for (auto& [_, e] : textures_) glDeleteTextures(1, &e.id);
+  for (auto& [_, id] : assetTextures_)
+    if (id != placeholder_) glDeleteTextures(1, &id);
+  glDeleteTextures(1, &white_);
+  glDeleteTextures(1, &placeholder_);
+  glDeleteProgram(ui.id);
+  glDeleteProgram(mesh.id);
+  glDeleteProgram(sky.id);
+}
+
+GLuint Gpu::Upload(const Texture2D& texture, GLuint existing) {
+  const auto pixels = texture.GetPixels32();
+  if (existing) glDeleteTextures(1, &existing);
+  return MakeTexture(texture.width(), texture.height(), pixels.data(), texture.filterMode == FilterMode::Point);
+}
+
+GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
+  if (!texture) return white_;
+  auto* t2d = dynamic_cast<Texture2D*>(texture.get());
+  if (t2d && t2d->hasPixels()) {
+    Entry& e = textures_[texture.get()];
+    // The same address may hold a new texture after the old one was freed.
+    if (e.owner.lock() != texture || e.applyCount != t2d->applyCount()) {
+      e.id = Upload(*t2d, e.id);
+      e.owner = texture;
+      e.applyCount = t2d->applyCount();
+    }
+    return e.id;
+  }
+  const std::string& name = texture->name();
+  auto found = assetTextures_.find(name);
+  if (found != assetTextures_.end()) return found->second;
+  Picture picture;
+  if (!name.empty() && ReadPng(std::string(CORVANTIS_ASSETS_DIR) + "/sprites/" + name + ".png", picture)) {
+    // Files store rows from the top; textures start at the bottom.
+    std::vector<std::uint8_t> flipped(picture.rgba.size());
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+    for (int y = 0; y < picture.height; ++y)
+      std::copy_n(&picture.rgba[static_cast<std::size_t>(picture.height - 1 - y) * row], row,
+                  &flipped[static_cast<std::size_t>(y) * row]);
+    GLuint id = MakeTexture(picture.width, picture.height, flipped.data(), false);
+    assetTextures_[name] = id;
+    return id;
+  }
+  assetTextures_[name] = MissingArt(name);
+  return placeholder_;
+}
+
+GLuint Gpu::MissingArt(const std::string& name) {
+  if (missing_.insert(name).second) Console::LogWarning("[Draw] Art \"" + name + "\" is not found; drawing a placeholder");
+  return placeholder_;
+}
+
+}  // namespace cv::draw

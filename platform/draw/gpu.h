@@ -1,0 +1,63 @@
+#pragma once
+// GL objects shared by the drawing passes: the programs, the textures (each
+// uploaded on first draw and again after Apply), and the placeholder drawn
+// for art that is not found. Internal to platform/draw.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "platform/draw/matrix.h"
+#include "platform/render/texture.h"
+
+namespace cv::draw {
+
+struct Program {
+  GLuint id = 0;
+  std::map<std::string, GLint> uniforms;
+  GLint Uniform(const char* name);
+};
+
+class Gpu {
+ public:
+  Gpu();
+  ~Gpu();
+
+  // Vertex layout of the UI program: position, uv, colour (normalised bytes).
+  Program ui;
+  // Meshes and strips: position, normal, uv, colour; unlit or lit by uniform.
+  Program mesh;
+  // The sky behind a camera that clears to its skybox.
+  Program sky;
+
+  // The GL texture for a texture of the scene: its pixels, else a picture
+  // of the same name from the assets folder, else the placeholder (logged
+  // once per name). Null gives white.
+  GLuint TextureFor(const std::shared_ptr<Texture>& texture);
+  // The placeholder for art asked for by a name nothing answers to.
+  GLuint MissingArt(const std::string& name);
+  GLuint white() const { return white_; }
+  GLuint placeholder() const { return placeholder_; }
+  // Names that drew the placeholder, for tests.
+  const std::set<std::string>& missing() const { return missing_; }
+
+ private:
+  struct Entry {
+    std::weak_ptr<Texture> owner;
+    GLuint id = 0;
+    int applyCount = -1;
+  };
+  GLuint Upload(const Texture2D& texture, GLuint existing);
+  GLuint white_ = 0;
+  GLuint placeholder_ = 0;
+  std::map<const Texture*, Entry> textures_;
+  std::set<std::string> missing_;
+  std::map<std::string, GLuint> assetTextures_;
+};
+
+GLuint MakeTexture(int width, int height, const void* rgba, bool nearest);
+
+}  // namespace cv::draw

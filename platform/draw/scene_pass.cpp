@@ -1,0 +1,401 @@
+#include "platform/draw/scene_pass.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
+#include "platform/scene/transform.h"
+
+namespace cv::draw {
+namespace {
+
+enum class Kind { Unlit, Lit, Transparent };
+
+Kind KindOf(const Material* m) {
+  if (!m) return Kind::Lit;
+  std::string name = m->shaderName();
+  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (m->renderQueue >= 3000 || name.find("transparent") != std::string::npos || name.find("particle") != std::string::npos)
+    return Kind::Transparent;
+  if (name.find("unlit") != std::string::npos) return Kind::Unlit;
+  return Kind::Lit;
+}
+
+bool Visible(const Camera& camera, const GameObject& go) {
+  const int layer = go.layer();
+  return layer >= 0 && layer < 32 && (camera.cullingMask & (1 << layer)) != 0;
+}
+
+Mat4 ModelOf(const Transform& t) {
+  const Vector3 o = t.TransformPoint({0, 0, 0});
+  return Mat4::FromBasis(o, t.TransformPoint({1, 0, 0}) - o, t.TransformPoint({0, 1, 0}) - o, t.TransformPoint({0, 0, 1}) - o);
+}
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// A stable pseudo-random number in [0, 1) for particle i.
+float Hash(std::uint32_t i, std::uint32_t salt) {
+  std::uint32_t x = i * 747796405u + salt * 2891336453u + 1u;
+  x = ((x >> ((x >> 28u) + 4u)) ^ x) * 277803737u;
+  x = (x >> 22u) ^ x;
+  return static_cast<float>(x & 0xFFFFFFu) / 16777216.0f;
+}
+
+void SetupMeshAttributes() {
+  using V = ScenePass::Vertex;
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, nx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, u)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, r)));
+}
+
+}  // namespace
+
+ScenePass::ScenePass(Gpu& gpu) : gpu_(gpu) {
+  glGenVertexArrays(1, &skyVao_);
+  glGenVertexArrays(1, &stripVao_);
+  glGenBuffers(1, &stripVbo_);
+  glBindVertexArray(stripVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, stripVbo_);
+  SetupMeshAttributes();
+  glBindVertexArray(0);
+}
+
+ScenePass::~ScenePass() {
+  for (auto& [_, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteVertexArrays(1, &stripVao_);
+  glDeleteBuffers(1, &stripVbo_);
+}
+
+bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
+  UpdateTrails();
+  bool drew = false;
+  for (Camera* camera : Camera::allCameras()) {
+    // Cameras that render into a texture are drawn by hand by their owners.
+    if (camera->renderType != CameraRenderType::Base || camera->targetTexture) continue;
+    DrawCamera(*camera, false, height, stats);
+    drew = true;
+    for (const auto& ref : camera->cameraStack) {
+      Camera* overlay = ref.Get();
+      if (overlay && overlay->isActiveAndEnabled() && overlay->renderType == CameraRenderType::Overlay)
+        DrawCamera(*overlay, true, height, stats);
+    }
+  }
+  glDisable(GL_SCISSOR_TEST);
+  return drew;
+}
+
+ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {
+  GpuMesh& g = meshes_[mesh.get()];
+  if (g.owner.lock() == mesh && g.version == mesh->version()) return &g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    SetupMeshAttributes();
+  }
+  g.owner = mesh;
+  g.version = mesh->version();
+  const auto& pos = mesh->vertices();
+  const auto& nor = mesh->normals();
+  const auto& uv = mesh->uv();
+  const auto& col = mesh->colors32();
+  std::vector<Vertex> vertices(pos.size());
+  for (std::size_t i = 0; i < pos.size(); ++i) {
+    Vertex& v = vertices[i];
+    v = {pos[i].x, pos[i].y, pos[i].z, 0, 1, 0, 0, 0, 255, 255, 255, 255};
+    if (i < nor.size()) v.nx = nor[i].x, v.ny = nor[i].y, v.nz = nor[i].z;
+    if (i < uv.size()) v.u = uv[i].x, v.v = uv[i].y;
+    if (i < col.size()) v.r = col[i].r, v.g = col[i].g, v.b = col[i].b, v.a = col[i].a;
+  }
+  std::vector<std::uint32_t> indices;
+  g.subMeshes.clear();
+  for (int s = 0; s < mesh->subMeshCount(); ++s) {
+    const auto& tris = mesh->GetTriangles(s);
+    g.subMeshes.emplace_back(static_cast<int>(indices.size()), static_cast<int>(tris.size()));
+    for (int i : tris) indices.push_back(static_cast<std::uint32_t>(i));
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  return &g;
+}
+
+void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats& stats) {
+  (void)height;
+  ++stats.cameras;
+  const Rect r = camera.pixelRect();
+  const int x0 = static_cast<int>(std::lround(r.xMin())), y0 = static_cast<int>(std::lround(r.yMin()));
+  const int w = static_cast<int>(std::lround(r.width)), h = static_cast<int>(std::lround(r.height));
+  if (w <= 0 || h <= 0) return;
+  glViewport(x0, y0, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, y0, w, h);
+  const float aspect = camera.aspect();
+  const Mat4 proj = camera.orthographic
+                        ? Mat4::Ortho(-camera.orthographicSize * aspect, camera.orthographicSize * aspect,
+                                      -camera.orthographicSize, camera.orthographicSize, camera.nearClipPlane,
+                                      camera.farClipPlane)
+                        : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+  const Vector3 eye = camera.EyePosition();
+  viewProj_ = proj * Mat4::View(eye, camera.EyeRotation());
+
+  glDepthMask(GL_TRUE);
+  // Overlay cameras keep the colour below them and start a fresh depth.
+  const CameraClearFlags flags = overlay ? CameraClearFlags::Depth : camera.clearFlags;
+  if (flags == CameraClearFlags::SolidColor) {
+    const Color c = camera.backgroundColor;
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (flags == CameraClearFlags::Skybox) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(gpu_.sky.id);
+    const Mat4 inv = viewProj_.Inverse();
+    glUniformMatrix4fv(gpu_.sky.Uniform("uInverseViewProj"), 1, GL_FALSE, inv.data());
+    glUniform3f(gpu_.sky.Uniform("uZenith"), 0.20f, 0.42f, 0.78f);
+    glUniform3f(gpu_.sky.Uniform("uHorizon"), 0.72f, 0.84f, 0.95f);
+    glUniform3f(gpu_.sky.Uniform("uGround"), 0.05f, 0.18f, 0.30f);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  } else if (flags == CameraClearFlags::Depth) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+
+  // The first directional light lights everything; without one, a sun from above.
+  Vector3 toLight = Vector3{0.3f, 1.0f, -0.4f}.normalized();
+  Color lightColor(0.85f, 0.85f, 0.8f);
+  for (Light* light : FindObjectsOfType<Light>())
+    if (light->isActiveAndEnabled() && light->type == LightType::Directional) {
+      toLight = Vector3{0, 0, 0} - light->transform()->forward();
+      lightColor = light->color * light->intensity;
+      break;
+    }
+
+  glUseProgram(gpu_.mesh.id);
+  glUniformMatrix4fv(gpu_.mesh.Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
+  glUniform3f(gpu_.mesh.Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
+  glUniform3f(gpu_.mesh.Uniform("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
+  glUniform3f(gpu_.mesh.Uniform("uAmbient"), 0.38f, 0.40f, 0.45f);
+  glUniform1i(gpu_.mesh.Uniform("uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+
+  struct Item {
+    MeshRenderer* renderer;
+    GpuMesh* mesh;
+    int subMesh;
+    Material* material;
+    Kind kind;
+    float distance;
+  };
+  std::vector<Item> items;
+  for (MeshRenderer* mr : FindObjectsOfType<MeshRenderer>()) {
+    if (!mr->isActiveAndEnabled() || !Visible(camera, *mr->gameObject())) continue;
+    auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
+    if (!filter || !filter->sharedMesh || filter->sharedMesh->vertices().empty()) continue;
+    GpuMesh* gm = Upload(filter->sharedMesh);
+    const auto& mats = mr->sharedMaterials();
+    const float distance = (mr->transform()->position() - eye).magnitude();
+    for (int s = 0; s < static_cast<int>(gm->subMeshes.size()); ++s) {
+      Material* m = mats.empty() ? nullptr : mats[static_cast<std::size_t>(std::min<int>(s, static_cast<int>(mats.size()) - 1))].get();
+      items.push_back({mr, gm, s, m, KindOf(m), distance});
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    const bool at = a.kind == Kind::Transparent, bt = b.kind == Kind::Transparent;
+    if (at != bt) return !at;
+    return at && a.distance > b.distance;
+  });
+  MeshRenderer* counted = nullptr;
+  for (const Item& item : items) {
+    const bool transparent = item.kind == Kind::Transparent;
+    if (transparent) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    Color c = item.material && item.material->HasColor("_Color") ? item.material->color() : Color::white();
+    if (item.renderer->HasPropertyBlock()) {
+      MaterialPropertyBlock block;
+      item.renderer->GetPropertyBlock(block);
+      if (block.HasColor("_Color")) c = block.GetColor("_Color");
+    }
+    const Mat4 model = ModelOf(*item.renderer->transform());
+    float normal[9];
+    for (int col = 0; col < 3; ++col)
+      for (int row = 0; row < 3; ++row) normal[col * 3 + row] = model.at(row, col);
+    glUniformMatrix4fv(gpu_.mesh.Uniform("uModel"), 1, GL_FALSE, model.data());
+    glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
+    glUniform4f(gpu_.mesh.Uniform("uColor"), c.r, c.g, c.b, c.a);
+    glUniform1i(gpu_.mesh.Uniform("uLit"), item.kind == Kind::Lit ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(item.material ? item.material->mainTexture() : nullptr));
+    glBindVertexArray(item.mesh->vao);
+    const auto [first, count] = item.mesh->subMeshes[static_cast<std::size_t>(item.subMesh)];
+    if (count > 0) {
+      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
+      ++stats.drawCalls;
+    }
+    if (counted != item.renderer) ++stats.meshes;
+    counted = item.renderer;
+  }
+  DrawStrips(camera, eye, stats);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+}
+
+void ScenePass::UpdateTrails() {
+  const float now = Time::time();
+  for (auto& [_, trail] : trails_) trail.seen = false;
+  for (TrailRenderer* tr : FindObjectsOfType<TrailRenderer>()) {
+    Trail& trail = trails_[tr];
+    trail.seen = true;
+    if (tr->clearCount() != trail.clearCount) {
+      trail.points.clear();
+      trail.clearCount = tr->clearCount();
+    }
+    auto& pts = trail.points;
+    pts.erase(std::remove_if(pts.begin(), pts.end(), [&](const TrailPoint& p) { return now - p.time > tr->time; }), pts.end());
+    const Vector3 p = tr->transform()->position();
+    if (tr->emitting && tr->isActiveAndEnabled() && (pts.empty() || (pts.back().position - p).sqrMagnitude() > 0.01f))
+      pts.push_back({p, now});
+  }
+  for (auto it = trails_.begin(); it != trails_.end();) it = it->second.seen ? std::next(it) : trails_.erase(it);
+}
+
+namespace {
+
+// A ribbon along the points, turned to face the eye.
+void AddRibbon(std::vector<ScenePass::Vertex>& out, const std::vector<Vector3>& points, const Vector3& eye,
+               float startWidth, float endWidth, const Color& startColor, const Color& endColor) {
+  if (points.size() < 2) return;
+  std::vector<ScenePass::Vertex> strip;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(points.size() - 1);
+    const Vector3 dir = (i + 1 < points.size() ? points[i + 1] - points[i] : points[i] - points[i - 1]);
+    Vector3 side = Vector3::Cross(dir, eye - points[i]);
+    if (side.sqrMagnitude() < 1e-12f) side = Vector3{1, 0, 0};
+    side = side.normalized() * ((startWidth + (endWidth - startWidth) * t) * 0.5f);
+    const Color c = Color::Lerp(startColor, endColor, t);
+    for (float sign : {-1.0f, 1.0f}) {
+      const Vector3 p = points[i] + side * sign;
+      strip.push_back({p.x, p.y, p.z, 0, 1, 0, t, sign > 0 ? 1.0f : 0.0f, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
+    }
+  }
+  // Two triangles per step; triangles keep the strips in one draw call.
+  for (std::size_t i = 0; i + 3 < strip.size(); i += 2) {
+    out.insert(out.end(), {strip[i], strip[i + 1], strip[i + 2]});
+    out.insert(out.end(), {strip[i + 2], strip[i + 1], strip[i + 3]});
+  }
+}
+
+}  // namespace
+
+void ScenePass::FlushStrip(std::vector<Vertex>& vertices, FrameStats& stats) {
+  if (vertices.empty()) return;
+  glBindVertexArray(stripVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, stripVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  ++stats.drawCalls;
+  vertices.clear();
+}
+
+void ScenePass::DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats) {
+  std::vector<Vertex> vertices;
+  const Mat4 identity;
+  float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  glUseProgram(gpu_.mesh.id);
+  glUniformMatrix4fv(gpu_.mesh.Uniform("uModel"), 1, GL_FALSE, identity.data());
+  glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
+  glUniform4f(gpu_.mesh.Uniform("uColor"), 1, 1, 1, 1);
+  glUniform1i(gpu_.mesh.Uniform("uLit"), 0);
+  glBindTexture(GL_TEXTURE_2D, gpu_.white());
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+
+  for (LineRenderer* line : FindObjectsOfType<LineRenderer>()) {
+    if (!line->isActiveAndEnabled() || !Visible(camera, *line->gameObject()) || line->positionCount() < 2) continue;
+    std::vector<Vector3> pts = line->positions();
+    if (!line->useWorldSpace)
+      for (auto& p : pts) p = line->transform()->TransformPoint(p);
+    if (line->loop) pts.push_back(pts.front());
+    AddRibbon(vertices, pts, eye, line->startWidth * line->widthMultiplier, line->endWidth * line->widthMultiplier,
+              line->startColor, line->endColor);
+    ++stats.strips;
+  }
+  for (TrailRenderer* tr : FindObjectsOfType<TrailRenderer>()) {
+    if (!tr->isActiveAndEnabled() || !Visible(camera, *tr->gameObject())) continue;
+    auto it = trails_.find(tr);
+    if (it == trails_.end() || it->second.points.size() < 2) continue;
+    // Newest point first, so the start width sits at the object.
+    std::vector<Vector3> pts;
+    for (auto p = it->second.points.rbegin(); p != it->second.points.rend(); ++p) pts.push_back(p->position);
+    AddRibbon(vertices, pts, eye, tr->startWidth * tr->widthMultiplier, tr->endWidth * tr->widthMultiplier, tr->startColor,
+              tr->endColor);
+    ++stats.strips;
+  }
+  // Particles: the system keeps only its count, so each one is placed by a
+  // stable hash of its index, flying out from the emitter at the start speed.
+  const Quaternion eyeRotation = camera.EyeRotation();
+  const Vector3 right = eyeRotation * Vector3{1, 0, 0}, up = eyeRotation * Vector3{0, 1, 0};
+  for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
+    if (!ps->isActiveAndEnabled() || !Visible(camera, *ps->gameObject()) || ps->particleCount() <= 0) continue;
+    const Vector3 origin = ps->transform()->position();
+    const float life = std::max(0.01f, ps->main.startLifetime);
+    const int count = std::min(ps->particleCount(), ps->main.maxParticles);
+    for (int i = 0; i < count; ++i) {
+      const auto k = static_cast<std::uint32_t>(i);
+      const float z = Hash(k, 1) * 2.0f - 1.0f, a = Hash(k, 2) * 6.2831853f, rr = std::sqrt(std::max(0.0f, 1.0f - z * z));
+      const Vector3 dir{rr * std::cos(a), z, rr * std::sin(a)};
+      const float age = std::fmod(Hash(k, 3) * life + ps->time(), life);
+      const Vector3 c = origin + dir * (ps->main.startSpeed * age);
+      const float half = ps->main.startSize * 0.5f;
+      Color col = ps->main.startColor;
+      col.a *= 1.0f - age / life;
+      const Vector3 corners[4] = {c - right * half - up * half, c - right * half + up * half, c + right * half + up * half,
+                                  c + right * half - up * half};
+      Vertex v[4];
+      for (int q = 0; q < 4; ++q)
+        v[q] = {corners[q].x, corners[q].y, corners[q].z, 0, 1, 0, 0, 0, Byte(col.r), Byte(col.g), Byte(col.b), Byte(col.a)};
+      vertices.insert(vertices.end(), {v[0], v[1], v[2], v[2], v[3], v[0]});
+    }
+    ++stats.strips;
+  }
+  FlushStrip(vertices, stats);
+}
+
+}  // namespace cv::draw

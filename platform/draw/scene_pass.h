@@ -1,0 +1,69 @@
+#pragma once
+// Draws what the cameras see: base cameras by depth, each followed by its
+// overlay stack; a camera clears as its flags say (the sky for Skybox), then
+// draws the mesh renderers on the layers of its culling mask (opaque first,
+// transparent after, far to near), then particles, trails and lines as
+// camera-facing strips. Internal to platform/draw.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "platform/draw/draw_stats.h"
+#include "platform/draw/gpu.h"
+#include "platform/draw/matrix.h"
+#include "platform/math/color.h"
+#include "platform/math/vector3.h"
+
+namespace cv {
+class Camera;
+class Mesh;
+class Renderer;
+}  // namespace cv
+
+namespace cv::draw {
+
+class ScenePass {
+ public:
+  explicit ScenePass(Gpu& gpu);
+  ~ScenePass();
+  // Returns whether any camera drew (else the caller clears the frame).
+  bool Draw(int width, int height, FrameStats& stats);
+
+  struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+    std::uint8_t r, g, b, a;
+  };
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    std::uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<std::pair<int, int>> subMeshes;  // first index, count
+  };
+  struct TrailPoint {
+    Vector3 position;
+    float time;
+  };
+  struct Trail {
+    std::vector<TrailPoint> points;
+    int clearCount = 0;
+    bool seen = false;
+  };
+  void DrawCamera(Camera& camera, bool overlay, int height, FrameStats& stats);
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+  void DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats);
+  void UpdateTrails();
+  void FlushStrip(std::vector<Vertex>& vertices, FrameStats& stats);
+
+  Gpu& gpu_;
+  std::map<const Mesh*, GpuMesh> meshes_;
+  std::map<const Renderer*, Trail> trails_;
+  GLuint skyVao_ = 0;
+  GLuint stripVao_ = 0, stripVbo_ = 0;
+  Mat4 viewProj_;
+};
+
+}  // namespace cv::draw

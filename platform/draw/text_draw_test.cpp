@@ -1,0 +1,141 @@
+// Labels drawn through FreeType and HarfBuzz: where the ink goes, shaping and
+// direction, and the rich-text tags.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/draw/text_engine.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace cv::draw {
+namespace {
+
+const Color32 kBlack{0, 0, 0, 255};
+
+using TextDrawTest = DrawTest;
+
+Text* Label(RectTransform* rt, const std::string& s, int size) {
+  auto* t = rt->gameObject()->AddComponent<Text>();
+  t->SetText(s);
+  t->SetFontSize(size);
+  t->SetColor(Color::white());
+  return t;
+}
+
+TEST_F(TextDrawTest, InkStaysInsideTheLabelsRect) {
+  Canvas* canvas = MakeCanvas();
+  // x 80..240, y 90..150: two or three wrapped lines fit, the rest is cut.
+  RectTransform* rt = Node("Label", canvas->transform(), {0, 0}, {160, 60});
+  Label(rt, "The convoy sails at dawn; every pilot to the hangar before the second bell rings twice over", 16);
+  Picture p = Frame();
+  SaveUnderBuild(p, "text_wrapped.png");
+  EXPECT_GT(CountDiffering(p, 80, 90, 240, 150, kBlack, true), 300);
+  EXPECT_EQ(CountDiffering(p, 80, 90, 240, 150, kBlack, false), 0);
+  // Upper left: the first line's ink starts at the left edge and the top.
+  EXPECT_GT(CountDiffering(p, 80, 130, 100, 150, kBlack, true), 10);
+}
+
+TEST_F(TextDrawTest, AlignmentPlacesTheLine) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* rt = Node("Label", canvas->transform(), {0, 0}, {300, 200});
+  Text* t = Label(rt, "OK", 20);
+  struct Case {
+    TextAnchor anchor;
+    int x0, y0, x1, y1;  // where the ink must be, inside x 10..310, y 20..220
+  };
+  for (const Case& c : {Case{TextAnchor::UpperLeft, 10, 190, 60, 220}, Case{TextAnchor::MiddleCenter, 135, 105, 185, 135},
+                        Case{TextAnchor::LowerRight, 260, 20, 310, 50}}) {
+    t->alignment = c.anchor;
+    t->SetVerticesDirty();
+    Picture p = Frame();
+    EXPECT_GT(CountDiffering(p, c.x0, c.y0, c.x1, c.y1, kBlack, true), 20) << static_cast<int>(c.anchor);
+    EXPECT_EQ(CountDiffering(p, c.x0, c.y0, c.x1, c.y1, kBlack, false), 0) << static_cast<int>(c.anchor);
+  }
+}
+
+TEST_F(TextDrawTest, ColourTagsColourTheirRun) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* rt = Node("Label", canvas->transform(), {0, 0}, {300, 60});
+  Text* t = Label(rt, "<color=#FF0000>IIII</color><b><color=#00FF00>IIII</color></b>", 40);
+  t->alignment = TextAnchor::MiddleLeft;
+  Picture p = Frame();
+  int red = 0, green = 0, redRight = 0;
+  for (int y = 90; y < 150; ++y)
+    for (int x = 10; x < 310; ++x) {
+      const Color32 c = At(p, x, y);
+      if (c.r > 200 && c.g < 60) {
+        ++red;
+        redRight = std::max(redRight, x);
+      }
+      if (c.g > 200 && c.r < 60) ++green;
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(green, 100);
+  // The red run comes first, on the left.
+  for (int y = 90; y < 150; ++y)
+    for (int x = 10; x <= redRight; ++x) {
+      const Color32 c = At(p, x, y);
+      EXPECT_FALSE(c.g > 200 && c.r < 60) << x << "," << y;
+    }
+}
+
+// The font's own glyph for a presentation form (DejaVu maps each contextual
+// form of a letter to the glyph of its presentation-form code point).
+unsigned GlyphOf(std::uint32_t codePoint) {
+  FT_Library lib;
+  FT_Init_FreeType(&lib);
+  FT_Face face;
+  FT_New_Face(lib, CORVANTIS_FONT_DIR "/DejaVuSans.ttf", 0, &face);
+  unsigned g = FT_Get_Char_Index(face, codePoint);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return g;
+}
+
+TEST_F(TextDrawTest, ArabicComesOutRightToLeftInJoinedForms) {
+  Canvas* canvas = MakeCanvas();
+  RectTransform* rt = Node("Label", canvas->transform(), {0, 0}, {300, 60});
+  // kaf, teh, beh: "he wrote".
+  Text* t = Label(rt, "\u0643\u062A\u0628", 32);
+  t->alignment = TextAnchor::MiddleRight;
+  TextEngine engine;
+  auto quads = engine.Layout(*t, rt->rect(), 1.0f);
+  ASSERT_EQ(quads.size(), 3u);
+  std::sort(quads.begin(), quads.end(), [](const TextQuad& a, const TextQuad& b) { return a.position.x > b.position.x; });
+  // Right to left: the first letter is rightmost ...
+  EXPECT_EQ(quads[0].character, 0);
+  EXPECT_EQ(quads[1].character, 1);
+  EXPECT_EQ(quads[2].character, 2);
+  // ... in its initial, medial and final forms, not the isolated ones.
+  EXPECT_EQ(quads[0].glyph, GlyphOf(0xFEDB));
+  EXPECT_EQ(quads[1].glyph, GlyphOf(0xFE98));
+  EXPECT_EQ(quads[2].glyph, GlyphOf(0xFE90));
+  EXPECT_NE(quads[0].glyph, GlyphOf(0x0643));
+
+  // Mixed in a left-to-right sentence, the Arabic word keeps its own order.
+  t->SetText("Jet \u0643\u062A\u0628 go");
+  quads = engine.Layout(*t, rt->rect(), 1.0f);
+  auto xOf = [&](int character) {
+    for (const auto& q : quads)
+      if (q.character == character) return q.position.x;
+    return -1.0f;
+  };
+  EXPECT_LT(xOf(0), xOf(6));  // "J" left of the last Arabic letter
+  EXPECT_LT(xOf(6), xOf(4));  // beh left of kaf
+  EXPECT_LT(xOf(4), xOf(8));  // the word left of "go"
+
+  Picture p = Frame();
+  SaveUnderBuild(p, "text_arabic.png");
+  EXPECT_GT(CountDiffering(p, 10, 90, 310, 150, kBlack, true), 50);
+}
+
+}  // namespace
+}  // namespace cv::draw

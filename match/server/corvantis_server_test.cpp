@@ -23,6 +23,8 @@
 #include "match/net/models.h"
 #include "match/net/router.h"
 #include "match/testing/match_remote_responder.h"
+#include "platform/testing/cluster_ports.h"
+#include "platform/testing/cluster_process.h"
 #include "platform/testing/cluster_servers.h"
 #include "platform/testing/free_port.h"
 #include "platform/testing/temp_folder.h"
@@ -118,6 +120,11 @@ struct Device {
     return false;
   }
   bool Join(int port, const std::string& playerId, const std::string& matchId) {
+    if (!Connect(port)) return false;
+    router.SendEvent("ready", ReadyArgs{playerId, matchId});
+    return PollUntil([&] { return start.has_value(); });
+  }
+  bool Connect(int port) {
     // The server may still be binding: retry the connect until it answers.
     for (int attempt = 0; attempt < 3 && !connected; ++attempt) {
       bool done = false;
@@ -127,9 +134,7 @@ struct Device {
       });
       PollUntil([&] { return done; });
     }
-    if (!connected) return false;
-    router.SendEvent("ready", ReadyArgs{playerId, matchId});
-    return PollUntil([&] { return start.has_value(); });
+    return connected;
   }
 
   Client client;
@@ -338,6 +343,52 @@ TEST(CorvantisServer, WithARoomManagerThatNeverAnswersASignalEndsItWithinThreeSe
     server.Signal(signal);
     EXPECT_EQ(server.WaitExit(3s), 0) << "signal " << signal << "\n" << server.Log();
   }
+}
+
+// 2,000 names once held the main thread for a minute and made SIGTERM useless.
+TEST(CorvantisServer, AMatchIdNamingMorePlayersThanCanConnectIsRefused) {
+  Matchmaker matchmaker;
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"SERVER_PORT", std::to_string(port)}});
+  std::string matchId;
+  for (int i = 0; i < 2000; ++i) matchId += (i ? "," : "") + ("p" + std::to_string(i));
+  Device device;
+  ASSERT_TRUE(device.Connect(port)) << server.Log();
+  device.router.SendEvent("ready", ReadyArgs{"p0", matchId});
+  EXPECT_TRUE(device.PollUntil([&] { return device.lost; }, 10s)) << server.Log();
+  EXPECT_TRUE(server.WaitLog("the match id names 2000 players; at most 10 can connect")) << server.Log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(3s), 0) << server.Log();
+}
+
+// It used to give up at once and then refuse every device.
+TEST(CorvantisServer, AServerThatCannotJoinItsClusterRetriesAndOffersTheRoomOnlyOnceJoined) {
+  cluster_testing::ClusterServers cluster;
+  std::string error;
+  ASSERT_TRUE(cluster.Start(&error)) << error;
+  const int natsPort = cluster_testing::FreeLoopbackPorts(1)[0];
+  Matchmaker matchmaker;
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"NATS_URL", "nats://127.0.0.1:" + std::to_string(natsPort)},
+                        {"ETCD_URL", cluster.etcd.Url()},
+                        {"SERVER_ID", "match-late"},
+                        {"SERVER_PORT", "0"}});
+  ASSERT_TRUE(server.WaitLog("Could not join the cluster")) << server.Log();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(matchmaker.Ops().empty());
+
+  testing::TempFolder folder;
+  cluster_testing::ChildProcess nats;
+  ASSERT_TRUE(nats.Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(natsPort)},
+                         (folder / "nats.log").string(), &error))
+      << error;
+  EXPECT_TRUE(matchmaker.WaitOp("resyncRoom", 20s)) << server.Log();
+  EXPECT_TRUE(server.WaitLog("Joined the cluster after")) << server.Log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
 }
 
 TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {

@@ -363,6 +363,7 @@ TEST_F(MatchServerTest, AConnectionThatKeepsSendingMalformedDatagramsIsClosed) {
 
 TEST(DatagramGuardTest, LinesRefillOncePerSecondAndSayWhatWasLeftOut) {
   ScopedConsoleCapture console;
+  Logger::Install(std::make_shared<ConsoleLogger>());
   auto now = DatagramGuard::Clock::time_point{};
   DatagramGuard guard([&] { return now; });
   auto c = std::make_shared<testing::FakeConnection>(4);
@@ -380,6 +381,7 @@ TEST(DatagramGuardTest, LinesRefillOncePerSecondAndSayWhatWasLeftOut) {
   EXPECT_FALSE(c->disconnected);
   for (int i = 0; i < DatagramGuard::kCloseAfter + 1; ++i) guard.OnDropped(peer, "x", "bad");
   EXPECT_TRUE(c->disconnected);
+  Logger::Install(nullptr);
 }
 
 TEST_F(MatchServerTest, ASecondReadyForATakenSeatIsRefusedAndTheMatchGoesOn) {

@@ -32,9 +32,11 @@
 #include "match/net/net_time.h"
 #include "match/server/velmora_server.h"
 #include "platform/core/console.h"
+#include "platform/draw/draw_loop.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
+#include "tools/match_view.h"
 
 namespace {
 
@@ -145,6 +147,11 @@ class ClientProbe final : public Component {
 int main(int argc, char** argv) {
   auto args = ParseArgs(argc, argv);
   if (args.count("--write-backend")) return WriteBackend(args);
+  const auto drawing = draw::ParseDrawOptions(argc, argv);
+  if (!drawing.error.empty()) {
+    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
+    return 2;
+  }
   for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
     if (!args.count(required)) {
       std::fprintf(stderr, "corvantis-client: %s is required\n", required);
@@ -183,7 +190,7 @@ int main(int argc, char** argv) {
   {
     Runtime runtime(Runtime::ClockKind::Real);
     Physics physics;
-    Application::SetBatchMode(true);
+    Application::SetBatchMode(drawing.headless);
     Application::SetTargetFrameRate(60);
     Application::SetVSyncCount(0);
 
@@ -226,7 +233,12 @@ int main(int argc, char** argv) {
       if (!ended) Application::Quit(1);
     });
     controller->Initialize(&views, {playerId, "", "Automatic"});
-    code = runtime.Run();
+    if (drawing.headless) {
+      code = runtime.Run();
+    } else {
+      MatchView::Dress(*controller, matchData.matchInfo);
+      code = draw::RunOffscreen(runtime, drawing);
+    }
   }
   return code;
 }

@@ -82,12 +82,13 @@ void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vec4 nearP = uInverseViewProj * vec4(p, -1.0, 1.0);
   vec4 farP = uInverseViewProj * vec4(p, 1.0, 1.0);
+  // Linear across the screen, so it interpolates exactly (a normalised one would not).
   vRay = farP.xyz / farP.w - nearP.xyz / nearP.w;
   gl_Position = vec4(p, 0.999999, 1.0);
 })";
 
 const char* kSkyFragment = R"(#version 300 es
-precision mediump float;
+precision highp float;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;

@@ -26,7 +26,7 @@
 #include "match/net/net_time.h"
 #include "match/net/router.h"
 #include "match/net/transport.h"
-#include "match/server/server_data.h"
+#include "match/server/match_context.h"
 #include "match/server/velmora_server.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
@@ -78,12 +78,12 @@ int main() {
     NetTime::Reset();
     Runtime runtime(Runtime::ClockKind::Manual);
     Physics physics;
-    ServerData::Clear();
-    ServerData::router = &router;
-    ServerData::velmoraServer = &backend;
-    ServerData::matchStartTimestamp = 0;
+    MatchContext context;
+    context.router = &router;
+    context.velmoraServer = &backend;
+    context.matchStartTimestamp = 0;
     for (int i = 0; i < kJets; ++i) {
-      protos::MatchPlayer* p = ServerData::matchInfo.add_players();
+      protos::MatchPlayer* p = context.matchInfo.add_players();
       p->set_attacker(i % 2 == 0);
       p->set_aircraftid("aircraft_a");
     }
@@ -93,6 +93,7 @@ int main() {
     options.lives = 1000;        // nobody runs out: the match lasts the whole run
     RandomSource random(5);
     options.random = &random;
+    options.context = context;
     MatchControllerServer* controller = nullptr;
     SceneManager::RegisterScene("BenchMatch", [&](Scene& scene) { controller = BuildServerMatchScene(scene, options); });
     SceneManager::LoadScene("BenchMatch");
@@ -141,7 +142,6 @@ int main() {
     for (long kb : rss) std::printf(" %ld", kb);
     std::printf(" kB\n");
     std::printf("bytes per second to each device: %.0f\n", static_cast<double>(transport.bytes) / simulated);
-    ServerData::Clear();
   }
   router.OnDisable();
   return 0;

@@ -121,13 +121,6 @@ void BM_JetSnapshotDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_JetSnapshotDecode);
 
-class NullConnection final : public Connection {
- public:
-  std::int32_t Id() const override { return 1; }
-  void Send(std::span<const std::uint8_t>, DeliveryMode) override {}
-  void Disconnect() override {}
-};
-
 class CountingTransport final : public Transport {
  public:
   void Send(std::span<const std::uint8_t> data, DeliveryMode) override { bytes += data.size(); }
@@ -155,7 +148,7 @@ void BM_RouterDispatch4(benchmark::State& state) {
     sink += s.position.x + static_cast<float>(tick);
   });
   const auto datagram = FourSnapshotDatagram();
-  const ConnectionHandle connection = std::make_shared<NullConnection>();
+  const UdpConnection connection;  // the handlers send nothing back
   router.Receive(connection, datagram);  // warm the message pool
   AllocationCounter count(state);
   for (auto _ : state) router.Receive(connection, datagram);
@@ -173,7 +166,7 @@ void BM_RouterDispatch4ThroughTransport(benchmark::State& state) {
   router.RegisterRoute<JetSnapshot>("jet#3/sync",
                                     [&](const Peer&, std::int32_t, JetSnapshot s) { sink += s.position.x; });
   const auto datagram = FourSnapshotDatagram();
-  const ConnectionHandle connection = std::make_shared<NullConnection>();
+  const UdpConnection connection;  // the handlers send nothing back
   transport.OnReceived.Raise(connection, datagram);
   AllocationCounter count(state);
   for (auto _ : state) transport.OnReceived.Raise(connection, datagram);

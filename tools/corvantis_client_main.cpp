@@ -21,8 +21,6 @@
 #include <map>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/log/logger.h"
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"
@@ -33,6 +31,7 @@
 #include "match/server/velmora_server.h"
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"
+#include "platform/files/json.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
@@ -77,7 +76,7 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
   roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
   for (auto& player : *roster.mutable_matchinfo()->mutable_players())
     if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
-  nlohmann::json config = nlohmann::json::object();
+  Json config = Json::object();
   if (args.count("--eta")) config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
   roster.set_config(config.dump());
   const int slot = args.count("--lootbox-slot") ? std::atoi(args.at("--lootbox-slot").c_str()) : -1;

@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/core/file_persistency.h"
 #include "app/log/logger.h"
+#include "platform/files/json.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {

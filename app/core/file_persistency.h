@@ -10,11 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "platform/files/json.h"
 
 namespace cv {
-
-using Json = nlohmann::json;
 
 class ISerializer {
  public:

@@ -16,7 +16,7 @@ struct Credentials {
   std::string Token;
   friend bool operator==(const Credentials&, const Credentials&) = default;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Credentials, PlayerId, Token)
+CV_JSON_FIELDS(Credentials, PlayerId, Token)
 
 class CountingSerializer final : public ISerializer {
  public:

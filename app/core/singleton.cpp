@@ -1,17 +1,11 @@
 #include "app/core/singleton.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
+#include "platform/core/type_names.h"
 
 namespace cv {
 
 std::string FullTypeName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : type.name();
-  std::free(demangled);
-  return name;
+  return DemangledTypeName(type);
 }
 
 }  // namespace cv

@@ -1,11 +1,10 @@
 #include "app/log/logger.h"
 
-#include <cxxabi.h>
-
 #include <typeinfo>
 #include <vector>
 
 #include "platform/core/console.h"
+#include "platform/core/type_names.h"
 
 namespace cv {
 
@@ -71,12 +70,7 @@ std::string Sanitizer::Sanitize(std::string_view text) {
 }
 
 std::string ExceptionText(const std::exception& e) {
-  int status = 0;
-  const char* mangled = typeid(e).name();
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string type = status == 0 && demangled ? demangled : mangled;
-  std::free(demangled);
-  return type + ": " + e.what();
+  return DemangledTypeName(typeid(e)) + ": " + e.what();
 }
 
 void ConsoleLogger::LogDebug(std::string_view message, LogArgs args) {

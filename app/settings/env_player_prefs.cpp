@@ -2,10 +2,9 @@
 
 #include <charconv>
 
-#include <nlohmann/json.hpp>
-
 #include "app/log/logger.h"
 #include "platform/core/console.h"
+#include "platform/files/json.h"
 
 namespace cv {
 
@@ -55,7 +54,7 @@ std::optional<std::int64_t> ParseLong(std::string_view text) {
 }
 
 std::string ConsumableLoadouts::ToJson() const {
-  nlohmann::ordered_json j;
+  OrderedJson j;
   j["Missiles"] = Missiles;
   j["Countermeasures"] = Countermeasures;
   j["Enhancements"] = Enhancements;
@@ -63,7 +62,7 @@ std::string ConsumableLoadouts::ToJson() const {
 }
 
 std::optional<ConsumableLoadouts> ConsumableLoadouts::FromJson(std::string_view text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
+  auto j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     Logger::Error("[EnvPlayerPrefs] Stored loadouts are not a JSON object: {0}", std::string(text));
     return std::nullopt;
@@ -73,7 +72,7 @@ std::optional<ConsumableLoadouts> ConsumableLoadouts::FromJson(std::string_view 
     if (j.contains("Missiles")) out.Missiles = j["Missiles"].get<std::vector<std::string>>();
     if (j.contains("Countermeasures")) out.Countermeasures = j["Countermeasures"].get<std::vector<std::string>>();
     if (j.contains("Enhancements")) out.Enhancements = j["Enhancements"].get<std::vector<std::string>>();
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const Json::exception& e) {
     Logger::Error("[EnvPlayerPrefs] Stored loadouts are malformed: {0}", e.what());
     return std::nullopt;
   }

@@ -1,17 +1,11 @@
 #include "app/ui/type_name.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
+#include "platform/core/type_names.h"
 
 namespace cv {
 
 std::string ShortTypeName(const std::type_info& type) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                  std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  std::string name = DemangledTypeName(type);
   for (std::size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;)
     name.erase(at, sizeof("(anonymous namespace)::") - 1);
   // Drop template arguments' namespaces too: "cv::Foo<cv::Bar>" -> "Foo<Bar>".

@@ -10,15 +10,15 @@ namespace cv {
 
 namespace {
 
-WeightTable ReadWeights(const nlohmann::json& j) {
+WeightTable ReadWeights(const Json& j) {
   WeightTable table;
-  if (!j.is_object()) throw nlohmann::json::type_error::create(302, "a weight table is an object", &j);
+  if (!j.is_object()) throw Json::type_error::create(302, "a weight table is an object", &j);
   for (auto it = j.begin(); it != j.end(); ++it) table.emplace_back(it.key(), it.value().get<float>());
   return table;
 }
 
-nlohmann::json WriteWeights(const WeightTable& table) {
-  nlohmann::json j = nlohmann::json::object();
+Json WriteWeights(const WeightTable& table) {
+  Json j = Json::object();
   for (const auto& [key, weight] : table) j[key] = weight;
   return j;
 }
@@ -49,15 +49,15 @@ constexpr std::string_view kUpgradeParts[] = {ConstantsData::CockpitPart, Consta
 
 }  // namespace
 
-void to_json(nlohmann::json& j, const BotPowerCalculationParams& p) {
-  j = nlohmann::json{{"MinXP", p.MinXP},
+void to_json(Json& j, const BotPowerCalculationParams& p) {
+  j = Json{{"MinXP", p.MinXP},
                      {"AircraftTier", p.AircraftTier},
                      {"Upgrades", p.Upgrades},
                      {"PaintJobs", WriteWeights(p.PaintJobs)},
                      {"Decals", WriteWeights(p.Decals)}};
 }
 
-void from_json(const nlohmann::json& j, BotPowerCalculationParams& p) {
+void from_json(const Json& j, BotPowerCalculationParams& p) {
   json_detail::Read(j, "MinXP", p.MinXP);
   json_detail::Read(j, "AircraftTier", p.AircraftTier);
   json_detail::Read(j, "Upgrades", p.Upgrades);

@@ -13,6 +13,7 @@
 #include "combat/data/catalogues.h"
 #include "app/config/remote_config.h"
 #include "platform/core/random.h"
+#include "platform/files/json.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {
@@ -37,8 +38,8 @@ struct BotPowerCalculationParams {
   WeightTable PaintJobs;
   WeightTable Decals;
 };
-void to_json(nlohmann::json& j, const BotPowerCalculationParams& p);
-void from_json(const nlohmann::json& j, BotPowerCalculationParams& p);
+void to_json(Json& j, const BotPowerCalculationParams& p);
+void from_json(const Json& j, BotPowerCalculationParams& p);
 
 struct BotPowerCalculationConfig {
   std::vector<BotPowerCalculationParams> Params;  // ascending MinXP

@@ -121,7 +121,7 @@ TEST(BotPowerWeightedPickTest, RunningSumReachesTheDraw) {
 
 TEST(BotPowerConfigTest, ReadsBandsFromConfiguration) {
   BotPowerCalculationData data;
-  ASSERT_TRUE(data.LoadFrom(nlohmann::json::parse(R"({"BotPowerCalculationData": {"Params": [
+  ASSERT_TRUE(data.LoadFrom(Json::parse(R"({"BotPowerCalculationData": {"Params": [
       {"MinXP": 0, "AircraftTier": 1, "Upgrades": {"MinUpgrades": 0.1, "MaxUpgrades": 0.4},
        "PaintJobs": {"NoPaintJob": 3, "PaintJobTier1": 1}, "Decals": {"DecalTier1": 2}},
       {"MinXP": 2000, "AircraftTier": 2}]}})")));

@@ -18,6 +18,7 @@
 #include "combat/jets/targeting.h"
 #include "combat/sync/replay_events.h"
 #include "match/flow/match_events.h"
+#include "match/net/match_routes.h"
 #include "match/net/router.h"
 
 namespace cv {
@@ -93,7 +94,7 @@ class Ship : public GameComponent<Ship> {
 };
 
 struct ShipRoutes {
-  static std::string DestroyPart(std::int32_t id) { return "ship#" + std::to_string(id) + "/destroyPart"; }
+  static std::string DestroyPart(std::int32_t id) { return routes::ObjectRoute(routes::ShipDestroyPart, id); }
 };
 
 // Server: tells the devices which part fell.

@@ -2,9 +2,8 @@
 // The convoy's tuning, under the configuration key "ships".
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
-
 #include "app/config/remote_config.h"
+#include "platform/files/json.h"
 
 namespace cv {
 
@@ -14,7 +13,7 @@ struct ShipsConfig {
   bool ShowShipsInScreen = true;
   bool ShowShipsWithDifferentIcons = false;
 
-  friend void from_json(const nlohmann::json& j, ShipsConfig& c) {
+  friend void from_json(const Json& j, ShipsConfig& c) {
     c.PartCount = j.value("PartCount", c.PartCount);
     c.StartingEta = j.value("StartingEta", c.StartingEta);
     c.ShowShipsInScreen = j.value("ShowShipsInScreen", c.ShowShipsInScreen);

@@ -3,9 +3,8 @@
 #include <set>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
 #include "app/log/logger.h"
+#include "platform/files/json.h"
 
 namespace cv {
 
@@ -42,11 +41,11 @@ UpgradeIncrement GameplayJetDataFactory::GetPaintJobIncrement(std::string_view p
 }
 
 std::string MatchJetData::Serialize() const {
-  nlohmann::ordered_json j;
+  OrderedJson j;
   j["AircraftDataId"] = AircraftDataId;
   j["FlareCount"] = 0;
-  auto keys = nlohmann::ordered_json::array();
-  auto values = nlohmann::ordered_json::array();
+  auto keys = OrderedJson::array();
+  auto values = OrderedJson::array();
   for (const auto& [k, v] : UpgradesMap) {
     keys.push_back(k);
     values.push_back(v);
@@ -62,7 +61,7 @@ std::string MatchJetData::Serialize() const {
 
 bool MatchJetData::Deserialize(std::string_view json) {
   try {
-    const auto j = nlohmann::json::parse(json);
+    const auto j = Json::parse(json);
     if (!j.is_object()) return false;
     AircraftDataId = j.value("AircraftDataId", std::string());
     PaintJobId = j.contains("PaintJobId") && j["PaintJobId"].is_string() ? j["PaintJobId"].get<std::string>() : "";
@@ -74,7 +73,7 @@ bool MatchJetData::Deserialize(std::string_view json) {
       if (!UpgradesMap.emplace(keys[i], values[i]).second) return false;
     DecalIds = j.value("Decals", std::vector<std::string>());
     return true;
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const Json::exception& e) {
     Logger::Error(e, "[MatchJetData] Bad loadout");
     return false;
   }

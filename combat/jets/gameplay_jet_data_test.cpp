@@ -136,11 +136,11 @@ TEST(TuningDataTest, MissileLookupAndRemoteOverride) {
   EXPECT_EQ(missiles.Get("missile_other"), nullptr);
 
   JetWeaponData weapons{"jetWeapon"};
-  EXPECT_TRUE(weapons.LoadFrom(nlohmann::json::parse(R"({"jetWeapon":{"MachineGun":{"BulletCooldown":0.1}}})")));
+  EXPECT_TRUE(weapons.LoadFrom(Json::parse(R"({"jetWeapon":{"MachineGun":{"BulletCooldown":0.1}}})")));
   EXPECT_TRUE(weapons.Fetched());
   EXPECT_FLOAT_EQ(weapons.MachineGun().BulletCooldown, 0.1f);
   EXPECT_FLOAT_EQ(weapons.MachineGun().Angle, JetMachineGunConfig{}.Angle);  // absent members stay
-  EXPECT_FALSE(weapons.LoadFrom(nlohmann::json::parse(R"({"jetWeapon":{"MachineGun":{"BulletCooldown":"x"}}})")));
+  EXPECT_FALSE(weapons.LoadFrom(Json::parse(R"({"jetWeapon":{"MachineGun":{"BulletCooldown":"x"}}})")));
   EXPECT_FLOAT_EQ(weapons.MachineGun().BulletCooldown, 0.1f);
 
   JetMovementData movement{"jetMovement"};

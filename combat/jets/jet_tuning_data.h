@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/config/remote_config.h"
+#include "platform/files/json.h"
 #include "platform/math/animation_curve.h"
 #include "platform/math/math_json.h"
 #include "platform/scene/data_asset.h"
@@ -93,8 +94,8 @@ class BasicMoveData : public RemoteConfigurableData<BasicControlsConfig> {
 };
 
 struct AdvancedControlsConfig {
-  friend void to_json(nlohmann::json& j, const AdvancedControlsConfig&) { j = nlohmann::json::object(); }
-  friend void from_json(const nlohmann::json&, AdvancedControlsConfig&) {}
+  friend void to_json(Json& j, const AdvancedControlsConfig&) { j = Json::object(); }
+  friend void from_json(const Json&, AdvancedControlsConfig&) {}
 };
 
 class AdvancedMoveData : public RemoteConfigurableData<AdvancedControlsConfig> {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "app/log/logger.h"
-#include "app/services/localization.h"
-#include "app/services/match_analytics.h"
+#include "app/log/match_analytics.h"
+#include "app/text/localization.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"
@@ -29,6 +29,7 @@
 #include "match/flow/match_events.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_sync_system.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "platform/physics/physics.h"
@@ -82,23 +83,23 @@ JetSystemsController* MatchControllerClient::GetJet(std::int32_t jetIndex) const
 
 void MatchControllerClient::OnEnable() {
   if (router && !routesRegistered_) {
-    router->RegisterRoute<JetDestroyedArgs>("jetDestroyed", [this](const Peer&, std::int32_t tick, JetDestroyedArgs a) {
+    router->RegisterRoute<JetDestroyedArgs>(routes::JetDestroyed, [this](const Peer&, std::int32_t tick, JetDestroyedArgs a) {
       HandleJetDestroyed(tick, a);
     });
-    router->RegisterRoute<DamageSource>("shipPartDestroyed", [this](const Peer&, std::int32_t tick, DamageSource s) {
+    router->RegisterRoute<DamageSource>(routes::ShipPartDestroyed, [this](const Peer&, std::int32_t tick, DamageSource s) {
       HandleShipPartDestroyed(tick, s);
     });
-    router->RegisterRoute<DamageSource>("shipDestroyed", [this](const Peer&, std::int32_t tick, DamageSource s) {
+    router->RegisterRoute<DamageSource>(routes::ShipDestroyed, [this](const Peer&, std::int32_t tick, DamageSource s) {
       HandleShipDestroyed(tick, s);
     });
-    router->RegisterRoute<Models::Int>("respawnJet", [this](const Peer&, std::int32_t tick, Models::Int index) {
+    router->RegisterRoute<Models::Int>(routes::RespawnJet, [this](const Peer&, std::int32_t tick, Models::Int index) {
       HandleRespawnJet(tick, index.value);
     });
-    router->RegisterRoute<Models::Int>("playerDisconnected", [this](const Peer&, std::int32_t, Models::Int index) {
+    router->RegisterRoute<Models::Int>(routes::PlayerDisconnected, [this](const Peer&, std::int32_t, Models::Int index) {
       views_->SetPlayerQuitMatch(index.value);
     });
     // A lootbox may come after the end: it is passed on all the same.
-    router->RegisterRoute<GiveLootboxArgs>("giveLootbox", [this](const Peer&, std::int32_t, GiveLootboxArgs box) {
+    router->RegisterRoute<GiveLootboxArgs>(routes::GiveLootbox, [this](const Peer&, std::int32_t, GiveLootboxArgs box) {
       OnLootboxReceived.Raise(box.id, box.quality);
     });
     routesRegistered_ = true;
@@ -503,7 +504,7 @@ void MatchControllerClient::RespawnJet(JetSystemsController* jet, std::int32_t j
 void MatchControllerClient::InstantRespawn() {
   ++instantRespawnCount;
   if (Online()) {
-    if (router) router->SendEvent("instantRespawn");
+    if (router) router->SendEvent(routes::InstantRespawn);
     return;
   }
   if (JetSystemsController* own = playerJet.Get())

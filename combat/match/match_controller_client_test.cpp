@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/log/logger.h"
-#include "app/services/match_analytics.h"
+#include "app/log/match_analytics.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"

@@ -23,10 +23,10 @@
 #include "match/net/echo_system.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_remote_system.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "match/net/router.h"
-#include "match/server/server_data.h"
 #include "match/server/velmora_server.h"
 #include "platform/scene/time.h"
 #include "base.pb.h"
@@ -59,8 +59,8 @@ JetSystemsController* MatchControllerServer::GetJet(std::int32_t jetIndex) const
 
 std::optional<std::int32_t> MatchControllerServer::GetJetIndex(const Peer& peer) const {
   if (peer.Id() < 0) return std::nullopt;
-  for (std::size_t i = 0; i < ServerData::peers.size(); ++i)
-    if (ServerData::peers[i] == peer) return static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < context.peers.size(); ++i)
+    if (context.peers[i] == peer) return static_cast<std::int32_t>(i);
   return std::nullopt;
 }
 
@@ -92,13 +92,13 @@ std::vector<JetSystemsController*> MatchControllerServer::LiveJets() const {
 }
 
 void MatchControllerServer::OnEnable() {
-  router_ = ServerData::router;
+  router_ = context.router;
   if (!router_) return;
   disconnectToken_ = router_->OnPeerDisconnected.Add([this](const Peer& peer) { HandlePeerDisconnected(peer); });
-  router_->RegisterRoute("instantRespawn", [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
+  router_->RegisterRoute(routes::InstantRespawn, [this](const Peer& peer, std::int32_t) { HandleInstantRespawn(peer); });
   // A cheat for test sessions only: a device could otherwise end any match.
   if (cheatsEnabled)
-    router_->RegisterRoute<Models::Bool>("endMatch", [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
+    router_->RegisterRoute<Models::Bool>(routes::EndMatch, [this](const Peer& peer, std::int32_t, Models::Bool attackers) {
       HandleEndMatchCheat(peer, attackers.value);
     });
 }
@@ -107,8 +107,8 @@ void MatchControllerServer::OnDisable() {
   if (!router_) return;
   router_->OnPeerDisconnected.Remove(disconnectToken_);
   disconnectToken_ = 0;
-  router_->UnregisterRoute("instantRespawn");
-  router_->UnregisterRoute("endMatch");
+  router_->UnregisterRoute(routes::InstantRespawn);
+  router_->UnregisterRoute(routes::EndMatch);
   router_ = nullptr;
 }
 
@@ -122,7 +122,7 @@ void MatchControllerServer::OnDestroy() {
 void MatchControllerServer::Update() {
   if (status_ == MatchStatus::Preparing) {
     // A start time already past starts at once.
-    if (NetTime::UnixTime() >= ServerData::matchStartTimestamp) {
+    if (NetTime::UnixTime() >= context.matchStartTimestamp) {
       try {
         StartMatch();
       } catch (const std::exception& e) {
@@ -144,10 +144,10 @@ void MatchControllerServer::Update() {
 
 void MatchControllerServer::StartMatch() {
   if (status_ != MatchStatus::Preparing) return;
-  const auto& roster = ServerData::matchInfo.players();
+  const auto& roster = context.matchInfo.players();
   humanSlots_.assign(jets.size(), false);
   for (std::size_t i = 0; i < jets.size(); ++i)
-    humanSlots_[i] = i < ServerData::peers.size() && ServerData::peers[i].Id() >= 0;
+    humanSlots_[i] = i < context.peers.size() && context.peers[i].Id() >= 0;
 
   for (std::size_t i = 0; i < jets.size(); ++i) {
     JetSystemsController* jet = jets[i].Get();
@@ -188,7 +188,7 @@ void MatchControllerServer::StartMatch() {
     });
     if (FollowPath* path = ship->followPath.Get()) path->SetEnabled(true);
     if (auto* sync = ship->GetComponent<ShipSyncSystem>()) {
-      sync->Initialize(ServerData::router);
+      sync->Initialize(context.router);
       sync->SetEnabled(true);
     }
     if (auto* echo = ship->GetComponent<EchoSystem>()) echo->SetEnabled(true);
@@ -237,14 +237,14 @@ void MatchControllerServer::InitializeJet(JetSystemsController* jet, const proto
   EnableOn<EchoSystem>(jet, true);
   EnableOn<JetHealthSystem>(jet, true);
   if (auto* sync = jet->GetComponent<JetSyncSystem>()) {
-    sync->Initialize(ServerData::router);
+    sync->Initialize(context.router);
     sync->SetEnabled(true);
   }
 
   if (IsHumanSlot(jetIndex)) {
     if (auto* gun = jet->GetComponent<MachineGunComponent>()) gun->echo = true;
     if (auto* remote = jet->GetComponent<InputRemoteSystem>()) {
-      remote->Initialize(ServerData::router, ServerData::peers[static_cast<std::size_t>(jetIndex)].Id());
+      remote->Initialize(context.router, context.peers[static_cast<std::size_t>(jetIndex)].Id());
       remote->SetEnabled(true);
     }
     SetComputerControlled(jet, false);
@@ -296,24 +296,24 @@ void MatchControllerServer::HandleJetDestroyed(const DamageSource& source, std::
   if (HealthComponent* h = victim->GetHealthComponent())
     if (auto k = h->GetAssistantJetIndex()) assistant = GetJet(*k);
   Match::IncrementScoreKill(JetBySource(source), assistant, victim, killCount_);
-  if (ServerData::router) ServerData::router->SendEvent("jetDestroyed", JetDestroyedArgs{source, jetIndex});
+  if (context.router) context.router->SendEvent(routes::JetDestroyed, JetDestroyedArgs{source, jetIndex});
 }
 
 void MatchControllerServer::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
   PositionJet(jet, jetIndex);
   EnableOn<JetSyncSystem>(jet, true);
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
-  if (ServerData::router) ServerData::router->SendEvent("respawnJet", Models::Int(jetIndex));
+  if (context.router) context.router->SendEvent(routes::RespawnJet, Models::Int(jetIndex));
 }
 
 void MatchControllerServer::HandleShipPartDestroyed(const DamageSource& source) {
   Match::IncrementScoreTargets(JetBySource(source));
-  if (ServerData::router) ServerData::router->SendEvent("shipPartDestroyed", DamageSource(source));
+  if (context.router) context.router->SendEvent(routes::ShipPartDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandleShipDestroyed(const DamageSource& source) {
   Match::IncrementScoreObjectives(JetBySource(source));
-  if (ServerData::router) ServerData::router->SendEvent("shipDestroyed", DamageSource(source));
+  if (context.router) context.router->SendEvent(routes::ShipDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
@@ -324,7 +324,7 @@ void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
     EnableOn<InputRemoteSystem>(jet, false);
     SetComputerControlled(jet, true);
   }
-  if (ServerData::router) ServerData::router->SendEvent("playerDisconnected", Models::Int(*index));
+  if (context.router) context.router->SendEvent(routes::PlayerDisconnected, Models::Int(*index));
 }
 
 void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
@@ -332,14 +332,14 @@ void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
   if (!index) return;
   JetSystemsController* jet = GetJet(*index);
   HealthComponent* health = jet ? jet->GetHealthComponent() : nullptr;
-  if (!health || !health->reviving || !ServerData::velmoraServer) return;
-  const auto& roster = ServerData::matchInfo.players();
+  if (!health || !health->reviving || !context.velmoraServer) return;
+  const auto& roster = context.matchInfo.players();
   const std::string playerId = *index < roster.size() ? roster[*index].id() : std::string();
   protos::InstantRespawnArgs args;
   args.set_playerid(playerId);
   Task<protos::Response> call;
   try {
-    call = ServerData::velmoraServer->Rpc<protos::Response>("matchRemote", "instantRespawn", args);
+    call = context.velmoraServer->Rpc<protos::Response>("matchRemote", "instantRespawn", args);
   } catch (...) {
     call = Task<protos::Response>::FromException(std::current_exception());
   }
@@ -357,7 +357,7 @@ void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
 }
 
 void MatchControllerServer::HandleEndMatchCheat(const Peer& peer, bool attackersWin) {
-  for (const Peer& other : ServerData::peers)
+  for (const Peer& other : context.peers)
     if (other.Id() >= 0 && !(other == peer)) other.Disconnect();
   EndMatch(attackersWin ? Team::Attacker : Team::Defender);
 }
@@ -376,7 +376,7 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
   protos::EndMatchArgs args;
   std::vector<Peer> recipients;
   const Scores noScores;
-  const auto& roster = ServerData::matchInfo.players();
+  const auto& roster = context.matchInfo.players();
   for (std::size_t i = 0; i < humanSlots_.size(); ++i) {
     if (!humanSlots_[i]) continue;
     JetSystemsController* jet = jets[i].Get();
@@ -391,13 +391,13 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
     const Aircraft* aircraft = entry && aircraftData ? aircraftData->GetAircraftById(entry->aircraftid()) : nullptr;
     info.mutable_parameters()->set_aircraftusedtier(aircraft ? aircraft->Tier : 0);
     *args.add_players() = std::move(info);
-    recipients.push_back(ServerData::peers[i]);
+    recipients.push_back(context.peers[i]);
   }
   endMatchTask_ = ReportEndMatch(std::move(args), std::move(recipients));
 }
 
 Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
-  IVelmoraServer* backend = ServerData::velmoraServer;
+  IVelmoraServer* backend = context.velmoraServer;
   try {
     if (!backend) throw VelmoraError("No metagame servers available");
     const protos::EndMatchResponse response =
@@ -407,7 +407,7 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
     for (std::size_t i = 0; i < count; ++i) {
       const protos::Lootbox& lootbox = response.lootboxes(static_cast<int>(i));
       if (lootbox.lootboxid().empty()) continue;
-      peers[i].SendEvent("giveLootbox", GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
+      peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
   } catch (const std::exception& e) {
     Logger::Error("Could not notify match end: {0}", std::string(e.what()));

@@ -1,6 +1,6 @@
 #pragma once
 // The authoritative match on the dedicated server: a component of the
-// server's match scene, reading the match context ServerData leaves. At the
+// server's match scene, over the match context the match server gave it. At the
 // agreed start it sets up every jet from the roster (connected players by
 // input from their devices, the other seats flown by the computer pilot)
 // and the convoy, runs the clock, scores kills, ship parts and ships,
@@ -27,6 +27,7 @@
 #include "match/flow/match_rules.h"
 #include "match/net/clock.h"
 #include "match/net/peer.h"
+#include "match/server/match_context.h"
 #include "platform/core/task.h"
 #include "platform/scene/game_object.h"
 
@@ -55,6 +56,8 @@ class MatchControllerServer : public Component {
   std::vector<Ref<Ship>> ships;
   // The server's CHEATS_ENABLED; off unless the environment says so.
   bool cheatsEnabled = false;
+  // This match's roster, connections, backend and agreed start.
+  MatchContext context;
 
   MatchStatus Status() const { return status_; }
   std::int32_t KillCount() const { return killCount_; }

@@ -20,7 +20,7 @@
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "match/net/router.h"
-#include "match/server/server_data.h"
+#include "match/server/match_context.h"
 #include "match/server/velmora_server.h"
 #include "match/testing/fake_transport.h"
 #include "app/log/logger.h"
@@ -76,23 +76,22 @@ class MatchControllerServerTest : public ::testing::Test {
     router = &routerObject;
     router->SetTransport(&transport);
     router->OnEnable();
-    ServerData::Clear();
-    ServerData::router = router;
-    ServerData::velmoraServer = &backend;
-    ServerData::matchStartTimestamp = 0;  // already due
+    context.router = router;
+    context.velmoraServer = &backend;
+    context.matchStartTimestamp = 0;  // already due
     // Two humans (an attacker on aircraft_b, a defender), four computer seats.
-    *ServerData::matchInfo.add_players() = Entry("p1", true, "aircraft_b");
-    *ServerData::matchInfo.add_players() = Entry("p2", false);
-    for (int i = 0; i < 4; ++i) *ServerData::matchInfo.add_players() = Entry(i == 0 ? "" : std::string(kEmptyPlayerId), i % 2 == 0);
-    ServerData::peers.resize(6);
-    ServerData::peers[0] = Peer(c1);
-    ServerData::peers[1] = Peer(c2);
+    *context.matchInfo.add_players() = Entry("p1", true, "aircraft_b");
+    *context.matchInfo.add_players() = Entry("p2", false);
+    for (int i = 0; i < 4; ++i) *context.matchInfo.add_players() = Entry(i == 0 ? "" : std::string(kEmptyPlayerId), i % 2 == 0);
+    context.peers.resize(6);
+    context.peers[0] = Peer(c1->Connection());
+    context.peers[1] = Peer(c2->Connection());
   }
-  void TearDown() override { ServerData::Clear(); }
 
   MatchControllerServer* Build(ServerMatchSceneOptions options = {}) {
     options.jetCount = 6;
     options.random = &random;
+    options.context = context;
     SceneManager::RegisterScene("TestMatchScene", [&](Scene& scene) { controller = BuildServerMatchScene(scene, options); });
     SceneManager::LoadScene("TestMatchScene", LoadSceneMode::Additive);
     return controller;
@@ -115,6 +114,7 @@ class MatchControllerServerTest : public ::testing::Test {
   Physics physics;
   Router* router = nullptr;
   RandomSource random{11};
+  MatchContext context;
   MatchControllerServer* controller = nullptr;
 };
 
@@ -289,7 +289,7 @@ TEST_F(MatchControllerServerTest, EndMatchCheatOnlyWhenEnabledAndFailuresAreLogg
 TEST_F(MatchControllerServerTest, TheRostersConfigurationTunesTheRegisteredScene) {
   Logger::Install(std::make_shared<ConsoleLogger>());
   ScopedConsoleCapture console;
-  ServerData::matchConfig = R"({
+  context.matchConfig = R"({
     "Convoys": {"StartingEta": 25, "PartCount": 2},
     "Scores": {"AttackerScorePerKill": 40, "MatchFinishedSoftCurrencyReward": 150},
     "PlayerHealth": {"Lives": 2},
@@ -298,7 +298,7 @@ TEST_F(MatchControllerServerTest, TheRostersConfigurationTunesTheRegisteredScene
                                  "BaseAttributes": {"Durability": 250, "Speed": 3000, "Maneuverability": 1},
                                  "Upgrades": {"fuselage": [{"AttributesIncrement": {"DurabilityIncrease": 10}}]}}}
   })";
-  RegisterServerMatchScene("ConfiguredMatchScene");
+  SceneManager::RegisterScene("ConfiguredMatchScene", [this](Scene& scene) { BuildServerMatch(scene, context); });
   ASSERT_TRUE(SceneManager::LoadScene("ConfiguredMatchScene", LoadSceneMode::Additive));
   controller = nullptr;
   for (int i = 0; i < SceneManager::sceneCount(); ++i)

@@ -6,7 +6,7 @@
 #include "combat/match/score_component.h"
 #include "combat/match/server_match_scene.h"
 #include "combat/match/score_line.h"
-#include "match/server/server_data.h"
+#include "match/server/match_context.h"
 #include "platform/core/console.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
@@ -43,7 +43,7 @@ class ServerMatchReporter : public Component {
     for (const Ref<JetSystemsController>& j : controller->jets) jets.push_back(j.Get());
     float eta = 0.0f;
     Console::Log(Format("WINNER {0}", TeamName(Match::GetWinnerTeam(ships, jets, eta))));
-    const auto& roster = ServerData::matchInfo.players();
+    const auto& roster = controller->context.matchInfo.players();
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->jets.size()); ++i)
       Console::Log(ScoreLine(i, i < roster.size() ? roster[i].id() : std::string(), controller->GetJet(i)));
   }
@@ -71,23 +71,22 @@ std::string ScoreLine(std::int32_t jetIndex, const std::string& id, JetSystemsCo
                 s ? s->Deaths() : 0, s ? s->Assists() : 0, s ? s->Targets() : 0, s ? s->Objectives() : 0);
 }
 
-void RegisterServerMatchScene(const std::string& sceneName) {
-  SceneManager::RegisterScene(sceneName, [](Scene& scene) {
-    // Echoes are struck by bullets only: never by the jets they trail.
-    if (Physics* physics = Physics::Current()) {
-      physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
-      physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
-      physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
-    }
-    ServerMatchSceneOptions options;
-    options.jetCount = ServerData::matchInfo.players_size();
-    // The documents the match server received with the roster.
-    options.config = ServerData::matchConfig;
-    MatchControllerServer* controller = BuildServerMatchScene(scene, options);
-    auto* reporter = controller->gameObject()->AddComponent<ServerMatchReporter>();
-    reporter->controller = controller;
-    reporter->clock = controller->clock;
-  });
+void BuildServerMatch(Scene& scene, const MatchContext& context) {
+  // Echoes are struck by bullets only: never by the jets they trail.
+  if (Physics* physics = Physics::Current()) {
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
+    physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
+  }
+  ServerMatchSceneOptions options;
+  options.jetCount = context.matchInfo.players_size();
+  // The documents the match server received with the roster.
+  options.config = context.matchConfig;
+  options.context = context;
+  MatchControllerServer* controller = BuildServerMatchScene(scene, options);
+  auto* reporter = controller->gameObject()->AddComponent<ServerMatchReporter>();
+  reporter->controller = controller;
+  reporter->clock = controller->clock;
 }
 
 }  // namespace cv

@@ -10,7 +10,6 @@
 #include "combat/jets/spawn_point_system.h"
 #include "combat/match/score_component.h"
 #include "combat/sync/replication_roles.h"
-#include "match/server/server_data.h"
 #include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
@@ -26,7 +25,7 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
       [&] {
         if (options.author) options.author(*assets);
       },
-      options.config, ServerData::router);
+      options.config, options.context.router);
 
   // The sea: a jet that reaches it has crashed.
   GameObject* water = scene.CreateGameObject("Water");
@@ -43,8 +42,9 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
   controller->scores = &assets->scores.RemoteConfig();
   controller->clock = &assets->clock;
   controller->cheatsEnabled = options.cheatsEnabled;
+  controller->context = options.context;
 
-  const auto& roster = ServerData::matchInfo.players();
+  const auto& roster = options.context.matchInfo.players();
   for (std::int32_t i = 0; i < options.jetCount; ++i) {
     JetSpec jetSpec;
     jetSpec.jetIndex = i;

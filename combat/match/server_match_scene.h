@@ -3,14 +3,15 @@
 // authored with (overridden by the match's configuration documents), the
 // clock, one jet per roster entry (every system a server jet needs, the
 // role's ones switched on by the match controller), the arena with the
-// convoy, and the MatchControllerServer over them. The roster in ServerData
-// must be set before the scene is built.
+// convoy, and the MatchControllerServer over them, all for the match the
+// options' context describes.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "combat/match/match_arena.h"
 #include "combat/match/match_controller_server.h"
+#include "match/server/match_context.h"
 #include "platform/core/random.h"
 #include "platform/scene/scene.h"
 
@@ -31,6 +32,9 @@ struct ServerMatchSceneOptions {
   // The match's configuration documents (a JSON object of records by key;
   // empty: none), loaded over the authored records before anything is built.
   std::string config;
+  // The roster (one jet per entry up to jetCount), its connections, the
+  // router and the backend; the controller keeps a copy.
+  MatchContext context;
 };
 
 MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchSceneOptions& options);

@@ -19,6 +19,7 @@
 #include "combat/sync/replay_events.h"
 #include "combat/sync/sync_args.h"
 #include "match/net/clock.h"
+#include "match/net/match_routes.h"
 #include "match/net/router.h"
 #include "match/timeline/timeline.h"
 
@@ -35,10 +36,10 @@ class PhysicsComponent;
 class JetRollbackSystem : public JetSystem {
  public:
   // The server's state at T matches the prediction for T - CompareDelay.
-  static constexpr std::int32_t CompareDelay = 12;
+  static constexpr std::int32_t CompareDelay = netcode::RollbackDelay;
   // A handed-over missile is blended to the server's launch pose until the
   // launch tick plus this, when its remote replay takes over.
-  static constexpr std::int32_t MissileBlendTicks = 16;
+  static constexpr std::int32_t MissileBlendTicks = netcode::ReplayDelay;
 
   // World units; the debug option "RollbackThreshold" changes it.
   static inline float tolerance = 5.0f;

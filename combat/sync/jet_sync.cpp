@@ -8,6 +8,7 @@
 #include "combat/weapons/guns.h"
 #include "combat/weapons/jet_flare_system.h"
 #include "combat/weapons/jet_missile_system.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "platform/scene/templates.h"
@@ -15,9 +16,10 @@
 namespace cv {
 
 JetRoutes JetRoutes::For(std::int32_t id) {
-  const std::string base = "jet#" + std::to_string(id) + "/";
-  return {base + "sync", base + "shootMissile", base + "damage", base + "heal", base + "useFlare",
-          base + "useEnhancement"};
+  using routes::ObjectRoute;
+  return {ObjectRoute(routes::JetSync, id),   ObjectRoute(routes::JetShootMissile, id),
+          ObjectRoute(routes::JetDamage, id), ObjectRoute(routes::JetHeal, id),
+          ObjectRoute(routes::JetUseFlare, id), ObjectRoute(routes::JetUseEnhancement, id)};
 }
 
 // ---- JetSyncSystem ----
@@ -69,7 +71,7 @@ void JetSyncSystem::Unsubscribe() {
 }
 
 void JetSyncSystem::OnTick(std::int32_t /*deltaTick*/) {
-  if (NetTime::tick - lastTick < 2 || !router) return;
+  if (NetTime::tick - lastTick < netcode::SnapshotInterval || !router) return;
   lastTick = NetTime::tick;
   JetSyncArgs args;
   args.rotation = transform()->rotation();

@@ -1,20 +1,12 @@
 #pragma once
 // The server owns every jet. JetSyncSystem (server) publishes a jet's pose
 // every second tick and each of its combat events on the jet's routes;
-// JetRemoteSystem (device, every jet but the own one) replays them 16 ticks
-// after the server's stamp: poses interpolated between snapshots, events run
-// at their tick. The own jet listens on the same routes through its rollback
-// system, which reuses JetRoutes and the records here.
-//
-//   route                         payload              delivery
-//   "jet#{0}/sync"                JetSyncArgs          snapshot, every 2 ticks or more
-//   "jet#{0}/shootMissile"        JetShootMissileArgs  event (reliable)
-//   "jet#{0}/damage"              JetDamageArgs        event
-//   "jet#{0}/heal"                Models::Float        event
-//   "jet#{0}/useFlare"            none                 event
-//   "jet#{0}/useEnhancement"      Models::String       event
-//
-// {0} is the jet's sync id, its seat index, the same on every machine.
+// JetRemoteSystem (device, every jet but the own one) replays them
+// netcode::ReplayDelay ticks after the server's stamp: poses interpolated
+// between snapshots, events run at their tick. The own jet listens on the
+// same routes through its rollback system, which reuses JetRoutes and the
+// records here. The routes ("jet#{0}/...", {0} the jet's seat index) and
+// their payloads are in the wire table, match/net/match_routes.h.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "combat/sync/missile_sync.h"
 
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include <algorithm>
@@ -7,8 +8,9 @@
 namespace cv {
 
 MissileRoutes MissileRoutes::For(std::int32_t id) {
-  const std::string base = "missile#" + std::to_string(id) + "/";
-  return {base + "sync", base + "explode", base + "hit", base + "miss"};
+  using routes::ObjectRoute;
+  return {ObjectRoute(routes::MissileSync, id), ObjectRoute(routes::MissileExplode, id),
+          ObjectRoute(routes::MissileHit, id), ObjectRoute(routes::MissileMiss, id)};
 }
 
 // ---- MissileSyncSystem ----

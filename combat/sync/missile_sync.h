@@ -1,13 +1,9 @@
 #pragma once
 // Homing missiles are simulated on the server. MissileSyncSystem publishes a
 // missile's pose and speed every second tick and its end (explosion, hit,
-// miss) on routes of its own; on a device MissileRemoteSystem replays them 16
-// ticks after their stamps, like a replayed jet.
-//
-//   "missile#{0}/sync"     MissileSyncArgs        snapshot (unreliable)
-//   "missile#{0}/explode"  none                   event (reliable)
-//   "missile#{0}/hit"      none                   event
-//   "missile#{0}/miss"     Models::Bool deflected event
+// miss) on routes of its own ("missile#{0}/...", match/net/match_routes.h);
+// on a device MissileRemoteSystem replays them netcode::ReplayDelay ticks
+// after their stamps, like a replayed jet.
 //
 // Both systems see the missile through ISyncedMissile, which the missile's
 // own component implements: replay needs only these few operations of it.

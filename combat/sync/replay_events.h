@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "app/log/logger.h"
+#include "match/net/match_routes.h"
 #include "match/timeline/timeline.h"
 
 namespace cv {
 
 // Ticks after the server's stamp at which devices replay other jets,
 // missiles, ships and match events.
-inline constexpr std::int32_t RemoteReplayDelay = 16;
+inline constexpr std::int32_t RemoteReplayDelay = netcode::ReplayDelay;
 // Ticks after the server's stamp at which the own jet takes the server's
-// damage and heal (its input reaches the server 12 ticks after it runs here).
-inline constexpr std::int32_t OwnJetReplayDelay = 12;
+// damage and heal (its input reaches the server that much after it runs here).
+inline constexpr std::int32_t OwnJetReplayDelay = netcode::RollbackDelay;
 
 // Parameterless actions waiting for their tick.
 class ReplayEvents {

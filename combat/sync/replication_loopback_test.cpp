@@ -81,8 +81,8 @@ ServerSettings LoopbackServer() {
   ServerSettings s;
   s.port = 0;
   s.bindAddress = "127.0.0.1";
-  s.disconnectTimeout = 2000;
-  s.pingInterval = 50;
+  s.disconnectTimeoutMs = 2000;
+  s.pingIntervalMs = 50;
   return s;
 }
 

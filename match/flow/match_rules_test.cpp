@@ -101,7 +101,7 @@ TEST(MatchRulesTest, EndRuleOrder) {
 
 TEST(MatchRulesTest, ScoresReadFromConfiguration) {
   Scores s;
-  from_json(nlohmann::json::parse(R"({"AttackerScorePerKill": 25, "MatchFinishedSoftCurrencyReward": 150})"), s);
+  from_json(Json::parse(R"({"AttackerScorePerKill": 25, "MatchFinishedSoftCurrencyReward": 150})"), s);
   EXPECT_EQ(s.AttackerScorePerKill, 25);
   EXPECT_EQ(s.MatchFinishedSoftCurrencyReward, 150);
   EXPECT_EQ(s.DefenderScorePerKill, 0);

@@ -2,6 +2,8 @@
 
 #include "app/log/logger.h"
 
+#include <utility>
+
 namespace cv {
 
 namespace {
@@ -31,16 +33,16 @@ struct Client::Listener final : IReliableUdpListener {
     }
     client.attempt_ = 0;
     client.connected_ = true;
-    client.connection_ = std::make_shared<UdpConnectionHandle>(connection);
+    client.connection_ = connection;
     ConnectResult result;
     result.connection = client.connection_;
     client.Finish(result);
   }
 
   void OnDisconnected(const UdpConnection& connection) override {
-    if (!client.connected_ || !client.connection_ || client.connection_->Id() != connection.Id()) return;
+    if (!client.connected_ || !(client.connection_ == connection)) return;
     // Cleared before raising, so a handler may connect again (or drop the client).
-    const ConnectionHandle lost = std::move(client.connection_);
+    const UdpConnection lost = std::exchange(client.connection_, UdpConnection());
     client.connected_ = false;
     client.OnPeerDisconnected.Raise(lost);
   }
@@ -54,26 +56,20 @@ struct Client::Listener final : IReliableUdpListener {
     client.Finish(result);
   }
 
-  void OnReceived(const UdpConnection& connection, std::vector<std::uint8_t> data) override {
-    if (!client.connection_ || client.connection_->Id() != connection.Id()) return;
-    const ConnectionHandle from = client.connection_;
-    client.OnReceived.Raise(from, std::span<const std::uint8_t>(data));
+  void OnReceived(const UdpConnection& connection, std::span<const std::uint8_t> data) override {
+    if (!(client.connection_ == connection)) return;
+    client.OnReceived.Raise(connection, data);
   }
 };
 
-Client::Client(ClientSettings settings) : settings_(settings), listener_(std::make_unique<Listener>(*this)) {
-  ReliableUdpSettings udp;
-  udp.acceptConnections = false;
-  udp.bindAddress = "0.0.0.0";
-  udp.port = 0;
-  udp.connectionLimit = 1;
-  udp.disconnectTimeoutMs = settings.disconnectTimeout;
-  udp.pingIntervalMs = settings.pingInterval;
-  udp.maxConnectAttempts = settings.maxConnectAttempts;
-  udp.reconnectDelayMs = settings.reconnectDelay;
-  udp.simulation = ToSimulation(DebugSettings);
+Client::Client(ClientSettings settings) : settings_(std::move(settings)), listener_(std::make_unique<Listener>(*this)) {
+  settings_.acceptConnections = false;
+  settings_.bindAddress = "0.0.0.0";
+  settings_.port = 0;
+  settings_.connectionLimit = 1;
+  settings_.simulation = ToSimulation(DebugSettings);
   std::string error;
-  host_ = ReliableUdpHost::Create(udp, &error);
+  host_ = ReliableUdpHost::Create(settings_, &error);
   if (!host_) Logger::Error("[Client] Cannot start the network library: {0}", error);
 }
 
@@ -129,7 +125,7 @@ void Client::LateUpdate() {
 }
 
 void Client::Send(std::span<const std::uint8_t> data, DeliveryMode mode) {
-  if (host_) host_->Broadcast(data, ToUdpDelivery(mode));
+  if (host_) host_->Broadcast(data, mode);
 }
 
 UdpStatistics Client::Statistics() const { return host_ ? host_->Statistics() : UdpStatistics{}; }

@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "match/net/transport.h"
-#include "match/net/udp_connection.h"
 #include "platform/net/reliable_udp.h"
 
 namespace cv {
 
-struct ClientSettings {
-  std::uint32_t disconnectTimeout = 5000;  // ms without traffic: connection lost
-  std::uint32_t pingInterval = 1000;       // ms between the library's keep-alives
-  std::uint32_t updateTime = 15;           // ms; the library runs in our poll, so unused
-  std::uint32_t maxConnectAttempts = 10;   // requests before a connect fails
-  std::uint32_t reconnectDelay = 500;      // ms between requests
-};
+// The library's settings; their defaults are the client's (5000 ms
+// disconnect timeout, 1000 ms keep-alive, 10 requests 500 ms apart). A
+// client never accepts connections and holds one, on an ephemeral port.
+struct ClientSettings : ReliableUdpSettings {};
 
 // Process-wide; edited by the debug options and applied at the next poll.
 struct ClientDebugSettings {
@@ -36,10 +32,10 @@ struct ClientDebugSettings {
 };
 
 struct ConnectResult {
-  ConnectionHandle connection;  // set on success
+  UdpConnection connection;  // set on success
   bool timedOut = false;
   std::string error;  // empty on success
-  bool Succeeded() const { return connection != nullptr; }
+  bool Succeeded() const { return !connection.IsEmpty(); }
 };
 
 // Thrown by Connect while a connection is live.
@@ -73,7 +69,7 @@ class Client final : public Transport {
   void Send(std::span<const std::uint8_t> data, DeliveryMode mode) override;
 
   bool IsConnected() const { return connected_; }
-  const ConnectionHandle& Connection() const { return connection_; }
+  const UdpConnection& Connection() const { return connection_; }
   UdpStatistics Statistics() const;
   std::uint16_t LocalPort() const;
 
@@ -90,7 +86,7 @@ class Client final : public Transport {
   std::unique_ptr<Listener> listener_;
   bool enabled_ = false;
   bool connected_ = false;
-  ConnectionHandle connection_;
+  UdpConnection connection_;
   std::int32_t attempt_ = 0;
   ConnectCallback pending_;
   std::vector<Failure> failures_;  // reported at the next poll

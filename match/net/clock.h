@@ -1,5 +1,5 @@
 #pragma once
-// The match heartbeat: 40 ticks a second from the first frame it runs. Each
+// The match heartbeat: netcode::TickRate (40) ticks a second from the first frame it runs. Each
 // frame adds the frame time to NetTime::time, jumps forward to the wall clock
 // when it lags by more than Tolerance, and raises OnTick(d) once when the tick
 // number has grown by d. It never pulls time back.
@@ -11,13 +11,14 @@
 #include <functional>
 #include <memory>
 
+#include "match/net/match_routes.h"
 #include "platform/core/event.h"
 
 namespace cv {
 
 class Clock {
  public:
-  static constexpr float DeltaTime = 0.025f;
+  static constexpr float DeltaTime = 1.0f / netcode::TickRate;
   static constexpr float Tolerance = 0.075f;
 
   // A fresh match: NetTime's tick, time, round trip and offset are all 0.

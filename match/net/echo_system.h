@@ -1,8 +1,8 @@
 #pragma once
 // Lag-compensation echoes, server only. Every jet and ship gets a
 // collision-only copy of itself on the layer "Echo" that stands where the
-// object stood 28 ticks ago: a device shows other objects 16 ticks late and
-// its input lands on the server 16 ticks after it was made, so a player's
+// object stood netcode::EchoDelay ticks ago (match_routes.h): a device shows
+// other objects late and its input lands on the server late, so a player's
 // bullets are tested against where that player saw the target.
 //
 // The echo mirrors only the branches of the source hierarchy that lead to a
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "match/net/clock.h"
+#include "match/net/match_routes.h"
 #include "match/timeline/timeline.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
@@ -84,8 +85,7 @@ class EchoNode {
 
 class EchoSystem : public Component {
  public:
-  // Ticks the echo trails its object.
-  static constexpr std::int32_t Delay = 28;
+  static constexpr std::int32_t Delay = netcode::EchoDelay;
 
   struct RelevantType {
     std::string name;

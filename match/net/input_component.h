@@ -16,6 +16,7 @@
 #include <string>
 
 #include "match/net/clock.h"
+#include "match/net/match_routes.h"
 #include "match/timeline/timeline.h"
 #include "platform/core/event.h"
 #include "platform/math/vector2.h"
@@ -29,7 +30,7 @@ enum class InputScheme : std::int32_t { Disabled = 0, Basic = 1, Hybrid = 2 };
 class InputComponent : public Component {
  public:
   // Ticks between a local flush (or local action) and the tick it takes effect.
-  static constexpr std::int32_t LocalDelay = 4;
+  static constexpr std::int32_t LocalDelay = netcode::LocalInputDelay;
 
   struct Snapshot {
     InputScheme inputScheme = InputScheme::Disabled;

@@ -288,7 +288,7 @@ class InputReplicationTest : public InputTest {
     device->Flush();
     return deviceTransport.sent.back().bytes;
   }
-  void Deliver(const std::vector<std::uint8_t>& bytes, const ConnectionHandle& from) {
+  void Deliver(const std::vector<std::uint8_t>& bytes, const std::shared_ptr<testing::FakeConnection>& from) {
     serverTransport.Deliver(from, bytes);
   }
 

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "match/net/input_component.h"
+#include "match/net/match_routes.h"
 #include "platform/scene/object.h"
 
 namespace cv {
 
 class InputFlushSystem : public Component {
  public:
-  static constexpr std::int32_t FlushInterval = 2;
+  static constexpr std::int32_t FlushInterval = netcode::FlushInterval;
 
   InputFlushSystem() = default;
   InputFlushSystem(const InputFlushSystem& other) : Component(other), lastTick(other.lastTick), clock_(other.clock_) {}

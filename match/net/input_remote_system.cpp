@@ -2,9 +2,9 @@
 
 #include "app/log/logger.h"
 #include "match/net/input_sync_args.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
-#include "platform/text/format.h"
 
 namespace cv {
 
@@ -31,11 +31,11 @@ bool InputRemoteSystem::Accept(const Peer& peer, std::int32_t tick, const char* 
 void InputRemoteSystem::OnEnable() {
   if (!router) return;
   registeredRouter_ = router;
-  routeSync_ = Format("input#{0}/sync", id);
-  routeAutoDestruct_ = Format("input#{0}/autoDestruct", id);
-  routeShootMissile_ = Format("input#{0}/shootMissile", id);
-  routeUseFlare_ = Format("input#{0}/useFlare", id);
-  routeUseEnhancement_ = Format("input#{0}/useEnhancement", id);
+  routeSync_ = routes::ObjectRoute(routes::InputSync, id);
+  routeAutoDestruct_ = routes::ObjectRoute(routes::InputAutoDestruct, id);
+  routeShootMissile_ = routes::ObjectRoute(routes::InputShootMissile, id);
+  routeUseFlare_ = routes::ObjectRoute(routes::InputUseFlare, id);
+  routeUseEnhancement_ = routes::ObjectRoute(routes::InputUseEnhancement, id);
 
   router->RegisterRoute<InputSyncArgs>(routeSync_, [this](const Peer& peer, std::int32_t tick, InputSyncArgs args) {
     if (!Accept(peer, tick, "sync") || tick < nextTick) return;

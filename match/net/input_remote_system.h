@@ -12,6 +12,7 @@
 #include <string>
 
 #include "match/net/input_component.h"
+#include "match/net/match_routes.h"
 #include "match/net/router.h"
 #include "platform/scene/object.h"
 
@@ -19,10 +20,9 @@ namespace cv {
 
 class InputRemoteSystem : public Component {
  public:
-  static constexpr std::int32_t RemoteDelay = 16;
-  static constexpr std::int32_t MissileRush = 28;
-  // One second of ticks.
-  static constexpr std::int32_t MaxTicksAhead = 40;
+  static constexpr std::int32_t RemoteDelay = netcode::ServerInputDelay;
+  static constexpr std::int32_t MissileRush = netcode::MissileRush;
+  static constexpr std::int32_t MaxTicksAhead = netcode::InputWindow;
 
   InputRemoteSystem() = default;
   InputRemoteSystem(const InputRemoteSystem& other) : Component(other), id(other.id) {}

@@ -1,17 +1,17 @@
 #include "match/net/input_sync_system.h"
 
 #include "match/net/input_sync_args.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
-#include "platform/text/format.h"
 
 namespace cv {
 
 void InputSyncSystem::Initialize(std::int32_t id) {
-  routeSync = Format("input#{0}/sync", id);
-  routeAutoDestruct = Format("input#{0}/autoDestruct", id);
-  routeShootMissile = Format("input#{0}/shootMissile", id);
-  routeUseFlare = Format("input#{0}/useFlare", id);
-  routeUseEnhancement = Format("input#{0}/useEnhancement", id);
+  routeSync = routes::ObjectRoute(routes::InputSync, id);
+  routeAutoDestruct = routes::ObjectRoute(routes::InputAutoDestruct, id);
+  routeShootMissile = routes::ObjectRoute(routes::InputShootMissile, id);
+  routeUseFlare = routes::ObjectRoute(routes::InputUseFlare, id);
+  routeUseEnhancement = routes::ObjectRoute(routes::InputUseEnhancement, id);
 }
 
 void InputSyncSystem::Awake() { component_ = GetComponent<InputComponent>(); }

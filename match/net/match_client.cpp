@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 
 namespace cv {
@@ -10,11 +11,11 @@ void MatchClient::OnEnable() {
   if (enabled_) return;
   enabled_ = true;
   if (client_) {
-    disconnected_ = EventSubscription<const ConnectionHandle&>(client_->OnPeerDisconnected,
-                                                               [this](const ConnectionHandle&) { OnDisconnected.Raise(); });
+    disconnected_ = EventSubscription<const UdpConnection&>(client_->OnPeerDisconnected,
+                                                               [this](const UdpConnection&) { OnDisconnected.Raise(); });
   }
   if (router_) {
-    router_->RegisterRoute<Models::Long>("start",
+    router_->RegisterRoute<Models::Long>(routes::Start,
                                          [this](const Peer&, std::int32_t, Models::Long start) { OnStarted.Raise(start); });
   }
 }
@@ -23,12 +24,12 @@ void MatchClient::OnDisable() {
   if (!enabled_) return;
   enabled_ = false;
   disconnected_.Reset();
-  if (router_) router_->UnregisterRoute("start");
+  if (router_) router_->UnregisterRoute(routes::Start);
 }
 
 void MatchClient::Connect(const std::string& address, std::int32_t port, Client::ConnectCallback done) {
   if (!client_) {
-    if (done) done(ConnectResult{nullptr, false, "No client transport"});
+    if (done) done(ConnectResult{UdpConnection(), false, "No client transport"});
     return;
   }
   client_->Connect(address, port, std::move(done));
@@ -45,7 +46,7 @@ void MatchClient::Ready(const std::string& playerId, const std::string& matchId,
     OnStarted.Remove(*token);
     if (done) done(start);
   });
-  if (router_) router_->SendEvent("ready", ReadyArgs{playerId, matchId});
+  if (router_) router_->SendEvent(routes::Ready, ReadyArgs{playerId, matchId});
 }
 
 }  // namespace cv

@@ -39,7 +39,7 @@ class MatchClient {
   Client* client_;
   Router* router_;
   bool enabled_ = false;
-  EventSubscription<const ConnectionHandle&> disconnected_;
+  EventSubscription<const UdpConnection&> disconnected_;
 };
 
 }  // namespace cv

@@ -8,10 +8,10 @@ datagram::ScratchWriters& Peer::Scratch() {
 }
 
 void Peer::Send(std::string_view route, DeliveryMode mode) const {
-  if (!connection_) return;
+  if (connection_.IsEmpty()) return;
   datagram::ScratchWriters::Lease lease(Scratch());
   datagram::WriteSingle(lease.Datagram(), route);
-  connection_->Send(lease.Datagram().Data(), mode);
+  connection_.Send(lease.Datagram().Data(), mode);
 }
 
 }  // namespace cv

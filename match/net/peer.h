@@ -1,7 +1,7 @@
 #pragma once
 // One connection of a transport, for sends to that machine alone. Two peers
-// are equal when they wrap the same connection object, so a reused Id never
-// makes a new connection equal to an old one.
+// are equal when they wrap the same connection of the same host; a host never
+// reuses an id, and two hosts' connections never compare equal.
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -14,19 +14,20 @@ namespace cv {
 class Peer {
  public:
   Peer() = default;
-  explicit Peer(ConnectionHandle connection) : connection_(std::move(connection)) {}
+  explicit Peer(UdpConnection connection) : connection_(std::move(connection)) {}
 
   // The connection's number; -1 for a peer that wraps none.
-  std::int32_t Id() const { return connection_ ? connection_->Id() : -1; }
-  const ConnectionHandle& Handle() const { return connection_; }
+  std::int32_t Id() const { return connection_.IsEmpty() ? -1 : connection_.Id(); }
+  const UdpConnection& Handle() const { return connection_; }
+  bool IsEmpty() const { return connection_.IsEmpty(); }
 
   // One datagram with one message, straight to this connection.
   template <SchemePayload T>
   void Send(std::string_view route, T&& payload, DeliveryMode mode) const {
-    if (!connection_) return;
+    if (connection_.IsEmpty()) return;
     datagram::ScratchWriters::Lease lease(Scratch());
     datagram::WriteSingle(lease.Datagram(), lease.Payload(), route, std::forward<T>(payload));
-    connection_->Send(lease.Datagram().Data(), mode);
+    connection_.Send(lease.Datagram().Data(), mode);
   }
   void Send(std::string_view route, DeliveryMode mode) const;
 
@@ -41,24 +42,19 @@ class Peer {
   }
   void SendSnapshot(std::string_view route) const { Send(route, DeliveryMode::Unreliable); }
 
-  void Disconnect() const {
-    if (connection_) connection_->Disconnect();
-  }
+  void Disconnect() const { connection_.Disconnect(); }
 
   friend bool operator==(const Peer& a, const Peer& b) { return a.connection_ == b.connection_; }
-  friend bool operator==(const Peer& a, const ConnectionHandle& c) { return a.connection_ == c; }
-  friend bool operator==(const Peer& a, const Connection* c) { return a.connection_.get() == c; }
+  friend bool operator==(const Peer& a, const UdpConnection& c) { return a.connection_ == c; }
 
  private:
   static datagram::ScratchWriters& Scratch();
-  ConnectionHandle connection_;
+  UdpConnection connection_;
 };
 
 }  // namespace cv
 
 template <>
 struct std::hash<cv::Peer> {
-  std::size_t operator()(const cv::Peer& p) const noexcept {
-    return p.Handle() ? std::hash<const cv::Connection*>()(p.Handle().get()) : 0;
-  }
+  std::size_t operator()(const cv::Peer& p) const noexcept { return p.Handle().Hash(); }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "match/net/match_routes.h"
 #include "match/net/net_time.h"
 
 namespace cv {
@@ -10,13 +11,13 @@ namespace cv {
 void PingController::OnEnable() {
   if (enabled_ || !router_) return;
   enabled_ = true;
-  router_->RegisterRoute<PongArgs>("pong", [this](const Peer&, std::int32_t, PongArgs pong) { HandlePong(pong); });
+  router_->RegisterRoute<PongArgs>(routes::Pong, [this](const Peer&, std::int32_t, PongArgs pong) { HandlePong(pong); });
 }
 
 void PingController::OnDisable() {
   if (!enabled_) return;
   enabled_ = false;
-  if (router_) router_->UnregisterRoute("pong");
+  if (router_) router_->UnregisterRoute(routes::Pong);
 }
 
 void PingController::Update(float deltaTime) {
@@ -25,7 +26,7 @@ void PingController::Update(float deltaTime) {
   if (timer_ < timeInterval_) return;
   // However long the frame, one ping per frame at most.
   timer_ = timeInterval_ > 0.0f ? std::fmod(timer_, timeInterval_) : 0.0f;
-  router_->SendSnapshot("ping", PingArgs{NetTime::UnixTime()});
+  router_->SendSnapshot(routes::Ping, PingArgs{NetTime::UnixTime()});
 }
 
 void PingController::HandlePong(const PongArgs& pong) {
@@ -57,15 +58,15 @@ void PingController::RequireSamples(std::int32_t n, std::function<void()> done) 
 void PingServer::OnEnable() {
   if (enabled_ || !router_) return;
   enabled_ = true;
-  router_->RegisterRoute<PingArgs>("ping", [](const Peer& peer, std::int32_t, PingArgs ping) {
-    peer.SendSnapshot("pong", PongArgs{ping.timestamp, NetTime::UnixTime()});
+  router_->RegisterRoute<PingArgs>(routes::Ping, [](const Peer& peer, std::int32_t, PingArgs ping) {
+    peer.SendSnapshot(routes::Pong, PongArgs{ping.timestamp, NetTime::UnixTime()});
   });
 }
 
 void PingServer::OnDisable() {
   if (!enabled_) return;
   enabled_ = false;
-  if (router_) router_->UnregisterRoute("ping");
+  if (router_) router_->UnregisterRoute(routes::Ping);
 }
 
 }  // namespace cv

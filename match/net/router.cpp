@@ -19,11 +19,11 @@ namespace cv {
 
 void Router::OnEnable() {
   if (!transport_ || receivedSubscription_.Active()) return;
-  disconnectedSubscription_ = EventSubscription<const ConnectionHandle&>(
-      transport_->OnPeerDisconnected, [this](const ConnectionHandle& c) { OnPeerDisconnected.Raise(Peer(c)); });
-  receivedSubscription_ = EventSubscription<const ConnectionHandle&, std::span<const std::uint8_t>>(
+  disconnectedSubscription_ = EventSubscription<const UdpConnection&>(
+      transport_->OnPeerDisconnected, [this](const UdpConnection& c) { OnPeerDisconnected.Raise(Peer(c)); });
+  receivedSubscription_ = EventSubscription<const UdpConnection&, std::span<const std::uint8_t>>(
       transport_->OnReceived,
-      [this](const ConnectionHandle& c, std::span<const std::uint8_t> bytes) { Receive(c, bytes); });
+      [this](const UdpConnection& c, std::span<const std::uint8_t> bytes) { Receive(c, bytes); });
 }
 
 void Router::OnDisable() {
@@ -58,7 +58,7 @@ struct PooledRpc {
 
 }  // namespace
 
-void Router::Receive(const ConnectionHandle& connection, std::span<const std::uint8_t> bytes) {
+void Router::Receive(const UdpConnection& connection, std::span<const std::uint8_t> bytes) {
   SchemeReader reader(bytes);
   // The route is read whole before the try whose handlers log it. GCC 12 at
   // -O2 drops the initial value of a variable that a throwing call assigns

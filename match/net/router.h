@@ -98,7 +98,7 @@ class Router {
 
   // The transport's OnReceived handler: dispatches one datagram. Undecodable
   // input and failing handlers are logged and end that datagram, never more.
-  void Receive(const ConnectionHandle& connection, std::span<const std::uint8_t> bytes);
+  void Receive(const UdpConnection& connection, std::span<const std::uint8_t> bytes);
 
  private:
   struct RouteHash {
@@ -110,8 +110,8 @@ class Router {
   std::unordered_map<std::string, std::shared_ptr<RouteFn>, RouteHash, std::equal_to<>> routes_;
   Transport* transport_ = nullptr;
   datagram::ScratchWriters scratch_;
-  EventSubscription<const ConnectionHandle&> disconnectedSubscription_;
-  EventSubscription<const ConnectionHandle&, std::span<const std::uint8_t>> receivedSubscription_;
+  EventSubscription<const UdpConnection&> disconnectedSubscription_;
+  EventSubscription<const UdpConnection&, std::span<const std::uint8_t>> receivedSubscription_;
 };
 
 }  // namespace cv

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
-    static const cv::ConnectionHandle none;
+    static const cv::UdpConnection none;
     cv::TheRouter().Receive(none, rest);
     return 0;
   }

@@ -85,7 +85,7 @@ TEST_F(RouterTest, PingDatagramIsTheWorkedExampleBothWays) {
   NetTime::tick = 0;
   std::vector<std::pair<std::int32_t, std::int64_t>> got;
   router.RegisterRoute<PingArgs>("ping", [&](const Peer& peer, std::int32_t tick, PingArgs args) {
-    EXPECT_TRUE(peer == connection);
+    EXPECT_TRUE(peer == connection->Connection());
     EXPECT_EQ(peer.Id(), 7);
     got.emplace_back(tick, args.timestamp);
   });
@@ -260,7 +260,7 @@ TEST_F(RouterTest, RouteCutShortIsLoggedWithoutARoute) {
   for (const Bytes& bytes : cases) {
     console.Clear();
     DirtyTheStack();
-    router.Receive(connection, bytes);
+    router.Receive(connection->Connection(), bytes);
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u) << bytes.size();
     EXPECT_THAT(errors[0], ::testing::HasSubstr("on route \"\""));
@@ -319,7 +319,7 @@ TEST_F(RouterTest, DisablingUnsubscribesButKeepsRoutes) {
 
   transport.Drop(connection);
   ASSERT_EQ(lost.size(), 1u);
-  EXPECT_TRUE(lost[0] == connection);
+  EXPECT_TRUE(lost[0] == connection->Connection());
 
   router.OnDisable();
   Deliver(datagram);
@@ -344,13 +344,12 @@ TEST_F(RouterTest, WithoutTransportNothingIsSent) {
 TEST(PeerTest, EqualityFollowsTheConnectionNotItsId) {
   auto a = std::make_shared<FakeConnection>(1);
   auto reused = std::make_shared<FakeConnection>(1);
-  const Peer pa(a), pa2(a), pr(reused), none;
+  const Peer pa(a->Connection()), pa2(a->Connection()), pr(reused->Connection()), none;
   EXPECT_TRUE(pa == pa2);
-  EXPECT_TRUE(pa == a);
-  EXPECT_TRUE(pa == a.get());
+  EXPECT_TRUE(pa == a->Connection());
   EXPECT_EQ(pa.Id(), pr.Id());
   EXPECT_FALSE(pa == pr);
-  EXPECT_FALSE(pa == reused);
+  EXPECT_FALSE(pa == reused->Connection());
   EXPECT_EQ(std::hash<Peer>()(pa), std::hash<Peer>()(pa2));
   EXPECT_EQ(std::hash<Peer>()(none), 0u);
   EXPECT_EQ(none.Id(), -1);
@@ -362,7 +361,7 @@ TEST(PeerTest, EqualityFollowsTheConnectionNotItsId) {
 TEST(PeerTest, SendsStraightToItsConnection) {
   NetTime::tick = 120;
   auto c = std::make_shared<FakeConnection>(2);
-  const Peer peer(c);
+  const Peer peer(c->Connection());
   peer.SendSnapshot("ping", PingArgs{1000});
   peer.SendEvent("giveLootbox", Models::String("box"));
   peer.Send("x", DeliveryMode::ReliableUnordered);

@@ -8,52 +8,18 @@ struct Server::Listener final : IReliableUdpListener {
   explicit Listener(Server& s) : server(s) {}
   Server& server;
 
-  void OnConnected(const UdpConnection& connection) override {
-    auto handle = std::make_shared<UdpConnectionHandle>(connection);
-    server.connections_[connection.Id()] = handle;
-    server.OnPeerConnected.Raise(handle);
-  }
-  void OnDisconnected(const UdpConnection& connection) override {
-    auto it = server.connections_.find(connection.Id());
-    if (it == server.connections_.end()) return;
-    const ConnectionHandle lost = std::move(it->second);
-    server.connections_.erase(it);
-    server.OnPeerDisconnected.Raise(lost);
-  }
+  void OnConnected(const UdpConnection& connection) override { server.OnPeerConnected.Raise(connection); }
+  void OnDisconnected(const UdpConnection& connection) override { server.OnPeerDisconnected.Raise(connection); }
   void OnConnectFailed(std::int32_t) override {}  // the server never connects out
-  void OnReceived(const UdpConnection& connection, std::vector<std::uint8_t> data) override {
-    auto it = server.connections_.find(connection.Id());
-    if (it == server.connections_.end()) return;
-    const ConnectionHandle from = it->second;
-    server.OnReceived.Raise(from, std::span<const std::uint8_t>(data));
+  void OnReceived(const UdpConnection& connection, std::span<const std::uint8_t> data) override {
+    server.OnReceived.Raise(connection, data);
   }
 };
 
 Server::Server(ServerSettings settings) : settings_(std::move(settings)), listener_(std::make_unique<Listener>(*this)) {
-  if (settings_.port < 0 || settings_.port > 65535) {
-    Logger::Error("[Server] Invalid port {0}", settings_.port);
-    return;
-  }
-  if (settings_.connectedPeersLimit < 1) {
-    Logger::Error("[Server] Invalid connected peers limit {0}", settings_.connectedPeersLimit);
-    return;
-  }
-  ReliableUdpSettings udp;
-  udp.acceptConnections = true;
-  udp.bindAddress = settings_.bindAddress;
-  udp.port = static_cast<std::uint16_t>(settings_.port);
-  // A full host leaves further requests unanswered; those connects time out.
-  udp.connectionLimit = static_cast<std::size_t>(settings_.connectedPeersLimit);
-  udp.disconnectTimeoutMs = settings_.disconnectTimeout;
-  udp.pingIntervalMs = settings_.pingInterval;
-  udp.simulation.simulateLatency = settings_.simulateLatency;
-  udp.simulation.simulatePacketLoss = settings_.simulatePacketLoss;
-  udp.simulation.minLatencyMs = settings_.simulationMinLatency;
-  udp.simulation.maxLatencyMs = settings_.simulationMaxLatency;
-  udp.simulation.packetLossChance = settings_.simulationPacketLossChance;
-  std::string error;
-  host_ = ReliableUdpHost::Create(udp, &error);
-  if (!host_) Logger::Error("[Server] Cannot listen: {0}", error);
+  settings_.acceptConnections = true;
+  host_ = ReliableUdpHost::Create(settings_, &error_);
+  if (!host_) Logger::Error("[Server] Cannot listen: {0}", error_);
 }
 
 Server::~Server() { host_.reset(); }
@@ -67,10 +33,18 @@ void Server::LateUpdate() {
 }
 
 void Server::Send(std::span<const std::uint8_t> data, DeliveryMode mode) {
-  if (host_) host_->Broadcast(data, ToUdpDelivery(mode));
+  if (!host_) return;
+  if (!audience_) {
+    host_->Broadcast(data, mode);
+    return;
+  }
+  for (const UdpConnection& connection : *audience_) connection.Send(data, mode);
 }
 
 std::uint16_t Server::Port() const { return host_ ? host_->LocalPort() : 0; }
+std::vector<UdpConnection> Server::Connections() const {
+  return host_ ? host_->Connections() : std::vector<UdpConnection>{};
+}
 UdpStatistics Server::Statistics() const { return host_ ? host_->Statistics() : UdpStatistics{}; }
 
 }  // namespace cv

@@ -4,33 +4,30 @@
 // sends what the frame queued).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "match/net/transport.h"
-#include "match/net/udp_connection.h"
 #include "platform/net/reliable_udp.h"
 
 namespace cv {
 
-struct ServerSettings {
-  std::int32_t port = 8080;  // 0: any free port (see Port())
-  std::int32_t connectedPeersLimit = 10;
-  std::uint32_t disconnectTimeout = 5000;  // ms
-  std::uint32_t pingInterval = 1000;       // ms
-  std::uint32_t updateTime = 10;           // ms; the library runs in our poll, so unused
-  bool simulateLatency = false;
-  bool simulatePacketLoss = false;
-  std::uint32_t simulationMinLatency = 0;        // ms
-  std::uint32_t simulationMaxLatency = 0;        // ms
-  std::uint32_t simulationPacketLossChance = 0;  // percent
-  std::string bindAddress = "0.0.0.0";
+// The library's settings with the server's defaults: port 8080 (0 picks a
+// free one, see Port()) and at most 10 live connections.
+struct ServerSettings : ReliableUdpSettings {
+  ServerSettings() {
+    acceptConnections = true;
+    port = 8080;
+    connectionLimit = 10;
+  }
 };
 
 class Server final : public Transport {
  public:
   // Makes the library instance and starts listening; a port that cannot be
-  // bound is logged and leaves the server not listening.
+  // bound is logged (with the system's reason, see Error()) and leaves the
+  // server not listening.
   explicit Server(ServerSettings settings = {});
   ~Server() override;
 
@@ -40,14 +37,22 @@ class Server final : public Transport {
   void Update();
   void LateUpdate();
 
-  // To every live connection.
+  // To every live connection, or only to the audience once one is set.
   void Send(std::span<const std::uint8_t> data, DeliveryMode mode) override;
+  // The connections that take part in the match (the match server's seated
+  // players): strangers get none of its traffic. Direct sends to a Peer are
+  // not affected.
+  void SetAudience(std::vector<UdpConnection> audience) { audience_ = std::move(audience); }
+  void ClearAudience() { audience_.reset(); }
 
-  Event<const ConnectionHandle&> OnPeerConnected;
+  Event<const UdpConnection&> OnPeerConnected;
 
   bool IsListening() const { return host_ != nullptr; }
+  // Why the server is not listening; empty when it is.
+  const std::string& Error() const { return error_; }
   std::uint16_t Port() const;
-  std::size_t ConnectionCount() const { return connections_.size(); }
+  std::size_t ConnectionCount() const { return host_ ? host_->ConnectionCount() : 0; }
+  std::vector<UdpConnection> Connections() const;
   UdpStatistics Statistics() const;
 
  private:
@@ -55,8 +60,9 @@ class Server final : public Transport {
   ServerSettings settings_;
   std::unique_ptr<ReliableUdpHost> host_;
   std::unique_ptr<Listener> listener_;
+  std::string error_;
+  std::optional<std::vector<UdpConnection>> audience_;
   bool enabled_ = false;
-  std::unordered_map<std::int32_t, ConnectionHandle> connections_;
 };
 
 }  // namespace cv

@@ -27,10 +27,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 ClientSettings FastClient() {
   ClientSettings s;
-  s.disconnectTimeout = 1000;
-  s.pingInterval = 50;
+  s.disconnectTimeoutMs = 1000;
+  s.pingIntervalMs = 50;
   s.maxConnectAttempts = 4;
-  s.reconnectDelay = 50;
+  s.reconnectDelayMs = 50;
   return s;
 }
 
@@ -38,8 +38,8 @@ ServerSettings FastServer() {
   ServerSettings s;
   s.port = 0;
   s.bindAddress = "127.0.0.1";
-  s.disconnectTimeout = 1000;
-  s.pingInterval = 50;
+  s.disconnectTimeoutMs = 1000;
+  s.pingIntervalMs = 50;
   return s;
 }
 
@@ -59,7 +59,7 @@ struct Device {
     client.OnEnable();
     router.OnEnable();
     matchClient.OnEnable();
-    disconnects = client.OnPeerDisconnected.Add([this](const ConnectionHandle&) { ++lost; });
+    disconnects = client.OnPeerDisconnected.Add([this](const UdpConnection&) { ++lost; });
   }
   Client client;
   Router router{&client};
@@ -138,7 +138,7 @@ TEST_F(TransportTest, HandshakeTakesFourPongsThenReadyGetsStart) {
   Device d;
   Connect(host, d);
   EXPECT_TRUE(d.client.IsConnected());
-  EXPECT_GT(d.result->connection->Id(), 0);
+  EXPECT_GT(d.result->connection.Id(), 0);
 
   bool sampled = false;
   d.ping.OnEnable();
@@ -238,7 +238,7 @@ TEST_F(TransportTest, ConnectToADeadPortTimesOutWithoutADisconnection) {
   ASSERT_TRUE(PumpUntil(nullptr, {&d}, [&] { return d.result.has_value(); }));
   EXPECT_TRUE(d.result->timedOut);
   EXPECT_EQ(d.result->error, "Connection attempt timed out");
-  EXPECT_EQ(d.result->connection, nullptr);
+  EXPECT_TRUE(d.result->connection.IsEmpty());
   PumpFor(nullptr, {&d}, 100ms);
   EXPECT_EQ(d.lost, 0);
   EXPECT_EQ(routerLost, 0);
@@ -285,10 +285,10 @@ TEST_F(TransportTest, ADatagramWaitsWhileTheTransportIsDisabled) {
 
 TEST_F(TransportTest, ALostConnectionIsReportedOnceOnBothSides) {
   ServerSettings ss = FastServer();
-  ss.disconnectTimeout = 300;
+  ss.disconnectTimeoutMs = 300;
   MatchHost host(ss);
   ClientSettings cs = FastClient();
-  cs.disconnectTimeout = 300;
+  cs.disconnectTimeoutMs = 300;
   Device d(cs);
   Connect(host, d);
   int routerLost = 0, matchLost = 0, serverLost = 0;
@@ -318,7 +318,7 @@ TEST_F(TransportTest, ALostConnectionIsReportedOnceOnBothSides) {
 
 TEST_F(TransportTest, OneHandlePerConnectionAndNoneReused) {
   ServerSettings ss = FastServer();
-  ss.connectedPeersLimit = 1;
+  ss.connectionLimit = 1;
   MatchHost host(ss);
   std::vector<Peer> senders;
   host.router.RegisterRoute("hello", [&](const Peer& p, std::int32_t) { senders.push_back(p); });
@@ -353,11 +353,11 @@ TEST_F(TransportTest, OneHandlePerConnectionAndNoneReused) {
 
 TEST_F(TransportTest, TheHandshakeCompletesOverASimulatedBadNetwork) {
   ServerSettings ss = FastServer();
-  ss.simulateLatency = true;
-  ss.simulationMinLatency = 20;
-  ss.simulationMaxLatency = 40;
-  ss.simulatePacketLoss = true;
-  ss.simulationPacketLossChance = 10;
+  ss.simulation.simulateLatency = true;
+  ss.simulation.minLatencyMs = 20;
+  ss.simulation.maxLatencyMs = 40;
+  ss.simulation.simulatePacketLoss = true;
+  ss.simulation.packetLossChance = 10;
   MatchHost host(ss);
   host.router.RegisterRoute<ReadyArgs>("ready", [&](const Peer&, std::int32_t, ReadyArgs) {
     host.router.SendEvent("start", Models::Long(77));
@@ -428,7 +428,7 @@ TEST_F(TransportTest, TheServerKeepsServingThroughTenThousandMalformedDatagrams)
   ScopedConsoleCapture console;
   MatchHost host;
   std::size_t arrived = 0;
-  auto count = host.server.OnReceived.Add([&](const ConnectionHandle&, std::span<const std::uint8_t>) { ++arrived; });
+  auto count = host.server.OnReceived.Add([&](const UdpConnection&, std::span<const std::uint8_t>) { ++arrived; });
   Device good, attacker;
   Connect(host, good);
   Connect(host, attacker);

@@ -104,7 +104,7 @@ struct Device {
     client.OnEnable();
     router.OnEnable();
     router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
-    client.OnPeerDisconnected.Add([this](const ConnectionHandle&) { lost = true; });
+    client.OnPeerDisconnected.Add([this](const UdpConnection&) { lost = true; });
   }
   bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -4,9 +4,9 @@
 
 #include "app/log/logger.h"
 #include "match/flow/match_data.h"
+#include "match/net/match_routes.h"
 #include "match/net/net_time.h"
 #include "match/server/environment.h"
-#include "match/server/server_data.h"
 #include "platform/files/files.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
@@ -32,15 +32,15 @@ void MatchServer::Start() {
 }
 
 void MatchServer::OnEnable() {
-  router->RegisterRoute<ReadyArgs>("ready", [this](const Peer& peer, std::int32_t, ReadyArgs args) {
+  router->RegisterRoute<ReadyArgs>(routes::Ready, [this](const Peer& peer, std::int32_t, ReadyArgs args) {
     OnReady(peer, args);
   });
-  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const ConnectionHandle& c) { OnConnectionClosed(c); });
+  disconnectedToken_ = server->OnPeerDisconnected.Add([this](const UdpConnection& c) { OnConnectionClosed(c); });
   terminateToken_ = statusForwarder->OnTerminate.Add([this] { OnTerminate(); });
 }
 
 void MatchServer::OnDisable() {
-  router->UnregisterRoute("ready");
+  router->UnregisterRoute(routes::Ready);
   server->OnPeerDisconnected.Remove(disconnectedToken_);
   statusForwarder->OnTerminate.Remove(terminateToken_);
 }
@@ -98,7 +98,7 @@ void MatchServer::OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInf
   try {
     const protos::GetMatchInfoResponse& response = answer.Result();
     configLoader_->OverrideConfigs(response.config());
-    ServerData::matchConfig = response.config();
+    context_.matchConfig = response.config();
     matchInfo_ = response.matchinfo();
     matchPlayersCount_ = static_cast<std::int32_t>(
         std::count_if(matchInfo_.players().begin(), matchInfo_.players().end(),
@@ -133,18 +133,22 @@ void MatchServer::StartMatch() {
       }
     }
     if (slot < 0) continue;  // not on the roster: no jet
-    if (peers[static_cast<std::size_t>(slot)].Handle()) {
+    if (!peers[static_cast<std::size_t>(slot)].IsEmpty()) {
       Logger::Error("[MatchServer] Match is invalid");
       Abort();
       return;
     }
     peers[static_cast<std::size_t>(slot)] = player.peer;
   }
-  ServerData::router = router;
-  ServerData::velmoraServer = velmoraServer;
-  ServerData::matchInfo = matchInfo_;
-  ServerData::peers = std::move(peers);
-  ServerData::matchStartTimestamp = NetTime::UnixTime() + matchStartDelay;
+  context_.router = router;
+  context_.velmoraServer = velmoraServer;
+  context_.matchInfo = matchInfo_;
+  context_.peers = std::move(peers);
+  context_.matchStartTimestamp = NetTime::UnixTime() + matchStartDelay;
+  if (buildMatchScene)
+    SceneManager::RegisterScene(kMatchScene, [build = buildMatchScene, context = context_](Scene& scene) {
+      build(scene, context);
+    });
   state_ = State::Initializing;
   std::weak_ptr<MatchServer*> self = self_;
   const std::uint64_t load = load_;
@@ -165,11 +169,11 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
   }
   if (SceneManager::sceneCount() > 1) SceneManager::SetActiveScene(SceneManager::GetSceneAt(1));
   state_ = State::Running;
-  router->Send("start", Models::Long(ServerData::matchStartTimestamp), DeliveryMode::ReliableUnordered);
+  router->Send(routes::Start, Models::Long(context_.matchStartTimestamp), DeliveryMode::ReliableUnordered);
 }
 
-void MatchServer::OnConnectionClosed(const ConnectionHandle& connection) {
-  if (!connection || players_.erase(connection->Id()) == 0 || !players_.empty()) return;
+void MatchServer::OnConnectionClosed(const UdpConnection& connection) {
+  if (connection.IsEmpty() || players_.erase(connection.Id()) == 0 || !players_.empty()) return;
   if (terminating_) {
     Quit();
     return;

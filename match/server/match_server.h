@@ -18,10 +18,12 @@
 #include "app/config/remote_config.h"
 #include "app/core/file_persistency.h"
 #include "get_match_info.pb.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/peer.h"
 #include "match/net/router.h"
 #include "match/net/server.h"
+#include "match/server/match_context.h"
 #include "match/server/status_forwarder.h"
 #include "match/server/velmora_server.h"
 #include "platform/scene/component.h"
@@ -38,7 +40,7 @@ class MatchServer : public Component {
   };
 
   static constexpr const char* kMatchScene = "Scenes/Server/MatchScene";
-  static constexpr int kFrameRate = 40;
+  static constexpr int kFrameRate = netcode::TickRate;
 
   // Authored with the server scene.
   IRemoteConfigCollection* configCollection = nullptr;
@@ -49,6 +51,9 @@ class MatchServer : public Component {
   std::int32_t matchStartDelay = 3000;  // ms from the start of the scene load to the agreed start
   // Where the configuration documents of a match are stored; empty: the app-data folder.
   std::string configFolder;
+  // Builds the match scene from this match's context; unset, whatever is
+  // registered as kMatchScene is loaded.
+  MatchSceneBuilder buildMatchScene;
 
   State state() const { return state_; }
   bool terminating() const { return terminating_; }
@@ -56,6 +61,8 @@ class MatchServer : public Component {
   std::int32_t matchPlayersCount() const { return matchPlayersCount_; }
   const std::map<std::int32_t, Player>& players() const { return players_; }
   float timer() const { return timer_; }
+  // The context of the current (or last) match.
+  const MatchContext& context() const { return context_; }
 
  protected:
   void Awake() override;
@@ -71,12 +78,13 @@ class MatchServer : public Component {
   void OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInfoResponse>& answer);
   void StartMatch();
   void OnMatchSceneLoaded(std::uint64_t load);
-  void OnConnectionClosed(const ConnectionHandle& connection);
+  void OnConnectionClosed(const UdpConnection& connection);
   void OnTerminate();
   void Abort();
   void Quit();
 
   std::unique_ptr<FilePersistency> persistency_;
+  MatchContext context_;
   std::unique_ptr<RemoteConfigLoader> configLoader_;
   RemoteConfigCollection noConfigs_;
 

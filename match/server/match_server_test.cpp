@@ -13,7 +13,6 @@
 #include "match/net/client.h"
 #include "match/net/router.h"
 #include "match/server/environment.h"
-#include "match/server/server_data.h"
 #include "match/server/server_network.h"
 #include "match/server/server_scenes.h"
 #include "match/testing/fake_velmora_server.h"
@@ -41,7 +40,7 @@ class Device {
     client.OnEnable();
     router.OnEnable();
     router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
-    client.OnPeerDisconnected.Add([this](const ConnectionHandle&) { lost = true; });
+    client.OnPeerDisconnected.Add([this](const UdpConnection&) { lost = true; });
   }
   void Poll() {
     client.Update();
@@ -78,7 +77,6 @@ class MatchServerTest : public ::testing::Test {
     EnvironmentValues env;
     env.ReadyTolerance = 5.0f;
     Environment::Set(env);
-    ServerData::Clear();
     tuning_.overrideEnabled = true;
     ServerConfigCollection().Add(&tuning_);
 
@@ -104,7 +102,6 @@ class MatchServerTest : public ::testing::Test {
 
   void TearDown() override {
     ServerConfigCollection().Remove(&tuning_);
-    ServerData::Clear();
     SceneManager::UnregisterAll();
   }
 
@@ -174,16 +171,16 @@ TEST_F(MatchServerTest, AFullMatchFromFirstReadyToTheLastPlayerLeaving) {
   b.Ready("bob", "m1");
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Running; }));
   ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
-  EXPECT_EQ(*a.start, ServerData::matchStartTimestamp);
-  EXPECT_EQ(*b.start, ServerData::matchStartTimestamp);
-  EXPECT_EQ(ServerData::matchInfo.players_size(), 4);
-  ASSERT_EQ(ServerData::peers.size(), 4u);
-  EXPECT_NE(ServerData::peers[0].Id(), -1);
-  EXPECT_NE(ServerData::peers[1].Id(), -1);
-  EXPECT_NE(ServerData::peers[0].Id(), ServerData::peers[1].Id());
-  EXPECT_EQ(ServerData::peers[2].Id(), -1);
-  EXPECT_EQ(ServerData::router, FindObjectOfType<ServerNetwork>()->GetRouter());
-  EXPECT_EQ(ServerData::velmoraServer, backend_);
+  EXPECT_EQ(*a.start, server_->context().matchStartTimestamp);
+  EXPECT_EQ(*b.start, server_->context().matchStartTimestamp);
+  EXPECT_EQ(server_->context().matchInfo.players_size(), 4);
+  ASSERT_EQ(server_->context().peers.size(), 4u);
+  EXPECT_NE(server_->context().peers[0].Id(), -1);
+  EXPECT_NE(server_->context().peers[1].Id(), -1);
+  EXPECT_NE(server_->context().peers[0].Id(), server_->context().peers[1].Id());
+  EXPECT_EQ(server_->context().peers[2].Id(), -1);
+  EXPECT_EQ(server_->context().router, FindObjectOfType<ServerNetwork>()->GetRouter());
+  EXPECT_EQ(server_->context().velmoraServer, backend_);
   EXPECT_EQ(SceneManager::GetActiveScene(), SceneManager::GetSceneByName(MatchServer::kMatchScene));
 
   b.client.Disconnect();
@@ -202,8 +199,8 @@ TEST_F(MatchServerTest, TheMatchStartsWithThoseAdmittedOnceTheToleranceHasPassed
   EXPECT_EQ(server_->state(), State::Ready);
   runtime_.Step(0.2);
   ASSERT_TRUE(Pump([&] { return a.start.has_value(); }));
-  EXPECT_EQ(ServerData::peers.size(), 3u);
-  EXPECT_NE(ServerData::peers[0].Id(), -1);
+  EXPECT_EQ(server_->context().peers.size(), 3u);
+  EXPECT_NE(server_->context().peers[0].Id(), -1);
 }
 
 TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
@@ -215,10 +212,10 @@ TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
   WaitAdmitted(2);
   runtime_.Step(5.0);
   ASSERT_TRUE(Pump([&] { return a.start && c.start; }));
-  ASSERT_EQ(ServerData::peers.size(), 4u);
-  EXPECT_NE(ServerData::peers[0].Id(), -1);
-  EXPECT_EQ(ServerData::peers[1].Id(), -1);
-  EXPECT_NE(ServerData::peers[2].Id(), -1);
+  ASSERT_EQ(server_->context().peers.size(), 4u);
+  EXPECT_NE(server_->context().peers[0].Id(), -1);
+  EXPECT_EQ(server_->context().peers[1].Id(), -1);
+  EXPECT_NE(server_->context().peers[2].Id(), -1);
 }
 
 TEST_F(MatchServerTest, ReadiesForAnotherMatchOrAfterTheStartAreTurnedAway) {
@@ -288,7 +285,7 @@ TEST_F(MatchServerTest, ARosterArrivingAfterEveryoneLeftIsDropped) {
   EXPECT_EQ(server_->state(), State::Preparing);
   backend_->Answer(1, Roster({"bob"}));
   ASSERT_TRUE(Pump([&] { return b.start.has_value(); }));
-  EXPECT_EQ(ServerData::matchInfo.players(0).id(), "bob");
+  EXPECT_EQ(server_->context().matchInfo.players(0).id(), "bob");
 }
 
 TEST_F(MatchServerTest, TerminationInIdleQuitsAtOnce) {
@@ -318,7 +315,7 @@ TEST_F(MatchServerTest, TheRostersConfigurationOverridesTheDataAndIsStored) {
   EXPECT_EQ(tuning_.RemoteConfig().lives, 3);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "corvantis"));
   // Kept for the match scene, which tunes its own records with it.
-  EXPECT_EQ(ServerData::matchConfig, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})");
+  EXPECT_EQ(server_->context().matchConfig, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})");
   EXPECT_FALSE(std::filesystem::exists(folder_.Path().parent_path() / "evil"));
 }
 

@@ -40,6 +40,7 @@ MatchServer* BuildServerScene(Scene& scene, const ServerSceneOptions& options) {
   server->configFolder = options.configFolder;
   server->server = network->GetServer();
   server->router = network->GetRouter();
+  server->buildMatchScene = options.matchScene;
   return server;
 }
 

@@ -2,14 +2,15 @@
 // The scenes of the server build. "Scenes/Server/ServerScene" holds the
 // match server with its network, status forwarder and backend;
 // "Scenes/Server/MatchScene" is the match itself, loaded additively per match
-// (its match controller reads ServerData). Until a match scene is
-// registered, an empty one stands in.
+// and built from that match's context by ServerSceneOptions::matchScene.
+// Without one, an empty scene stands in.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/config/remote_config.h"
 #include "match/net/server.h"
+#include "match/server/match_context.h"
 #include "match/server/match_server.h"
 #include "match/server/status_forwarder.h"
 #include "match/server/velmora_server.h"
@@ -29,6 +30,8 @@ struct ServerSceneOptions {
   std::string configFolder;
   std::int32_t matchStartDelay = 3000;
   float pingInterval = 30.0f;
+  // The match scene; the server program passes combat's.
+  MatchSceneBuilder matchScene;
 
   static ServerSceneOptions FromEnvironment();
 };

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "app/log/logger.h"
 #include "match/server/environment.h"
 #include "match/server/kestrom_client.h"
+#include "platform/files/json.h"
 #include "platform/scene/time.h"
 
 namespace cv {
@@ -30,7 +29,7 @@ MatchmakerForwarder::MatchmakerForwarder(std::int32_t port, HttpClient* http)
     : port_(port), http_(http ? http : &HttpClient::Shared()) {}
 
 std::string MatchmakerForwarder::RequestBody() const {
-  nlohmann::ordered_json body;
+  OrderedJson body;
   body["id"] = Environment::ServerId();
   body["gameId"] = "cor-vantis";
   body["roomType"] = "default";

@@ -4,8 +4,6 @@
 // server and its match scene call; VelmoraServer makes the calls as a member
 // of the backend cluster, EmbeddedVelmoraServer answers them in process for
 // a server that runs alone.
-#include <google/protobuf/message_lite.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 #include "platform/cluster/velmora_cluster.h"
 #include "platform/core/task.h"
 #include "platform/scene/component.h"
+#include "protocol/wire/message_io.h"
 
 namespace cv {
 

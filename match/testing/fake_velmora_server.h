@@ -2,8 +2,6 @@
 // Backend stand-ins for the match server's tests: a scripted backend whose
 // answers the test gives (at once, later, or as failures) and a forwarder
 // that records the room's status reports.
-#include <google/protobuf/message_lite.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "match/server/status_forwarder.h"
 #include "match/server/velmora_server.h"
+#include "protocol/wire/message_io.h"
 
 namespace cv::testing {
 

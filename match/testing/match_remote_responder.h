@@ -1,8 +1,6 @@
 #pragma once
 // The test "metagame" responder scripted with the messages of the match
 // server's three remote methods.
-#include <google/protobuf/message_lite.h>
-
 #include <functional>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "get_match_info.pb.h"
 #include "instant_respawn.pb.h"
 #include "platform/testing/metagame_responder.h"
+#include "protocol/wire/message_io.h"
 
 namespace cv::testing {
 

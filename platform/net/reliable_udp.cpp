@@ -26,18 +26,20 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t kChannelCount = 3;
+// Service calls per poll at most; each reads up to 256 datagrams.
+constexpr int kMaxServiceRounds = 1024;
 
-enet_uint8 ChannelOf(UdpDelivery mode) {
+enet_uint8 ChannelOf(DeliveryMode mode) {
   switch (mode) {
-    case UdpDelivery::ReliableUnordered: return 0;
-    case UdpDelivery::ReliableOrdered: return 1;
-    case UdpDelivery::Unreliable: return 2;
+    case DeliveryMode::ReliableUnordered: return 0;
+    case DeliveryMode::ReliableOrdered: return 1;
+    case DeliveryMode::Unreliable: return 2;
   }
   return 2;
 }
 
-enet_uint32 FlagsOf(UdpDelivery mode) {
-  return mode == UdpDelivery::Unreliable ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
+enet_uint32 FlagsOf(DeliveryMode mode) {
+  return mode == DeliveryMode::Unreliable ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
 }
 
 void InitializeLibrary() {
@@ -49,27 +51,27 @@ void InitializeLibrary() {
 
 namespace detail {
 
-class ReliableUdpCore : public std::enable_shared_from_this<ReliableUdpCore> {
+class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shared_from_this<ReliableUdpCore> {
  public:
   explicit ReliableUdpCore(const ReliableUdpSettings& settings)
       : settings_(settings),
         rng_(settings.simulationSeed != 0 ? settings.simulationSeed : std::random_device{}()) {}
 
-  ~ReliableUdpCore() { Destroy(); }
+  ~ReliableUdpCore() override { Destroy(); }
 
   bool Open(std::string* error);
   void Stop();
 
   std::uint16_t LocalPort() const;
   std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error);
-  void Send(std::int32_t id, std::span<const std::uint8_t> data, UdpDelivery mode);
-  void Broadcast(std::span<const std::uint8_t> data, UdpDelivery mode) { Send(kEveryone, data, mode); }
-  void Disconnect(std::int32_t id);
+  void Send(std::int32_t id, std::span<const std::uint8_t> data, DeliveryMode mode) override;
+  void Broadcast(std::span<const std::uint8_t> data, DeliveryMode mode) { Send(kEveryone, data, mode); }
+  void Disconnect(std::int32_t id) override;
   void DisconnectAll();
   void Poll(IReliableUdpListener& listener);
   void Flush();
-  bool IsAlive(std::int32_t id) const { return !stopped_ && live_.count(id) != 0; }
-  std::uint32_t RoundTripTime(std::int32_t id) const;
+  bool IsAlive(std::int32_t id) const override { return !stopped_ && live_.count(id) != 0; }
+  std::uint32_t RoundTripTime(std::int32_t id) const override;
   std::size_t ConnectionCount() const { return live_.size(); }
   std::vector<UdpConnection> Connections();
   void SetSimulation(const UdpSimulation& simulation) { settings_.simulation = simulation; }
@@ -102,6 +104,7 @@ class ReliableUdpCore : public std::enable_shared_from_this<ReliableUdpCore> {
   void ReleaseDueSends();
   void ExpireConnects(std::vector<std::int32_t>& failed);
   void Handle(const ENetEvent& event, IReliableUdpListener& listener);
+  void ServiceUntilDrained(IReliableUdpListener& listener);
   void Destroy();
 
   ReliableUdpSettings settings_;
@@ -243,7 +246,7 @@ std::int32_t ReliableUdpCore::Connect(const std::string& address, std::uint16_t 
   return slot.id;
 }
 
-void ReliableUdpCore::Send(std::int32_t id, std::span<const std::uint8_t> data, UdpDelivery mode) {
+void ReliableUdpCore::Send(std::int32_t id, std::span<const std::uint8_t> data, DeliveryMode mode) {
   if (host_ == nullptr || stopped_) return;
   if (id != kEveryone && live_.count(id) == 0) return;
   ENetPacket* packet = enet_packet_create(data.data(), data.size(), FlagsOf(mode));
@@ -256,7 +259,7 @@ void ReliableUdpCore::Send(std::int32_t id, std::span<const std::uint8_t> data, 
     SteadyClock::time_point due = SteadyClock::now() + std::chrono::milliseconds(latency(rng_));
     // A reliable channel must not overtake itself in the queue; unreliable
     // sends may, as on a real network.
-    if (mode != UdpDelivery::Unreliable) {
+    if (mode != DeliveryMode::Unreliable) {
       due = std::max(due, lastReliableDue_[channel]);
       lastReliableDue_[channel] = due;
     }
@@ -355,11 +358,14 @@ void ReliableUdpCore::Handle(const ENetEvent& event, IReliableUdpListener& liste
       return;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
-      std::vector<std::uint8_t> data(event.packet->data, event.packet->data + event.packet->dataLength);
-      enet_packet_destroy(event.packet);
+      // The handler reads the packet in place; it is freed once it returns.
+      ENetPacket* packet = event.packet;
       const Slot& slot = SlotOf(event.peer);
-      if (slot.state != SlotState::Connected) return;
-      listener.OnReceived(UdpConnection(weak_from_this(), slot.id), std::move(data));
+      if (slot.state == SlotState::Connected) {
+        listener.OnReceived(UdpConnection(weak_from_this(), slot.id),
+                            std::span<const std::uint8_t>(packet->data, packet->dataLength));
+      }
+      enet_packet_destroy(packet);
       return;
     }
     case ENET_EVENT_TYPE_NONE:
@@ -378,8 +384,7 @@ void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
     if (stopped_) break;
     listener.OnConnectFailed(id);
   }
-  ENetEvent event;
-  while (!stopped_ && enet_host_service(host_, &event, 0) > 0) Handle(event, listener);
+  ServiceUntilDrained(listener);
   failed.clear();
   if (!stopped_) ExpireConnects(failed);
   for (std::int32_t id : failed) {
@@ -389,6 +394,20 @@ void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
   if (!stopped_) enet_host_flush(host_);
   polling_ = false;
   if (stopped_) Destroy();
+}
+
+// ENet takes a datagram of 0 bytes for "nothing more to read" and stops
+// reading for that service call, so a stream of empty datagrams would leave
+// everything behind them waiting for later frames. Service again while the
+// socket still holds datagrams, up to a bound, so that junk costs CPU only.
+void ReliableUdpCore::ServiceUntilDrained(IReliableUdpListener& listener) {
+  ENetEvent event;
+  for (int round = 0; round < kMaxServiceRounds && !stopped_; ++round) {
+    while (!stopped_ && enet_host_service(host_, &event, 0) > 0) Handle(event, listener);
+    if (stopped_) return;
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    if (enet_socket_wait(host_->socket, &condition, 0) != 0 || (condition & ENET_SOCKET_WAIT_RECEIVE) == 0) return;
+  }
 }
 
 void ReliableUdpCore::Flush() {
@@ -430,7 +449,7 @@ bool UdpConnection::IsAlive() const {
   return core && core->IsAlive(id_);
 }
 
-void UdpConnection::Send(std::span<const std::uint8_t> data, UdpDelivery mode) const {
+void UdpConnection::Send(std::span<const std::uint8_t> data, DeliveryMode mode) const {
   if (id_ == 0) return;
   if (auto core = core_.lock()) core->Send(id_, data, mode);
 }
@@ -460,7 +479,7 @@ std::int32_t ReliableUdpHost::Connect(const std::string& address, std::uint16_t 
   return core_->Connect(address, port, error);
 }
 
-void ReliableUdpHost::Broadcast(std::span<const std::uint8_t> data, UdpDelivery mode) { core_->Broadcast(data, mode); }
+void ReliableUdpHost::Broadcast(std::span<const std::uint8_t> data, DeliveryMode mode) { core_->Broadcast(data, mode); }
 void ReliableUdpHost::DisconnectAll() { core_->DisconnectAll(); }
 
 void ReliableUdpHost::Poll(IReliableUdpListener& listener) {

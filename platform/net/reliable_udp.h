@@ -15,7 +15,7 @@
 
 namespace cv {
 
-enum class UdpDelivery : std::uint8_t {
+enum class DeliveryMode : std::uint8_t {
   ReliableUnordered,  // delivered once; order between messages not promised
   ReliableOrdered,    // delivered once, in send order
   Unreliable,         // may be lost or arrive out of order
@@ -64,19 +64,32 @@ namespace detail {
 class ReliableUdpCore;
 }
 
-// One connection of one host, as a copyable handle. Ids are never reused by a
-// host, so a handle to a closed connection never reaches a later one that took
-// over the library's slot; it simply reads as not alive.
+// What a connection handle acts through: its host, or a test's stand-in for
+// one. Calls name the connection by its id.
+class UdpConnectionOwner {
+ public:
+  virtual ~UdpConnectionOwner() = default;
+  virtual bool IsAlive(std::int32_t id) const = 0;
+  virtual void Send(std::int32_t id, std::span<const std::uint8_t> data, DeliveryMode mode) = 0;
+  virtual void Disconnect(std::int32_t id) = 0;
+  virtual std::uint32_t RoundTripTime(std::int32_t id) const = 0;
+};
+
+// One connection of one host, as a copyable handle: the one connection type
+// of the match stack, from here up to the router's Peer. Ids are never
+// reused by a host, so a handle to a closed connection never reaches a later
+// one that took over the library's slot; it simply reads as not alive.
 class UdpConnection {
  public:
   UdpConnection() = default;
+  UdpConnection(std::weak_ptr<UdpConnectionOwner> owner, std::int32_t id) : core_(std::move(owner)), id_(id) {}
 
   std::int32_t Id() const { return id_; }
   bool IsEmpty() const { return id_ == 0; }
   bool IsAlive() const;
 
   // Queues the bytes for this connection; dropped when it is gone.
-  void Send(std::span<const std::uint8_t> data, UdpDelivery mode) const;
+  void Send(std::span<const std::uint8_t> data, DeliveryMode mode) const;
   // Graceful close; the host reports the disconnection in a later Poll().
   void Disconnect() const;
 
@@ -90,10 +103,7 @@ class UdpConnection {
   }
 
  private:
-  friend class detail::ReliableUdpCore;
-  UdpConnection(std::weak_ptr<detail::ReliableUdpCore> core, std::int32_t id)
-      : core_(std::move(core)), id_(id) {}
-  std::weak_ptr<detail::ReliableUdpCore> core_;
+  std::weak_ptr<UdpConnectionOwner> core_;
   std::int32_t id_ = 0;
 };
 
@@ -108,8 +118,8 @@ class IReliableUdpListener {
   virtual void OnDisconnected(const UdpConnection& connection) = 0;
   // A Connect() that never got a connection; `attempt` is the id it returned.
   virtual void OnConnectFailed(std::int32_t attempt) = 0;
-  // `data` is the host's own copy of the datagram.
-  virtual void OnReceived(const UdpConnection& connection, std::vector<std::uint8_t> data) = 0;
+  // `data` views the library's packet and lasts only for this call.
+  virtual void OnReceived(const UdpConnection& connection, std::span<const std::uint8_t> data) = 0;
 };
 
 class ReliableUdpHost {
@@ -128,7 +138,7 @@ class ReliableUdpHost {
   std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error);
 
   // Queues the bytes for every live connection.
-  void Broadcast(std::span<const std::uint8_t> data, UdpDelivery mode);
+  void Broadcast(std::span<const std::uint8_t> data, DeliveryMode mode);
   // Closes every connection gracefully and abandons pending connects (each
   // reported as failed by the next Poll()).
   void DisconnectAll();

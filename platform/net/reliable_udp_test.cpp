@@ -28,8 +28,8 @@ struct Recorder : IReliableUdpListener {
   void OnConnected(const UdpConnection& c) override { connected.push_back(c); Notify(); }
   void OnDisconnected(const UdpConnection& c) override { disconnected.push_back(c); Notify(); }
   void OnConnectFailed(std::int32_t attempt) override { failed.push_back(attempt); Notify(); }
-  void OnReceived(const UdpConnection& c, std::vector<std::uint8_t> data) override {
-    received.emplace_back(c, std::move(data));
+  void OnReceived(const UdpConnection& c, std::span<const std::uint8_t> data) override {
+    received.emplace_back(c, std::vector<std::uint8_t>(data.begin(), data.end()));
     Notify();
   }
   void Notify() {
@@ -115,7 +115,7 @@ TEST(ReliableUdpTest, ConnectsAndCarriesEveryModeBothWays) {
   EXPECT_EQ(server.host->ConnectionCount(), 1u);
   EXPECT_TRUE(client.events.connected[0].IsAlive());
 
-  for (UdpDelivery mode : {UdpDelivery::ReliableUnordered, UdpDelivery::ReliableOrdered, UdpDelivery::Unreliable}) {
+  for (DeliveryMode mode : {DeliveryMode::ReliableUnordered, DeliveryMode::ReliableOrdered, DeliveryMode::Unreliable}) {
     client.events.received.clear();
     server.events.received.clear();
     const auto payload = Bytes("mode " + std::to_string(static_cast<int>(mode)));
@@ -129,7 +129,7 @@ TEST(ReliableUdpTest, ConnectsAndCarriesEveryModeBothWays) {
     EXPECT_EQ(server.events.received[0].first, server.events.connected[0]);
   }
   // Empty datagrams are datagrams too.
-  server.events.connected[0].Send({}, UdpDelivery::ReliableUnordered);
+  server.events.connected[0].Send({}, DeliveryMode::ReliableUnordered);
   client.events.received.clear();
   ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return client.events.received.size() == 1; }));
   EXPECT_TRUE(client.events.received[0].second.empty());
@@ -152,8 +152,8 @@ TEST(ReliableUdpTest, ReliableModesSurviveASimulatedBadNetwork) {
 
   constexpr int kCount = 150;
   for (int i = 0; i < kCount; ++i) {
-    client.host->Broadcast(Bytes("o" + std::to_string(i)), UdpDelivery::ReliableOrdered);
-    client.host->Broadcast(Bytes("u" + std::to_string(i)), UdpDelivery::ReliableUnordered);
+    client.host->Broadcast(Bytes("o" + std::to_string(i)), DeliveryMode::ReliableOrdered);
+    client.host->Broadcast(Bytes("u" + std::to_string(i)), DeliveryMode::ReliableUnordered);
   }
   ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return server.events.received.size() >= 2 * kCount; }, 10000ms));
   PumpFor({&client, &server}, 50ms);
@@ -179,7 +179,7 @@ TEST(ReliableUdpTest, SimulatedLatencyHoldsSendsBack) {
   slow.maxLatencyMs = 150;
   client.host->SetSimulation(slow);
   const auto start = std::chrono::steady_clock::now();
-  client.host->Broadcast(Bytes("late"), UdpDelivery::Unreliable);
+  client.host->Broadcast(Bytes("late"), DeliveryMode::Unreliable);
   ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !server.events.received.empty(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
 }
@@ -266,8 +266,8 @@ TEST(ReliableUdpTest, AReusedSlotIsANewConnection) {
   EXPECT_NE(fresh.Id(), old.Id());
   EXPECT_FALSE(fresh == old);
   EXPECT_TRUE(fresh.IsAlive());
-  old.Send(Bytes("stale"), UdpDelivery::ReliableUnordered);
-  fresh.Send(Bytes("fresh"), UdpDelivery::ReliableUnordered);
+  old.Send(Bytes("stale"), DeliveryMode::ReliableUnordered);
+  fresh.Send(Bytes("fresh"), DeliveryMode::ReliableUnordered);
   ASSERT_TRUE(PumpUntil({&b, &server}, [&] { return !b.events.received.empty(); }));
   PumpFor({&b, &server}, 30ms);
   EXPECT_EQ(b.events.Texts(), std::vector<std::string>{"fresh"});
@@ -307,7 +307,7 @@ TEST(ReliableUdpTest, EventsWaitForThePoll) {
   Node server = MakeServer();
   Node client = MakeClient();
   Connect(client, server);
-  server.host->Broadcast(Bytes("held"), UdpDelivery::ReliableUnordered);
+  server.host->Broadcast(Bytes("held"), DeliveryMode::ReliableUnordered);
   PumpFor({&server}, 50ms);  // the client does not poll meanwhile
   EXPECT_TRUE(client.events.received.empty());
   client.host->Poll(client.events);
@@ -318,8 +318,8 @@ TEST(ReliableUdpTest, AHandlerMayDestroyItsHost) {
   Node server = MakeServer();
   Node client = MakeClient();
   Connect(client, server);
-  server.host->Broadcast(Bytes("one"), UdpDelivery::ReliableOrdered);
-  server.host->Broadcast(Bytes("two"), UdpDelivery::ReliableOrdered);
+  server.host->Broadcast(Bytes("one"), DeliveryMode::ReliableOrdered);
+  server.host->Broadcast(Bytes("two"), DeliveryMode::ReliableOrdered);
   server.host->Flush();
   std::this_thread::sleep_for(30ms);
   client.events.onEvent = [&] { client.host.reset(); };
@@ -348,7 +348,7 @@ TEST(ReliableUdpTest, GarbageAtThePortDoesNotDisturbAConnection) {
     for (int k = 0; k < n; ++k) buf[k] = static_cast<std::uint8_t>(byte(rng));
     ::sendto(sock, buf, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (i % 500 == 0) {
-      client.host->Broadcast(Bytes("hi"), UdpDelivery::ReliableUnordered);
+      client.host->Broadcast(Bytes("hi"), DeliveryMode::ReliableUnordered);
       const std::size_t want = ++echoed;
       ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return server.events.received.size() == want; }));
     }
@@ -356,6 +356,28 @@ TEST(ReliableUdpTest, GarbageAtThePortDoesNotDisturbAConnection) {
   ::close(sock);
   EXPECT_EQ(server.host->ConnectionCount(), 1u);
   EXPECT_TRUE(client.events.disconnected.empty());
+}
+
+// Empty datagrams used to end ENet's read for the frame: a few of them a
+// frame held every real datagram back, so connections starved and dropped.
+TEST(ReliableUdpTest, EmptyDatagramsDoNotHoldBackTheRealOnes) {
+  Node server = MakeServer();
+  Node client = MakeClient();
+  Connect(client, server);
+  int junk = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(junk, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server.host->LocalPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < 300; ++i) sendto(junk, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  client.events.connected[0].Send(Bytes("behind the junk"), DeliveryMode::Unreliable);
+  client.host->Flush();
+  std::this_thread::sleep_for(50ms);
+  // One poll reads past all of them.
+  server.host->Poll(server.events);
+  close(junk);
+  EXPECT_EQ(server.events.Texts(), std::vector<std::string>{"behind the junk"});
 }
 
 }  // namespace

@@ -20,6 +20,18 @@ bool TryParse(google::protobuf::MessageLite& message, std::string_view bytes) {
   return true;
 }
 
+bool TryParseJson(google::protobuf::Message& message, std::string_view json) {
+  google::protobuf::util::JsonParseOptions options;
+  options.ignore_unknown_fields = true;
+  message.Clear();
+  auto status = google::protobuf::util::JsonStringToMessage(std::string(json), &message, options);
+  if (!status.ok()) {
+    message.Clear();
+    return false;
+  }
+  return true;
+}
+
 bool MessagesEqual(const google::protobuf::Message& a, const google::protobuf::Message& b) {
   return google::protobuf::util::MessageDifferencer::Equals(a, b);
 }

@@ -13,6 +13,10 @@ namespace cv {
 // clears it, so a caller never sees a partial message. Returns false then.
 bool TryParse(google::protobuf::MessageLite& message, std::string_view bytes);
 
+// Parses proto3 JSON text into `message`, ignoring members the message does
+// not know (a newer peer may send more). A failure clears the message.
+bool TryParseJson(google::protobuf::Message& message, std::string_view json);
+
 // Value equality: every declared field (maps compared by key) and the sets
 // of unknown fields. C++ messages have no operator== of their own.
 bool MessagesEqual(const google::protobuf::Message& a, const google::protobuf::Message& b);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/log/logger.h"
-#include "app/services/localization.h"
+#include "app/text/localization.h"
 #include "platform/core/console.h"
 
 namespace cv {

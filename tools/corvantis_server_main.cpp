@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "app/log/logger.h"
 #include "combat/match/server_match_registration.h"
@@ -41,8 +42,9 @@ int main() {
     logger->SetLogLevel(LogLevel::Debug);
     Logger::Install(logger);
 
-    RegisterServerMatchScene(MatchServer::kMatchScene);
-    RegisterServerScenes();
+    ServerSceneOptions options = ServerSceneOptions::FromEnvironment();
+    options.matchScene = BuildServerMatch;
+    RegisterServerScenes(std::move(options));
     if (!SceneManager::LoadScene(kServerScene)) return 1;
     auto* forwarder = FindObjectOfType<StatusForwarder>();
     // A room nobody can reach must not be offered as ready.

@@ -1,4 +1,4 @@
-#include "app/services/localization.h"
+#include "app/text/localization.h"
 
 #include "app/log/logger.h"
 #include "platform/text/culture.h"

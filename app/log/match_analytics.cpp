@@ -1,4 +1,4 @@
-#include "app/services/match_analytics.h"
+#include "app/log/match_analytics.h"
 
 #include <cmath>
 

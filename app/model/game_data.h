@@ -1,0 +1,95 @@
+#pragma once
+// The remotely configurable game data that the app shell reads: the ranks
+// ladder, the rate-the-game thresholds and the shared constants. Each is a
+// data asset with its authored default, replaced by the configuration
+// document at login.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files/json.h"
+
+#include "app/config/remote_config.h"
+#include "platform/render/sprite.h"
+
+namespace cv {
+
+struct Rank {
+  std::string Id;
+  std::string Name;
+  // Key stem of the localised texts and of the emblem's resource path.
+  std::string Abbreviation;
+  std::int16_t GradeNumber = 0;
+  std::int64_t XpNeeded = 0;
+  bool Major = false;
+  std::int32_t HardCurrencyReward = 0;
+  std::int32_t SoftCurrencyReward = 0;
+  // The aircraft tier reaching this rank unlocks; 0 for none.
+  std::int32_t TierUnlock = 0;
+  // Authored emblem; otherwise loaded on first use from "Ranks/" + Abbreviation.
+  mutable SpritePtr sprite;
+
+  // "rankAbbreviation_" + Abbreviation, localised, then the grade: "{0} ({1})".
+  std::string AbbreviationDisplay() const;
+  SpritePtr Sprite() const;
+
+  friend void from_json(const nlohmann::json& j, Rank& r);
+};
+
+class RankData : public RemoteConfigurableData<std::vector<Rank>> {
+ public:
+  static constexpr std::int32_t InvalidIndex = -1;
+  explicit RankData(std::string configKey = "Ranks", std::vector<Rank> authored = {})
+      : RemoteConfigurableData(std::move(configKey), std::move(authored)) {}
+
+  const std::vector<Rank>& Ranks() const { return RemoteConfig(); }
+  const Rank* GetByIndex(std::int32_t index) const;
+  // The last rank whose XpNeeded is at most xp; InvalidIndex below the first.
+  std::int32_t GetIndexByXP(std::int64_t xp) const;
+  const Rank* GetByXp(std::int64_t xp) const { return GetByIndex(GetIndexByXP(xp)); }
+  // The rank after the one with the same id; none after the last or for an unknown id.
+  const Rank* GetNext(const Rank& rank) const;
+  // The largest tier unlocked by the ranks up to this one (the whole list
+  // when it is not in the list); at least 1.
+  std::int32_t GetTierUnlockedByRank(const Rank& rank) const;
+};
+
+struct RatingConfig {
+  std::int32_t firstDisplayBattleAmount = 5;
+  std::int32_t maxDisplayAmount = 3;
+  std::int32_t battleAmountIncrement = 10;
+  friend void from_json(const nlohmann::json& j, RatingConfig& c);
+};
+
+class RatingData : public RemoteConfigurableData<RatingConfig> {
+ public:
+  explicit RatingData(std::string configKey = "Rating", RatingConfig authored = {})
+      : RemoteConfigurableData(std::move(configKey), authored) {}
+  std::int32_t FirstDisplayBattleAmount() const { return RemoteConfig().firstDisplayBattleAmount; }
+  std::int32_t BattleAmountIncrement() const { return RemoteConfig().battleAmountIncrement; }
+  std::int32_t MaxDisplayAmount() const { return RemoteConfig().maxDisplayAmount; }
+};
+
+struct ConstantsConfig {
+  std::int64_t MinSoftValueToConfirmPurchase = 0;
+  std::int64_t MinHardValueToConfirmPurchase = 0;
+  std::int32_t ForceReconnectSeconds = 0;
+  friend void from_json(const nlohmann::json& j, ConstantsConfig& c);
+};
+
+class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {
+ public:
+  static constexpr const char* CockpitPart = "cockpit";
+  static constexpr const char* FuselagePart = "fuselage";
+  static constexpr const char* TurboPart = "turbo";
+  static constexpr const char* WeaponsPart = "weapons";
+  static constexpr const char* WingsPart = "wings";
+
+  explicit ConstantsData(std::string configKey = "Constants", ConstantsConfig authored = {})
+      : RemoteConfigurableData(std::move(configKey), authored) {}
+  std::int64_t MinSoftValueToConfirmPurchase() const { return RemoteConfig().MinSoftValueToConfirmPurchase; }
+  std::int64_t MinHardValueToConfirmPurchase() const { return RemoteConfig().MinHardValueToConfirmPurchase; }
+  std::int32_t ForceReconnectSeconds() const { return RemoteConfig().ForceReconnectSeconds; }
+};
+
+}  // namespace cv

@@ -1,0 +1,178 @@
+#pragma once
+// Caches that hold their values in memory: the player model of a session
+// until the metagame supplies its own, and the fakes of tests.
+//
+//   auto player = std::make_shared<InMemoryPlayerCache>();
+//   player->Update([](auto& v) { v.XP = 1200; v.Wins = 3; });   // one posted call per observer
+#include <functional>
+#include <memory>
+
+#include "app/model/metagame_caches.h"
+
+namespace cv {
+
+template <typename TInterface, typename TValues>
+class InMemoryCache : public TInterface {
+ public:
+  using Values = TValues;
+  InMemoryCache() = default;
+  explicit InMemoryCache(TValues values) : values_(std::move(values)) {}
+
+  const TValues& values() const { return values_; }
+  // Applies `change`, then notifies as any change of a cache does.
+  void Update(const std::function<void(TValues&)>& change) {
+    change(values_);
+    this->NotifyChanged();
+  }
+
+ protected:
+  TValues values_;
+};
+
+struct PlayerValues {
+  std::string PlayerId, Name, CountryCode, ClanId;
+  std::int64_t XP = 0, HardCurrency = 0, SoftCurrency = 0;
+  std::int32_t Wins = 0, Losses = 0, Tier = 1;
+  cv::League League;
+  const cv::Rank* Rank = nullptr;
+  bool LeagueChanged = false;
+  std::map<std::string, std::int32_t> Onboarding;
+  bool OnboardingDirty = false;
+};
+
+class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, PlayerValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::string& PlayerId() const override { return values_.PlayerId; }
+  const std::string& Name() const override { return values_.Name; }
+  const std::string& CountryCode() const override { return values_.CountryCode; }
+  const std::string& ClanId() const override { return values_.ClanId; }
+  std::int64_t XP() const override { return values_.XP; }
+  std::int64_t HardCurrency() const override { return values_.HardCurrency; }
+  std::int64_t SoftCurrency() const override { return values_.SoftCurrency; }
+  std::int32_t Wins() const override { return values_.Wins; }
+  std::int32_t Losses() const override { return values_.Losses; }
+  std::int32_t Tier() const override { return values_.Tier; }
+  const cv::League& League() const override { return values_.League; }
+  const cv::Rank* Rank() const override { return values_.Rank; }
+  bool LeagueChanged() const override { return values_.LeagueChanged; }
+  const std::map<std::string, std::int32_t>& Onboarding() const override { return values_.Onboarding; }
+  bool OnboardingDirty() const override { return values_.OnboardingDirty; }
+};
+
+struct EnergyValues {
+  std::int32_t Charges = 0, MaxCharges = 0;
+  // When the next free charge arrives; ignored while the tank is full.
+  DateTime NextFreeChargeAt;
+};
+
+class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, EnergyValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  std::int32_t Charges() const override { return values_.Charges; }
+  std::int32_t MaxCharges() const override { return values_.MaxCharges; }
+  TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const override;
+};
+
+struct AircraftsValues {
+  std::vector<MetagameAircraft> Owned;
+  // Index into Owned; none when negative or past the end.
+  std::int32_t Selected = -1;
+};
+
+class InMemoryAircraftsCache final : public InMemoryCache<IMetagameAircraftsCache, AircraftsValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const MetagameAircraft* SelectedAircraft() const override;
+  bool IsOwned(const std::string& aircraftId) const override;
+};
+
+struct PendingDeliveriesValues {
+  std::map<std::string, MetagamePendingDelivery> PendingDeliveries;
+};
+
+class InMemoryPendingDeliveriesCache final
+    : public InMemoryCache<IMetagamePendingDeliveriesCache, PendingDeliveriesValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::map<std::string, MetagamePendingDelivery>& PendingDeliveries() const override {
+    return values_.PendingDeliveries;
+  }
+};
+
+struct StoreValues {
+  std::optional<MetagameFreeItem> FreeItem;
+};
+
+class InMemoryStoreCache final : public InMemoryCache<IMetagameStoreCache, StoreValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const MetagameFreeItem* FreeItem() const override { return values_.FreeItem ? &*values_.FreeItem : nullptr; }
+};
+
+struct LootboxValues {
+  std::vector<MetagameLootbox> lootboxes;
+};
+
+class InMemoryLootboxCache final : public InMemoryCache<IMetagameLootboxCache, LootboxValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::vector<MetagameLootbox>& lootboxes() const override { return values_.lootboxes; }
+};
+
+struct QuestsValues {
+  std::vector<MetagameQuest> quests;
+};
+
+class InMemoryQuestsCache final : public InMemoryCache<IMetagameQuestsCache, QuestsValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::vector<MetagameQuest>& quests() const override { return values_.quests; }
+};
+
+struct ClanValues {
+  std::string ClanId, Tag;
+};
+
+class InMemoryClanCache final : public InMemoryCache<IMetagameClanCache, ClanValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  bool HasClan() const override { return !values_.ClanId.empty(); }
+  const std::string& Tag() const override { return values_.Tag; }
+  const std::string& ClanId() const override { return values_.ClanId; }
+};
+
+struct ClanWarsValues {
+  ClanWarStatus Status = ClanWarStatus::None;
+  DateTime NextEventDate, EndDate;
+  std::string OpponentName;
+};
+
+class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache, ClanWarsValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  ClanWarStatus Status() const override { return values_.Status; }
+  DateTime NextEventDate() const override { return values_.NextEventDate; }
+  DateTime EndDate() const override { return values_.EndDate; }
+  const std::string& OpponentName() const override { return values_.OpponentName; }
+};
+
+// A collection of fresh in-memory caches, each also reachable by its own type.
+struct InMemoryCacheCollection {
+  std::shared_ptr<InMemoryPlayerCache> Player = std::make_shared<InMemoryPlayerCache>();
+  std::shared_ptr<InMemoryEnergyCache> Energy = std::make_shared<InMemoryEnergyCache>();
+  std::shared_ptr<InMemoryAircraftsCache> Aircrafts = std::make_shared<InMemoryAircraftsCache>();
+  std::shared_ptr<InMemoryPendingDeliveriesCache> PendingDeliveries =
+      std::make_shared<InMemoryPendingDeliveriesCache>();
+  std::shared_ptr<InMemoryStoreCache> Store = std::make_shared<InMemoryStoreCache>();
+  std::shared_ptr<InMemoryLootboxCache> Lootbox = std::make_shared<InMemoryLootboxCache>();
+  std::shared_ptr<InMemoryQuestsCache> Quests = std::make_shared<InMemoryQuestsCache>();
+  std::shared_ptr<InMemoryClanCache> Clan = std::make_shared<InMemoryClanCache>();
+  std::shared_ptr<InMemoryClanWarsCache> ClanWars = std::make_shared<InMemoryClanWarsCache>();
+
+  MetagameCacheCollection Collection() const {
+    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars};
+  }
+};
+
+}  // namespace cv

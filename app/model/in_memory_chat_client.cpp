@@ -1,0 +1,37 @@
+#include "app/model/in_memory_chat_client.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace cv {
+
+namespace {
+std::size_t Slot(ChatTopic topic) { return static_cast<std::size_t>(topic); }
+}  // namespace
+
+void InMemoryChatClient::AddObserver(IChatObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void InMemoryChatClient::RemoveObserver(IChatObserver* observer) { std::erase(observers_, observer); }
+
+std::int32_t InMemoryChatClient::GetUnreadMessagesCount() const {
+  return std::accumulate(unread_.begin(), unread_.end(), std::int32_t{0});
+}
+
+std::int32_t InMemoryChatClient::GetUnreadMessagesCountByTopic(ChatTopic topic) const {
+  return Slot(topic) < unread_.size() ? unread_[Slot(topic)] : 0;
+}
+
+void InMemoryChatClient::SetUnreadCount(ChatTopic topic, std::int32_t count) {
+  if (Slot(topic) >= unread_.size() || unread_[Slot(topic)] == count) return;
+  unread_[Slot(topic)] = count;
+  // An observer may remove itself while being told.
+  auto observers = observers_;
+  for (IChatObserver* observer : observers)
+    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+      observer->UnreadCountChanged(topic, count);
+}
+
+}  // namespace cv

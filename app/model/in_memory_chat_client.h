@@ -1,0 +1,31 @@
+#pragma once
+// A chat client without a broker: its unread counts are set from code, and
+// each change tells the observers.
+#include <array>
+#include <vector>
+
+#include "app/model/chat_client.h"
+
+namespace cv {
+
+class InMemoryChatClient final : public IChatClient {
+ public:
+  void AddObserver(IChatObserver* observer) override;
+  void RemoveObserver(IChatObserver* observer) override;
+  std::int32_t GetUnreadMessagesCount() const override;
+  std::int32_t GetUnreadMessagesCountByTopic(ChatTopic topic) const override;
+  void Dispose() override { observers_.clear(); }
+  void OnApplicationPause(bool paused) override { paused_ = paused; }
+
+  // Calls UnreadCountChanged(topic, count) on every observer when the count changes.
+  void SetUnreadCount(ChatTopic topic, std::int32_t count);
+  bool Paused() const { return paused_; }
+  std::size_t ObserverCount() const { return observers_.size(); }
+
+ private:
+  std::array<std::int32_t, 3> unread_{};
+  std::vector<IChatObserver*> observers_;
+  bool paused_ = false;
+};
+
+}  // namespace cv

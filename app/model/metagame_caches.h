@@ -1,0 +1,162 @@
+#pragma once
+// The player-model caches as the app shell reads them. Each cache is
+// observable (MetagameCache) and read-only here; the metagame fills the real
+// ones from the backend, the in-memory ones (in_memory_caches.h) from code.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/game_data.h"
+#include "app/model/metagame_cache.h"
+#include "app/model/metagame_records.h"
+#include "platform/text/date_time.h"
+#include "platform/text/time_span.h"
+
+namespace cv {
+
+class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
+ public:
+  virtual const std::string& PlayerId() const = 0;
+  // Empty before the player chose one.
+  virtual const std::string& Name() const = 0;
+  virtual const std::string& CountryCode() const = 0;
+  virtual const std::string& ClanId() const = 0;
+  virtual std::int64_t XP() const = 0;
+  virtual std::int64_t HardCurrency() const = 0;
+  virtual std::int64_t SoftCurrency() const = 0;
+  virtual std::int32_t Wins() const = 0;
+  virtual std::int32_t Losses() const = 0;
+  virtual std::int32_t Tier() const = 0;
+  virtual const cv::League& League() const = 0;
+  // The rank for the player's XP; none without a ranks ladder.
+  virtual const cv::Rank* Rank() const = 0;
+  // True while a league result waits to be shown.
+  virtual bool LeagueChanged() const = 0;
+  virtual const std::map<std::string, std::int32_t>& Onboarding() const = 0;
+  virtual bool OnboardingDirty() const = 0;
+
+  std::int32_t TotalBattles() const { return Wins() + Losses(); }
+  bool HasCompletedOnboardingStep(const std::string& stepName) const {
+    auto it = Onboarding().find(stepName);
+    return it != Onboarding().end() && it->second != 0;
+  }
+  // Whether the player holds enough of the purchase's currency.
+  bool CanPurchase(const PurchaseInfo& purchase) const {
+    const std::int64_t balance = purchase.Type() == PurchaseInfo::HardType ? HardCurrency() : SoftCurrency();
+    return balance >= purchase.Cost();
+  }
+};
+
+// Fuel.
+class IMetagameEnergyCache : public MetagameCache<IMetagameEnergyCache> {
+ public:
+  virtual std::int32_t Charges() const = 0;
+  virtual std::int32_t MaxCharges() const = 0;
+  // Until the next free charge; zero when the tank is full.
+  virtual TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const = 0;
+};
+
+struct MetagameAircraft {
+  std::string Id;
+  std::string AircraftId;
+  // Part id to the part's level, 0 = not upgraded.
+  std::map<std::string, std::int32_t> Upgrades;
+};
+
+class IMetagameAircraftsCache : public MetagameCache<IMetagameAircraftsCache> {
+ public:
+  virtual const MetagameAircraft* SelectedAircraft() const = 0;
+  virtual bool IsOwned(const std::string& aircraftId) const = 0;
+};
+
+class IMetagamePendingDeliveriesCache : public MetagameCache<IMetagamePendingDeliveriesCache> {
+ public:
+  // By delivery id, the delivered item's id.
+  virtual const std::map<std::string, MetagamePendingDelivery>& PendingDeliveries() const = 0;
+
+  // The first upgrade delivery naming the aircraft; an upgrade id that does
+  // not parse names no aircraft.
+  const MetagamePendingDelivery* GetAircraftPendingDelivery(const std::string& aircraftId) const {
+    for (const auto& [id, delivery] : PendingDeliveries()) {
+      if (delivery.ItemType != ItemType::AircraftUpgrade) continue;
+      auto info = AircraftUpgradeInfo::FromId(delivery.ItemId);
+      if (info && info->AircraftId == aircraftId) return &delivery;
+    }
+    return nullptr;
+  }
+};
+
+struct MetagameFreeItem {
+  std::string Id;
+  bool claimed = false;
+};
+
+class IMetagameStoreCache : public MetagameCache<IMetagameStoreCache> {
+ public:
+  // The store's free item, none when there is none.
+  virtual const MetagameFreeItem* FreeItem() const = 0;
+};
+
+struct MetagameLootbox {
+  std::string Id;
+  const LootboxQuality* Quality = &LootboxQuality::Bronze;
+};
+
+class IMetagameLootboxCache : public MetagameCache<IMetagameLootboxCache> {
+ public:
+  // The held lootboxes, in order.
+  virtual const std::vector<MetagameLootbox>& lootboxes() const = 0;
+
+  const MetagameLootbox* GetById(const std::string& id) const {
+    for (const auto& box : lootboxes())
+      if (box.Id == id) return &box;
+    return nullptr;
+  }
+};
+
+struct MetagameQuest {
+  std::string Id;
+  bool IsComplete = false;
+  bool IsClaimed = false;
+};
+
+class IMetagameQuestsCache : public MetagameCache<IMetagameQuestsCache> {
+ public:
+  virtual const std::vector<MetagameQuest>& quests() const = 0;
+};
+
+class IMetagameClanCache : public MetagameCache<IMetagameClanCache> {
+ public:
+  virtual bool HasClan() const = 0;
+  // Empty without a clan.
+  virtual const std::string& Tag() const = 0;
+  virtual const std::string& ClanId() const = 0;
+};
+
+class IMetagameClanWarsCache : public MetagameCache<IMetagameClanWarsCache> {
+ public:
+  virtual ClanWarStatus Status() const = 0;
+  // The minimum instant when unset.
+  virtual DateTime NextEventDate() const = 0;
+  virtual DateTime EndDate() const = 0;
+  virtual const std::string& OpponentName() const = 0;
+};
+
+// Every cache of one session. The screens hold the collection and read the
+// caches they need.
+struct MetagameCacheCollection {
+  std::shared_ptr<IMetagamePlayerCache> Player;
+  std::shared_ptr<IMetagameEnergyCache> Energy;
+  std::shared_ptr<IMetagameAircraftsCache> Aircrafts;
+  std::shared_ptr<IMetagamePendingDeliveriesCache> PendingDeliveries;
+  std::shared_ptr<IMetagameStoreCache> Store;
+  std::shared_ptr<IMetagameLootboxCache> Lootbox;
+  std::shared_ptr<IMetagameQuestsCache> Quests;
+  std::shared_ptr<IMetagameClanCache> Clan;
+  std::shared_ptr<IMetagameClanWarsCache> ClanWars;
+};
+
+}  // namespace cv

@@ -1,0 +1,109 @@
+#pragma once
+// Plain records of the player model that the app shell reads: the
+// authenticated player, prices, leagues, deliveries and the small
+// vocabularies (lootbox qualities, delivered item types).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/date_time.h"
+
+namespace cv {
+
+// The authenticated player, as the credentials file holds it.
+struct Player {
+  std::string Id;
+  std::string SecurityToken;
+  bool operator==(const Player&) const = default;
+};
+
+// A price. Which currency it is in follows `Soft` alone: a record with both
+// amounts set counts as soft.
+struct PurchaseInfo {
+  std::int64_t Soft = 0;
+  std::int64_t Hard = 0;
+  std::int64_t DeliverTime = 0;
+  std::string Selector;
+  std::int64_t IncreasePerTier = 0;
+
+  static constexpr const char* HardType = "hard";
+  static constexpr const char* SoftType = "soft";
+  std::string Type() const { return Soft <= 0 ? HardType : SoftType; }
+  std::int64_t Cost() const { return Soft > Hard ? Soft : Hard; }
+  std::int64_t Value(std::int32_t tier) const { return Cost() + IncreasePerTier * (tier - 1); }
+};
+
+// The player's place in the leagues.
+struct League {
+  std::string TierId;
+  std::int32_t TierIndex = 0;
+  // Counted from 1, the best division of a tier.
+  std::int32_t Division = 1;
+  std::int64_t SoftCurrencyMatchBonus = 0;
+  std::int64_t SoftCurrencyPromotionReward = 0;
+  bool operator==(const League&) const = default;
+};
+
+// The kinds of delivered item.
+struct ItemType {
+  static constexpr const char* Lootbox = "Lootbox";
+  static constexpr const char* AircraftUpgrade = "AircraftUpgrade";
+};
+
+struct MetagamePendingDelivery {
+  std::string ItemType;
+  std::string ItemId;
+  DateTime CreatedAt;
+  // The UTC instant at which the delivery becomes claimable.
+  DateTime ReadyAt;
+  bool IsClaimable = false;
+};
+
+// An upgrade id: aircraft id, part name and level joined by ":".
+struct AircraftUpgradeInfo {
+  std::string AircraftId;
+  std::string AircraftPart;
+  std::int32_t Level = 0;
+
+  // None when the id has fewer than three pieces or its third is not a
+  // 32-bit integer; pieces after the third are ignored.
+  static std::optional<AircraftUpgradeInfo> FromId(std::string_view upgradeId);
+  std::string ToId() const;
+};
+
+// The closed set of lootbox qualities; instances compare by identity.
+class LootboxQuality {
+ public:
+  static const LootboxQuality Bronze;
+  static const LootboxQuality Silver;
+  static const LootboxQuality Gold;
+  static const LootboxQuality Platinum;
+  static const LootboxQuality Diamond;
+  static const LootboxQuality Tutorial;
+  // The six, in this order.
+  static const std::vector<const LootboxQuality*>& qualities();
+
+  // The first quality whose id equals `text` ignoring case; throws
+  // std::invalid_argument "Invalid lootbox quality " + text otherwise.
+  static const LootboxQuality& FromString(std::string_view text);
+
+  const std::string& Id() const { return id_; }
+  const std::string& ToString() const { return id_; }
+  bool operator==(const LootboxQuality& o) const { return this == &o; }
+
+  LootboxQuality(const LootboxQuality&) = delete;
+  LootboxQuality& operator=(const LootboxQuality&) = delete;
+
+ private:
+  explicit LootboxQuality(std::string id) : id_(std::move(id)) {}
+  std::string id_;
+};
+
+enum class LeaderboardType { Global = 0, Regional = 1, League = 2 };
+
+enum class ClanWarStatus { None = 0, Waiting = 1, Ongoing = 2, Processing = 3, Victory = 4, Defeat = 5 };
+
+}  // namespace cv

@@ -1,0 +1,126 @@
+#pragma once
+// Requestors and account clients for tests: each call is recorded as text
+// ("ChangeName(Maverick)") and answered at once with the scripted outcome,
+// success unless Fail was called.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/metagame_requestors.h"
+
+namespace cv {
+
+class RequestorScript {
+ public:
+  void Succeed() { failure_.reset(); }
+  void Fail(std::string code, MetagameMetadata metadata = {}) {
+    failure_ = std::make_pair(std::move(code), std::move(metadata));
+  }
+  std::vector<std::string> calls;
+  int pauses = 0, resumes = 0;
+
+ protected:
+  void Answer(std::string call, const RequestorSuccess& success, const RequestorFailure& failure);
+  void Paused(bool pause) { ++(pause ? pauses : resumes); }
+
+ private:
+  std::optional<std::pair<std::string, MetagameMetadata>> failure_;
+};
+
+class RecordingPlayerRequestor final : public IMetagamePlayerRequestor, public RequestorScript {
+ public:
+  void ChangeFlag(const std::string& countryCode, RequestorSuccess s, RequestorFailure f) override {
+    Answer("ChangeFlag(" + countryCode + ")", s, f);
+  }
+  void ChangeName(const std::string& name, RequestorSuccess s, RequestorFailure f) override {
+    Answer("ChangeName(" + name + ")", s, f);
+  }
+  void ChangeXP(std::int64_t xp, RequestorSuccess s, RequestorFailure f) override {
+    Answer("ChangeXP(" + std::to_string(xp) + ")", s, f);
+  }
+  void SwitchAccount(const std::string& id, RequestorSuccess s, RequestorFailure f) override {
+    Answer("SwitchAccount(" + id + ")", s, f);
+  }
+  void UpdateOnboardingSteps(RequestorSuccess s, RequestorFailure f) override { Answer("UpdateOnboardingSteps()", s, f); }
+  void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingPurchaseRequestor final : public IMetagamePurchaseRequestor, public RequestorScript {
+ public:
+  void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess s, RequestorFailure f) override {
+    Answer("PurchaseNameChange(" + name + "," + std::to_string(cost) + ")", s, f);
+  }
+  void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingLootboxRequestor final : public IMetagameLootboxRequestor, public RequestorScript {
+ public:
+  void UnlockLootbox(const std::string& lootboxId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("UnlockLootbox(" + lootboxId + ")", s, f);
+  }
+  void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingPaintJobRequestor final : public IMetagamePaintJobRequestor, public RequestorScript {
+ public:
+  void Select(const std::string& id, RequestorSuccess s, RequestorFailure f) override { Answer("Select(" + id + ")", s, f); }
+  void Unselect(const std::string& id, RequestorSuccess s, RequestorFailure f) override {
+    Answer("Unselect(" + id + ")", s, f);
+  }
+  void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingMatchmakingRequestor final : public IMetagameMatchmakingRequestor, public RequestorScript {
+ public:
+  void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+// Answers with the scripted player, or the scripted error once Fail was called.
+class ScriptedAuthenticationClient final : public IMetagameAuthenticationClient {
+ public:
+  Player player{"player-1", "token-1"};
+  std::optional<MetagameError> error;
+  int authenticateCalls = 0, createCalls = 0;
+
+  Task<AuthenticationResult> Authenticate() override {
+    ++authenticateCalls;
+    return Task<AuthenticationResult>::FromResult(Result());
+  }
+  Task<AuthenticationResult> Create() override {
+    ++createCalls;
+    return Task<AuthenticationResult>::FromResult(Result());
+  }
+
+ private:
+  AuthenticationResult Result() const {
+    return error ? AuthenticationResult{std::nullopt, error} : AuthenticationResult{player, std::nullopt};
+  }
+};
+
+class ScriptedConfigurationClient final : public IMetagameConfigurationClient {
+ public:
+  std::optional<MetagameError> error;
+  std::vector<std::pair<std::string, std::string>> calls;
+
+  Task<std::optional<MetagameError>> GetConfigs(const std::string& accountId, const std::string& token) override {
+    calls.emplace_back(accountId, token);
+    return Task<std::optional<MetagameError>>::FromResult(error);
+  }
+};
+
+// A collection of recording requestors and scripted account clients.
+struct RecordingRequestorCollection {
+  std::shared_ptr<ScriptedAuthenticationClient> Authentication = std::make_shared<ScriptedAuthenticationClient>();
+  std::shared_ptr<ScriptedConfigurationClient> Configuration = std::make_shared<ScriptedConfigurationClient>();
+  std::shared_ptr<RecordingMatchmakingRequestor> Matchmaking = std::make_shared<RecordingMatchmakingRequestor>();
+  std::shared_ptr<RecordingPlayerRequestor> Player = std::make_shared<RecordingPlayerRequestor>();
+  std::shared_ptr<RecordingPurchaseRequestor> Purchase = std::make_shared<RecordingPurchaseRequestor>();
+  std::shared_ptr<RecordingLootboxRequestor> Lootbox = std::make_shared<RecordingLootboxRequestor>();
+  std::shared_ptr<RecordingPaintJobRequestor> PaintJob = std::make_shared<RecordingPaintJobRequestor>();
+
+  MetagameRequestorCollection Collection() const {
+    return {Authentication, Configuration, Matchmaking, Player, Purchase, Lootbox, PaintJob};
+  }
+};
+
+}  // namespace cv

@@ -1,0 +1,30 @@
+# Configures the project twice in scratch build trees: as it stands, which
+# must pass the server's link check, and with a deliberate edge from the
+# match library to the screen framework, which must stop the configure with
+# the path that reached it.
+#   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DGENERATOR=.. -P link_check_test.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+
+function(configure_case dir result output)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/${dir} -G ${GENERATOR}
+                          -DCORVANTIS_TESTS=OFF -DCORVANTIS_BENCH=OFF ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${result} ${code} PARENT_SCOPE)
+  set(${output} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+configure_case(as_is code out)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "The project as it stands fails its configure:\n${out}")
+endif()
+
+configure_case(with_edge code out "-DCORVANTIS_EXTRA_LINK=match\\;app")
+if(code EQUAL 0)
+  message(FATAL_ERROR "The link check let corvantis-server reach app through match")
+endif()
+# The error message comes wrapped over lines.
+string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
+if(NOT out MATCHES "Link check: corvantis-server must not link app \\(corvantis-server -> [^)]*match -> app\\)")
+  message(FATAL_ERROR "The configure failed, but not on the link check:\n${out}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,0 +1,86 @@
+#pragma once
+// The game's one connection to the backend per online session: connection
+// with a fixed number of retries reported through the status handler,
+// requests and pushes by route over the framework client, and every
+// framework error turned into a MetagameError.
+//
+// Which handler listens to the framework client's network events:
+//   none ── Connect ──> connect handler ── failure, disconnection, kick ──> none
+//   none ── Reconnect ──> reconnect handler (likewise); Disconnect ──> none
+// A handler stays subscribed after a success, so a later loss of the
+// connection or a kick reaches the same handler. Subscribing is idempotent:
+// a second Connect does not hear every event twice.
+//
+// A failed attempt with attempts left waits a bounded exponential back-off
+// (NetworkUtils) before the next one, so a backend that is down is not
+// hammered by every client at once.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/log/logger.h"
+#include "app/model/metagame_client.h"
+#include "metagame/client/device_info.h"
+#include "metagame/client/velmora_client.h"
+
+namespace cv {
+
+struct RetryBackoffSettings {
+  int delayMs = 500;
+  int maxDelayMs = 8000;
+};
+
+class MetagameClient final : public IMetagameClient {
+ public:
+  MetagameClient(std::string host, int port, std::shared_ptr<IVelmoraClient> client,
+                 const metagame::IDeviceInfoRetriever& deviceInfoRetriever, std::shared_ptr<ILogger> logger,
+                 int connectionRetries, std::map<std::string, std::string> handshakeOpts = {},
+                 RetryBackoffSettings backoff = {});
+  // The same with the shared logger.
+  MetagameClient(std::string host, int port, std::shared_ptr<IVelmoraClient> client,
+                 const metagame::IDeviceInfoRetriever& deviceInfoRetriever, int connectionRetries,
+                 std::map<std::string, std::string> handshakeOpts = {});
+  ~MetagameClient() override;
+
+  void SetStatusHandler(std::shared_ptr<IMetagameClientStatusHandler> handler) override;
+  void RequestBytes(const std::string& route, Bytes request, BytesCallback success, FailureCallback failure) override;
+  void SubscribeBytes(const std::string& route, BytesCallback callback) override;
+  void Unsubscribe(const std::string& route) override;
+  bool IsConnected() const override;
+  void Connect() override;
+  void Reconnect() override;
+  void Disconnect() override;
+  void ForceDisconnect() override;
+  void Destroy() override;
+
+  static MetagameError CreateMetagameError(const VelmoraError& e);
+
+  const std::map<std::string, std::string>& HandshakeOpts() const { return handshakeOpts_; }
+  int RemainingAttempts() const { return remainingAttempts_; }
+
+ private:
+  enum class Listening { Connect, Reconnect };
+  void Attempt(Listening which);
+  void Listen(Listening which);
+  void StopListening(Listening which);
+  void OnNetworkState(Listening which, VelmoraNetWorkState state, const std::optional<NetworkError>& error);
+  void RetryAfterBackoff(Listening which);
+  bool ClientIsIdle() const;
+
+  std::shared_ptr<IVelmoraClient> client_;
+  std::shared_ptr<ILogger> logger_;
+  std::string host_;
+  int port_;
+  int connectionRetries_;
+  int remainingAttempts_ = 0;
+  std::map<std::string, std::string> handshakeOpts_;
+  RetryBackoffSettings backoff_;
+  std::shared_ptr<IMetagameClientStatusHandler> statusHandler_;
+  EventToken connectToken_ = 0;
+  EventToken reconnectToken_ = 0;
+  // Moves on with every Connect, Reconnect, Disconnect and Destroy: a retry
+  // still waiting out its back-off belongs to an older one and is dropped.
+  std::shared_ptr<int> attemptGeneration_ = std::make_shared<int>(0);
+};
+
+}  // namespace cv

@@ -1,0 +1,316 @@
+#include "platform/backend/framework_client.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/backend/frame.h"
+#include "platform/core/console.h"
+#include "platform/testing/free_port.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/test_backend_server.h"
+
+namespace cv {
+namespace {
+
+using testing::BackendReply;
+using testing::TestBackendServer;
+
+// What the library raised, in order, with the state read inside each event.
+struct Recorder {
+  struct Answer {
+    std::uint32_t id;
+    int code;  // 0 for a response
+    std::string body;
+  };
+  std::mutex m;
+  std::vector<int> events;
+  std::vector<std::string> eventTexts;
+  std::vector<FrameworkClientState> statesAtEvent;
+  std::vector<Answer> answers;
+  std::vector<std::pair<std::string, std::string>> pushes;
+  FrameworkClient* client = nullptr;
+
+  FrameworkClientHandlers Handlers() {
+    return {
+        [this](std::uint32_t id, std::string body) {
+          std::lock_guard l(m);
+          answers.push_back({id, 0, std::move(body)});
+        },
+        [this](std::uint32_t id, int code, std::string payload) {
+          std::lock_guard l(m);
+          answers.push_back({id, code, std::move(payload)});
+        },
+        [this](std::string route, std::string body) {
+          std::lock_guard l(m);
+          pushes.emplace_back(std::move(route), std::move(body));
+        },
+        [this](int event, std::string error, std::string description) {
+          auto state = client ? client->State() : FrameworkClientState::Unknown;
+          std::lock_guard l(m);
+          events.push_back(event);
+          eventTexts.push_back(error + ": " + description);
+          statesAtEvent.push_back(state);
+        },
+    };
+  }
+  bool HasEvent(int event) {
+    std::lock_guard l(m);
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+  std::size_t Count(int event) {
+    std::lock_guard l(m);
+    return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+  }
+  std::size_t AnswerCount() {
+    std::lock_guard l(m);
+    return answers.size();
+  }
+};
+
+class FrameworkClientTest : public ::testing::Test {
+ protected:
+  void StartServer(testing::TestBackendOptions options = {}) {
+    server = std::make_unique<TestBackendServer>(std::move(options));
+    server->Start();
+  }
+  void MakeClient(FrameworkClientOptions options = Plain()) {
+    client = std::make_unique<FrameworkClient>(options, recorder.Handlers());
+    recorder.client = client.get();
+  }
+  static FrameworkClientOptions Plain() {
+    FrameworkClientOptions o;
+    o.tls = false;
+    o.connectionTimeout = std::chrono::milliseconds(2000);
+    return o;
+  }
+  void ConnectAndWait() {
+    auto connectedBefore = recorder.Count(framework_event::Connected);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->Port(), R"({"fiu":"x"})"), 0);
+    ASSERT_TRUE(TestBackendServer::WaitFor([&] {
+      return recorder.Count(framework_event::Connected) > connectedBefore && server->OpenSessions() == 1;
+    }));
+  }
+
+  Recorder recorder;
+  std::unique_ptr<TestBackendServer> server;
+  std::unique_ptr<FrameworkClient> client;
+};
+
+TEST_F(FrameworkClientTest, HandshakeRequestsAnswersAndServerErrors) {
+  StartServer();
+  server->On("m.echo.say", [](const testing::ArrivedRequest& r) { return BackendReply::Answer("echo:" + r.body); });
+  server->On("m.fail.now", BackendReply::Error("CV-503", "down", std::map<std::string, std::string>{{"k", "v"}}));
+  MakeClient();
+  EXPECT_EQ(client->Request("m.echo.say", "x", 1, -1), framework_code::NotConnected);
+  ConnectAndWait();
+  EXPECT_EQ(client->State(), FrameworkClientState::Connected);
+  EXPECT_EQ(client->Serializer(), FrameworkSerializer::Json);
+  EXPECT_EQ(server->Handshakes(), std::vector<std::string>{R"({"fiu":"x"})"});
+
+  ASSERT_EQ(client->Request("m.echo.say", "hi", 7, -1), 0);
+  ASSERT_EQ(client->Request("m.fail.now", "", 8, -1), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.AnswerCount() == 2; }));
+  std::lock_guard l(recorder.m);
+  EXPECT_EQ(recorder.answers[0].id, 7u);
+  EXPECT_EQ(recorder.answers[0].code, 0);
+  EXPECT_EQ(recorder.answers[0].body, "echo:hi");
+  EXPECT_EQ(recorder.answers[1].id, 8u);
+  EXPECT_EQ(recorder.answers[1].code, framework_code::ServerError);
+  EXPECT_EQ(recorder.answers[1].body, R"({"code":"CV-503","metadata":{"k":"v"},"msg":"down"})");
+}
+
+TEST_F(FrameworkClientTest, HandshakeTextMustBeAJsonObject) {
+  StartServer();
+  MakeClient();
+  EXPECT_EQ(client->Connect("127.0.0.1", server->Port(), "[1,2]"), framework_code::InvalidHandshake);
+  EXPECT_EQ(client->Connect("127.0.0.1", server->Port(), "{not json"), framework_code::InvalidHandshake);
+  EXPECT_EQ(client->State(), FrameworkClientState::Inited);
+  EXPECT_EQ(server->Accepted(), 0);
+}
+
+TEST_F(FrameworkClientTest, TimeOutFailsOnlyThatRequestAndALateAnswerIsDropped) {
+  StartServer();
+  server->On("m.slow.hold", BackendReply::Hold());
+  server->On("m.fast.ok", BackendReply::Answer("ok"));
+  MakeClient();
+  ConnectAndWait();
+  ASSERT_EQ(client->Request("m.slow.hold", "", 1, 100), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.AnswerCount() == 1; }));
+  ASSERT_TRUE(server->Release(1, BackendReply::Answer("late")));
+  ASSERT_EQ(client->Request("m.fast.ok", "", 2, -1), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.AnswerCount() == 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard l(recorder.m);
+  ASSERT_EQ(recorder.answers.size(), 2u);
+  EXPECT_EQ(recorder.answers[0].code, framework_code::Timeout);
+  EXPECT_EQ(recorder.answers[1].id, 2u);
+  EXPECT_EQ(client->State(), FrameworkClientState::Connected);
+}
+
+TEST_F(FrameworkClientTest, PushesKickAndDropEachEndTheirWay) {
+  StartServer();
+  server->On("m.hold.it", BackendReply::Hold());
+  MakeClient();
+  ConnectAndWait();
+  server->Push("client.a.b", "payload");
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] {
+    std::lock_guard l(recorder.m);
+    return recorder.pushes.size() == 1;
+  }));
+  EXPECT_EQ(recorder.pushes[0], (std::pair<std::string, std::string>{"client.a.b", "payload"}));
+
+  // A drop fails the request in flight and reads Inited when reported.
+  ASSERT_EQ(client->Request("m.hold.it", "", 5, -1), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return server->Held().size() == 1; }));
+  server->Drop();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::ConnectionLost); }));
+  {
+    std::lock_guard l(recorder.m);
+    ASSERT_EQ(recorder.answers.size(), 1u);
+    EXPECT_EQ(recorder.answers[0].code, framework_code::ConnectionLost);
+    EXPECT_EQ(recorder.statesAtEvent.back(), FrameworkClientState::Inited);
+  }
+
+  ConnectAndWait();
+  server->Kick("maintenance");
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::Kicked); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard l(recorder.m);
+  EXPECT_EQ(recorder.events.back(), framework_event::Kicked);  // the close after the kick is not a second event
+  EXPECT_EQ(recorder.statesAtEvent.back(), FrameworkClientState::Inited);
+}
+
+TEST_F(FrameworkClientTest, DisconnectReportsOnceAndFailsWhatIsInFlight) {
+  StartServer();
+  server->On("m.hold.it", BackendReply::Hold());
+  MakeClient();
+  ConnectAndWait();
+  ASSERT_EQ(client->Request("m.hold.it", "", 3, -1), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return server->Held().size() == 1; }));
+  client->Disconnect();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::Disconnected); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard l(recorder.m);
+  EXPECT_EQ(recorder.events, (std::vector<int>{framework_event::Connected, framework_event::Disconnected}));
+  ASSERT_EQ(recorder.answers.size(), 1u);
+  EXPECT_EQ(recorder.answers[0].code, framework_code::ConnectionLost);
+  EXPECT_EQ(client->State(), FrameworkClientState::Inited);
+}
+
+TEST_F(FrameworkClientTest, RefusedPortAndStalledHandshakeFailToConnect) {
+  MakeClient();
+  ASSERT_EQ(client->Connect("127.0.0.1", testing::FreeLoopbackPort(), ""), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::ConnectFailed); }));
+
+  testing::TestBackendOptions options;
+  options.stallHandshake = true;
+  StartServer(options);
+  auto o = Plain();
+  o.connectionTimeout = std::chrono::milliseconds(300);
+  MakeClient(o);
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(client->Connect("127.0.0.1", server->Port(), "{}"), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::HandshakeFailed); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_EQ(client->State(), FrameworkClientState::Inited);
+  EXPECT_EQ(server->Handshakes().size(), 1u);
+}
+
+TEST_F(FrameworkClientTest, RogueFramesCloseTheConnectionWithALog) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"unknown type", std::string("\x42\x00\x00\x00\x00", 5), "unknown frame type"},
+      {"too long", std::string("\x06\xFF\xFF\xFF\xFF", 5), "exceeds the limit"},
+      {"malformed push", EncodeFrame(FrameType::Push, std::string("\x00\x30", 2)), "Malformed PUSH"},
+      {"cut short", std::string("\x06\x00\x00\x00\x20" "abc", 8), "ended inside a frame"},
+  };
+  for (const auto& c : cases) {
+    StartServer();
+    recorder.events.clear();
+    MakeClient();
+    ScopedConsoleCapture console;
+    ConnectAndWait();
+    server->SendRaw(c.bytes);
+    if (std::string(c.name) == "cut short") server->Drop();
+    ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::ConnectionLost); }))
+        << c.name;
+    EXPECT_TRUE(console.Contains(c.logged)) << c.name;
+    EXPECT_EQ(client->State(), FrameworkClientState::Inited) << c.name;
+    client.reset();
+    server.reset();
+  }
+}
+
+TEST_F(FrameworkClientTest, TlsNeedsTheCaAndTheRightName) {
+  testing::TempFolder folder;
+  auto certificates = testing::TestCertificates::Generate({"backend.test", "127.0.0.1"});
+  certificates.WriteTo(folder.Path());
+  testing::TestBackendOptions serverOptions;
+  serverOptions.certificates = certificates;
+  serverOptions.serializer = FrameworkSerializer::Protobuf;
+
+  struct Case {
+    const char* name;
+    std::string caFile;
+    std::string certificateName;
+    int expected;
+  };
+  const Case cases[] = {
+      {"test CA and its name", certificates.CaFile(folder.Path()).string(), "backend.test", framework_event::Connected},
+      {"system store", "", "backend.test", framework_event::ConnectFailed},
+      {"wrong name", certificates.CaFile(folder.Path()).string(), "other.test", framework_event::ConnectFailed},
+  };
+  for (const auto& c : cases) {
+    StartServer(serverOptions);
+    recorder.events.clear();
+    auto o = Plain();
+    o.tls = true;
+    o.caFile = c.caFile;
+    o.certificateName = c.certificateName;
+    MakeClient(o);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->Port(), "{}"), 0);
+    ASSERT_TRUE(TestBackendServer::WaitFor([&] {
+      return recorder.HasEvent(framework_event::Connected) || recorder.HasEvent(framework_event::ConnectFailed);
+    })) << c.name;
+    std::lock_guard l(recorder.m);
+    EXPECT_EQ(recorder.events.front(), c.expected) << c.name << ": " << recorder.eventTexts.front();
+    if (c.expected == framework_event::Connected) {
+      EXPECT_EQ(client->Serializer(), FrameworkSerializer::Protobuf);
+    }
+    client.reset();
+    server.reset();
+  }
+}
+
+TEST_F(FrameworkClientTest, PollingHoldsCallbacksUntilPolled) {
+  StartServer();
+  auto o = Plain();
+  o.polling = true;
+  MakeClient(o);
+  ASSERT_EQ(client->Connect("127.0.0.1", server->Port(), ""), 0);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return client->State() == FrameworkClientState::Connected; }));
+  EXPECT_FALSE(recorder.HasEvent(framework_event::Connected));
+  EXPECT_EQ(client->Poll(), 1u);
+  EXPECT_TRUE(recorder.HasEvent(framework_event::Connected));
+}
+
+TEST_F(FrameworkClientTest, HeartbeatsKeepAQuietConnectionOpen) {
+  testing::TestBackendOptions options;
+  options.heartbeatMs = 40;
+  StartServer(options);
+  MakeClient();
+  ConnectAndWait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(client->State(), FrameworkClientState::Connected);
+  std::lock_guard l(recorder.m);
+  EXPECT_EQ(recorder.events, std::vector<int>{framework_event::Connected});
+}
+
+}  // namespace
+}  // namespace cv

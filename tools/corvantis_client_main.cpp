@@ -3,8 +3,12 @@
 // a line per kill (as this device applies them), the final scoreboard and
 // any lootbox the server awards; then it exits (0 when the match ended).
 //
-//   corvantis-client --headless --host H --port P --player ID --match ID
+//   corvantis-client [--headless | --screenshot FILE.png [--frames N] [--size WxH]]
+//                    --host H --port P --player ID --match ID
 //                    --roster FILE [--latency MS] [--loss PERCENT] [--linger S]
+//
+// Without --headless it draws the match: in a window, flown by the player,
+// or offscreen into the picture --screenshot names.
 //   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
 //
 // --roster is the serialised GetMatchInfoResponse the matchmaker's push would
@@ -194,7 +198,8 @@ int main(int argc, char** argv) {
     Application::SetVSyncCount(0);
 
     DeviceMatchSceneOptions options;
-    options.computerPilotsOwnJet = true;
+    // In a window the player flies; headless and for pictures the computer does.
+    options.computerPilotsOwnJet = !drawing.drawsToWindow();
     // The same documents the server loads, so that both tune the match alike.
     options.config = roster.config();
     MatchControllerClient* controller = nullptr;
@@ -235,8 +240,8 @@ int main(int argc, char** argv) {
     if (drawing.headless) {
       code = runtime.Run();
     } else {
-      MatchView::Dress(*controller, matchData.matchInfo);
-      code = draw::RunOffscreen(runtime, drawing);
+      MatchView::Dress(*controller, matchData.matchInfo, drawing.drawsToWindow());
+      code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis") : draw::RunOffscreen(runtime, drawing);
     }
   }
   return code;

@@ -74,5 +74,6 @@ int main(int argc, char** argv) {
   cv::Console::Log(cv::Format("corvantis: scene \"{0}\" loaded, running at {1} frames per second",
                               cv::SceneManager::GetActiveScene()->name(), runtime.targetFrameRate()));
   if (drawing.headless) return runtime.Run();
+  if (drawing.drawsToWindow()) return cv::draw::RunWindowed(runtime, drawing, "Corvantis");
   return cv::draw::RunOffscreen(runtime, drawing);
 }

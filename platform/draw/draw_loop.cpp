@@ -6,6 +6,7 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/drawer.h"
+#include "platform/draw/window.h"
 #include "platform/scene/runtime.h"
 
 namespace cv::draw {
@@ -45,6 +46,21 @@ int RunOffscreen(Runtime& runtime, const DrawOptions& options) {
   if (written) Console::Log("[Draw] Wrote " + options.screenshot);
   if (!runtime.quitRequested()) runtime.Quit(written ? 0 : 1);
   return written ? runtime.exitCode() : 1;
+}
+
+int RunWindowed(Runtime& runtime, const DrawOptions& options, const std::string& title) {
+  auto window = Window::Create(options.width, options.height, title);
+  if (!window) {
+    Console::LogError("[Draw] No window to draw in; run with --headless or --screenshot FILE.png");
+    return 1;
+  }
+  while (!runtime.quitRequested()) {
+    window->PumpEvents(runtime);
+    if (runtime.quitRequested()) break;
+    runtime.Frame();
+    window->Draw();
+  }
+  return runtime.exitCode();
 }
 
 }  // namespace cv::draw

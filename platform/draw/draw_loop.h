@@ -33,4 +33,9 @@ DrawOptions ParseDrawOptions(int argc, char** argv);
 // nothing could be drawn or written).
 int RunOffscreen(Runtime& runtime, const DrawOptions& options);
 
+// Opens a resizable window of the options' size and runs frames into it
+// until the window closes or the program quits. Returns the exit code (1
+// when no window can be opened).
+int RunWindowed(Runtime& runtime, const DrawOptions& options, const std::string& title);
+
 }  // namespace cv::draw

@@ -158,8 +158,11 @@ TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
   auto previous = Console::SetSink([&](ConsoleChannel, std::string_view line) { lines.emplace_back(line); });
   Canvas* canvas = MakeCanvas();
   Image* image = Paint(Node("Icon", canvas->transform(), {0, 0}, {64, 64}), Color::white());
-  // A stand-in sprite: a size but no pixels, and no file of its name.
-  image->SetSprite(Sprite::Create("icon_that_was_never_drawn", 16, 16));
+  // A stand-in sprite: a size but no pixels, and no file of its name (a new
+  // name each run: the drawer lives as long as the test program).
+  static int run = 0;
+  const std::string name = "icon_that_was_never_drawn_" + std::to_string(run++);
+  image->SetSprite(Sprite::Create(name, 16, 16));
   Picture p = Frame();
   Frame();
   Console::SetSink(previous);
@@ -170,9 +173,9 @@ TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
     for (int x = 128; x < 192; ++x) magenta += Near(At(p, x, y), Color32{255, 0, 255, 255}) ? 1 : 0;
   EXPECT_NEAR(magenta, 64 * 64 / 2, 64);
   int mentions = 0;
-  for (const auto& l : lines) mentions += l.find("icon_that_was_never_drawn") != std::string::npos ? 1 : 0;
+  for (const auto& l : lines) mentions += l.find(name) != std::string::npos ? 1 : 0;
   EXPECT_EQ(mentions, 1);
-  EXPECT_EQ(drawer->drawer().missingArt().count("icon_that_was_never_drawn"), 1u);
+  EXPECT_EQ(drawer->drawer().missingArt().count(name), 1u);
 }
 
 TEST_F(UiDrawTest, BatchingKeepsDrawCallsFarBelowTheNodeCount) {

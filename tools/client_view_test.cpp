@@ -1,6 +1,7 @@
-// Pictures of the sample screen and of a match frame, drawn offscreen and
-// written under the build folder (build/screenshots), checked against plain
-// facts a person would see rather than stored pictures.
+// What the client programs show: pictures of the sample screen and of a
+// match frame, drawn offscreen and written under the build folder
+// (build/screenshots), checked against plain facts a person would see rather
+// than stored pictures; and the own jet flown from the keys and a gamepad.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "match/net/net_time.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
@@ -117,52 +119,96 @@ protos::MatchInfo Roster() {
   return info;
 }
 
-TEST(MatchPictureTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
-  auto& drawer = Drawer();
-  ASSERT_NE(drawer, nullptr);
-  Logger::Install(std::make_shared<ConsoleLogger>());
-  NetTime::Reset();
-  std::int64_t now = 1'000'000;
-  NetTime::SetUnixTimeSource([&] { return now; });
-  {
-    auto runtime = std::make_unique<Runtime>();
-    Physics physics;
-    MatchData matchData;
+// An offline match of four jets on the manual clock, dressed for drawing.
+class MatchViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    NetTime::Reset();
+    NetTime::SetUnixTimeSource([this] { return now; });
+    Input::Reset();
+  }
+  void TearDown() override {
+    runtime.reset();
+    Input::Reset();
+    NetTime::SetUnixTimeSource(nullptr);
+    NetTime::Reset();
+    Logger::Install(nullptr);
+  }
+  Camera* Build(bool playerFlies) {
     matchData.matchType = MatchType::Offline;
     matchData.matchInfo = Roster();
     DeviceMatchSceneOptions options;
     options.shipCount = 2;
-    MatchControllerClient* controller = nullptr;
-    SceneManager::RegisterScene("PictureMatch", [&](Scene& scene) {
+    SceneManager::RegisterScene("ViewMatch", [&](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, "a", options);
     });
-    SceneManager::LoadScene("PictureMatch");
-    ASSERT_NE(controller, nullptr);
+    SceneManager::LoadScene("ViewMatch");
+    if (!controller) return nullptr;
     controller->matchOfflineStartDelay = 0;
-    QuietViews views;
     controller->Initialize(&views, {"a", "PT"});
-    Camera* camera = MatchView::Dress(*controller, matchData.matchInfo);
-    for (int i = 0; i < 30; ++i) runtime->Step(1.0 / 30.0);
-
-    drawer->Resize(640, 360);
-    const auto stats = drawer->Draw();
-    const Picture p = drawer->Capture();
-    draw::SaveUnderBuild(p, "match_frame.png");
-    EXPECT_GE(stats.meshes, 4);
-    // The camera flies level behind the jet: sky over the horizon, sea under it.
-    ASSERT_NE(camera, nullptr);
-    const Color32 sky = At(p, 320, 350), sea = At(p, 320, 5);
-    EXPECT_GT(sky.b, sky.r);
-    EXPECT_GT(sky.r + sky.g + sky.b, sea.r + sea.g + sea.b);
-    EXPECT_GT(sea.b, sea.r);
-    // The own jet (painted yellow) fills the middle of the view.
-    const int own = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
-    EXPECT_GT(own, 400);
-    drawer->Resize(1280, 720);
+    return MatchView::Dress(*controller, matchData.matchInfo, playerFlies);
   }
-  NetTime::SetUnixTimeSource(nullptr);
-  NetTime::Reset();
-  Logger::Install(nullptr);
+
+  std::int64_t now = 1'000'000;
+  std::unique_ptr<Runtime> runtime = std::make_unique<Runtime>();
+  Physics physics;
+  MatchData matchData;
+  QuietViews views;
+  MatchControllerClient* controller = nullptr;
+};
+
+TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  Camera* camera = Build(false);
+  ASSERT_NE(camera, nullptr);
+  for (int i = 0; i < 30; ++i) runtime->Step(1.0 / 30.0);
+
+  drawer->Resize(640, 360);
+  const auto stats = drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "match_frame.png");
+  drawer->Resize(1280, 720);
+  EXPECT_GE(stats.meshes, 4);
+  // The camera flies level behind the jet: sky over the horizon, sea under it.
+  const Color32 sky = At(p, 320, 350), sea = At(p, 320, 5);
+  EXPECT_GT(sky.b, sky.r);
+  EXPECT_GT(sky.r + sky.g + sky.b, sea.r + sea.g + sea.b);
+  EXPECT_GT(sea.b, sea.r);
+  // The own jet (painted yellow) fills the middle of the view.
+  const int own = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
+  EXPECT_GT(own, 400);
+}
+
+TEST_F(MatchViewTest, KeysAndAGamepadFlyTheOwnJet) {
+  ASSERT_NE(Build(true), nullptr);
+  auto* input = controller->playerJet->GetComponent<InputComponent>();
+  ASSERT_NE(input, nullptr);
+  runtime->Step(1.0 / 30.0);
+  EXPECT_FALSE(input->buffer.steerActive);
+
+  Input::BeginFrame();
+  Input::SetKey(KeyCode::UpArrow, true);
+  Input::SetKey(KeyCode::D, true);
+  Input::SetKey(KeyCode::Space, true);
+  runtime->Step(1.0 / 30.0);
+  EXPECT_TRUE(input->buffer.steerActive);
+  EXPECT_EQ(input->buffer.steerDirection, Vector2(1, 1));
+  EXPECT_TRUE(input->buffer.shooting);
+  EXPECT_EQ(input->buffer.inputScheme, InputScheme::Basic);
+
+  // A gamepad alone: half left on the stick, the right trigger opens the throttle.
+  Input::Reset();
+  Input::SetGamepadConnected(true);
+  Input::SetGamepadAxis(GamepadAxis::LeftX, -0.5f);
+  Input::SetGamepadAxis(GamepadAxis::RightTrigger, 1.0f);
+  const float before = input->buffer.propulsion;
+  for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
+  EXPECT_EQ(input->buffer.steerDirection, Vector2(-0.5f, 0));
+  EXPECT_FALSE(input->buffer.shooting);
+  EXPECT_GT(input->buffer.propulsion, before + 0.1f);
+  EXPECT_LE(input->buffer.propulsion, 1.0f);
 }
 
 }  // namespace

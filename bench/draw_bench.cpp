@@ -28,12 +28,15 @@ struct QuietViews final : IMatchClientViews {
   void SetPlayerQuitMatch(std::int32_t) override {}
 };
 
-void BM_MatchFrame(benchmark::State& state) {
+std::unique_ptr<draw::OffscreenDrawer> MakeDrawer(benchmark::State& state) {
   auto drawer = draw::OffscreenDrawer::Create(1280, 720);
-  if (!drawer) {
-    state.SkipWithError("no offscreen GL context");
-    return;
-  }
+  if (!drawer) state.SkipWithError("no offscreen GL context");
+  return drawer;
+}
+
+void BM_MatchFrame(benchmark::State& state) {
+  auto drawer = MakeDrawer(state);
+  if (!drawer) return;
   NetTime::Reset();
   NetTime::SetUnixTimeSource([] { return std::int64_t{1'000'000}; });
   {
@@ -70,11 +73,8 @@ void BM_MatchFrame(benchmark::State& state) {
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);
 
 void BM_UiScreen200Nodes(benchmark::State& state) {
-  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
-  if (!drawer) {
-    state.SkipWithError("no offscreen GL context");
-    return;
-  }
+  auto drawer = MakeDrawer(state);
+  if (!drawer) return;
   Runtime runtime;
   GameObject* canvasGo = GameObject::Create("Canvas");
   canvasGo->AddComponent<RectTransform>();

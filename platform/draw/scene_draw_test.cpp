@@ -159,6 +159,29 @@ TEST_F(SceneDrawTest, LinesTrailsAndParticlesShowAsStrips) {
   EXPECT_EQ(stats.strips, 2);
 }
 
+TEST_F(SceneDrawTest, ACameraWithARenderTextureFeedsARawImage) {
+  // A hangar-style camera: it draws the jet into a texture, not the screen.
+  Camera* cam = MakeCamera("HangarCamera");
+  auto target = std::make_shared<RenderTexture>(64, 64);
+  cam->targetTexture = target;
+  cam->backgroundColor = Color::blue();
+  MakeJet({0, 0, 20});
+  Picture p = Frame();
+  EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 0, 0, 255}));  // nothing on the screen
+  EXPECT_TRUE(target->IsCreated());
+
+  GameObject* canvasGo = GameObject::Create("Canvas");
+  canvasGo->AddComponent<RectTransform>();
+  canvasGo->AddComponent<Canvas>();
+  GameObject* view = GameObject::Create("View", canvasGo->transform());
+  view->AddComponent<RectTransform>()->SetSizeDelta({128, 128});
+  view->AddComponent<RawImage>()->texture = target;
+  p = Frame();
+  EXPECT_TRUE(Reddish(At(p, 160, 120)));                           // the jet's body
+  EXPECT_TRUE(Near(At(p, 100, 60), Color32{0, 0, 255, 255}, 8));   // its camera's background
+  EXPECT_TRUE(Near(At(p, 20, 20), Color32{0, 0, 0, 255}));         // outside the image
+}
+
 TEST_F(SceneDrawTest, OverlayCanvasesDrawOverTheCameras) {
   MakeCamera("Camera");
   MakeJet({0, 0, 20});

@@ -95,9 +95,19 @@ ScenePass::~ScenePass() {
 
 bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
   UpdateTrails();
+  GLint screen = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+  // Cameras that draw into render textures go first, so that the screen's
+  // cameras and canvases show this frame's picture.
+  for (Camera* camera : Camera::allCameras()) {
+    if (camera->renderType != CameraRenderType::Base || !camera->targetTexture) continue;
+    RenderTarget& target = gpu_.TargetFor(camera->targetTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    DrawCamera(*camera, false, target.height, stats);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
   bool drew = false;
   for (Camera* camera : Camera::allCameras()) {
-    // Cameras that render into a texture are drawn by hand by their owners.
     if (camera->renderType != CameraRenderType::Base || camera->targetTexture) continue;
     DrawCamera(*camera, false, height, stats);
     drew = true;

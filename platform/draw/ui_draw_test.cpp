@@ -6,6 +6,7 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/testing/draw_fixture.h"
+#include "platform/render/screen_capture.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -176,6 +177,26 @@ TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
   for (const auto& l : lines) mentions += l.find(name) != std::string::npos ? 1 : 0;
   EXPECT_EQ(mentions, 1);
   EXPECT_EQ(drawer->drawer().missingArt().count(name), 1u);
+}
+
+TEST_F(UiDrawTest, AScreenCaptureGetsTheNextFrameRightWayUp) {
+  Canvas* canvas = MakeCanvas();
+  // Red in the upper left quarter only.
+  RectTransform* rt = Node("Corner", canvas->transform(), {0, 0}, {0, 0});
+  rt->SetAnchors({0, 0.5f}, {0.5f, 1});
+  Paint(rt, Color::red());
+  std::shared_ptr<Texture2D> frame;
+  ScreenCapture::CaptureScreenshotAsTexture([&](std::shared_ptr<Texture2D> f) { frame = std::move(f); });
+  EXPECT_EQ(frame, nullptr);  // not before the frame is drawn
+  Picture p = Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width(), 320);
+  EXPECT_EQ(frame->height(), 240);
+  // Texture rows count from the bottom, like the screen's.
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 200)), kRed));
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 40)), kBlack));
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(280, 200)), kBlack));
+  EXPECT_FALSE(EncodeJpeg(p, 80).empty());
 }
 
 TEST_F(UiDrawTest, BatchingKeepsDrawCallsFarBelowTheNodeCount) {

@@ -8,12 +8,12 @@ namespace cv {
 
 std::string Analytics::FirstInstallId() {
   auto& bridge = NativeBridges::Instance().analytics;
-  return initialized_ && bridge ? bridge->FirstInstallId() : std::string();
+  return Initialized() && bridge ? bridge->FirstInstallId() : std::string();
 }
 
 std::string Analytics::AdId() {
   auto& bridge = NativeBridges::Instance().analytics;
-  return initialized_ && bridge ? bridge->AdId() : std::string();
+  return Initialized() && bridge ? bridge->AdId() : std::string();
 }
 
 void VoskSKAdNetwork::Initialize() {

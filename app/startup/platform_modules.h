@@ -7,35 +7,26 @@
 
 namespace cv {
 
-class Analytics {
+// A module's static "initialised" flag, set by the module's own start-up.
+template <typename Module>
+class ModuleInitializedFlag {
  public:
   static bool Initialized() { return initialized_; }
   static void SetInitialized(bool value) { initialized_ = value; }
+
+ private:
+  static inline bool initialized_ = false;
+};
+
+class Analytics : public ModuleInitializedFlag<Analytics> {
+ public:
   // Empty until the module is initialised.
   static std::string FirstInstallId();
   static std::string AdId();
-
- private:
-  static inline bool initialized_ = false;
 };
 
-class ConsentHelper {
- public:
-  static bool Initialized() { return initialized_; }
-  static void SetInitialized(bool value) { initialized_ = value; }
-
- private:
-  static inline bool initialized_ = false;
-};
-
-class RemoteConfiguration {
- public:
-  static bool Initialized() { return initialized_; }
-  static void SetInitialized(bool value) { initialized_ = value; }
-
- private:
-  static inline bool initialized_ = false;
-};
+class ConsentHelper : public ModuleInitializedFlag<ConsentHelper> {};
+class RemoteConfiguration : public ModuleInitializedFlag<RemoteConfiguration> {};
 
 class VoskSKAdNetwork {
  public:

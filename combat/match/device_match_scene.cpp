@@ -4,6 +4,7 @@
 
 #include "app/log/logger.h"
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/match/score_component.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"

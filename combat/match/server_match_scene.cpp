@@ -3,6 +3,7 @@
 #include <string>
 
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/match/score_component.h"
 #include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"

@@ -1,7 +1,7 @@
 #include "metagame/client/metagame_client.h"
 
+#include "metagame/client/backend_routes.h"
 #include "metagame/requestors/network_utils.h"
-#include "platform/core/main_thread_queue.h"
 #include "platform/core/task.h"
 
 namespace cv {
@@ -59,6 +59,8 @@ void MetagameClient::RequestBytes(const std::string& route, Bytes request, Bytes
     if (failure) failure(MetagameError("VMR-LIB-INT", "invalid client", MetagameMetadata{}));
     return;
   }
+  // A route that carries no message sends what the framework writes for none.
+  if (request.empty() && BackendRoutes::CarriesNoMessage(route)) request = JsonSerializer().Encode(nullptr);
   client_->RequestBytes(
       route, std::move(request), std::move(success),
       [failure = std::move(failure)](const VelmoraError& e) {
@@ -124,13 +126,11 @@ void MetagameClient::RetryAfterBackoff(Listening which) {
   int waitMs = NetworkUtils::CalculateRetryBackoffInMs(retry, backoff_.delayMs, backoff_.maxDelayMs);
   std::weak_ptr<int> generation = attemptGeneration_;
   int expected = *attemptGeneration_;
+  // Runs on the main thread, and only if nothing restarted or stopped the connection meanwhile.
   Delay(waitMs).ContinueWith([this, which, generation, expected](const Task<void>&) {
-    // Back on the main thread, and only if nothing restarted or stopped the connection meanwhile.
-    MainThreadQueue::Instance().Post([this, which, generation, expected] {
-      auto live = generation.lock();
-      if (!live || *live != expected) return;
-      Attempt(which);
-    });
+    auto live = generation.lock();
+    if (!live || *live != expected) return;
+    Attempt(which);
   });
 }
 
@@ -148,6 +148,11 @@ void MetagameClient::OnNetworkState(Listening which, VelmoraNetWorkState state,
       else handler->OnFailedToConnect(*this, error.value_or(NetworkError{}));
       return;
     case VelmoraNetWorkState::Connected:
+      // The app's messages cross as their protobuf binary form; a server that
+      // agreed JSON cannot read them.
+      if (client_ && client_->AgreedFormat() != SerializationFormat::Protobuf)
+        Logger::Error("[MetagameClient] The backend agreed {0} at the handshake; the game's messages travel as protobuf",
+                      "JSON");
       if (reconnect) handler->OnReconnected(*this);
       else handler->OnConnected(*this);
       return;

@@ -208,7 +208,7 @@ TEST_F(MetagameClientTest, HandshakeHoldsExactlyTheSixDeviceKeys) {
   cv::DeviceInfo::Reset();
 
   ASSERT_EQ(server->Handshakes().size(), 1u);
-  auto handshake = nlohmann::json::parse(server->Handshakes()[0]);
+  auto handshake = Json::parse(server->Handshakes()[0]);
   std::vector<std::string> keys;
   for (const auto& [key, value] : handshake.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"bundleId", "deviceType", "fiu", "language", "osVersion", "region"}));

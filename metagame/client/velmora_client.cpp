@@ -82,7 +82,7 @@ VelmoraHandle VelmoraClient::Handle() const {
 VelmoraClientState VelmoraClient::State() const { return binding_->State(Handle()); }
 
 void VelmoraClient::Connect(const std::string& host, int port, const std::map<std::string, std::string>& handshakeOpts) {
-  nlohmann::json options = nlohmann::json::object();
+  Json options = Json::object();
   for (const auto& [key, value] : handshakeOpts) options[key] = value;
   int rc = binding_->Connect(Handle(), host, port, options.dump());
   if (rc == framework_code::InvalidHandshake)

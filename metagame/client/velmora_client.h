@@ -48,6 +48,8 @@ class IVelmoraClient {
   virtual void Dispose() = 0;
   // The serializer that writes `message` (absent: none) in this client's agreed format.
   virtual std::shared_ptr<ISerializer> SerializerFor(bool protobufMessage) const = 0;
+  // The format the server named at the handshake.
+  virtual SerializationFormat AgreedFormat() const = 0;
 
   template <typename TResponse>
   void Request(const std::string& route, const google::protobuf::Message* message,
@@ -114,6 +116,7 @@ class VelmoraClient final : public IVelmoraClient {
   void Disconnect() override;
   void Dispose() override;
   std::shared_ptr<ISerializer> SerializerFor(bool protobufMessage) const override;
+  SerializationFormat AgreedFormat() const override { return binding_->ClientSerializer(Handle()); }
 
   std::uint32_t LastRequestId() const { return reqUid_; }
   bool Disposed() const { return disposed_; }

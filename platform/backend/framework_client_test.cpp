@@ -312,5 +312,36 @@ TEST_F(FrameworkClientTest, HeartbeatsKeepAQuietConnectionOpen) {
   EXPECT_EQ(recorder.events, std::vector<int>{framework_event::Connected});
 }
 
+TEST_F(FrameworkClientTest, AServerThatStopsAnsweringHeartbeatsIsALostConnection) {
+  testing::TestBackendOptions options;
+  options.heartbeatMs = 30;
+  options.answerHeartbeats = false;
+  StartServer(options);
+  MakeClient();
+  ScopedConsoleCapture console;
+  ConnectAndWait();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::ConnectionLost); }));
+  EXPECT_TRUE(console.Contains("No heartbeat from the server"));
+  EXPECT_EQ(client->State(), FrameworkClientState::Inited);
+}
+
+TEST_F(FrameworkClientTest, WithReconnectALostConnectionIsTakenUpAgain) {
+  StartServer();
+  auto o = Plain();
+  o.reconnect = true;
+  o.reconnectDelay = std::chrono::milliseconds(50);
+  MakeClient(o);
+  ConnectAndWait();
+  server->Drop();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.Count(framework_event::Connected) == 2; }));
+  EXPECT_EQ(server->Accepted(), 2);
+  EXPECT_EQ(server->Handshakes(), (std::vector<std::string>{R"({"fiu":"x"})", R"({"fiu":"x"})"}));
+  // Told to disconnect, it stays down.
+  client->Disconnect();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::Disconnected); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(server->Accepted(), 2);
+}
+
 }  // namespace
 }  // namespace cv

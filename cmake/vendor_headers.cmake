@@ -8,6 +8,7 @@
 # ("nlohmann/json.hpp", "cxxabi.h"), unless it is one of the C and POSIX
 # headers below. Tests, test helpers and benchmarks may also include their
 # frameworks.
+cmake_minimum_required(VERSION 3.25)
 set(os_headers
   assert.h ctype.h errno.h fcntl.h limits.h poll.h signal.h spawn.h stdio.h stdlib.h string.h strings.h time.h unistd.h
   "arpa/[a-z_]+\\.h" "netinet/[a-z_]+\\.h" "sys/[a-z_]+\\.h")

@@ -2,6 +2,7 @@
 # a scratch tree where a combat file includes nlohmann's header (and a
 # platform/ file outside platform/draw includes GL).
 #   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -P vendor_headers_test.cmake
+cmake_minimum_required(VERSION 3.25)
 set(check ${CMAKE_CURRENT_LIST_DIR}/vendor_headers.cmake)
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${SOURCE_DIR} -P ${check}
                 RESULT_VARIABLE code ERROR_VARIABLE out)

@@ -191,7 +191,7 @@ TEST_F(MatchControllerServerTest, ComputerPilotsStayAirborneAndFight) {
   Build();
   // The jets are assembled while the scene loads, before they wake: their
   // top speed must still be fixed at set-up (no top speed, no lift).
-  const float clamp = MaxVelocityToJetThrustClamp(3000.0f);
+  const float clamp = GameUtils::MaxVelocityToJetThrustClamp(3000.0f);
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(Jet(i)->GetComponent<PhysicsComponent>()->maxSpeed, clamp * 0.95f / 0.05f);
 
   int crashes = 0, hits = 0, shots = 0;

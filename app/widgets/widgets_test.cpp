@@ -10,10 +10,10 @@
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
 #include "app/testing/fixed_trusted_clock.h"
+#include "app/testing/loading_only_factory.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"
 #include "app/text/format_utils.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
@@ -55,16 +55,6 @@ class WidgetsViewController : public ViewControllerImplementation<WidgetsView> {
  protected:
   void Present() override {}
   void Dismiss() override {}
-};
-
-class LoadingOnlyFactory final : public IBasicViewControllerFactory {
- public:
-  std::shared_ptr<IChatViewController> CreateChatViewController() override { return nullptr; }
-  std::shared_ptr<ILoadingViewController> CreateLoadingViewController() override {
-    return std::make_shared<LoadingViewController>(Templates::Get<LoadingView>("LoadingView"));
-  }
-  std::shared_ptr<IGenericPopupViewController> CreateGenericPopupViewController() override { return nullptr; }
-  std::shared_ptr<IQuickMessageViewController> CreateQuickMessage() override { return nullptr; }
 };
 
 class WidgetsTest : public ScreenTest {

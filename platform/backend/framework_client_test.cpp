@@ -331,6 +331,22 @@ TEST_F(FrameworkClientTest, AServerThatStopsAnsweringHeartbeatsIsALostConnection
   EXPECT_EQ(client->State(), FrameworkClientState::Inited);
 }
 
+TEST_F(FrameworkClientTest, WithReconnectAFailedReattemptIsTriedAgainUntilConnected) {
+  StartServer();
+  auto o = Plain();
+  o.reconnect = true;
+  o.reconnectDelay = std::chrono::milliseconds(30);
+  o.connectionTimeout = std::chrono::milliseconds(150);
+  MakeClient(o);
+  ConnectAndWait();
+  server->SetStallHandshake(true);
+  server->Drop();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.Count(framework_event::HandshakeFailed) >= 2; }));
+  server->SetStallHandshake(false);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.Count(framework_event::Connected) == 2; }));
+  EXPECT_EQ(client->State(), FrameworkClientState::Connected);
+}
+
 TEST_F(FrameworkClientTest, WithReconnectALostConnectionIsTakenUpAgain) {
   StartServer();
   auto o = Plain();

@@ -1,5 +1,8 @@
 #include "metagame/client/metagame_client.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "metagame/client/backend_routes.h"
 #include "metagame/requestors/network_utils.h"
 #include "platform/core/task.h"
@@ -194,6 +197,10 @@ void MetagameClient::Attempt(Listening which) {
 
 void MetagameClient::RetryAfterBackoff(Listening which) {
   int retry = connectionRetries_ + 1 - remainingAttempts_;
+  // Past the cap further doublings change nothing, but in 32 bits they
+  // overflow to nothing or less: count only up to the first that reaches it.
+  retry = std::min(retry, 32);
+  while (retry > 1 && (std::int64_t{backoff_.delayMs} << (retry - 2)) >= backoff_.maxDelayMs) --retry;
   int waitMs = NetworkUtils::CalculateRetryBackoffInMs(retry, backoff_.delayMs, backoff_.maxDelayMs);
   std::weak_ptr<int> generation = attemptGeneration_;
   int expected = *attemptGeneration_;

@@ -175,6 +175,15 @@ TEST_F(MetagameClientTest, RetriesOnARefusedPortWaitABackoffAndFailOnce) {
   EXPECT_EQ(client->RemainingAttempts(), 0);
 }
 
+TEST_F(MetagameClientTest, ABackoffWhoseDoublingOverflowsWaitsTheCap) {
+  backoff = {1 << 30, 200};  // the second doubling passes the 32-bit range, the third wraps to 0
+  MakeClient(5, nullptr, testing::FreeLoopbackPort());
+  double started = Time::realtimeSinceStartup();
+  client->Connect();
+  ASSERT_TRUE(Pump([&] { return status->Count("FailedToConnect") == 1; }));
+  EXPECT_GE(Time::realtimeSinceStartup() - started, 0.500);  // five waits of at least 100 ms
+}
+
 TEST_F(MetagameClientTest, DisconnectIsSilentAndForceDisconnectIsReported) {
   StartServer();
   MakeClient();

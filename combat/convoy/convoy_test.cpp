@@ -11,10 +11,11 @@ namespace {
 class ConvoyTest : public ::testing::Test {
  protected:
   void SetUp() override { NetTime::Reset(); }
-  Runtime runtime;
+  // What the ships use outlives them: the runtime goes first.
   Clock clock;
   ShipData data{"ships", ShipsConfig{3, 300.0f, true, false}};
   BezierPath route{{{0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 1000}}};
+  Runtime runtime;
 };
 
 TEST_F(ConvoyTest, StartingEtaThreeHundredGivesHalfTheRouteAtSixThousandTicksAndTheEndAtTwelveThousand) {

@@ -11,12 +11,24 @@ void ConsumableSystem::SystemSetup() {
   flareComponent = GetComponent<FlareComponent>();
   enhancementSystem = GetComponent<JetEnhancementSystem>();
   usedConsumables_.clear();
+  if (isActiveAndEnabled()) Subscribe();
+}
+
+void ConsumableSystem::Subscribe() {
+  OnDisable();
   auto count = [this](const std::string& id) { Count(id); };
-  if (missileReloadComponent)
-    missileShot_ = EventSubscription<const std::string&>(missileReloadComponent->OnShot, count);
-  if (flareComponent) flareShot_ = EventSubscription<const std::string&>(flareComponent->OnShot, count);
-  if (enhancementSystem)
-    enhancementApplied_ = EventSubscription<const std::string&>(enhancementSystem->OnEnhancementApplied, count);
+  if (MissileReloadComponent* reload = missileReloadComponent.Get())
+    missileShot_ = EventSubscription<const std::string&>(reload->OnShot, count);
+  if (FlareComponent* flares = flareComponent.Get())
+    flareShot_ = EventSubscription<const std::string&>(flares->OnShot, count);
+  if (JetEnhancementSystem* enhancements = enhancementSystem.Get())
+    enhancementApplied_ = EventSubscription<const std::string&>(enhancements->OnEnhancementApplied, count);
+}
+
+void ConsumableSystem::OnDisable() {
+  missileShot_.Reset();
+  flareShot_.Reset();
+  enhancementApplied_.Reset();
 }
 
 void ConsumableSystem::Count(const std::string& id) {

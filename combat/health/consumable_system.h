@@ -20,7 +20,7 @@ class ConsumableSystem : public JetSystem {
   Ref<FlareComponent> flareComponent;
   Ref<JetEnhancementSystem> enhancementSystem;
 
-  // Looks the three parts up and listens to them for the jet's lifetime.
+  // Looks the three parts up; listens to them while enabled.
   void SystemSetup() override;
 
   const std::map<std::string, int>& UsedConsumables() const { return usedConsumables_; }
@@ -28,7 +28,14 @@ class ConsumableSystem : public JetSystem {
   // built-in items (ids containing "default"), which no inventory counts.
   static std::map<std::string, int> ReportedConsumables(const std::map<std::string, int>& used);
 
+ protected:
+  // The parts are siblings, freed with the object: let go of their events
+  // before that, not in the destructor.
+  void OnEnable() override { Subscribe(); }
+  void OnDisable() override;
+
  private:
+  void Subscribe();
   void Count(const std::string& id);
 
   std::map<std::string, int> usedConsumables_;

@@ -8,13 +8,17 @@ namespace cv {
 
 void DroneHealthSystem::Setup() {
   healthComponent = GetComponent<HealthComponent>();
-  if (HealthComponent* health = healthComponent.Get()) {
-    health->Initialize(static_cast<float>(startingHealth), 1);
-    damaged_ = EventSubscription<const DamageSource&, float>(
-        health->OnDamaged, [this](const DamageSource&, float amount) { HandleDamaged(amount); });
-  }
+  if (HealthComponent* health = healthComponent.Get()) health->Initialize(static_cast<float>(startingHealth), 1);
   targetableComponent = GetComponent<TargetableComponent>();
   disabled_ = false;
+  if (isActiveAndEnabled()) Subscribe();
+}
+
+void DroneHealthSystem::Subscribe() {
+  damaged_.Reset();
+  if (HealthComponent* health = healthComponent.Get())
+    damaged_ = EventSubscription<const DamageSource&, float>(
+        health->OnDamaged, [this](const DamageSource&, float amount) { HandleDamaged(amount); });
 }
 
 void DroneHealthSystem::HandleDamaged(float amount) {

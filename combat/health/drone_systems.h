@@ -31,7 +31,14 @@ class DroneHealthSystem : public Component {
 
   Event<> OnDroneDestroyed;
 
+ protected:
+  // Listens to its health while enabled: the health component is a sibling,
+  // freed with the object.
+  void OnEnable() override { Subscribe(); }
+  void OnDisable() override { damaged_.Reset(); }
+
  private:
+  void Subscribe();
   void HandleDamaged(float amount);
 
   EventSubscription<const DamageSource&, float> damaged_;

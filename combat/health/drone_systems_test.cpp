@@ -62,5 +62,24 @@ TEST_F(DroneTest, DestructionDisablesAndRespawnRestores) {
   EXPECT_FLOAT_EQ(health->Health(), 50);
 }
 
+TEST_F(DroneTest, ADisabledDroneIgnoresHitsUntilItRespawns) {
+  health->Damage({0, DamageType::MachineGun}, 50);
+  ASSERT_EQ(destroyed, 1);
+  const int explosions = Explosions();
+  health->Damage({0, DamageType::MachineGun}, 30);  // a late hit on the wreck
+  EXPECT_EQ(Explosions(), explosions);
+  system->RespawnDrone();
+  health->Damage({0, DamageType::MachineGun}, 50);
+  EXPECT_EQ(destroyed, 2) << "listens again after the respawn";
+}
+
+// The health component is freed before the system; the system must have let
+// go of its event by then (seen under ASan).
+TEST_F(DroneTest, DestroyingTheDroneIsClean) {
+  Destroy(drone);
+  runtime.Step(0.1);
+  drone = nullptr;
+}
+
 }  // namespace
 }  // namespace cv

@@ -262,5 +262,31 @@ TEST_F(EnhancementTest, UsedConsumablesAreCountedAndReportedWithoutDefaultIds) {
             (std::map<std::string, int>{{"attack_x2", 1}, {"missile_fast", 1}}));
 }
 
+TEST_F(EnhancementTest, ConsumablesAreCountedOnlyWhileTheSystemIsEnabled) {
+  auto* reload = jet->AddComponent<MissileReloadComponent>();
+  auto* flares = jet->AddComponent<FlareComponent>();
+  auto* consumables = jet->AddComponent<ConsumableSystem>();
+  consumables->SystemSetup();
+  consumables->SetEnabled(false);
+  flares->Shoot("flare_a");
+  EXPECT_TRUE(consumables->UsedConsumables().empty());
+  consumables->SetEnabled(true);
+  flares->Shoot("flare_a");
+  MissileReloadComponent::Slot slot("missile_a", 1);
+  reload->Shoot(slot);
+  EXPECT_EQ(consumables->UsedConsumables(), (std::map<std::string, int>{{"flare_a", 1}, {"missile_a", 1}}));
+}
+
+// The parts are attached before the system, so they are freed first; the
+// system must not reach their events from its destructor (seen under ASan).
+TEST_F(EnhancementTest, AJetWithItsConsumableSystemIsDestroyedCleanly) {
+  jet->AddComponent<MissileReloadComponent>();
+  jet->AddComponent<FlareComponent>();
+  jet->AddComponent<ConsumableSystem>()->SystemSetup();
+  Destroy(jet);
+  runtime.Step(1.0);
+  jet = nullptr;
+}
+
 }  // namespace
 }  // namespace cv

@@ -43,7 +43,7 @@ struct JetAssemblyContext {
   const JetWeaponData* jetWeaponData = nullptr;
   const BulletData* bulletData = nullptr;
   float targetTolerance = 0.05f;
-  // Ticks of input history; reaches past the own-jet reconciliation (12).
+  // Ticks of input history; reaches past the own-jet reconciliation (netcode::RollbackDelay).
   std::int32_t rollbackLimit = 60;
   std::int32_t lives = 3;
   // Server: a connected player's bullets strike the lag-compensation echoes

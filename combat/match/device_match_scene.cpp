@@ -6,6 +6,7 @@
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/health_component.h"
 #include "combat/health/jet_health_system.h"

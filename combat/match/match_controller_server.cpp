@@ -6,6 +6,7 @@
 #include "app/log/logger.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
@@ -349,7 +350,8 @@ void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
     auto alive = self.lock();
     if (!alive || !*alive) return;
     if (answer.IsFaulted()) {
-      Logger::Error("Could not perform instant respawn for player {0}: {1}", playerId, ErrorText(answer.Exception()));
+      Logger::Error("[MatchControllerServer] Could not perform instant respawn for player {0}: {1}", playerId,
+                    ErrorText(answer.Exception()));
       return;
     }
     if (HealthComponent* h = healthRef.Get()) h->AllowRevive();
@@ -410,7 +412,7 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
       peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
   } catch (const std::exception& e) {
-    Logger::Error("Could not notify match end: {0}", std::string(e.what()));
+    Logger::Error("[MatchControllerServer] Could not notify match end: {0}", std::string(e.what()));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/health/collision_reference.h"
 #include "combat/health/health_component.h"
 #include "combat/health/jet_health_system.h"

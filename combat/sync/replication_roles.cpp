@@ -40,11 +40,9 @@ void ApplyReplicationRole(GameObject& jet, JetRole role, Router* router) {
     remote->SetEnabled(role == JetRole::DeviceRemote && router);
   }
   if (auto* echo = jet.GetComponent<EchoSystem>()) echo->SetEnabled(server);
-  // DevicePlayer: the own jet's JetRollbackSystem is not built yet. When it
-  // is, AddReplicationSystems adds it disabled and this enables it for
-  // DevicePlayer only (the device controller initialises it with the seat
-  // index once the match has started); until then the own jet is predicted
-  // without reconciliation.
+  // DevicePlayer: the own jet is reconciled by its JetRollbackSystem, which
+  // the device's match scene adds and its controller starts with the seat
+  // index once "start" arrives.
 }
 
 }  // namespace cv

@@ -22,8 +22,9 @@ void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id,
                            const JetWeaponData* jetWeaponData = nullptr);
 
 // Server roles: sync and echo on; DeviceRemote: remote on; others: all off.
-// JetFactory::ApplyRole calls it. DevicePlayer is where the own jet's
-// rollback system will be switched on (it listens on the same routes).
+// JetFactory::ApplyRole calls it. DevicePlayer turns them all off: the own
+// jet's JetRollbackSystem listens on the same routes, and the device's match
+// controller switches it on once the match has started.
 void ApplyReplicationRole(GameObject& jet, JetRole role, Router* router);
 
 }  // namespace cv

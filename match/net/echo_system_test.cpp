@@ -30,9 +30,10 @@ class EchoSystemTest : public ::testing::Test {
     return nullptr;
   }
 
+  // Before the runtime: the echoes' teardown unsubscribes from it.
+  Clock clock;
   Runtime runtime;
   Physics physics;
-  Clock clock;
 };
 
 TEST_F(EchoSystemTest, CopiesOnlyTheBranchesThatHoldCollisionComponents) {

@@ -1,8 +1,9 @@
 #pragma once
 // The server side of one jet's input: takes the owning player's messages and
-// schedules them 16 ticks after the tick they were stamped with. Repeated
-// sync copies are skipped by `nextTick`; a gap left by lost datagrams is
-// filled from the next one, which carries the last 4 flushes oldest first.
+// schedules them RemoteDelay (16) ticks after the tick they were stamped
+// with. Repeated sync copies are skipped by `nextTick`; a gap left by lost
+// datagrams is filled from the next one, which carries the last 4 flushes
+// oldest first.
 //
 // A device's tick and values are not trusted: a message stamped more than a
 // second past the server's tick is dropped (it would otherwise shut out the

@@ -47,10 +47,11 @@ class MatchmakerTest : public ::testing::Test {
     return received_;
   }
 
-  testing::TestHttpServer http_;
+  // The server's handler writes these until the server is gone.
   std::mutex mutex_;
   std::vector<Received> received_;
   int status_ = 200;
+  testing::TestHttpServer http_;
   HttpClient client_;
 };
 

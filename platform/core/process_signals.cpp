@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,9 +26,12 @@ void OnSignal(int signal) {
 
 struct Watchers {
   std::mutex mutex;
+  std::condition_variable handlerDone;
   std::map<int, std::pair<int, ProcessSignals::Handler>> handlers;  // by token
   std::set<int> installed;
   int nextToken = 1;
+  int runningToken = 0;  // the handler being called on the watcher thread
+  std::thread::id watcher;
   bool started = false;
 
   static Watchers& Get() {
@@ -40,7 +44,7 @@ struct Watchers {
     if (started) return;
     if (pipe(g_pipe) != 0) return;
     started = true;
-    std::thread([this] {
+    std::thread thread([this] {
       for (;;) {
         unsigned char byte = 0;
         ssize_t n = read(g_pipe[0], &byte, 1);
@@ -48,17 +52,37 @@ struct Watchers {
         if (n <= 0) return;
         Dispatch(byte);
       }
-    }).detach();
+    });
+    watcher = thread.get_id();
+    thread.detach();
   }
 
+  // Handlers run one at a time, outside the lock (they may Watch or Unwatch);
+  // Unwatch waits for its own handler to return, so a handler never runs on
+  // after its owner has gone.
   void Dispatch(int signal) {
-    std::vector<ProcessSignals::Handler> run;
+    std::vector<int> tokens;
     {
       std::lock_guard lock(mutex);
       for (auto& [token, entry] : handlers)
-        if (entry.first == signal) run.push_back(entry.second);
+        if (entry.first == signal) tokens.push_back(token);
     }
-    for (auto& handler : run) handler(signal);
+    for (int token : tokens) {
+      ProcessSignals::Handler handler;
+      {
+        std::lock_guard lock(mutex);
+        auto it = handlers.find(token);
+        if (it == handlers.end()) continue;  // unwatched meanwhile
+        handler = it->second.second;
+        runningToken = token;
+      }
+      handler(signal);
+      {
+        std::lock_guard lock(mutex);
+        runningToken = 0;
+      }
+      handlerDone.notify_all();
+    }
   }
 };
 
@@ -82,8 +106,11 @@ int ProcessSignals::Watch(int signal, Handler handler) {
 
 void ProcessSignals::Unwatch(int token) {
   Watchers& w = Watchers::Get();
-  std::lock_guard lock(w.mutex);
+  std::unique_lock lock(w.mutex);
   w.handlers.erase(token);
+  // A handler that unwatches itself must not wait for itself.
+  if (std::this_thread::get_id() == w.watcher) return;
+  w.handlerDone.wait(lock, [&] { return w.runningToken != token; });
 }
 
 void ProcessSignals::Raise(int signal) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,37 @@ TEST(ColliderComponentsLifetimeTest, WithoutPhysicsCollidersStayOut) {
   EXPECT_EQ(sphere->collider(), nullptr) << "let go when its physics went";
   EXPECT_EQ(Physics::Current(), nullptr);
   go->SetActive(false);  // and its OnDisable does not touch the gone world
+}
+
+// The programs declare the Runtime before the Physics, so the physics goes
+// first and the scene's teardown runs after it.
+TEST(ColliderComponentsLifetimeTest, EveryColliderLetsGoWhenThePhysicsGoesFirst) {
+  Runtime runtime;
+  std::vector<ColliderComponent*> colliders;
+  {
+    Physics physics;
+    for (int i = 0; i < 5; ++i) {
+      GameObject* go = GameObject::Create("Body" + std::to_string(i));
+      colliders.push_back(go->AddComponent<SphereCollider>());
+      colliders.push_back(go->AddComponent<BoxCollider>());
+    }
+    for (ColliderComponent* c : colliders) ASSERT_NE(c->collider(), nullptr);
+  }
+  for (ColliderComponent* c : colliders) EXPECT_EQ(c->collider(), nullptr) << c->name();
+  // The runtime's teardown disables them all: none may reach the gone world.
+}
+
+TEST(ColliderComponentsLifetimeTest, AnInnerPhysicsGoingOutOfOrderLeavesTheChainWhole) {
+  {
+    auto outer = std::make_unique<Physics>();
+    auto middle = std::make_unique<Physics>();
+    Physics inner;
+    middle.reset();
+    EXPECT_EQ(Physics::Current(), &inner);
+    outer.reset();
+    EXPECT_EQ(Physics::Current(), &inner);
+  }
+  EXPECT_EQ(Physics::Current(), nullptr) << "not one of the gone ones";
 }
 
 }  // namespace

@@ -13,9 +13,19 @@ Physics::Physics() : previous_(gCurrent) { gCurrent = this; }
 
 Physics::~Physics() {
   // Components outliving their physics let go of their colliders quietly.
-  for (ColliderComponent* c : components_) c->Detach();
+  // Detach unregisters, so walk a list of our own.
+  const std::vector<ColliderComponent*> components = std::move(components_);
   components_.clear();
-  if (gCurrent == this) gCurrent = previous_;
+  for (ColliderComponent* c : components) c->Detach();
+  if (gCurrent == this) {
+    gCurrent = previous_;
+  } else {
+    for (Physics* p = gCurrent; p != nullptr; p = p->previous_)
+      if (p->previous_ == this) {
+        p->previous_ = previous_;
+        break;
+      }
+  }
 }
 
 Physics* Physics::Current() { return gCurrent; }

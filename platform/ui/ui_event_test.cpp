@@ -97,6 +97,11 @@ class UiEventTest : public ::testing::Test {
     veilRecorder = veil->gameObject()->AddComponent<Recorder>();
   }
 
+  // The listeners write these, also while the runtime tears the canvas down.
+  int clicks = 0;
+  int lockedClicks = 0;
+  std::vector<std::string> changes;
+  std::vector<std::string> ended;
   Runtime runtime;
   Canvas* canvas = nullptr;
   Recorder* panelRecorder = nullptr;
@@ -106,10 +111,6 @@ class UiEventTest : public ::testing::Test {
   Button* button = nullptr;
   Button* locked = nullptr;
   InputField* input = nullptr;
-  int clicks = 0;
-  int lockedClicks = 0;
-  std::vector<std::string> changes;
-  std::vector<std::string> ended;
 };
 
 TEST_F(UiEventTest, FindsNodesByPathAndLaysTheCanvasOverTheScreen) {

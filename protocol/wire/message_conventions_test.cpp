@@ -15,15 +15,15 @@
 #include "lootbox.pb.h"
 #include "rewards.pb.h"
 #include "authenticate.pb.h"
-#include "protocol/tests_a/hex.h"
+#include "protocol/testing/wire_bytes.h"
 #include "protocol/wire/message_io.h"
 
 namespace cv {
 namespace {
 
 using google::protobuf::Message;
-using testing_a::Bytes;
-using testing_a::Hex;
+using wire_bytes::Bytes;
+using wire_bytes::Hex;
 
 struct WireCase {
   const char* name;
@@ -141,8 +141,8 @@ TEST(ProtocolConventions, UnknownFieldsTakePartInEquality) {
 TEST(ProtocolConventions, MapsCompareByContentNotByOrder) {
   protos::Rewards a;
   protos::Rewards b;
-  ASSERT_TRUE(TryParse(a, testing_a::IntEntry(3, "flare", 1) + testing_a::IntEntry(3, "heal_small", 2)));
-  ASSERT_TRUE(TryParse(b, testing_a::IntEntry(3, "heal_small", 2) + testing_a::IntEntry(3, "flare", 1)));
+  ASSERT_TRUE(TryParse(a, wire_bytes::IntEntry(3, "flare", 1) + wire_bytes::IntEntry(3, "heal_small", 2)));
+  ASSERT_TRUE(TryParse(b, wire_bytes::IntEntry(3, "heal_small", 2) + wire_bytes::IntEntry(3, "flare", 1)));
   EXPECT_TRUE(MessagesEqual(a, b));
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Hex helpers for byte-exact expectations: "0A 03 61 62 63" <-> bytes.
+// Wire bytes for byte-exact expectations: hex ("0A 03 61 62 63" <-> bytes)
+// and hand-built varints, records and map entries.
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace cv::testing_a {
+namespace cv::wire_bytes {
 
 inline std::string Bytes(std::string_view hex) {
   std::string out;
@@ -36,9 +37,9 @@ inline std::string Hex(std::string_view bytes) {
   return out;
 }
 
-}  // namespace cv::testing_a
+}  // namespace cv::wire_bytes
 
-namespace cv::testing_a {
+namespace cv::wire_bytes {
 
 inline std::string Varint(unsigned long long value) {
   std::string out;
@@ -61,4 +62,4 @@ inline std::string IntEntry(int number, std::string_view key, int value) {
   return Record(number, Record(1, key) + Varint(2 << 3 | 0) + Varint(static_cast<unsigned long long>(value)));
 }
 
-}  // namespace cv::testing_a
+}  // namespace cv::wire_bytes

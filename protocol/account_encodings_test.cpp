@@ -19,14 +19,14 @@
 #include "protos/get_configs_response.pb.h"
 #include "protos/get_player_by_provider_args.pb.h"
 #include "protos/player_info_response.pb.h"
-#include "protocol/tests_a/hex.h"
+#include "protocol/testing/wire_bytes.h"
 #include "protocol/wire/message_io.h"
 
 namespace cv {
 namespace {
 
-using testing_a::Bytes;
-using testing_a::Hex;
+using wire_bytes::Bytes;
+using wire_bytes::Hex;
 
 int UnknownCount(const google::protobuf::Message& m) { return m.GetReflection()->GetUnknownFields(m).field_count(); }
 

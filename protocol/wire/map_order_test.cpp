@@ -8,16 +8,16 @@
 #include "clan_war_info.pb.h"
 #include "league.pb.h"
 #include "rewards.pb.h"
-#include "protocol/tests_a/hex.h"
+#include "protocol/testing/wire_bytes.h"
 #include "protocol/wire/map_order.h"
 #include "protocol/wire/message_io.h"
 
 namespace cv {
 namespace {
 
-using testing_a::Bytes;
-using testing_a::IntEntry;
-using testing_a::Record;
+using wire_bytes::Bytes;
+using wire_bytes::IntEntry;
+using wire_bytes::Record;
 using Keys = std::vector<std::string>;
 using Entries = std::vector<std::pair<std::string, int>>;
 

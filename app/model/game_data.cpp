@@ -63,10 +63,4 @@ void from_json(const nlohmann::json& j, RatingConfig& c) {
   c.battleAmountIncrement = j.value("battleAmountIncrement", c.battleAmountIncrement);
 }
 
-void from_json(const nlohmann::json& j, ConstantsConfig& c) {
-  c.MinSoftValueToConfirmPurchase = j.value("MinSoftValueToConfirmPurchase", c.MinSoftValueToConfirmPurchase);
-  c.MinHardValueToConfirmPurchase = j.value("MinHardValueToConfirmPurchase", c.MinHardValueToConfirmPurchase);
-  c.ForceReconnectSeconds = j.value("ForceReconnectSeconds", c.ForceReconnectSeconds);
-}
-
 }  // namespace cv

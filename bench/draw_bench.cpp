@@ -34,6 +34,17 @@ std::unique_ptr<draw::OffscreenDrawer> MakeDrawer(benchmark::State& state) {
   return drawer;
 }
 
+// The timed loop: a frame of the runtime, then its drawing.
+draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::OffscreenDrawer& drawer) {
+  draw::FrameStats stats;
+  for (auto _ : state) {
+    runtime.Step(1.0 / 60.0);
+    stats = drawer.Draw();
+  }
+  state.counters["draw_calls"] = stats.drawCalls;
+  return stats;
+}
+
 void BM_MatchFrame(benchmark::State& state) {
   auto drawer = MakeDrawer(state);
   if (!drawer) return;
@@ -59,13 +70,7 @@ void BM_MatchFrame(benchmark::State& state) {
     controller->Initialize(&views, {"p0", "PT"});
     MatchView::Dress(*controller, matchData.matchInfo);
     for (int i = 0; i < 10; ++i) runtime.Step(1.0 / 60.0);
-    draw::FrameStats stats;
-    for (auto _ : state) {
-      runtime.Step(1.0 / 60.0);
-      stats = drawer->Draw();
-    }
-    state.counters["draw_calls"] = stats.drawCalls;
-    state.counters["meshes"] = stats.meshes;
+    state.counters["meshes"] = TimeFrames(state, runtime, *drawer).meshes;
   }
   NetTime::SetUnixTimeSource(nullptr);
   NetTime::Reset();
@@ -95,13 +100,7 @@ void BM_UiScreen200Nodes(benchmark::State& state) {
     text->alignment = TextAnchor::MiddleCenter;
   }
   runtime.Step(1.0 / 60.0);
-  draw::FrameStats stats;
-  for (auto _ : state) {
-    runtime.Step(1.0 / 60.0);
-    stats = drawer->Draw();
-  }
-  state.counters["draw_calls"] = stats.drawCalls;
-  state.counters["nodes"] = stats.graphics;
+  state.counters["nodes"] = TimeFrames(state, runtime, *drawer).graphics;
 }
 BENCHMARK(BM_UiScreen200Nodes)->Unit(benchmark::kMillisecond);
 

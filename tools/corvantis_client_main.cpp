@@ -80,7 +80,9 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
   roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
   for (auto& player : *roster.mutable_matchinfo()->mutable_players())
     if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
-  Json config = Json::object();
+  // The embedded backend's documents, the convoy's travel time over them.
+  Json config = Json::parse(roster.config(), nullptr, false);
+  if (!config.is_object()) config = Json::object();
   if (args.count("--eta")) config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
   roster.set_config(config.dump());
   const int slot = args.count("--lootbox-slot") ? std::atoi(args.at("--lootbox-slot").c_str()) : -1;

@@ -13,6 +13,10 @@ class MetagameConfigCollection : public RemoteConfigCollection {
     Add(&constantsData);
     Add(&rankData);
     Add(&ratingData);
+    Add(&aircraftData);
+    Add(&clanData);
+    Add(&clanWarsData);
+    Add(&energyData);
   }
   MetagameConfigCollection(const MetagameConfigCollection&) = delete;
   MetagameConfigCollection& operator=(const MetagameConfigCollection&) = delete;
@@ -20,6 +24,10 @@ class MetagameConfigCollection : public RemoteConfigCollection {
   ConstantsData constantsData;
   RankData rankData;
   RatingData ratingData;
+  MetagameAircraftData aircraftData;
+  ClanData clanData;
+  ClanWarsData clanWarsData;
+  EnergyData energyData;
 };
 
 }  // namespace cv

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/ship.h"
 #include "combat/convoy/ship_sync.h"
 #include "combat/health/collision_reference.h"
@@ -19,7 +20,7 @@
 #include "combat/sync/jet_sync.h"
 #include "combat/sync/missile_component_sync.h"
 #include "combat/sync/missile_sync.h"
-#include "combat/sync/replication_roles.h"
+#include "combat/assembly/replication_roles.h"
 #include "combat/testing/combat_fixture.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "combat/weapons/missile_movement_system.h"

@@ -144,8 +144,23 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
         player->set_name("Bot" + std::to_string(i + 1 - humans.size()));
       }
       player->set_attacker(i % 2 == 0);
+      // The default loadout every seat brings: three missile kinds and flares.
+      for (const char* missile : {"missile_fast", "missile_strong", "missile_tracking"}) {
+        protos::Consumable* item = player->add_missiles();
+        item->set_itemid(missile);
+        item->set_amount(3);
+      }
+      protos::Consumable* flares = player->add_countermeasures();
+      flares->set_itemid("flare");
+      flares->set_amount(5);
     }
-    response.set_config("{}");
+    // The scoring a real backend configures; without it every result is 0.
+    response.set_config(
+        R"({"Scores": {"AttackerScorePerKill": 100, "AttackerScorePerFirstKill": 50, "AttackerScorePerStreak": 25, )"
+        R"("AttackerScorePerAssist": 50, "AttackerScorePerTarget": 75, "AttackerScorePerObjective": 250, )"
+        R"("DefenderScorePerKill": 100, "DefenderScorePerFirstKill": 50, "DefenderScorePerStreak": 25, )"
+        R"("DefenderScorePerAssist": 50, "DefenderScorePerTargetSecured": 25, "DefenderScorePerObjectiveSecured": 150, )"
+        R"("MatchFinishedSoftCurrencyReward": 100}})");
     return response.SerializeAsString();
   }
   if (remote == "matchRemote" && method == "endMatch") return protos::EndMatchResponse().SerializeAsString();

@@ -222,7 +222,7 @@ TEST(VelmoraServerModes, GrpcModeReportsAClearErrorAndLeavesNoMembers) {
   EXPECT_EQ(ErrorOf(call), "No metagame servers available");
 }
 
-TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeats) {
+TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeatsAndEverySeatBringsTheDefaultLoadout) {
   protos::GetMatchInfoArgs args;
   args.set_matchid("alice,bob");
   protos::GetMatchInfoResponse r;
@@ -233,7 +233,15 @@ TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeats) {
   EXPECT_EQ(r.matchinfo().players(2).id(), "");
   EXPECT_TRUE(r.matchinfo().players(0).attacker());
   EXPECT_FALSE(r.matchinfo().players(1).attacker());
-  EXPECT_EQ(r.config(), "{}");
+  for (const auto& seat : r.matchinfo().players()) {
+    ASSERT_EQ(seat.missiles_size(), 3);
+    EXPECT_EQ(seat.missiles(0).itemid(), "missile_fast");
+    EXPECT_EQ(seat.missiles(0).amount(), 3);
+    ASSERT_EQ(seat.countermeasures_size(), 1);
+    EXPECT_EQ(seat.countermeasures(0).itemid(), "flare");
+  }
+  // The scoring is configured: a result is never 0 by want of it.
+  EXPECT_NE(r.config().find("\"MatchFinishedSoftCurrencyReward\": 100"), std::string::npos);
   EXPECT_THROW(EmbeddedVelmoraServer::Answer("matchRemote", "nothing", ""), VelmoraError);
 }
 

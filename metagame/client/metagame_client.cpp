@@ -60,7 +60,7 @@ void MetagameClient::RequestBytes(const std::string& route, Bytes request, Bytes
     return;
   }
   // A route that carries no message sends what the framework writes for none.
-  if (request.empty() && BackendRoutes::CarriesNoMessage(route)) request = JsonSerializer().Encode(nullptr);
+  if (request.empty() && BackendRoutes::CarriesNoMessage(route)) request = velmora::JsonSerializer().Encode(nullptr);
   client_->RequestBytes(
       route, std::move(request), std::move(success),
       [failure = std::move(failure)](const VelmoraError& e) {

@@ -1,5 +1,8 @@
 #include "platform/draw/window.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -79,6 +82,14 @@ std::unique_ptr<Window> Window::Create(int width, int height, const std::string&
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR | SDL_INIT_EVENTS) != 0) {
     Console::LogError(std::string("[Window] No display: ") + SDL_GetError());
+    return nullptr;
+  }
+  // With no display SDL falls back to drawing nowhere; a window nobody can
+  // see is an error unless that driver was asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    Console::LogError("[Window] No display to open a window on");
+    SDL_Quit();
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

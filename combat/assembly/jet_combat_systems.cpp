@@ -1,4 +1,4 @@
-#include "combat/health/jet_combat_systems.h"
+#include "combat/assembly/jet_combat_systems.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
-#include "combat/jets/jet_factory.h"
+#include "combat/assembly/jet_factory.h"
 
+#include "combat/ai/jet_ai_system.h"
+#include "combat/assembly/replication_roles.h"
 #include "combat/health/health_component.h"
-#include "combat/sync/replication_roles.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_remote_system.h"
 #include "match/net/input_sync_system.h"
@@ -108,7 +109,9 @@ GameObject* JetFactory::CreateJet(const JetSpec& jetSpec) const {
   jet->AddComponent<InputRemoteSystem>()->id = jetSpec.jetIndex;
 
   // Replication; the sync id is the seat index, the same on every machine.
-  AddReplicationSystems(*jet, context_.clock, jetSpec.jetIndex, context_.jetWeaponData);
+  AddReplicationSystems(*jet, context_.clock, jetSpec.jetIndex, context_.jetWeaponData, context_.rollbackLimit);
+
+  AttachJetAI(*jet, context_.jetWeaponData, context_.enemyBehaviourData, context_.random);
 
   ApplyRole(*jet, jetSpec.role, context_.router, jetSpec.peerId, context_.echoBulletsForPlayers);
 

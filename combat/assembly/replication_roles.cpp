@@ -1,6 +1,7 @@
-#include "combat/sync/replication_roles.h"
+#include "combat/assembly/replication_roles.h"
 
 #include "combat/health/collision_reference.h"
+#include "combat/sync/jet_rollback.h"
 #include "combat/sync/jet_sync.h"
 #include "match/net/echo_system.h"
 
@@ -11,7 +12,8 @@ void CopyDeclaredSettings(const CollisionReference& source, CollisionReference& 
 
 void RegisterEchoTypes() { EchoSystem::AddRelevantType<CollisionReference>("CollisionReference"); }
 
-void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id, const JetWeaponData* jetWeaponData) {
+void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id, const JetWeaponData* jetWeaponData,
+                           std::int32_t rollbackLimit) {
   RegisterEchoTypes();
   auto* sync = jet.AddComponent<JetSyncSystem>();
   sync->SetEnabled(false);
@@ -25,6 +27,11 @@ void AddReplicationSystems(GameObject& jet, Clock* clock, std::int32_t id, const
   auto* echo = jet.AddComponent<EchoSystem>();
   echo->SetEnabled(false);
   echo->clock = clock;
+  auto* rollback = jet.AddComponent<JetRollbackSystem>();
+  rollback->SetEnabled(false);
+  rollback->clock = clock;
+  rollback->id = id;
+  rollback->rollbackLimit = rollbackLimit;
 }
 
 void ApplyReplicationRole(GameObject& jet, JetRole role, Router* router) {
@@ -40,9 +47,10 @@ void ApplyReplicationRole(GameObject& jet, JetRole role, Router* router) {
     remote->SetEnabled(role == JetRole::DeviceRemote && router);
   }
   if (auto* echo = jet.GetComponent<EchoSystem>()) echo->SetEnabled(server);
-  // DevicePlayer: the own jet is reconciled by its JetRollbackSystem, which
-  // the device's match scene adds and its controller starts with the seat
-  // index once "start" arrives.
+  if (auto* rollback = jet.GetComponent<JetRollbackSystem>()) {
+    rollback->SetEnabled(false);
+    rollback->router = role == JetRole::DevicePlayer ? router : nullptr;
+  }
 }
 
 }  // namespace cv

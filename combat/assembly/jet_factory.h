@@ -1,12 +1,15 @@
 #pragma once
 // Assembly of a jet: one scene object with the jet's data components and
-// every jet system, the systems of its role enabled and the others off, its
-// aircraft model made and its systems set up. See combat/README.md.
+// every jet system, each with its data, the systems of its role enabled and
+// the others off, its aircraft model made and its systems set up. It sits
+// above jets/, weapons/, health/, sync/ and ai/, which it puts together, so
+// that none of them needs another's assembly. See combat/README.md.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "combat/health/jet_combat_systems.h"
+#include "combat/ai/jet_ai_logic.h"
+#include "combat/assembly/jet_combat_systems.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/gameplay_jet_data.h"
 #include "combat/jets/jet_system.h"
@@ -15,6 +18,7 @@
 #include "combat/weapons/guns.h"
 #include "match/net/clock.h"
 #include "match/net/router.h"
+#include "platform/core/random.h"
 
 namespace cv {
 
@@ -33,7 +37,8 @@ enum class JetRole : std::int32_t {
 bool ProducesInputLocally(JetRole role);
 
 // The tuning, clock and router every jet of a match shares (authored with
-// the match scene). Everything here outlives the jets.
+// the match scene). Everything here outlives the jets. A jet made without
+// some record still works (tests leave what they do not exercise unset).
 struct JetAssemblyContext {
   Clock* clock = nullptr;
   Router* router = nullptr;  // the match's router; none offline
@@ -49,8 +54,11 @@ struct JetAssemblyContext {
   // Server: a connected player's bullets strike the lag-compensation echoes
   // (which every server jet records) instead of the jets.
   bool echoBulletsForPlayers = true;
-  // Health, missiles, flares, enhancements (combat/health/jet_combat_systems.h).
+  // Health, missiles, flares, enhancements (jet_combat_systems.h).
   JetCombatContext combat;
+  // The computer pilot (every jet carries one, off until a controller flies it).
+  const EnemyBehaviourData* enemyBehaviourData = nullptr;
+  RandomSource* random = nullptr;  // the pilots' draws; process-wide when unset
 };
 
 struct JetSpec {
@@ -83,8 +91,9 @@ class JetFactory {
   GameObject* CreateJet(const JetSpec& jetSpec) const;
 
   // Switches the role's systems on and the others off, the replication
-  // systems included (ApplyReplicationRole). Call again when a seat changes
-  // hands (a player leaves or comes back).
+  // systems included (ApplyReplicationRole). The computer pilot stays as it
+  // is: the match controllers fly it. Call again when a seat changes hands
+  // (a player leaves or comes back).
   static void ApplyRole(GameObject& jet, JetRole role, Router* router, std::int32_t peerId, bool echoBullets = true);
 
  private:

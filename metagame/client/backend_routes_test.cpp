@@ -174,7 +174,9 @@ TEST_F(BackendRoutesOnTheWireTest, EveryRequestGoesOutWithItsRouteAndItsMessage)
 }
 
 TEST_F(BackendRoutesOnTheWireTest, APushNobodySubscribedToReachesNoOne) {
-  StartServer();
+  TestBackendOptions options;
+  options.serializer = FrameworkSerializer::Protobuf;
+  StartServer(options);
   MakeClient();
   ConnectClient();
   std::vector<std::string> got;

@@ -24,7 +24,7 @@ void ErrorHandler::HandleQueuedRequestFailed(const std::shared_ptr<IMetagameQueu
     return;
   }
   if (IsCriticalError(error)) {
-    logger_->Warning("<ErrorHandler> Queued request {0} is invalid in its context ({1}); invoking the abort callback.",
+    logger_->Warning("[ErrorHandler] Queued request {0} is invalid in its context ({1}); invoking the abort callback.",
                      request->ToString(), error.Code.value_or(""));
     queue_.ResetQueue(error);
   } else {

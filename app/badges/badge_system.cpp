@@ -146,7 +146,7 @@ void BadgeSystem::EvaluateUpgrades() {
       return;
     }
   }
-  const AircraftConfig* aircraft = configs_ ? configs_->aircraftData.GetAircraftById(selected->AircraftId) : nullptr;
+  const Aircraft* aircraft = configs_ ? configs_->aircraftData.GetAircraftById(selected->AircraftId) : nullptr;
   std::int32_t affordable = 0;
   if (aircraft) {
     for (const auto& [part, level] : selected->Upgrades) {
@@ -167,7 +167,7 @@ void BadgeSystem::EvaluateBetterAircraft() {
   const Rank* rank = configs_->rankData.GetByXp(player.XP());
   const std::int32_t unlockedTier = rank ? configs_->rankData.GetTierUnlockedByRank(*rank) : 1;
   std::int32_t value = 0;
-  for (const AircraftConfig& aircraft : configs_->aircraftData.Aircrafts()) {
+  for (const Aircraft& aircraft : configs_->aircraftData.Aircrafts()) {
     if (aircraft.Tier > playerTier && aircraft.Tier <= unlockedTier && !caches_.Aircrafts->IsOwned(aircraft.Id) &&
         player.CanPurchase(aircraft.PurchaseInfo)) {
       value = BadgeAttention;

@@ -37,12 +37,12 @@ class BadgeSystemTest : public ScreenTest {
     ScreenTest::SetUp();
     clock = std::make_unique<FixedTrustedClock>(today);
     configs.rankData.Load({{.Id = "r0", .XpNeeded = 0, .TierUnlock = 1}, {.Id = "r1", .XpNeeded = 100, .TierUnlock = 2}});
-    AircraftConfig f1{.Id = "f1", .Name = "Falcon", .Tier = 1};
-    f1.Upgrades["wings"] = {{Soft(100)}, {Soft(200)}};
-    f1.Upgrades["turbo"] = {{Soft(100)}};
+    Aircraft f1{.Id = "f1", .Name = "Falcon", .Tier = 1};
+    f1.Upgrades["wings"] = {{.PurchaseInfo = Soft(100)}, {.PurchaseInfo = Soft(200)}};
+    f1.Upgrades["turbo"] = {{.PurchaseInfo = Soft(100)}};
     configs.aircraftData.Load({{f1, {.Id = "f2", .Tier = 2, .PurchaseInfo = Soft(500)},
                                 {.Id = "f3", .Tier = 3, .PurchaseInfo = Soft(10)}}});
-    configs.clanData.Load({.JoinClanConfig = {.MinRankIndex = 1}});
+    configs.clanData.Load({.JoinClan = {.MinRankIndex = 1}});
     caches.Aircrafts->Update([](AircraftsValues& v) {
       v.Owned = {{.Id = "a1", .AircraftId = "f1", .Upgrades = {{"wings", 0}, {"turbo", 1}}}};
       v.Selected = 0;

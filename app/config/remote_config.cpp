@@ -7,15 +7,7 @@ namespace cv {
 std::vector<IRemoteConfigurable*> RemoteConfigCollection::RemoteConfigurables() const {
   if (!named_) {
     named_.emplace();
-    for (IRemoteConfigurable* c :
-         {basicControlsData.Configurable(), advancedControlsData.Configurable(), playerMovementData.Configurable(),
-          playerHealthData.Configurable(), playerWeaponData.Configurable(), playerFlareData.Configurable(),
-          botBehaviourData.Configurable(), botHealthData.Configurable(), botWeaponData.Configurable(),
-          botPowerCalculationData.Configurable(), convoyData.Configurable(), convoyHealthData.Configurable(),
-          constantsData.Configurable(), aircraftData.Configurable(), rankData.Configurable(),
-          scoreData.Configurable(), ratingData.Configurable(), energyData.Configurable(), missileData.Configurable(),
-          decalData.Configurable(), paintJobData.Configurable(), clanData.Configurable(),
-          clanWarsData.Configurable()})
+    for (IRemoteConfigurable* c : {basicControlsData.Configurable(), advancedControlsData.Configurable(), gyroData.Configurable(), playerMovementData.Configurable(), playerCameraData.Configurable(), playerHealthData.Configurable(), playerWeaponData.Configurable(), playerFlareData.Configurable(), enhancementData.Configurable(), botBehaviourData.Configurable(), botHealthData.Configurable(), botWeaponData.Configurable(), botPowerCalculationData.Configurable(), convoyData.Configurable(), convoyHealthData.Configurable(), networkingData.Configurable(), radarData.Configurable(), deathLogData.Configurable(), explosionEffectData.Configurable(), constantsData.Configurable(), aircraftData.Configurable(), rankData.Configurable(), scoreData.Configurable(), purchasableData.Configurable(), ratingData.Configurable(), energyData.Configurable(), skipDeliveryCostsData.Configurable(), leaderboardData.Configurable(), missileData.Configurable(), lootboxData.Configurable(), questData.Configurable(), questChestData.Configurable(), leaguesData.Configurable(), decalData.Configurable(), paintJobData.Configurable(), clanData.Configurable(), clanWarsData.Configurable(), jetStoreOrderData.Configurable()})
       if (c) named_->push_back(c);
   }
   std::vector<IRemoteConfigurable*> all = *named_;

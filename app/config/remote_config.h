@@ -150,78 +150,123 @@ class RemoteConfigField {
 
 class BasicMoveData;
 class AdvancedMoveData;
+class GyroData;
 class JetMovementData;
+class JetCameraData;
 class JetHealthData;
 class JetWeaponData;
 class FlareData;
+class EnhancementData;
 class EnemyBehaviourData;
 class BotPowerCalculationData;
 class ShipData;
+class NetworkingData;
+class RadarData;
+class DeathLogData;
+class ExplosionEffectData;
 class ConstantsData;
 class AircraftData;
 class RankData;
 class ScoreData;
+class PurchasableData;
 class RatingData;
 class EnergyData;
+class SkipDeliveryCostData;
+class LeaderboardData;
 class MissileData;
+class LootboxData;
+class QuestTemplateData;
+class QuestChestData;
+class LeaguesData;
 class DecalData;
 class PaintJobData;
 class ClanData;
 class ClanWarsData;
+class JetStoreOrderData;
 
 // Every remotely configurable asset of the game, one named field each in the
-// order the game declares them; the assets of the catalogues still to come
-// join in their places. Match-only records outside the named ones (bullets)
-// are added with Add and follow the named ones.
+// order the game declares them (38). A field stays empty where its asset is
+// not part of the program (the match server holds no store catalogues).
+// Records outside the named ones (bullets) are added with Add and follow.
 class RemoteConfigCollection : public IRemoteConfigCollection {
  public:
   RemoteConfigField<BasicMoveData> basicControlsData;
   RemoteConfigField<AdvancedMoveData> advancedControlsData;
+  RemoteConfigField<GyroData> gyroData;
   RemoteConfigField<JetMovementData> playerMovementData;
+  RemoteConfigField<JetCameraData> playerCameraData;
   RemoteConfigField<JetHealthData> playerHealthData;
   RemoteConfigField<JetWeaponData> playerWeaponData;
   RemoteConfigField<FlareData> playerFlareData;
+  RemoteConfigField<EnhancementData> enhancementData;
   RemoteConfigField<EnemyBehaviourData> botBehaviourData;
   RemoteConfigField<JetHealthData> botHealthData;
   RemoteConfigField<JetWeaponData> botWeaponData;
   RemoteConfigField<BotPowerCalculationData> botPowerCalculationData;
   RemoteConfigField<ShipData> convoyData;
   RemoteConfigField<JetHealthData> convoyHealthData;
+  RemoteConfigField<NetworkingData> networkingData;
+  RemoteConfigField<RadarData> radarData;
+  RemoteConfigField<DeathLogData> deathLogData;
+  RemoteConfigField<ExplosionEffectData> explosionEffectData;
   RemoteConfigField<ConstantsData> constantsData;
   RemoteConfigField<AircraftData> aircraftData;
   RemoteConfigField<RankData> rankData;
   RemoteConfigField<ScoreData> scoreData;
+  RemoteConfigField<PurchasableData> purchasableData;
   RemoteConfigField<RatingData> ratingData;
   RemoteConfigField<EnergyData> energyData;
+  RemoteConfigField<SkipDeliveryCostData> skipDeliveryCostsData;
+  RemoteConfigField<LeaderboardData> leaderboardData;
   RemoteConfigField<MissileData> missileData;
+  RemoteConfigField<LootboxData> lootboxData;
+  RemoteConfigField<QuestTemplateData> questData;
+  RemoteConfigField<QuestChestData> questChestData;
+  RemoteConfigField<LeaguesData> leaguesData;
   RemoteConfigField<DecalData> decalData;
   RemoteConfigField<PaintJobData> paintJobData;
   RemoteConfigField<ClanData> clanData;
   RemoteConfigField<ClanWarsData> clanWarsData;
+  RemoteConfigField<JetStoreOrderData> jetStoreOrderData;
 
   BasicMoveData* BasicControls() const { return basicControlsData.Get(); }
   AdvancedMoveData* AdvancedControls() const { return advancedControlsData.Get(); }
+  GyroData* Gyro() const { return gyroData.Get(); }
   JetMovementData* PlayerMovementData() const { return playerMovementData.Get(); }
+  JetCameraData* PlayerCamera() const { return playerCameraData.Get(); }
   JetHealthData* PlayerHealth() const { return playerHealthData.Get(); }
   JetWeaponData* PlayerWeapons() const { return playerWeaponData.Get(); }
   FlareData* PlayerFlare() const { return playerFlareData.Get(); }
+  EnhancementData* Enhancements() const { return enhancementData.Get(); }
   EnemyBehaviourData* BotBehaviour() const { return botBehaviourData.Get(); }
   JetHealthData* BotHealth() const { return botHealthData.Get(); }
   JetWeaponData* BotWeapons() const { return botWeaponData.Get(); }
   BotPowerCalculationData* BotPowerCalculation() const { return botPowerCalculationData.Get(); }
   ShipData* Convoys() const { return convoyData.Get(); }
   JetHealthData* ConvoyHealth() const { return convoyHealthData.Get(); }
+  NetworkingData* Networking() const { return networkingData.Get(); }
+  RadarData* Radar() const { return radarData.Get(); }
+  DeathLogData* DeathLog() const { return deathLogData.Get(); }
+  ExplosionEffectData* Explosion() const { return explosionEffectData.Get(); }
   ConstantsData* Constants() const { return constantsData.Get(); }
   AircraftData* Aircrafts() const { return aircraftData.Get(); }
   RankData* Ranks() const { return rankData.Get(); }
   ScoreData* Scores() const { return scoreData.Get(); }
+  PurchasableData* Purchasables() const { return purchasableData.Get(); }
   RatingData* Rating() const { return ratingData.Get(); }
   EnergyData* Energy() const { return energyData.Get(); }
+  SkipDeliveryCostData* SkipDeliveryCosts() const { return skipDeliveryCostsData.Get(); }
+  LeaderboardData* Leaderboard() const { return leaderboardData.Get(); }
   MissileData* Missile() const { return missileData.Get(); }
+  LootboxData* Lootbox() const { return lootboxData.Get(); }
+  QuestTemplateData* Quests() const { return questData.Get(); }
+  QuestChestData* QuestChest() const { return questChestData.Get(); }
+  LeaguesData* Leagues() const { return leaguesData.Get(); }
   DecalData* Decals() const { return decalData.Get(); }
   PaintJobData* PaintJobs() const { return paintJobData.Get(); }
   ClanData* Clans() const { return clanData.Get(); }
   ClanWarsData* ClanWars() const { return clanWarsData.Get(); }
+  JetStoreOrderData* JetStoreOrder() const { return jetStoreOrderData.Get(); }
 
   void Add(IRemoteConfigurable* data) { extra_.push_back(data); }
   void Remove(IRemoteConfigurable* data) { std::erase(extra_, data); }

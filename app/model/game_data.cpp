@@ -3,13 +3,40 @@
 #include <algorithm>
 
 #include "app/text/localization.h"
+#include "platform/math/math_json.h"
 #include "platform/text/format.h"
 
 namespace cv {
 
+namespace {
+
+template <typename T>
+void Read(const OrderedJson& j, const char* name, T& out) {
+  json_detail::Read(j, name, out);
+}
+
+std::string Trim(std::string text) {
+  const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
+  std::size_t first = 0;
+  while (first < text.size() && blank(static_cast<unsigned char>(text[first]))) ++first;
+  return text.substr(first);
+}
+
+}  // namespace
+
+std::string Rank::NameDisplay() const {
+  const std::string grade = GradeNumber <= 1 ? std::string() : std::to_string(GradeNumber);
+  const FormatArg args[] = {FormatArg(grade)};
+  return Trim(LocalizationService::Localize("rankName_" + Abbreviation, LocalizationPreprocess::None, args));
+}
+
 std::string Rank::AbbreviationDisplay() const {
-  const std::string abbreviation = LocalizationService::Localize("rankAbbreviation_" + Abbreviation);
-  return Format("{0} ({1})", abbreviation, static_cast<std::int32_t>(GradeNumber));
+  return Format("{0} ({1})", AbbreviationDisplayNoGrade(), static_cast<std::int32_t>(GradeNumber));
+}
+
+std::string Rank::AbbreviationDisplayNoGrade() const {
+  return LocalizationService::Localize("rankAbbreviation_" + Abbreviation);
 }
 
 SpritePtr Rank::Sprite() const {
@@ -17,16 +44,16 @@ SpritePtr Rank::Sprite() const {
   return sprite;
 }
 
-void from_json(const nlohmann::json& j, Rank& r) {
-  r.Id = j.value("Id", r.Id);
-  r.Name = j.value("Name", r.Name);
-  r.Abbreviation = j.value("Abbreviation", r.Abbreviation);
-  r.GradeNumber = j.value("GradeNumber", r.GradeNumber);
-  r.XpNeeded = j.value("XpNeeded", r.XpNeeded);
-  r.Major = j.value("Major", r.Major);
-  r.HardCurrencyReward = j.value("HardCurrencyReward", r.HardCurrencyReward);
-  r.SoftCurrencyReward = j.value("SoftCurrencyReward", r.SoftCurrencyReward);
-  r.TierUnlock = j.value("TierUnlock", r.TierUnlock);
+void from_json(const OrderedJson& j, Rank& r) {
+  Read(j, "Id", r.Id);
+  Read(j, "Name", r.Name);
+  Read(j, "Abbreviation", r.Abbreviation);
+  Read(j, "GradeNumber", r.GradeNumber);
+  Read(j, "XpNeeded", r.XpNeeded);
+  Read(j, "Major", r.Major);
+  Read(j, "HardCurrencyReward", r.HardCurrencyReward);
+  Read(j, "SoftCurrencyReward", r.SoftCurrencyReward);
+  Read(j, "TierUnlock", r.TierUnlock);
 }
 
 const Rank* RankData::GetByIndex(std::int32_t index) const {
@@ -35,10 +62,21 @@ const Rank* RankData::GetByIndex(std::int32_t index) const {
 }
 
 std::int32_t RankData::GetIndexByXP(std::int64_t xp) const {
-  std::int32_t found = InvalidIndex;
-  for (std::size_t i = 0; i < Ranks().size(); ++i)
-    if (Ranks()[i].XpNeeded <= xp) found = static_cast<std::int32_t>(i);
-  return found;
+  const auto& ranks = Ranks();
+  std::int32_t low = 0;
+  std::int32_t high = static_cast<std::int32_t>(ranks.size());
+  while (low <= high - 1) {
+    const std::int32_t mid = low + (high - low - 1) / 2;
+    const auto at = [&](std::int32_t i) { return ranks[static_cast<std::size_t>(i)].XpNeeded; };
+    if (xp < at(mid)) {
+      high = mid;
+    } else if (mid == static_cast<std::int32_t>(ranks.size()) - 1 || xp < at(mid + 1)) {
+      return mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return InvalidIndex;
 }
 
 const Rank* RankData::GetNext(const Rank& rank) const {
@@ -46,6 +84,23 @@ const Rank* RankData::GetNext(const Rank& rank) const {
   auto it = std::find_if(ranks.begin(), ranks.end(), [&](const Rank& r) { return r.Id == rank.Id; });
   if (it == ranks.end() || std::next(it) == ranks.end()) return nullptr;
   return &*std::next(it);
+}
+
+const Rank* RankData::GetNextMajor(const Rank& rank) const {
+  const auto& ranks = Ranks();
+  auto it = std::find_if(ranks.begin(), ranks.end(), [&](const Rank& r) { return r.Id == rank.Id; });
+  if (it == ranks.end()) return nullptr;
+  auto major = std::find_if(std::next(it), ranks.end(), [](const Rank& r) { return r.Major; });
+  return major == ranks.end() ? nullptr : &*major;
+}
+
+const Rank* RankData::GetPrevMajor(const Rank& rank) const {
+  const Rank* found = nullptr;
+  for (const Rank& r : Ranks()) {
+    if (r.Major) found = &r;
+    if (&r == &rank) break;
+  }
+  return found;
 }
 
 std::int32_t RankData::GetTierUnlockedByRank(const Rank& rank) const {
@@ -57,58 +112,93 @@ std::int32_t RankData::GetTierUnlockedByRank(const Rank& rank) const {
   return tier;
 }
 
-void from_json(const nlohmann::json& j, RatingConfig& c) {
-  c.firstDisplayBattleAmount = j.value("firstDisplayBattleAmount", c.firstDisplayBattleAmount);
-  c.maxDisplayAmount = j.value("maxDisplayAmount", c.maxDisplayAmount);
-  c.battleAmountIncrement = j.value("battleAmountIncrement", c.battleAmountIncrement);
-}
-
-void from_json(const nlohmann::json& j, PurchaseInfo& p) {
-  p.Soft = j.value("Soft", p.Soft);
-  p.Hard = j.value("Hard", p.Hard);
-  p.DeliverTime = j.value("DeliverTime", p.DeliverTime);
-  p.Selector = j.value("Selector", p.Selector);
-  p.IncreasePerTier = j.value("IncreasePerTier", p.IncreasePerTier);
-}
-
-void from_json(const nlohmann::json& j, AircraftPartUpgrade& u) {
-  if (j.contains("PurchaseInfo")) j.at("PurchaseInfo").get_to(u.PurchaseInfo);
-}
-
-void from_json(const nlohmann::json& j, AircraftConfig& a) {
-  a.Id = j.value("Id", a.Id);
-  a.Name = j.value("Name", a.Name);
-  a.Tier = j.value("Tier", a.Tier);
-  if (j.contains("PurchaseInfo")) j.at("PurchaseInfo").get_to(a.PurchaseInfo);
-  if (j.contains("Upgrades")) j.at("Upgrades").get_to(a.Upgrades);
-}
-
-void from_json(const nlohmann::json& j, AircraftCatalogueConfig& c) {
-  c.Aircrafts.clear();
-  for (const auto& [id, token] : j.items()) {
-    AircraftConfig aircraft = token.get<AircraftConfig>();
-    if (aircraft.Id.empty()) aircraft.Id = id;
-    c.Aircrafts.push_back(std::move(aircraft));
-  }
-}
-
-const AircraftConfig* MetagameAircraftData::GetAircraftById(const std::string& id) const {
-  for (const AircraftConfig& aircraft : Aircrafts())
-    if (aircraft.Id == id) return &aircraft;
+const Rank* RankData::GetRankThatUnlocksTier(std::int32_t tier) const {
+  for (const Rank& r : Ranks())
+    if (r.TierUnlock == tier) return &r;
   return nullptr;
 }
 
-void from_json(const nlohmann::json& j, ClanConfig& c) {
-  if (j.contains("JoinClanConfig"))
-    c.JoinClanConfig.MinRankIndex = j.at("JoinClanConfig").value("MinRankIndex", c.JoinClanConfig.MinRankIndex);
+void from_json(const OrderedJson& j, RatingConfig& c) {
+  Read(j, "firstDisplayBattleAmount", c.firstDisplayBattleAmount);
+  Read(j, "maxDisplayAmount", c.maxDisplayAmount);
+  Read(j, "battleAmountIncrement", c.battleAmountIncrement);
 }
 
-void from_json(const nlohmann::json& j, ClanWarsConfig& c) {
-  c.NotificationHoursBeforeEnd = j.value("NotificationHoursBeforeEnd", c.NotificationHoursBeforeEnd);
+void from_json(const OrderedJson& j, CreateClanConfig& c) { Read(j, "MinRankIndex", c.MinRankIndex); }
+void from_json(const OrderedJson& j, JoinClanConfig& c) { Read(j, "MinRankIndex", c.MinRankIndex); }
+
+void from_json(const OrderedJson& j, PrivacyConfig& c) {
+  Read(j, "Name", c.Name);
+  Read(j, "Key", c.Key);
+  Read(j, "Index", c.Index);
 }
 
-void from_json(const nlohmann::json& j, EnergyConfig& c) {
-  c.FreeRechargeSeconds = j.value("FreeRechargeDuration", c.FreeRechargeSeconds);
+void from_json(const OrderedJson& j, LanguageConfig& c) {
+  Read(j, "Name", c.Name);
+  Read(j, "Key", c.Key);
+  Read(j, "Value", c.Value);
+}
+
+void from_json(const OrderedJson& j, RoleConfig& c) {
+  Read(j, "Name", c.Name);
+  Read(j, "Key", c.Key);
+  Read(j, "Index", c.Index);
+}
+
+void from_json(const OrderedJson& j, ClanConfig& c) {
+  Read(j, "CreateClan", c.CreateClan);
+  Read(j, "JoinClan", c.JoinClan);
+  Read(j, "MaxMembers", c.MaxMembers);
+  Read(j, "PrivacyFilters", c.PrivacyFilters);
+  Read(j, "Languages", c.Languages);
+  Read(j, "Roles", c.Roles);
+}
+
+const RoleConfig* ClanData::GetRoleByIndex(std::int32_t index) const {
+  const auto& roles = Roles();
+  if (roles.empty()) return nullptr;
+  const std::int32_t last = static_cast<std::int32_t>(roles.size()) - 1;
+  return &roles[static_cast<std::size_t>(std::clamp(index, 0, last))];
+}
+
+bool ClanData::CanRoleBanOther(std::int32_t roleIndex, std::int32_t otherRoleIndex) const {
+  return IsHighestRole(roleIndex) || (roleIndex >= viceCommanderRoleIndex && roleIndex > otherRoleIndex);
+}
+
+bool ClanData::CanRolePromoteOther(std::int32_t roleIndex, std::int32_t otherRoleIndex) const {
+  return IsHighestRole(roleIndex) || (roleIndex >= viceCommanderRoleIndex && roleIndex - otherRoleIndex > 1);
+}
+
+void from_json(const OrderedJson& j, ClanWarsLeagueConfig& c) {
+  Read(j, "Name", c.Name);
+  Read(j, "Level", c.Level);
+  Read(j, "Bonus", c.Bonus);
+}
+
+void from_json(const OrderedJson& j, ClanWarsEligibility& c) {
+  Read(j, "MinActiveMembers", c.MinActiveMembers);
+  Read(j, "MembersLastLoginDays", c.MembersLastLoginDays);
+}
+
+void from_json(const OrderedJson& j, ClanWarsConfig& c) {
+  Read(j, "Leagues", c.Leagues);
+  Read(j, "MinutesBeforeToShowCountdown", c.MinutesBeforeToShowCountdown);
+  Read(j, "CacheTimeInSeconds", c.CacheTimeInSeconds);
+  Read(j, "Eligibility", c.Eligibility);
+  Read(j, "Penalty", c.Penalty);
+  Read(j, "NotificationHoursBeforeEnd", c.NotificationHoursBeforeEnd);
+}
+
+float ClanWarsData::GetClanLeagueBonus(std::string_view league) const {
+  const ClanWarsLeagueConfig* entry = Leagues().Find(league.empty() ? std::string_view(LeagueBronze) : league);
+  return entry ? entry->Bonus : 0.0f;
+}
+
+void from_json(const OrderedJson& j, EnergyConfig& c) {
+  Read(j, "MaxCharges", c.MaxCharges);
+  Read(j, "ChargesPerMatch", c.ChargesPerMatch);
+  Read(j, "FreeRechargeDurationSeconds", c.FreeRechargeDurationSeconds);
+  Read(j, "RefillPurchaseId", c.RefillPurchaseId);
 }
 
 }  // namespace cv

@@ -1,19 +1,16 @@
 #include "app/model/lootbox_collection.h"
 
-#include "app/text/localization.h"
-
 namespace cv {
 
-std::string Lootbox::GetBoxLocalizedName() const { return LocalizationService::Localize(NameKey); }
+std::string Lootbox::GetBoxLocalizedName() const { return LocalizationService::Localize(localizationKey); }
 
-void LootboxCollection::Initialize() {
-  byId_.clear();
-  for (std::size_t i = 0; i < lootboxes.size(); ++i) byId_[lootboxes[i].Id] = i;
+std::string Lootbox::GetBoxLocalizedNameWithPreprocessing(LocalizationPreprocess preprocess) const {
+  return LocalizationService::Localize(localizationKey, preprocess);
 }
 
-const Lootbox* LootboxCollection::GetById(const std::string& id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() || it->second >= lootboxes.size() ? nullptr : &lootboxes[it->second];
+bool LootboxCollection::Initialize() {
+  return lootboxesDict_.Build(lootboxes, [](const Lootbox& b) -> const std::string& { return b.qualityId; },
+                              "LootboxCollection");
 }
 
 }  // namespace cv

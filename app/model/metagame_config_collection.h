@@ -1,7 +1,8 @@
 #pragma once
 // The remotely configurable catalogues of a session with the ones the app
-// shell reads by name. It is a RemoteConfigCollection, so the configuration
-// loader fills every record listed in it.
+// shell reads by name, each in its named place of the RemoteConfigCollection
+// so the configuration loader fills them in declaration order. The
+// metagame's own catalogues join their places before the first load.
 #include "app/config/remote_config.h"
 #include "app/model/game_data.h"
 
@@ -10,13 +11,13 @@ namespace cv {
 class MetagameConfigCollection : public RemoteConfigCollection {
  public:
   MetagameConfigCollection() {
-    Add(&constantsData);
-    Add(&rankData);
-    Add(&ratingData);
-    Add(&aircraftData);
-    Add(&clanData);
-    Add(&clanWarsData);
-    Add(&energyData);
+    RemoteConfigCollection::constantsData.Set(&constantsData);
+    RemoteConfigCollection::aircraftData.Set(&aircraftData);
+    RemoteConfigCollection::rankData.Set(&rankData);
+    RemoteConfigCollection::ratingData.Set(&ratingData);
+    RemoteConfigCollection::energyData.Set(&energyData);
+    RemoteConfigCollection::clanData.Set(&clanData);
+    RemoteConfigCollection::clanWarsData.Set(&clanWarsData);
   }
   MetagameConfigCollection(const MetagameConfigCollection&) = delete;
   MetagameConfigCollection& operator=(const MetagameConfigCollection&) = delete;
@@ -24,7 +25,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
   ConstantsData constantsData;
   RankData rankData;
   RatingData ratingData;
-  MetagameAircraftData aircraftData;
+  AircraftData aircraftData;
   ClanData clanData;
   ClanWarsData clanWarsData;
   EnergyData energyData;

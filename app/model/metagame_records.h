@@ -2,6 +2,7 @@
 // Plain records of the player model that the app shell reads: the
 // authenticated player, prices, leagues, deliveries and the small
 // vocabularies (lootbox qualities, delivered item types).
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combat/data/purchase_info.h"
 #include "platform/text/date_time.h"
 
 namespace cv {
@@ -20,22 +22,6 @@ struct Player {
   bool operator==(const Player&) const = default;
 };
 
-// A price. Which currency it is in follows `Soft` alone: a record with both
-// amounts set counts as soft.
-struct PurchaseInfo {
-  std::int64_t Soft = 0;
-  std::int64_t Hard = 0;
-  std::int64_t DeliverTime = 0;
-  std::string Selector;
-  std::int64_t IncreasePerTier = 0;
-
-  static constexpr const char* HardType = "hard";
-  static constexpr const char* SoftType = "soft";
-  std::string Type() const { return Soft <= 0 ? HardType : SoftType; }
-  std::int64_t Cost() const { return Soft > Hard ? Soft : Hard; }
-  std::int64_t Value(std::int32_t tier) const { return Cost() + IncreasePerTier * (tier - 1); }
-};
-
 // The player's place in the leagues.
 struct League {
   std::string TierId;
@@ -44,7 +30,13 @@ struct League {
   std::int32_t Division = 1;
   std::int64_t SoftCurrencyMatchBonus = 0;
   std::int64_t SoftCurrencyPromotionReward = 0;
-  bool operator==(const League&) const = default;
+
+  // Leagues compare by tier, then by division: division 1 is the best of a tier.
+  bool operator==(const League& o) const { return TierIndex == o.TierIndex && Division == o.Division; }
+  std::strong_ordering operator<=>(const League& o) const {
+    if (TierIndex != o.TierIndex) return TierIndex <=> o.TierIndex;
+    return o.Division <=> Division;
+  }
 };
 
 // The kinds of delivered item.

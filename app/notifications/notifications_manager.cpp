@@ -108,7 +108,7 @@ void NotificationsManager::AddDeliveries(std::vector<GameNotification>& out, con
         continue;
       }
       const std::string part = Localize("upgradablePart" + FormatUtils::FirstCharToUpper(info->AircraftPart));
-      const AircraftConfig* aircraft =
+      const Aircraft* aircraft =
           configCollection_ ? configCollection_->aircraftData.GetAircraftById(info->AircraftId) : nullptr;
       message = Localize("upgradeReadyNotification", {part, aircraft ? aircraft->Name : info->AircraftId});
     } else if (delivery.ItemType == ItemType::Lootbox) {

@@ -41,7 +41,7 @@ class NotificationsTest : public ScreenTest {
     lootboxCatalogue.lootboxes = {{"Gold", "box_gold"}, {"Silver", "box_silver"}};
     lootboxCatalogue.Initialize();
     configs.aircraftData.Load({{{.Id = "f1", .Name = "Falcon"}}});
-    configs.energyData.Load({.FreeRechargeSeconds = 3600});
+    configs.energyData.Load({.FreeRechargeDurationSeconds = 3600});
     configs.clanWarsData.Load({.NotificationHoursBeforeEnd = 3});
     manager = std::make_unique<NotificationsManager>(caches.Collection(), &configs, &lootboxCatalogue);
     manager->Initialize();

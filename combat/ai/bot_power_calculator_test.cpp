@@ -12,7 +12,7 @@ Aircraft MakeAircraft(std::string id, int tier, std::size_t levelsPerPart) {
   a.Id = std::move(id);
   a.Tier = tier;
   for (std::string_view part : {"cockpit", "fuselage", "turbo", "weapons", "wings"})
-    a.Upgrades[std::string(part)] = std::vector<AircraftUpgradeLevel>(levelsPerPart);
+    a.Upgrades[std::string(part)] = std::vector<AircraftPartUpgrade>(levelsPerPart);
   return a;
 }
 
@@ -29,10 +29,13 @@ class BotPowerCalculatorTest : public ::testing::Test {
     aircrafts.Add(MakeAircraft("t1", 1, 4));
     aircrafts.Add(MakeAircraft("t2", 2, 7));
     aircrafts.Add(MakeAircraft("t3", 3, 10));
-    for (const char* id : {"d1a", "d1b", "d1c"}) decals.Add({id, 1, {}});
-    decals.Add({"d2", 2, {}});
-    paintJobs.AddSkin({"skin1", 1, {}});
-    paintJobs.AddPattern({"pattern1", 1, {}});
+    for (const char* id : {"d1a", "d1b", "d1c"}) decals.Add({.Id = id, .TierToUnlock = 1});
+    decals.Add({.Id = "d2", .TierToUnlock = 2});
+    SkinConfig skin;
+    skin.Id = "skin1";
+    skin.TierToUnlock = 1;
+    paintJobs.AddSkin(skin);
+    paintJobs.AddPattern({.Id = "pattern1", .TierToUnlock = 1});
   }
   BotPowerModifiers Calculate(BotPowerCalculationParams band, std::uint32_t seed = 1) {
     data.Load({{std::move(band)}});

@@ -45,6 +45,26 @@ struct AircraftAttributes {
     return thrustClamp;
   }
 
+  // The four stats added; the base manoeuvre is the right-hand side's.
+  AircraftAttributes operator+(const AircraftAttributes& o) const {
+    AircraftAttributes out = o;
+    out.thrustClamp = 0.0f;
+    out.Durability = Durability + o.Durability;
+    out.Speed = Speed + o.Speed;
+    out.Maneuverability = Maneuverability + o.Maneuverability;
+    out.FirePower = FirePower + o.FirePower;
+    return out;
+  }
+  AircraftAttributes operator/(float f) const {
+    AircraftAttributes out = *this;
+    out.thrustClamp = 0.0f;
+    out.Durability = Durability / f;
+    out.Speed = Speed / f;
+    out.Maneuverability = Maneuverability / f;
+    out.FirePower = FirePower / f;
+    return out;
+  }
+
   // Scales the four attributes; the base manoeuvre stays and the clamp is
   // dropped so that it follows the new Speed.
   AircraftAttributes operator*(const UpgradeIncrement& increment) const {
@@ -54,6 +74,18 @@ struct AircraftAttributes {
     out.Speed = Speed * (1.0f + increment.SpeedIncrease);
     out.Maneuverability = Maneuverability * (1.0f + increment.ManeuverabilityIncrease);
     out.FirePower = FirePower * (1.0f + increment.AttackIncrease);
+    return out;
+  }
+};
+
+struct AircraftAttributesUtils {
+  // The four stats from an increment's increases, everything else 0.
+  static AircraftAttributes BuildFromUpgradeIncremets(const UpgradeIncrement& increment) {
+    AircraftAttributes out;
+    out.Durability = increment.DurabilityIncrease;
+    out.Speed = increment.SpeedIncrease;
+    out.Maneuverability = increment.ManeuverabilityIncrease;
+    out.FirePower = increment.AttackIncrease;
     return out;
   }
 };

@@ -2,25 +2,105 @@
 
 #include <algorithm>
 
+#include "app/text/localization.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {
 
-AircraftAttributes Aircraft::GetCurrentLevelAttributes(const std::map<std::string, int, std::less<>>& upgrades) const {
-  AircraftAttributes out = Attributes;
-  out.thrustClamp = 0.0f;
+std::vector<AircraftPartUpgrade>& AircraftUpgrade::operator[](std::string_view part) {
+  for (Entry& e : entries_)
+    if (e.first == part) return e.second;
+  entries_.emplace_back(std::string(part), std::vector<AircraftPartUpgrade>{});
+  return entries_.back().second;
+}
+
+bool Aircraft::IsValidUpgradeInfo(std::string_view part, std::int32_t level) const {
+  const std::vector<AircraftPartUpgrade>* ladder = Upgrades.Find(part);
+  return ladder && level >= 1 && level <= static_cast<std::int32_t>(ladder->size());
+}
+
+AircraftAttributes Aircraft::ApplyUpgradeModifiersToAttributes(AircraftAttributes out, const Levels& upgrades) const {
   for (const auto& [part, levels] : Upgrades) {
+    // A part the player's levels lack adds nothing.
     auto owned = upgrades.find(part);
     if (owned == upgrades.end()) continue;
-    for (const AircraftUpgradeLevel& level : levels) {
+    for (const AircraftPartUpgrade& level : levels) {
       if (level.Level > owned->second) continue;
-      out.Durability += level.Durability;
-      out.Speed += level.Speed;
-      out.Maneuverability += level.Maneuverability;
-      out.FirePower += level.FirePower;
+      out.Durability += level.AttributesIncrement.DurabilityIncrease;
+      out.FirePower += level.AttributesIncrement.AttackIncrease;
+      out.Maneuverability += level.AttributesIncrement.ManeuverabilityIncrease;
+      out.Speed += level.AttributesIncrement.SpeedIncrease;
     }
   }
   return out;
+}
+
+AircraftAttributes Aircraft::GetCurrentLevelAttributes(const Levels& upgrades) const {
+  AircraftAttributes base = Attributes;
+  base.thrustClamp = 0.0f;
+  return ApplyUpgradeModifiersToAttributes(base, upgrades);
+}
+
+AircraftAttributes Aircraft::GetUpgradedAttributes(const Levels& upgrades) const {
+  return ApplyUpgradeModifiersToAttributes(AircraftAttributes{}, upgrades);
+}
+
+AircraftAttributes Aircraft::GetNextLevelUpgradeModifiers(std::string_view part, std::int32_t currentLevel) const {
+  const std::vector<AircraftPartUpgrade>* ladder = Upgrades.Find(part);
+  if (!ladder || currentLevel < 0 || static_cast<std::size_t>(currentLevel) + 1 > ladder->size()) return {};
+  return AircraftAttributesUtils::BuildFromUpgradeIncremets(
+      (*ladder)[static_cast<std::size_t>(currentLevel)].AttributesIncrement);
+}
+
+std::vector<Aircraft> AircraftData::GetAllAircraftsUntilTier(std::int32_t maxTier) const {
+  std::vector<Aircraft> out;
+  for (const Aircraft& a : Aircrafts())
+    if (a.Tier <= maxTier) out.push_back(a);
+  return out;
+}
+
+AircraftAttributes AircraftData::GetAttributesMaxValuesForAircraft(std::string_view aircraftId) const {
+  const Aircraft* aircraft = GetAircraftById(aircraftId);
+  if (!aircraft) return {};
+  AircraftAttributes out = aircraft->Attributes;
+  for (const auto& [part, levels] : aircraft->Upgrades)
+    for (const AircraftPartUpgrade& level : levels)
+      out = out + AircraftAttributesUtils::BuildFromUpgradeIncremets(level.AttributesIncrement);
+  out.aircraftBaseManeuver = aircraft->Attributes.aircraftBaseManeuver;
+  return out;
+}
+
+AircraftAttributes AircraftData::GetAttributesMaxValues() const {
+  if (maxAttrsSet_) return maxAttrs_;
+  AircraftAttributes max;
+  for (const Aircraft& a : Aircrafts()) {
+    float durability = a.Attributes.Durability, speed = a.Attributes.Speed;
+    float maneuverability = a.Attributes.Maneuverability, firePower = a.Attributes.FirePower;
+    for (const auto& [part, levels] : a.Upgrades) {
+      for (const AircraftPartUpgrade& level : levels) {
+        durability += std::max(0.0f, level.AttributesIncrement.DurabilityIncrease);
+        speed += std::max(0.0f, level.AttributesIncrement.SpeedIncrease);
+        maneuverability += std::max(0.0f, level.AttributesIncrement.ManeuverabilityIncrease);
+        firePower += std::max(0.0f, level.AttributesIncrement.AttackIncrease);
+      }
+    }
+    max.Durability = std::max(max.Durability, durability);
+    max.Speed = std::max(max.Speed, speed);
+    max.Maneuverability = std::max(max.Maneuverability, maneuverability);
+    max.FirePower = std::max(max.FirePower, firePower);
+  }
+  maxAttrs_ = max;
+  maxAttrsSet_ = true;
+  return maxAttrs_;
+}
+
+SpritePtr AircraftData::GetAircraftPartImage(std::string_view partName) const {
+  if (partName == ConstantsData::CockpitPart) return imageCockpit;
+  if (partName == ConstantsData::FuselagePart) return imageFuselage;
+  if (partName == ConstantsData::TurboPart) return imageTurbo;
+  if (partName == ConstantsData::WeaponsPart) return imageWeapons;
+  if (partName == ConstantsData::WingsPart) return imageWings;
+  return nullptr;
 }
 
 void AircraftData::Add(Aircraft aircraft) {
@@ -54,12 +134,39 @@ const DecalConfig* DecalData::GetById(std::string_view id) const {
   return nullptr;
 }
 
-const PaintJobConfig* PaintJobData::GetById(std::string_view id) const {
-  for (const PaintJobConfig& p : RemoteConfig().Patterns)
-    if (p.Id == id) return &p;
-  for (const PaintJobConfig& s : RemoteConfig().Skins)
-    if (s.Id == id) return &s;
+namespace {
+template <typename Config>
+const Config* FindById(const std::vector<Config>& list, std::string_view id) {
+  for (const Config& c : list)
+    if (c.Id == id) return &c;
   return nullptr;
+}
+template <typename Config>
+std::vector<std::string> IdsOf(const std::vector<Config>& list) {
+  std::vector<std::string> out;
+  for (const Config& c : list) out.push_back(c.Id);
+  return out;
+}
+}  // namespace
+
+std::string DecalConfig::GetNameLocalized() const { return LocalizationService::Localize("decalName_" + Id); }
+std::string PaintJobConfig::GetNameLocalized() const { return LocalizationService::Localize("paintJobName_" + Id); }
+
+const PatternConfig* PaintJobData::GetPatternById(std::string_view id) const { return FindById(Patterns(), id); }
+const SkinConfig* PaintJobData::GetSkinById(std::string_view id) const { return FindById(Skins(), id); }
+std::vector<std::string> PaintJobData::PatternIds() const { return IdsOf(Patterns()); }
+std::vector<std::string> PaintJobData::SkinIds() const { return IdsOf(Skins()); }
+
+std::vector<SkinConfig> PaintJobData::GetSkinsByAircraftId(std::string_view aircraftId) const {
+  std::vector<SkinConfig> out;
+  for (const SkinConfig& s : Skins())
+    if (s.Aircraft == aircraftId) out.push_back(s);
+  return out;
+}
+
+const PaintJobConfig* PaintJobData::GetById(std::string_view id) const {
+  if (const PatternConfig* pattern = GetPatternById(id)) return pattern;
+  return GetSkinById(id);
 }
 
 // Lookups by tier (the bot loadouts draw from them).
@@ -84,54 +191,88 @@ std::vector<PaintJobConfig> PaintJobData::GetByTier(std::int32_t tier) const {
   std::vector<PaintJobConfig> out;
   for (const PaintJobConfig& p : RemoteConfig().Patterns)
     if (p.TierToUnlock == tier) out.push_back(p);
-  for (const PaintJobConfig& s : RemoteConfig().Skins)
+  for (const SkinConfig& s : RemoteConfig().Skins)
     if (s.TierToUnlock == tier) out.push_back(s);
   return out;
 }
 
 namespace {
 
-void RequireObject(const Json& j, const char* what) {
+void RequireObject(const OrderedJson& j, const char* what) {
   if (!j.is_object()) throw Json::type_error::create(302, std::string(what) + " must be an object", &j);
 }
 
+// The member of that name, letter case aside; none when absent.
+const OrderedJson* FindMember(const OrderedJson& j, const char* name) {
+  if (auto it = j.find(name); it != j.end()) return &*it;
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (json_detail::EqualsIgnoreCase(it.key(), name)) return &*it;
+  return nullptr;
+}
+
 template <typename T>
-void Read(const Json& j, const char* name, T& out) {
+void Read(const OrderedJson& j, const char* name, T& out) {
   json_detail::Read(j, name, out);
 }
 
 // An object from id to entry; an entry without an Id takes its key.
 template <typename Entry>
-std::vector<Entry> ReadById(const Json& j, const char* what) {
+std::vector<Entry> ReadById(const OrderedJson& j, const char* what) {
   RequireObject(j, what);
   std::vector<Entry> out;
-  for (const auto& [id, value] : j.items()) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
     Entry entry;
-    entry.Id = id;
-    from_json(value, entry);
+    entry.Id = it.key();
+    from_json(*it, entry);
     out.push_back(std::move(entry));
   }
   return out;
 }
 
-void ReadCustomisation(const Json& j, std::string& id, std::int32_t& tier, UpgradeIncrement& increment) {
+template <typename Config>
+void ReadCustomisation(const OrderedJson& j, Config& c) {
   RequireObject(j, "a customisation entry");
-  Read(j, "Id", id);
-  Read(j, "TierToUnlock", tier);
-  Read(j, "AttributesIncrement", increment);
+  Read(j, "Id", c.Id);
+  Read(j, "Name", c.Name);
+  Read(j, "Rarity", c.Rarity);
+  Read(j, "AvailableInLootboxes", c.AvailableInLootboxes);
+  Read(j, "TierToUnlock", c.TierToUnlock);
+  Read(j, "AttributesIncrement", c.AttributesIncrement);
+  Read(j, "PurchaseInfo", c.PurchaseInfo);
 }
 
 }  // namespace
 
-void from_json(const Json& j, DecalConfig& decal) {
-  ReadCustomisation(j, decal.Id, decal.TierToUnlock, decal.AttributesIncrement);
+void from_json(const OrderedJson& j, DecalConfig& decal) {
+  ReadCustomisation(j, decal);
+  Read(j, "EffectTime", decal.EffectTime);
 }
 
-void from_json(const Json& j, PaintJobConfig& paintJob) {
-  ReadCustomisation(j, paintJob.Id, paintJob.TierToUnlock, paintJob.AttributesIncrement);
+void from_json(const OrderedJson& j, PaintJobConfig& paintJob) {
+  ReadCustomisation(j, paintJob);
 }
 
-void from_json(const Json& j, UpgradeIncrement& increment) {
+void from_json(const OrderedJson& j, SkinConfig& skin) {
+  ReadCustomisation(j, skin);
+  Read(j, "Aircraft", skin.Aircraft);
+}
+
+void from_json(const OrderedJson& j, Price& p) {
+  RequireObject(j, "a price");
+  Read(j, "Hard", p.Hard);
+  Read(j, "Soft", p.Soft);
+  Read(j, "IncreasePerTier", p.IncreasePerTier);
+}
+
+void from_json(const OrderedJson& j, PurchaseInfo& p) {
+  RequireObject(j, "a price");
+  Read(j, "Soft", p.Soft);
+  Read(j, "Hard", p.Hard);
+  Read(j, "DeliverTime", p.DeliverTime);
+  Read(j, "IncreasePerTier", p.IncreasePerTier);
+}
+
+void from_json(const OrderedJson& j, UpgradeIncrement& increment) {
   RequireObject(j, "an increment");
   Read(j, "DurabilityIncrease", increment.DurabilityIncrease);
   Read(j, "AttackIncrease", increment.AttackIncrease);
@@ -139,14 +280,14 @@ void from_json(const Json& j, UpgradeIncrement& increment) {
   Read(j, "ManeuverabilityIncrease", increment.ManeuverabilityIncrease);
 }
 
-void from_json(const Json& j, AircraftAttributes& attributes) {
+void from_json(const OrderedJson& j, AircraftAttributes& attributes) {
   RequireObject(j, "attributes");
   // thrustClamp is derived from Speed, never read.
   Read(j, "Durability", attributes.Durability);
   Read(j, "Speed", attributes.Speed);
   Read(j, "Maneuverability", attributes.Maneuverability);
   Read(j, "FirePower", attributes.FirePower);
-  if (auto it = j.find("AircraftBaseManeuver"); it != j.end()) {
+  if (const OrderedJson* it = FindMember(j, "AircraftBaseManeuver")) {
     RequireObject(*it, "AircraftBaseManeuver");
     AircraftBaseManeuver& m = attributes.aircraftBaseManeuver;
     Read(*it, "UpwardPitch", m.UpwardPitch);
@@ -156,49 +297,49 @@ void from_json(const Json& j, AircraftAttributes& attributes) {
   }
 }
 
-void from_json(const Json& j, Aircraft& aircraft) {
+void from_json(const OrderedJson& j, Aircraft& aircraft) {
   RequireObject(j, "an aircraft");
   Read(j, "Id", aircraft.Id);
   Read(j, "Tier", aircraft.Tier);
   Read(j, "PrefabIdentifier", aircraft.PrefabIdentifier);
   Read(j, "BaseAttributes", aircraft.Attributes);
-  auto upgrades = j.find("Upgrades");
-  if (upgrades == j.end()) return;
+  Read(j, "Name", aircraft.Name);
+  Read(j, "PurchaseInfo", aircraft.PurchaseInfo);
+  const OrderedJson* upgrades = FindMember(j, "Upgrades");
+  if (!upgrades) return;
   RequireObject(*upgrades, "Upgrades");
   aircraft.Upgrades.clear();
-  for (const auto& [part, list] : upgrades->items()) {
+  for (auto it = upgrades->begin(); it != upgrades->end(); ++it) {
+    const OrderedJson& list = *it;
     if (!list.is_array()) throw Json::type_error::create(302, "an upgrade ladder must be an array", &list);
-    std::vector<AircraftUpgradeLevel>& levels = aircraft.Upgrades[part];
-    for (const Json& entry : list) {
+    std::vector<AircraftPartUpgrade>& levels = aircraft.Upgrades[it.key()];
+    for (const OrderedJson& entry : list) {
       RequireObject(entry, "an upgrade level");
-      AircraftUpgradeLevel level;
+      AircraftPartUpgrade level;
       level.Level = static_cast<std::int32_t>(levels.size()) + 1;
+      Read(entry, "Name", level.Name);
       Read(entry, "Level", level.Level);
-      UpgradeIncrement increment;
-      Read(entry, "AttributesIncrement", increment);
-      level.Durability = increment.DurabilityIncrease;
-      level.Speed = increment.SpeedIncrease;
-      level.Maneuverability = increment.ManeuverabilityIncrease;
-      level.FirePower = increment.AttackIncrease;
-      levels.push_back(level);
+      Read(entry, "AttributesIncrement", level.AttributesIncrement);
+      Read(entry, "PurchaseInfo", level.PurchaseInfo);
+      levels.push_back(std::move(level));
     }
   }
 }
 
-void from_json(const Json& j, AircraftCatalogue& catalogue) {
+void from_json(const OrderedJson& j, AircraftCatalogue& catalogue) {
   catalogue.Aircrafts = ReadById<Aircraft>(j, "the aircraft catalogue");
 }
 
-void from_json(const Json& j, Decals& decals) {
+void from_json(const OrderedJson& j, Decals& decals) {
   RequireObject(j, "the decal catalogue");
   Read(j, "MaxEquipped", decals.MaxEquipped);
-  if (auto it = j.find("Items"); it != j.end()) decals.Items = ReadById<DecalConfig>(*it, "Items");
+  if (const OrderedJson* it = FindMember(j, "Items")) decals.Items = ReadById<DecalConfig>(*it, "Items");
 }
 
-void from_json(const Json& j, PaintJobs& paintJobs) {
+void from_json(const OrderedJson& j, PaintJobs& paintJobs) {
   RequireObject(j, "the paint-job catalogue");
-  if (auto it = j.find("Patterns"); it != j.end()) paintJobs.Patterns = ReadById<PaintJobConfig>(*it, "Patterns");
-  if (auto it = j.find("Skins"); it != j.end()) paintJobs.Skins = ReadById<PaintJobConfig>(*it, "Skins");
+  if (const OrderedJson* it = FindMember(j, "Patterns")) paintJobs.Patterns = ReadById<PaintJobConfig>(*it, "Patterns");
+  if (const OrderedJson* it = FindMember(j, "Skins")) paintJobs.Skins = ReadById<SkinConfig>(*it, "Skins");
 }
 
 }  // namespace cv

@@ -7,7 +7,7 @@ namespace {
 
 TEST(CatalogueDocumentsTest, CustomisationCataloguesReadEntriesByIdAndTakeTheKeyAsId) {
   MatchCatalogues catalogues;
-  catalogues.decalData.Add({"authored", 1, {}});
+  catalogues.decalData.Add({.Id = "authored", .TierToUnlock = 1});
   const Json documents = Json::parse(R"({
     "Decals": {"MaxEquipped": 3, "Items": {"decal_x": {"TierToUnlock": 2, "AttributesIncrement": {"SpeedIncrease": 0.1}},
                                            "decal_y": {"Id": "decal_y", "TierToUnlock": 1}}},
@@ -60,11 +60,96 @@ TEST(CatalogueDocumentsTest, AnAircraftReadsItsAttributesAndUpgradeLadder) {
   EXPECT_EQ(jet->PrefabIdentifier, "model");
   EXPECT_FLOAT_EQ(jet->Attributes.thrustClamp, 0.0f);  // derived, never read
   EXPECT_FLOAT_EQ(jet->Attributes.aircraftBaseManeuver.Roll, 90.0f);
-  const auto& turbo = jet->Upgrades.at("turbo");
+  ASSERT_NE(jet->Upgrades.Find("turbo"), nullptr);
+  const auto& turbo = *jet->Upgrades.Find("turbo");
   ASSERT_EQ(turbo.size(), 2u);
   EXPECT_EQ(turbo[0].Level, 1);
   EXPECT_EQ(turbo[1].Level, 5);
   EXPECT_FLOAT_EQ(jet->GetCurrentLevelAttributes({{"turbo", 1}}).Speed, 320.0f);
+}
+
+Aircraft LadderedAircraft(std::string id, std::int32_t tier) {
+  Aircraft a;
+  a.Id = std::move(id);
+  a.Tier = tier;
+  a.Attributes.Durability = 100.0f;
+  a.Attributes.Speed = 200.0f;
+  float step = 1.0f;
+  for (const auto& [part, level] : AircraftData::DefaultAircraftUpgrades()) {
+    a.Upgrades[part] = {{.Level = 1, .AttributesIncrement = {.DurabilityIncrease = step}},
+                        {.Level = 2, .AttributesIncrement = {.DurabilityIncrease = 10.0f, .SpeedIncrease = -5.0f}}};
+    step += 1.0f;
+  }
+  return a;
+}
+
+TEST(AircraftCatalogueTest, LevelOneCarriesItsIncrementsAndTheLadderEndAddsNothing) {
+  const Aircraft a = LadderedAircraft("falcon", 1);
+  const auto levels = AircraftData::DefaultAircraftUpgrades();
+  // The five level-1 increments: 1 + 2 + 3 + 4 + 5.
+  EXPECT_FLOAT_EQ(a.GetCurrentLevelAttributes(levels).Durability, 115.0f);
+  EXPECT_FLOAT_EQ(a.GetUpgradedAttributes(levels).Durability, 15.0f);
+  EXPECT_FLOAT_EQ(a.GetUpgradedAttributes(levels).Speed, 0.0f);
+  const AircraftAttributes next = a.GetNextLevelUpgradeModifiers("wings", 1);
+  EXPECT_FLOAT_EQ(next.Durability, 10.0f);
+  EXPECT_FLOAT_EQ(next.Speed, -5.0f);
+  const AircraftAttributes atEnd = a.GetNextLevelUpgradeModifiers("wings", 2);
+  EXPECT_EQ(atEnd.Durability + atEnd.Speed + atEnd.Maneuverability + atEnd.FirePower, 0.0f);
+  EXPECT_TRUE(a.IsValidUpgradeInfo("wings", 2));
+  EXPECT_FALSE(a.IsValidUpgradeInfo("wings", 3));
+  EXPECT_FALSE(a.IsValidUpgradeInfo("wings", 0));
+  EXPECT_FALSE(a.IsValidUpgradeInfo("tail", 1));
+}
+
+TEST(AircraftCatalogueTest, TierLookupsMaximaAndPartPictures) {
+  AircraftData aircrafts;
+  for (auto [id, tier] : {std::pair{"t1", 1}, {"t4a", 4}, {"t2", 2}, {"t4b", 4}}) aircrafts.Add(LadderedAircraft(id, tier));
+  const auto top = aircrafts.GetAircraftsByTier(9);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].Id, "t4a");
+  EXPECT_EQ(top[1].Id, "t4b");
+  EXPECT_EQ(aircrafts.GetAllAircraftsUntilTier(2).size(), 2u);
+
+  // Per aircraft the negative speed steps count; over the catalogue they do not.
+  EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValuesForAircraft("t1").Speed, 175.0f);
+  EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValuesForAircraft("t1").Durability, 165.0f);
+  EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValuesForAircraft("none").Durability, 0.0f);
+  EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValues().Speed, 200.0f);
+  aircrafts.Add(Aircraft{.Id = "fast", .Attributes = {.Speed = 900.0f}});
+  EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValues().Speed, 200.0f);  // kept from the first call
+
+  aircrafts.imageWings = Sprite::Create("wings");
+  EXPECT_EQ(aircrafts.GetAircraftPartImage("wings"), aircrafts.imageWings);
+  EXPECT_EQ(aircrafts.GetAircraftPartImage("Wings"), nullptr);
+}
+
+TEST(AircraftCatalogueTest, TheThrustClampIsComputedInSinglePrecision) {
+  AircraftAttributes attributes;
+  attributes.Speed = 100.0f;
+  const float expected = 100.0f * 0.27f * 0.46f * 0.05f / 0.95f;
+  EXPECT_EQ(attributes.ThrustClamp(), expected);
+  EXPECT_EQ(attributes.thrustClamp, expected);
+  const AircraftAttributes sum = attributes + attributes;
+  EXPECT_EQ(sum.thrustClamp, 0.0f);
+  EXPECT_FLOAT_EQ(sum.Speed, 200.0f);
+  EXPECT_FLOAT_EQ((sum / 2.0f).Speed, 100.0f);
+}
+
+TEST(CatalogueDocumentsTest, AircraftAndLaddersKeepDocumentOrderWithTheirPrices) {
+  AircraftData aircrafts;
+  ASSERT_TRUE(aircrafts.LoadFrom(OrderedJson::parse(R"({"Aircrafts": {
+      "zeta": {"Name": "Zeta", "purchaseInfo": {"Soft": 500, "DeliverTime": 60},
+               "Upgrades": {"wings": [{"Name": "w1", "PurchaseInfo": {"Hard": 3}}], "cockpit": []}},
+      "alpha": {"Tier": 2}}})")));
+  ASSERT_EQ(aircrafts.Aircrafts().size(), 2u);
+  EXPECT_EQ(aircrafts.Aircrafts()[0].Id, "zeta");
+  const Aircraft& zeta = aircrafts.Aircrafts()[0];
+  EXPECT_EQ(zeta.Name, "Zeta");
+  EXPECT_EQ(zeta.PurchaseInfo.Soft, 500);
+  EXPECT_EQ(zeta.PurchaseInfo.DeliverTime, 60);
+  EXPECT_EQ(zeta.Upgrades.begin()->first, "wings");
+  EXPECT_EQ(zeta.Upgrades.at("wings")[0].PurchaseInfo.Hard, 3);
+  EXPECT_EQ(zeta.Upgrades.at("wings")[0].Name, "w1");
 }
 
 }  // namespace

@@ -22,18 +22,23 @@ class JetDataTest : public ::testing::Test {
     a.Id = "aircraft_a";
     a.PrefabIdentifier = "model_a";
     a.Attributes = {0.0f, 120.0f, 250.0f, 2.0f, 1.5f, {10.0f, 20.0f, 30.0f, 40.0f}};
-    a.Upgrades["turbo"] = {{1, 0, 10.0f, 0, 0}, {2, 0, 15.0f, 0, 0}, {3, 0, 99.0f, 0, 0}};
-    a.Upgrades["weapons"] = {{1, 0, 0, 0, 0.5f}};
+    auto speed = [](int level, float add) { return AircraftPartUpgrade{.Level = level, .AttributesIncrement = {.SpeedIncrease = add}}; };
+    a.Upgrades["turbo"] = {speed(1, 10.0f), speed(2, 15.0f), speed(3, 99.0f)};
+    a.Upgrades["weapons"] = {{.Level = 1, .AttributesIncrement = {.AttackIncrease = 0.5f}}};
     catalogue.aircraftData.Add(a);
     Aircraft b = a;
     b.Id = "aircraft_b";
     b.PrefabIdentifier = "unknown_model";
     catalogue.aircraftData.Add(b);
 
-    catalogue.decalData.Add({"decal_1", 1, {0, 0, 0.1f, 0}});
-    catalogue.decalData.Add({"decal_2", 1, {0.05f, 0, 0.1f, 0}});
-    catalogue.paintJobData.AddPattern({"paint_1", 1, {0, 0.2f, 0.1f, 0}});
-    catalogue.paintJobData.AddSkin({"skin_1", 1, {0, 0, 0, 0.3f}});
+    catalogue.decalData.Add({.Id = "decal_1", .TierToUnlock = 1, .AttributesIncrement = {0, 0, 0.1f, 0}});
+    catalogue.decalData.Add({.Id = "decal_2", .TierToUnlock = 1, .AttributesIncrement = {0.05f, 0, 0.1f, 0}});
+    catalogue.paintJobData.AddPattern({.Id = "paint_1", .TierToUnlock = 1, .AttributesIncrement = {0, 0.2f, 0.1f, 0}});
+    SkinConfig skin;
+    skin.Id = "skin_1";
+    skin.TierToUnlock = 1;
+    skin.AttributesIncrement = {0, 0, 0, 0.3f};
+    catalogue.paintJobData.AddSkin(skin);
   }
 
   AircraftPrefabsCollection prefabs;

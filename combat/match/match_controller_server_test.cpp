@@ -431,7 +431,7 @@ TEST_F(MatchControllerServerTest, TheRostersConfigurationTunesTheRegisteredScene
   ASSERT_NE(aircraft, nullptr);
   ASSERT_EQ(aircraft->Upgrades.at("fuselage").size(), 1u);
   EXPECT_EQ(aircraft->Upgrades.at("fuselage")[0].Level, 1);
-  EXPECT_FLOAT_EQ(aircraft->Upgrades.at("fuselage")[0].Durability, 10.0f);
+  EXPECT_FLOAT_EQ(aircraft->Upgrades.at("fuselage")[0].AttributesIncrement.DurabilityIncrease, 10.0f);
   EXPECT_TRUE(console.Contains("Jet 0 keeps the default aircraft"));
   Frames(1);
   EXPECT_EQ(Jet(0)->GetHealthComponent()->MaxHealth(), 250.0f);

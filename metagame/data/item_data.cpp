@@ -1,0 +1,147 @@
+#include "metagame/data/item_data.h"
+
+#include <stdexcept>
+
+#include "app/log/logger.h"
+#include "app/text/localization.h"
+#include "metagame/data/json_fields.h"
+
+namespace cv {
+
+using catalogue_json::Read;
+
+std::string Consumable::GetNameLocalized() const {
+  return LocalizationService::Localize("consumableName_" + id, LocalizationPreprocess::AllUpperCase);
+}
+std::string Consumable::GetDescriptionLocalized() const {
+  return LocalizationService::Localize("consumableDescription_" + id);
+}
+std::string Consumable::GetShortDescriptionLocalized() const {
+  return LocalizationService::Localize("consumableShortDescription_" + id);
+}
+
+bool ConsumableCollection::Initialize() {
+  return consumablesDict_.Build(consumables, [](const Consumable& c) -> const std::string& { return c.id; },
+                                "ConsumableCollection");
+}
+
+std::vector<Consumable> ConsumableCollection::GetConsumableListByType(ConsumableType type) const {
+  std::vector<Consumable> out;
+  for (const Consumable& c : consumables)
+    if (c.type == type) out.push_back(c);
+  return out;
+}
+
+std::optional<EnhancementType> ParseEnhancementType(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::string name(text);
+  if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  if (name == "Attack") return EnhancementType::Attack;
+  if (name == "Defense") return EnhancementType::Defense;
+  if (name == "Heal") return EnhancementType::Heal;
+  return std::nullopt;
+}
+
+const Enhancement* EnhancementData::GetEnhancementById(std::string_view id) const {
+  for (const Enhancement& e : EnhancementsList())
+    if (e.ConsumableId == id) return &e;
+  return nullptr;
+}
+
+std::int32_t QuestChestData::GetQuestChestPointsByDifficulty(std::string_view difficulty) const {
+  const std::int32_t* points = RemoteConfig().PointsPerQuest.Find(difficulty);
+  return points ? *points : 0;
+}
+
+void QuestChestData::LogOnce(const std::string& message) const {
+  // Once: the quests screen asks on every redraw.
+  if (logged_) return;
+  logged_ = true;
+  Logger::Error("[QuestChestData] {0}", message);
+}
+
+const std::string* QuestChestData::CycleName(std::int32_t count) const {
+  const auto& cycle = RemoteConfig().Cycle;
+  if (cycle.empty() || count < 0) {
+    LogOnce(cycle.empty() ? "The chest cycle is empty: no chest" : "A negative cycle count gives no chest");
+    return nullptr;
+  }
+  const std::string& name = cycle[static_cast<std::size_t>(count) % cycle.size()];
+  if (!RemoteConfig().PointsToOpen.Find(name)) {
+    LogOnce("The chest cycle names " + name + ", which has no points to open: no chest");
+    return nullptr;
+  }
+  return &name;
+}
+
+std::optional<std::int32_t> QuestChestData::GetPointsToOpenByCycleCount(std::int32_t count) const {
+  const std::string* name = CycleName(count);
+  if (!name) return std::nullopt;
+  return *RemoteConfig().PointsToOpen.Find(*name);
+}
+
+const LootboxQuality* QuestChestData::GetBoxQualityByCycleCount(std::int32_t count) const {
+  const std::string* name = CycleName(count);
+  if (!name) return nullptr;
+  try {
+    return &LootboxQuality::FromString(*name);
+  } catch (const std::invalid_argument& e) {
+    LogOnce(e.what());
+    return nullptr;
+  }
+}
+
+std::string QuestTemplate::LocalizationKey() const {
+  const std::string* key = metadata.Find("localizationKey");
+  return key ? *key : std::string();
+}
+
+QuestTemplate QuestTemplateData::GetTemplateById(std::string_view templateId) const {
+  const QuestTemplate* found = RemoteConfig().Find(templateId);
+  return found ? *found : QuestTemplate{};
+}
+
+void from_json(const OrderedJson& j, Enhancement& e) {
+  catalogue_json::RequireObject(j, "an enhancement");
+  Read(j, "ConsumableId", e.ConsumableId);
+  Read(j, "EffectTime", e.EffectTime);
+  Read(j, "CooldownTime", e.CooldownTime);
+  Read(j, "Modifier", e.Modifier);
+  Read(j, "Type", e.Type);
+  Read(j, "MaxPerMatch", e.MaxPerMatch);
+  Read(j, "PurchaseInfo", e.PurchaseInfo);
+  // A kind that names nothing fails the whole record here, not in a match.
+  if (!ParseEnhancementType(e.Type))
+    throw Json::other_error::create(501, "enhancement " + e.ConsumableId + " has an unknown Type " + e.Type, &j);
+}
+
+void from_json(const OrderedJson& j, LootboxRewardsConfig& c) {
+  Read(j, "ConsumablesAmount", c.ConsumablesAmount);
+  Read(j, "MinSoftCurrency", c.MinSoftCurrency);
+  Read(j, "MaxSoftCurrency", c.MaxSoftCurrency);
+  Read(j, "MinHardCurrency", c.MinHardCurrency);
+  Read(j, "MaxHardCurrency", c.MaxHardCurrency);
+  Read(j, "PatternDecalChance", c.PatternDecalChance);
+  Read(j, "EnergyRefillChance", c.EnergyRefillChance);
+}
+
+void from_json(const OrderedJson& j, LootboxQualityConfig& c) {
+  Read(j, "Rewards", c.Rewards);
+  Read(j, "DeliveryDurationSeconds", c.DeliveryDurationSeconds);
+}
+
+void from_json(const OrderedJson& j, LootboxConfig& c) {
+  Read(j, "InventoryLimit", c.InventoryLimit);
+  Read(j, "SimultaneousDeliveryLimit", c.SimultaneousDeliveryLimit);
+  Read(j, "Qualities", c.Qualities);
+}
+
+void from_json(const OrderedJson& j, QuestChestConfig& c) {
+  Read(j, "Cycle", c.Cycle);
+  Read(j, "PointsPerQuest", c.PointsPerQuest);
+  Read(j, "PointsToOpen", c.PointsToOpen);
+}
+
+void from_json(const OrderedJson& j, QuestTemplate& t) { Read(j, "metadata", t.metadata); }
+
+}  // namespace cv

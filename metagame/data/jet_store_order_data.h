@@ -1,0 +1,24 @@
+#pragma once
+// The order the aircraft store lists aircraft in.
+#include <string>
+#include <vector>
+
+#include "app/config/remote_config.h"
+#include "metagame/data/json_fields.h"
+
+namespace cv {
+
+struct JetStoreOrderConfig {
+  std::vector<std::string> Order;
+};
+
+inline void from_json(const OrderedJson& j, JetStoreOrderConfig& c) { catalogue_json::Read(j, "Order", c.Order); }
+
+class JetStoreOrderData : public RemoteConfigurableData<JetStoreOrderConfig> {
+ public:
+  explicit JetStoreOrderData(std::string configKey = "JetStoreOrderData", JetStoreOrderConfig authored = {})
+      : RemoteConfigurableData(std::move(configKey), std::move(authored)) {}
+  const std::vector<std::string>& JetStoreOrder() const { return RemoteConfig().Order; }
+};
+
+}  // namespace cv

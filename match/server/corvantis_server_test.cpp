@@ -174,9 +174,10 @@ struct Matchmaker {
     }
     return false;
   }
-  testing::TestHttpServer http;
+  // The server's handler writes these until the server is gone.
   std::mutex mutex;
   Strings ops, bodies;
+  testing::TestHttpServer http;
 };
 
 TEST(CorvantisServer, StartsWithNoEnvironmentOnPort8080AndEndsOnSigterm) {

@@ -57,7 +57,7 @@ int main() {
     // With the room manager, SIGTERM reaches the room through its library;
     // every other first signal is relayed here as the same request.
     std::atomic<int> signals{0};
-    const bool roomManagerWatchesSigterm = Environment::KestromEnabled();
+    const bool roomManagerWatchesSigterm = Environment::KestromEnabled() && !Environment::KestromUrl().empty();
     auto onSignal = [&signals, forwarder, roomManagerWatchesSigterm](int signal) {
       const int count = ++signals;
       Logger::Get()->Debug("[MatchServer] Signal {0}: {1}", signal, count == 1 ? "ending the room" : "quitting now");

@@ -20,7 +20,7 @@ void BM_FlightModelStep(benchmark::State& state) {
   params.airSupportVelocityCurve = &basicMove.airSupportVelocityCurve;
   params.airSupportHeightCurve = &basicMove.airSupportHeightCurve;
   params.freedomCurve = &basicMove.freedomCurve;
-  params.thrustClamp = MaxVelocityToJetThrustClamp(300.0f);
+  params.thrustClamp = GameUtils::MaxVelocityToJetThrustClamp(300.0f);
   FlightPose pose;
   pose.position = {0, 300, 0};
   PhysicsState physics;

@@ -57,6 +57,17 @@ function(corvantis_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  # For the include-layer check (cmake/include_layers.cmake): which folders
+  # this library's files sit in, and what its tests link besides it.
+  if(ARG_SUBDIRS)
+    list(TRANSFORM ARG_SUBDIRS PREPEND ${root}/ OUTPUT_VARIABLE own_dirs)
+  else()
+    set(own_dirs ${root})
+  endif()
+  list(TRANSFORM ARG_EXCLUDE PREPEND ${root}/ OUTPUT_VARIABLE excluded_dirs)
+  set_target_properties(${name} PROPERTIES CORVANTIS_DIRS "${own_dirs}" CORVANTIS_EXCLUDED "${excluded_dirs}"
+                                           CORVANTIS_TEST_LINKS "${ARG_TEST_LINKS}")
+  set_property(GLOBAL APPEND PROPERTY CORVANTIS_LIBRARIES ${name})
   set(own_testing "")
   if(CORVANTIS_TESTS AND testing)
     add_library(${name}_testing STATIC ${testing})

@@ -3,6 +3,7 @@
 # match library to the screen framework, which must stop the configure with
 # the path that reached it.
 #   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DGENERATOR=.. -P link_check_test.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(configure_case dir result output)

@@ -8,6 +8,7 @@
 # ("nlohmann/json.hpp", "cxxabi.h"), unless it is one of the C and POSIX
 # headers below. Tests, test helpers and benchmarks may also include their
 # frameworks.
+cmake_minimum_required(VERSION 3.25)
 set(os_headers
   assert.h ctype.h errno.h fcntl.h limits.h poll.h signal.h spawn.h stdio.h stdlib.h string.h strings.h time.h unistd.h
   "arpa/[a-z_]+\\.h" "netinet/[a-z_]+\\.h" "sys/[a-z_]+\\.h")
@@ -38,6 +39,21 @@ foreach(folder IN LISTS top_folders)
       endif()
       string(APPEND failures "\n  ${file}: <${header}>")
     endforeach()
+  endforeach()
+endforeach()
+# Inside platform/, the window, GL and font engines stay in platform/draw.
+set(draw_pattern "SDL[^/]*\\.h|SDL2/.*|epoxy/.*|EGL/.*|GLES[0-9]*/.*|GL/.*|ft2build\\.h|freetype/.*|hb[^/]*\\.h|harfbuzz/.*|png\\.h")
+file(GLOB_RECURSE platform_files RELATIVE ${ROOT} ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp)
+foreach(file IN LISTS platform_files)
+  if(file MATCHES "^platform/draw/")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>.*" "\\1" header "${line}")
+    if(header MATCHES "^(${draw_pattern})$")
+      string(APPEND failures "\n  ${file}: <${header}> (drawing stays in platform/draw)")
+    endif()
   endforeach()
 endforeach()
 if(failures)

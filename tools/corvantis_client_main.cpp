@@ -3,8 +3,12 @@
 // a line per kill (as this device applies them), the final scoreboard and
 // any lootbox the server awards; then it exits (0 when the match ended).
 //
-//   corvantis-client --headless --host H --port P --player ID --match ID
+//   corvantis-client [--headless | --screenshot FILE.png [--frames N] [--size WxH]]
+//                    --host H --port P --player ID --match ID
 //                    --roster FILE [--latency MS] [--loss PERCENT] [--linger S]
+//
+// Without --headless it draws the match: in a window, flown by the player,
+// or offscreen into the picture --screenshot names.
 //   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
 //
 // --roster is the serialised GetMatchInfoResponse the matchmaker's push would
@@ -30,10 +34,12 @@
 #include "match/net/net_time.h"
 #include "match/server/velmora_server.h"
 #include "platform/core/console.h"
+#include "platform/draw/draw_loop.h"
 #include "platform/files/json.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
+#include "tools/match_view.h"
 
 namespace {
 
@@ -74,7 +80,9 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
   roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
   for (auto& player : *roster.mutable_matchinfo()->mutable_players())
     if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
-  Json config = Json::object();
+  // The embedded backend's documents, the convoy's travel time over them.
+  Json config = Json::parse(roster.config(), nullptr, false);
+  if (!config.is_object()) config = Json::object();
   if (args.count("--eta")) config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
   roster.set_config(config.dump());
   const int slot = args.count("--lootbox-slot") ? std::atoi(args.at("--lootbox-slot").c_str()) : -1;
@@ -144,6 +152,11 @@ class ClientProbe final : public Component {
 int main(int argc, char** argv) {
   auto args = ParseArgs(argc, argv);
   if (args.count("--write-backend")) return WriteBackend(args);
+  const auto drawing = draw::ParseDrawOptions(argc, argv);
+  if (!drawing.error.empty()) {
+    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
+    return 2;
+  }
   for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
     if (!args.count(required)) {
       std::fprintf(stderr, "corvantis-client: %s is required\n", required);
@@ -182,12 +195,13 @@ int main(int argc, char** argv) {
   {
     Runtime runtime(Runtime::ClockKind::Real);
     Physics physics;
-    Application::SetBatchMode(true);
+    Application::SetBatchMode(drawing.headless);
     Application::SetTargetFrameRate(60);
     Application::SetVSyncCount(0);
 
     DeviceMatchSceneOptions options;
-    options.computerPilotsOwnJet = true;
+    // In a window the player flies; headless and for pictures the computer does.
+    options.computerPilotsOwnJet = !drawing.drawsToWindow();
     // The same documents the server loads, so that both tune the match alike.
     options.config = roster.config();
     MatchControllerClient* controller = nullptr;
@@ -225,7 +239,12 @@ int main(int argc, char** argv) {
       if (!ended) Application::Quit(1);
     });
     controller->Initialize(&views, {playerId, "", "Automatic"});
-    code = runtime.Run();
+    if (drawing.headless) {
+      code = runtime.Run();
+    } else {
+      MatchView::Dress(*controller, matchData.matchInfo, drawing.drawsToWindow());
+      code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis") : draw::RunOffscreen(runtime, drawing);
+    }
   }
   return code;
 }

@@ -1,5 +1,6 @@
-// The game client. `--headless` runs the boot with no window and prints what
-// it did.
+// The game client. It draws its boot into a window; `--headless` runs the
+// boot with no window and prints what it did; `--screenshot FILE.png
+// [--frames N] [--size WxH]` draws offscreen and writes the picture.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/log/logger.h"
 #include "app/settings/settings.h"
 #include "platform/core/console.h"
+#include "platform/draw/draw_loop.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
 
@@ -51,24 +53,27 @@ class BootProbe : public cv::Component {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool headless = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--headless") == 0) headless = true;
-  if (!headless) {
-    std::fprintf(stderr, "corvantis: only --headless is available on this build\n");
+  const auto drawing = cv::draw::ParseDrawOptions(argc, argv);
+  if (!drawing.error.empty()) {
+    std::fprintf(stderr, "corvantis: %s\n", drawing.error.c_str());
     return 2;
   }
-  cv::Console::Log("corvantis: headless boot");
+  cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
   cv::Runtime runtime(cv::Runtime::ClockKind::Real);
-  cv::Application::SetBatchMode(true);
+  cv::Application::SetBatchMode(drawing.headless);
   runtime.SetTargetFrameRate(60);
-  cv::SceneManager::RegisterScene("Boot", [](cv::Scene& scene) {
-    scene.CreateGameObject("AppDelegate")->AddComponent<BootProbe>(10);
+  // Headless the boot ends by itself; drawn, it runs until the window closes
+  // (or the screenshot is taken).
+  const int frames = drawing.headless ? 10 : drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
+  cv::SceneManager::RegisterScene("Boot", [frames](cv::Scene& scene) {
+    scene.CreateGameObject("AppDelegate")->AddComponent<BootProbe>(frames);
   });
   cv::FrameThreadDispatcher::Initialize();
   cv::SceneManager::LoadScene("Boot");
   cv::Console::Log(cv::Format("corvantis: scene \"{0}\" loaded, running at {1} frames per second",
                               cv::SceneManager::GetActiveScene()->name(), runtime.targetFrameRate()));
-  return runtime.Run();
+  if (drawing.headless) return runtime.Run();
+  if (drawing.drawsToWindow()) return cv::draw::RunWindowed(runtime, drawing, "Corvantis");
+  return cv::draw::RunOffscreen(runtime, drawing);
 }

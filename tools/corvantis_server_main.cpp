@@ -3,9 +3,11 @@
 // environment (see match/server/environment.h; every value has a default, so
 // it starts with none at all).
 //
-// SIGTERM or SIGINT asks the room to end: at once when no match is under way,
-// else when its last player has gone. A second signal ends the process at
-// once. Either way the room reports terminated and the sockets close.
+// SIGTERM, SIGINT or SIGHUP asks the room to end: at once when no match is
+// under way, else when its last player has gone. A second signal ends the
+// process at once. Either way the room reports terminated and the sockets
+// close. A SERVER_PORT or READY_TOLERANCE_SECONDS it cannot use ends it at
+// once with exit code 2; a port it cannot bind, with exit code 1.
 #include <signal.h>
 
 #include <atomic>
@@ -41,6 +43,11 @@ int main() {
     auto logger = std::make_shared<ConsoleLogger>();
     logger->SetLogLevel(LogLevel::Debug);
     Logger::Install(logger);
+    for (const std::string& warning : Environment::Values().warnings) logger->Warning("[MatchServer] {0}", warning);
+    if (!Environment::Values().errors.empty()) {
+      for (const std::string& error : Environment::Values().errors) Logger::Error("[MatchServer] {0}", error);
+      return 2;
+    }
 
     ServerSceneOptions options = ServerSceneOptions::FromEnvironment();
     options.matchScene = BuildServerMatch;
@@ -50,29 +57,32 @@ int main() {
     // A room nobody can reach must not be offered as ready.
     auto* network = FindObjectOfType<ServerNetwork>();
     if (!network || !network->GetServer()->IsListening()) {
-      Logger::Error("[MatchServer] Cannot listen on UDP port {0}", Environment::ServerPort());
+      Logger::Error("[MatchServer] Cannot listen on UDP port {0}: {1}", Environment::ServerPort(),
+                    network ? network->GetServer()->Error() : std::string("no network"));
       code = 1;
     }
 
-    // With the room manager, SIGTERM reaches the room through its library;
-    // every other first signal is relayed here as the same request.
+    // Every first signal is relayed as the room manager's request. Its
+    // library also hears SIGTERM, but only between its own (possibly hung)
+    // requests; the forwarder reports "terminating" once either way.
     std::atomic<int> signals{0};
-    const bool roomManagerWatchesSigterm = Environment::KestromEnabled() && !Environment::KestromUrl().empty();
-    auto onSignal = [&signals, forwarder, roomManagerWatchesSigterm](int signal) {
+    auto onSignal = [&signals, forwarder](int signal) {
       const int count = ++signals;
       Logger::Get()->Debug("[MatchServer] Signal {0}: {1}", signal, count == 1 ? "ending the room" : "quitting now");
       if (count == 1) {
-        if (!(signal == SIGTERM && roomManagerWatchesSigterm) && forwarder) forwarder->RequestTermination();
+        if (forwarder) forwarder->RequestTermination();
         return;
       }
       MainThreadQueue::Instance().Post([] { Application::Quit(0); });
     };
     const int sigterm = ProcessSignals::Watch(SIGTERM, onSignal);
     const int sigint = ProcessSignals::Watch(SIGINT, onSignal);
+    const int sighup = ProcessSignals::Watch(SIGHUP, onSignal);
 
     if (code == 0) code = runtime.Run();
     ProcessSignals::Unwatch(sigterm);
     ProcessSignals::Unwatch(sigint);
+    ProcessSignals::Unwatch(sighup);
     // Leaving this scope tears the scene down: the room reports terminated
     // and the socket closes.
   }

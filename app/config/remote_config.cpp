@@ -1,15 +1,42 @@
 #include "app/config/remote_config.h"
 
+#include <stdexcept>
+
 namespace cv {
+
+std::vector<IRemoteConfigurable*> RemoteConfigCollection::RemoteConfigurables() const {
+  if (!named_) {
+    named_.emplace();
+    for (IRemoteConfigurable* c :
+         {basicControlsData.Configurable(), advancedControlsData.Configurable(), playerMovementData.Configurable(),
+          playerHealthData.Configurable(), playerWeaponData.Configurable(), playerFlareData.Configurable(),
+          botBehaviourData.Configurable(), botHealthData.Configurable(), botWeaponData.Configurable(),
+          botPowerCalculationData.Configurable(), convoyData.Configurable(), convoyHealthData.Configurable(),
+          constantsData.Configurable(), aircraftData.Configurable(), rankData.Configurable(),
+          scoreData.Configurable(), ratingData.Configurable(), energyData.Configurable(), missileData.Configurable(),
+          decalData.Configurable(), paintJobData.Configurable(), clanData.Configurable(),
+          clanWarsData.Configurable()})
+      if (c) named_->push_back(c);
+  }
+  std::vector<IRemoteConfigurable*> all = *named_;
+  all.insert(all.end(), extra_.begin(), extra_.end());
+  return all;
+}
 
 RemoteConfigLoader::RemoteConfigLoader(const IRemoteConfigCollection& collection, IFilePersistency& persistency)
     : persistency_(persistency) {
   for (IRemoteConfigurable* c : collection.RemoteConfigurables())
-    if (c && c->OverrideEnabled()) configurables_.push_back(c);
+    if (c && c->ConfigOverrideEnabled()) configurables_.push_back(c);
+  for (IRemoteConfigurable* c : configurables_) {
+    std::string name = c->ConfigMetadata().ConfigName;
+    bool known = false;
+    for (const ConfigInfo& info : configInfos_) known = known || info.Name == name;
+    if (!known) configInfos_.push_back({std::move(name), ConfigDocumentType::JsonObject});
+  }
 }
 
-const Json* RemoteConfigLoader::SelectToken(const Json& root, std::string_view path) {
-  const Json* node = &root;
+const OrderedJson* RemoteConfigLoader::SelectToken(const OrderedJson& root, std::string_view path) {
+  const OrderedJson* node = &root;
   while (!path.empty()) {
     std::size_t dot = path.find('.');
     std::string name(path.substr(0, dot));
@@ -22,9 +49,10 @@ const Json* RemoteConfigLoader::SelectToken(const Json& root, std::string_view p
   return node;
 }
 
-void RemoteConfigLoader::LoadConfigs(const std::vector<IRemoteConfigurable*>& configurables, const Json& document) {
+void RemoteConfigLoader::LoadConfigs(const std::vector<IRemoteConfigurable*>& configurables,
+                                     const OrderedJson& document) {
   for (IRemoteConfigurable* c : configurables) {
-    const Json* token = SelectToken(document, c->Key());
+    const OrderedJson* token = SelectToken(document, c->Key());
     // A missing key or null leaves the authored record in place.
     if (!token || token->is_null()) continue;
     try {
@@ -36,22 +64,23 @@ void RemoteConfigLoader::LoadConfigs(const std::vector<IRemoteConfigurable*>& co
 }
 
 void RemoteConfigLoader::OverrideConfigs(std::string_view json) {
-  Json root = Json::parse(json);
+  OrderedJson root = OrderedJson::parse(json);
   if (!root.is_object()) throw Json::type_error::create(302, "configuration is not a JSON object", &root);
-  for (auto& [name, value] : root.items()) {
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const std::string& name = it.key();
     // Names come from the backend: only plain file names reach the disk.
     if (!FilePersistency::IsValidFileName(name)) {
       Logger::Error("[RemoteConfigLoader] Skipped configuration with an invalid name: {0}", name);
       continue;
     }
-    WriteResult written = persistency_.WriteJson(name, value);
-    if (!written.Ok()) Logger::Error("[RemoteConfigLoader] Could not store {0}: {1}", name, written.error);
+    WriteResult written = persistency_.WriteJson(name, Json(*it));
+    if (!written.Ok()) throw std::runtime_error("[RemoteConfigLoader] Could not store " + name + ": " + written.error);
   }
   LoadConfigs(root);
 }
 
 bool LoadRemoteConfigs(const IRemoteConfigCollection& collection, std::string_view documents) {
-  Json root = Json::parse(documents, nullptr, false);
+  OrderedJson root = OrderedJson::parse(documents, nullptr, false);
   if (!root.is_object()) {
     Logger::Error("[RemoteConfigLoader] The configuration documents are not a JSON object");
     return false;

@@ -16,6 +16,11 @@ FilePersistency::FilePersistency(std::string filepath, std::shared_ptr<ISerializ
     : filepath_(std::move(filepath)),
       serializer_(serializer ? std::move(serializer) : std::make_shared<JsonSerializer>()) {}
 
+FilePersistency::FilePersistency(std::string filepath, std::shared_ptr<ISerializer> serializer, unsigned fileMode)
+    : FilePersistency(std::move(filepath), std::move(serializer)) {
+  fileMode_ = fileMode;
+}
+
 bool FilePersistency::IsValidFileName(std::string_view name) {
   return IsSafeFileName(name) && name.find("..") == std::string_view::npos;
 }
@@ -51,7 +56,7 @@ WriteResult FilePersistency::WriteJson(std::string_view name, const Json& object
     return {std::string("[FilePersistency] Cannot serialise: ") + e.what()};
   }
   std::string error;
-  if (!WriteFileAtomic(*path, text, &error)) return {"[FilePersistency] Cannot write " + *path + ": " + error};
+  if (!WriteFileAtomic(*path, text, &error, fileMode_)) return {"[FilePersistency] Cannot write " + *path + ": " + error};
   return {};
 }
 

@@ -89,6 +89,8 @@ class IFilePersistency {
 class FilePersistency final : public IFilePersistency {
  public:
   explicit FilePersistency(std::string filepath, std::shared_ptr<ISerializer> serializer = nullptr);
+  // Files written with `fileMode` (0600 for secrets only the player's account may read).
+  FilePersistency(std::string filepath, std::shared_ptr<ISerializer> serializer, unsigned fileMode);
   ReadResult<Json> ReadJson(std::string_view name) override;
   WriteResult WriteJson(std::string_view name, const Json& object) override;
   const std::string& Path() const { return filepath_; }
@@ -102,6 +104,7 @@ class FilePersistency final : public IFilePersistency {
 
   std::string filepath_;
   std::shared_ptr<ISerializer> serializer_;
+  unsigned fileMode_ = 0644;
 };
 
 }  // namespace cv

@@ -94,4 +94,22 @@ void ConsoleLogger::LogError(const std::exception& exception, std::string_view m
   Console::Write(ConsoleChannel::Error, FormatComposite("{0}. Exception: {1}\n Fields {2}", parts));
 }
 
+std::string QuotedForLog(std::string_view text, std::size_t maxBytes) {
+  static const char* hex = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < maxBytes; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  out += '"';
+  if (text.size() > maxBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
 }  // namespace cv

@@ -112,4 +112,9 @@ class Logger {
 // The full text of an exception as the console shows it.
 std::string ExceptionText(const std::exception& e);
 
+// Text from outside (a player id, a route) for a log line: in double quotes,
+// printable ASCII kept, every other byte as \xNN, and cut at `maxBytes` with
+// the full length said.
+std::string QuotedForLog(std::string_view text, std::size_t maxBytes = 64);
+
 }  // namespace cv

@@ -63,10 +63,52 @@ void from_json(const nlohmann::json& j, RatingConfig& c) {
   c.battleAmountIncrement = j.value("battleAmountIncrement", c.battleAmountIncrement);
 }
 
-void from_json(const nlohmann::json& j, ConstantsConfig& c) {
-  c.MinSoftValueToConfirmPurchase = j.value("MinSoftValueToConfirmPurchase", c.MinSoftValueToConfirmPurchase);
-  c.MinHardValueToConfirmPurchase = j.value("MinHardValueToConfirmPurchase", c.MinHardValueToConfirmPurchase);
-  c.ForceReconnectSeconds = j.value("ForceReconnectSeconds", c.ForceReconnectSeconds);
+void from_json(const nlohmann::json& j, PurchaseInfo& p) {
+  p.Soft = j.value("Soft", p.Soft);
+  p.Hard = j.value("Hard", p.Hard);
+  p.DeliverTime = j.value("DeliverTime", p.DeliverTime);
+  p.Selector = j.value("Selector", p.Selector);
+  p.IncreasePerTier = j.value("IncreasePerTier", p.IncreasePerTier);
+}
+
+void from_json(const nlohmann::json& j, AircraftPartUpgrade& u) {
+  if (j.contains("PurchaseInfo")) j.at("PurchaseInfo").get_to(u.PurchaseInfo);
+}
+
+void from_json(const nlohmann::json& j, AircraftConfig& a) {
+  a.Id = j.value("Id", a.Id);
+  a.Name = j.value("Name", a.Name);
+  a.Tier = j.value("Tier", a.Tier);
+  if (j.contains("PurchaseInfo")) j.at("PurchaseInfo").get_to(a.PurchaseInfo);
+  if (j.contains("Upgrades")) j.at("Upgrades").get_to(a.Upgrades);
+}
+
+void from_json(const nlohmann::json& j, AircraftCatalogueConfig& c) {
+  c.Aircrafts.clear();
+  for (const auto& [id, token] : j.items()) {
+    AircraftConfig aircraft = token.get<AircraftConfig>();
+    if (aircraft.Id.empty()) aircraft.Id = id;
+    c.Aircrafts.push_back(std::move(aircraft));
+  }
+}
+
+const AircraftConfig* MetagameAircraftData::GetAircraftById(const std::string& id) const {
+  for (const AircraftConfig& aircraft : Aircrafts())
+    if (aircraft.Id == id) return &aircraft;
+  return nullptr;
+}
+
+void from_json(const nlohmann::json& j, ClanConfig& c) {
+  if (j.contains("JoinClanConfig"))
+    c.JoinClanConfig.MinRankIndex = j.at("JoinClanConfig").value("MinRankIndex", c.JoinClanConfig.MinRankIndex);
+}
+
+void from_json(const nlohmann::json& j, ClanWarsConfig& c) {
+  c.NotificationHoursBeforeEnd = j.value("NotificationHoursBeforeEnd", c.NotificationHoursBeforeEnd);
+}
+
+void from_json(const nlohmann::json& j, EnergyConfig& c) {
+  c.FreeRechargeSeconds = j.value("FreeRechargeDuration", c.FreeRechargeSeconds);
 }
 
 }  // namespace cv

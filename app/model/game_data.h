@@ -4,13 +4,17 @@
 // data asset with its authored default, replaced by the configuration
 // document at login.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/files/json.h"
 
+#include "app/config/constants_data.h"
 #include "app/config/remote_config.h"
+#include "app/model/metagame_records.h"
 #include "platform/render/sprite.h"
+#include "platform/text/time_span.h"
 
 namespace cv {
 
@@ -70,26 +74,81 @@ class RatingData : public RemoteConfigurableData<RatingConfig> {
   std::int32_t MaxDisplayAmount() const { return RemoteConfig().maxDisplayAmount; }
 };
 
-struct ConstantsConfig {
-  std::int64_t MinSoftValueToConfirmPurchase = 0;
-  std::int64_t MinHardValueToConfirmPurchase = 0;
-  std::int32_t ForceReconnectSeconds = 0;
-  friend void from_json(const nlohmann::json& j, ConstantsConfig& c);
+void from_json(const nlohmann::json& j, PurchaseInfo& p);
+
+// One level of an aircraft part as the store sells it.
+struct AircraftPartUpgrade {
+  cv::PurchaseInfo PurchaseInfo;
+  friend void from_json(const nlohmann::json& j, AircraftPartUpgrade& u);
 };
 
-class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {
- public:
-  static constexpr const char* CockpitPart = "cockpit";
-  static constexpr const char* FuselagePart = "fuselage";
-  static constexpr const char* TurboPart = "turbo";
-  static constexpr const char* WeaponsPart = "weapons";
-  static constexpr const char* WingsPart = "wings";
+// A catalogue aircraft as the menus price it.
+struct AircraftConfig {
+  std::string Id;
+  std::string Name;
+  std::int32_t Tier = 1;
+  cv::PurchaseInfo PurchaseInfo;
+  // Part id to the part's levels in order: the entry at index n is bought to reach level n + 1.
+  std::map<std::string, std::vector<AircraftPartUpgrade>> Upgrades;
+  friend void from_json(const nlohmann::json& j, AircraftConfig& a);
+};
 
-  explicit ConstantsData(std::string configKey = "Constants", ConstantsConfig authored = {})
+// The document is an object from aircraft id to aircraft (kept by id).
+struct AircraftCatalogueConfig {
+  std::vector<AircraftConfig> Aircrafts;
+  friend void from_json(const nlohmann::json& j, AircraftCatalogueConfig& c);
+};
+
+class MetagameAircraftData : public RemoteConfigurableData<AircraftCatalogueConfig> {
+ public:
+  explicit MetagameAircraftData(std::string configKey = "Aircrafts", AircraftCatalogueConfig authored = {})
+      : RemoteConfigurableData(std::move(configKey), std::move(authored)) {}
+  const std::vector<AircraftConfig>& Aircrafts() const { return RemoteConfig().Aircrafts; }
+  // None for an unknown id.
+  const AircraftConfig* GetAircraftById(const std::string& id) const;
+};
+
+struct JoinClanConfig {
+  // The lowest rank index allowed to join a clan.
+  std::int32_t MinRankIndex = 0;
+};
+
+struct ClanConfig {
+  cv::JoinClanConfig JoinClanConfig;
+  friend void from_json(const nlohmann::json& j, ClanConfig& c);
+};
+
+class ClanData : public RemoteConfigurableData<ClanConfig> {
+ public:
+  explicit ClanData(std::string configKey = "Clans", ClanConfig authored = {})
       : RemoteConfigurableData(std::move(configKey), authored) {}
-  std::int64_t MinSoftValueToConfirmPurchase() const { return RemoteConfig().MinSoftValueToConfirmPurchase; }
-  std::int64_t MinHardValueToConfirmPurchase() const { return RemoteConfig().MinHardValueToConfirmPurchase; }
-  std::int32_t ForceReconnectSeconds() const { return RemoteConfig().ForceReconnectSeconds; }
+  const cv::JoinClanConfig& JoinClanConfig() const { return RemoteConfig().JoinClanConfig; }
+};
+
+struct ClanWarsConfig {
+  // Whole hours before a war's end at which the reminder fires.
+  std::int32_t NotificationHoursBeforeEnd = 3;
+  friend void from_json(const nlohmann::json& j, ClanWarsConfig& c);
+};
+
+class ClanWarsData : public RemoteConfigurableData<ClanWarsConfig> {
+ public:
+  explicit ClanWarsData(std::string configKey = "ClanWars", ClanWarsConfig authored = {})
+      : RemoteConfigurableData(std::move(configKey), authored) {}
+  std::int32_t NotificationHoursBeforeEnd() const { return RemoteConfig().NotificationHoursBeforeEnd; }
+};
+
+struct EnergyConfig {
+  // Seconds one free fuel charge takes.
+  std::int64_t FreeRechargeSeconds = 3600;
+  friend void from_json(const nlohmann::json& j, EnergyConfig& c);
+};
+
+class EnergyData : public RemoteConfigurableData<EnergyConfig> {
+ public:
+  explicit EnergyData(std::string configKey = "Energy", EnergyConfig authored = {})
+      : RemoteConfigurableData(std::move(configKey), authored) {}
+  TimeSpan FreeRechargeDuration() const { return TimeSpan::FromSeconds(static_cast<double>(RemoteConfig().FreeRechargeSeconds)); }
 };
 
 }  // namespace cv

@@ -28,10 +28,13 @@ class MetagameCache {
   MetagameCache& operator=(const MetagameCache&) = delete;
   virtual ~MetagameCache() = default;
 
-  // `key` names the callback for removal ({this, "OnPlayerChanged"}).
-  void AddCacheObserverCallback(EventKey key, Observer callback) {
-    state_->observers.push_back({++state_->lastToken, key, callback});
+  // `key` names the callback for removal ({this, "OnPlayerChanged"}); the
+  // returned token removes exactly this subscription.
+  EventToken AddCacheObserverCallback(EventKey key, Observer callback) {
+    const EventToken token = ++state_->lastToken;
+    state_->observers.push_back({token, key, callback});
     callback(Self());
+    return token;
   }
   // Removes the callback added under an equal key (the latest such); nothing when absent.
   void RemoveObserverCallback(const EventKey& key) {
@@ -42,6 +45,10 @@ class MetagameCache {
         return;
       }
     }
+  }
+  // Removes the subscription the token names; nothing when it is gone.
+  void RemoveObserverCallback(EventToken token) {
+    std::erase_if(state_->observers, [token](const Entry& e) { return e.token == token; });
   }
   std::size_t ObserverCount() const { return state_->observers.size(); }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/model/metagame_client_status_event_handler.h"
 #include "app/testing/scripted_metagame_client.h"
 #include "app/testing/logged_console.h"
@@ -105,6 +108,35 @@ TEST(MetagameClientTest, StatusEventHandlerReraisesEachCallback) {
   client.Destroy();
   client.RaiseConnected();  // the handler was dropped
   EXPECT_EQ(seen, (std::vector<std::string>{"connected", "failed refused", "reconnected", "lost reset", "kicked"}));
+}
+
+
+TEST(MetagameClientTest, StatusEventsTakeSubscribersFromAnyThreadWhileRaised) {
+  ScriptedMetagameClient client;
+  MetagameClientStatusEventHandler handler;
+  std::atomic<int> calls{0};
+  std::atomic<bool> stop{false};
+  std::thread raiser([&] {
+    while (!stop) handler.OnConnected(client);
+  });
+  std::vector<std::thread> subscribers;
+  for (int t = 0; t < 4; ++t) {
+    subscribers.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        auto kept = handler.OnConnectedEvent.Add([&](IMetagameClient&) { ++calls; });
+        auto dropped = handler.OnConnectedEvent.Add([](IMetagameClient&) {});
+        EXPECT_TRUE(handler.OnConnectedEvent.Remove(dropped));
+        (void)kept;
+      }
+    });
+  }
+  for (auto& s : subscribers) s.join();
+  stop = true;
+  raiser.join();
+  EXPECT_EQ(handler.OnConnectedEvent.Count(), 2000u);
+  calls = 0;
+  handler.OnConnected(client);
+  EXPECT_EQ(calls.load(), 2000);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "app/text/clan_utils.h"
 
+#include <cstdint>
+
+#include "platform/core/random.h"
 #include "platform/text/format.h"
 
 namespace cv {
@@ -15,6 +18,54 @@ std::string ClanUtils::FormatTag(std::string_view tag) {
 std::string ClanUtils::GetNameTag(std::string_view name, std::string_view tag, const Color& tagColor) {
   if (tag.empty()) return std::string(name);
   return Format(NameTagTemplate, std::string(name), std::string(tag), ColorUtils::ToHex(tagColor));
+}
+
+void ClanBadgeCollection::Initialize() {
+  Shapes.clear();
+  Symbols.clear();
+  for (const SpritePtr& s : shapeSprites)
+    if (s) Shapes[s->name()] = s;
+  for (const SpritePtr& s : symbolSprites)
+    if (s) Symbols[s->name()] = s;
+}
+
+namespace {
+
+std::uint32_t HexSlice(std::string_view id, std::size_t start) {
+  if (start >= id.size()) return 0;
+  std::string_view slice = id.substr(start, 8);
+  std::uint32_t value = 0;
+  for (char c : slice) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return 0;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+std::string NameAt(const std::vector<SpritePtr>& sprites, std::size_t index) {
+  return index < sprites.size() && sprites[index] ? sprites[index]->name() : std::string();
+}
+
+ClanBadgeInfo Build(const ClanBadgeCollection& badges, std::size_t shape, std::size_t symbol, std::size_t color) {
+  return {NameAt(badges.shapeSprites, shape), ClanBadgeCollection::Colors[color % ClanBadgeCollection::Colors.size()],
+          NameAt(badges.symbolSprites, symbol)};
+}
+
+}  // namespace
+
+ClanBadgeInfo ClanUtils::GenerateBadgeFromClanId(std::string_view clanId, const ClanBadgeCollection& badges) {
+  const std::uint32_t a = HexSlice(clanId, 0), b = HexSlice(clanId, 9), c = HexSlice(clanId, 19);
+  const std::size_t shapes = badges.Shapes.empty() ? 1 : badges.Shapes.size();
+  const std::size_t symbols = badges.Symbols.empty() ? 1 : badges.Symbols.size();
+  return Build(badges, a % shapes, b % symbols, c % ClanBadgeCollection::Colors.size());
+}
+
+ClanBadgeInfo ClanUtils::RandomizeBadge(const ClanBadgeCollection& badges) {
+  const int shape = Random::Range(0, static_cast<int>(badges.shapeSprites.size()));
+  const int symbol = Random::Range(0, static_cast<int>(badges.symbolSprites.size()));
+  const int color = Random::Range(0, static_cast<int>(ClanBadgeCollection::Colors.size()));
+  return Build(badges, static_cast<std::size_t>(shape), static_cast<std::size_t>(symbol), static_cast<std::size_t>(color));
 }
 
 }  // namespace cv

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/text/clan_badge_collection.h"
 #include "app/text/color_utils.h"
 
 namespace cv {
@@ -17,6 +18,15 @@ class ClanUtils {
   // The name alone for an empty tag; otherwise the tag (already framed by
   // FormatTag) in its colour, a blank, then the name.
   static std::string GetNameTag(std::string_view name, std::string_view tag, const Color& tagColor);
+
+  // The fixed badge of a clan that has none: the hexadecimal slices of the id
+  // at 0, 9 and 19 (8 characters each) pick shape, symbol and colour. A
+  // slice cut short by a short id takes the characters there are; an empty
+  // or non-hexadecimal slice counts as 0. The catalogue needs one shape, one
+  // symbol and one colour at least.
+  static ClanBadgeInfo GenerateBadgeFromClanId(std::string_view clanId, const ClanBadgeCollection& badges);
+  // Shape, symbol, then colour, drawn by the runtime's global random generator.
+  static ClanBadgeInfo RandomizeBadge(const ClanBadgeCollection& badges);
 };
 
 }  // namespace cv

@@ -74,7 +74,7 @@ std::string TableLocalization::GetLocalizedStringWithPreprocessing(std::string_v
   try {
     text = FormatComposite(it->second, args);
   } catch (const FormatError& e) {
-    Logger::Error("Format exception: {0}", e.what());
+    Logger::Error("[Localization] Format exception: {0}", e.what());
     return std::string(key);
   }
   return ApplyLocalizationPreprocess(text, preprocess);

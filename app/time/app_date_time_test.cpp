@@ -1,5 +1,6 @@
 #include "app/time/app_date_time.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -117,6 +118,8 @@ class AppDateTimeTest : public ::testing::Test {
   void SetUp() override {
     EnvPlayerPrefs::SetStore(store);
     DeviceClock::Set([this] { return deviceNow; });
+    DeviceInfo::Reset();
+    DeviceInfo::SetBootTimeReader([this] { return bootMs.load(); });
     SetBoot(bootInstant);
     TimeSources sources;
     sources.ntpServers.assign(10, "localhost");
@@ -135,15 +138,14 @@ class AppDateTimeTest : public ::testing::Test {
     SceneManager::UnregisterAll();
     AppDateTime::SetSources({});
     DeviceClock::Reset();
+    DeviceInfo::SetBootTimeReader({});
     DeviceInfo::Reset();
     EnvPlayerPrefs::SetStore(nullptr);
   }
 
-  void SetBoot(DateTime instant) {
-    DeviceInfoValues values;
-    values.bootTimeUnixMs = instant.ToUnixTimeMilliseconds();
-    DeviceInfo::Set(values);
-  }
+  // The device's boot instant as its wall clock sees it, read live as on a
+  // real device: setting the clock moves it while the game runs.
+  void SetBoot(DateTime instant) { bootMs = instant.ToUnixTimeMilliseconds(); }
   // What an earlier run left behind: a validation at `boot` with `offset`.
   void StoreEarlierRun(DateTime boot, TimeSpan offset, DateTime lastValid) {
     store->SetString("AppDateTimeBoot", DateChangedDetector::BootText(boot));
@@ -190,6 +192,7 @@ class AppDateTimeTest : public ::testing::Test {
   DateTime bootInstant{2026, 12, 20, 8, 30, 15, 0, DateTimeKind::Utc};
   const DateTime ntpTime{2027, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc};
   const DateTime httpTime{2027, 2, 1, 0, 0, 0, 0, DateTimeKind::Utc};
+  std::atomic<std::int64_t> bootMs{0};
   std::vector<bool> validationEvents;
   EventToken validationToken = 0;
 };

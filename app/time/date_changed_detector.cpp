@@ -10,7 +10,7 @@ constexpr const char* kInvariantCulture = "";
 }
 
 DateTime BootTimePlugin::GetUtcBootTime() {
-  return Epoch().AddTicks(DeviceInfo::Current().bootTimeUnixMs * TimeSpan::TicksPerMillisecond);
+  return Epoch().AddTicks(DeviceInfo::BootTimeUnixMs() * TimeSpan::TicksPerMillisecond);
 }
 
 std::string DateChangedDetector::BootText(DateTime instant) { return instant.ToString("G", kInvariantCulture); }

@@ -148,7 +148,8 @@ void NtpClock::OnResolved(const std::shared_ptr<Exchange>& exchange, std::vector
     if (!self->Finish(Answered)) return;
     serverTime_ = *time;
     ready_.store(true, std::memory_order_release);
-    self->socket.Close();
+    // The socket stays open: the main thread closes it (Update or Sync),
+    // which waits for this handler to return. Later datagrams are ignored.
     MainThreadQueue::Instance().Post([this, generation, current] {
       // Not after a later Sync, nor after the clock's end.
       if (auto now = current.lock(); now && *now == generation) OnReady.Raise();
@@ -169,7 +170,7 @@ bool NtpClock::Busy() const { return exchange_ && exchange_->state.load() == Pen
 void NtpClock::Update() {
   if (!exchange_) return;
   if (exchange_->state.load() == Answered) {
-    exchange_.reset();  // the socket closed itself; this joins its thread
+    exchange_.reset();  // closes the socket and joins its thread
     return;
   }
   if (monotonic_() >= exchange_->deadline && exchange_->state.load() == Pending)

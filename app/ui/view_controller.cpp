@@ -36,14 +36,16 @@ std::shared_ptr<ViewController> ViewController::FindChild(IViewController* vc) c
 void ViewController::PresentViewController(std::shared_ptr<IViewController> vc) {
   auto controller = AsViewController(vc);
   if (!controller) {
-    if (vc) Logger::Error("ViewController ({0}): cannot present {1}, which is not a ViewController", ToString(),
-                          vc->ToString());
+    if (vc)
+      Logger::Error("[ViewController] ViewController ({0}): cannot present {1}, which is not a ViewController",
+                    ToString(), vc->ToString());
     return;
   }
   auto keep = KeepAlive();
   if (presented_) {
-    Logger::Error("ViewController ({0}): trying to present {1}  without dismissing presented view controller: {2}",
-                  ToString(), controller->ToString(), presented_->ToString());
+    Logger::Error(
+        "[ViewController] ViewController ({0}): trying to present {1}  without dismissing presented view controller: {2}",
+        ToString(), controller->ToString(), presented_->ToString());
     controller->Destroy();
     return;
   }
@@ -55,8 +57,9 @@ void ViewController::PresentViewController(std::shared_ptr<IViewController> vc) 
 void ViewController::AttachViewController(std::shared_ptr<IViewController> vc) {
   auto controller = AsViewController(vc);
   if (!controller) {
-    if (vc) Logger::Error("ViewController ({0}): cannot attach {1}, which is not a ViewController", ToString(),
-                          vc->ToString());
+    if (vc)
+      Logger::Error("[ViewController] ViewController ({0}): cannot attach {1}, which is not a ViewController",
+                    ToString(), vc->ToString());
     return;
   }
   auto keep = KeepAlive();

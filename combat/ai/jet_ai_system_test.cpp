@@ -11,7 +11,11 @@ namespace {
 class JetAISystemTest : public ::testing::Test {
  protected:
   JetAISystem* Pilot(GameObject* jet) {
-    JetAISystem* ai = AttachJetAI(*jet, &world.weapons, &behaviour, &random);
+    // Every jet carries its pilot; the test gives it its behaviour and draws.
+    JetAISystem* ai = jet->GetComponent<JetAISystem>();
+    ai->enemyBehaviourData = &behaviour;
+    ai->random = &random;
+    ai->SystemSetup();
     ai->SetEnabled(true);
     return ai;
   }

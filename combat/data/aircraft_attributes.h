@@ -4,15 +4,9 @@
 // bit for bit between the device and the server.
 #include <limits>
 
-namespace cv {
+#include "app/core/game_utils.h"
 
-// Speed × 0.27 × 0.46 × 0.05 / 0.95, evaluated left to right in float.
-inline float MaxVelocityToJetThrustClamp(float value) {
-  float r = value * 0.27f;
-  r = r * 0.46f;
-  r = r * 0.05f;
-  return r / 0.95f;
-}
+namespace cv {
 
 // Fractions: 0.1 raises the attribute by 10 %.
 struct UpgradeIncrement {
@@ -47,7 +41,7 @@ struct AircraftAttributes {
   // Computed from Speed on first use and kept.
   float ThrustClamp() {
     if (thrustClamp > std::numeric_limits<float>::denorm_min()) return thrustClamp;
-    thrustClamp = MaxVelocityToJetThrustClamp(Speed);
+    thrustClamp = GameUtils::MaxVelocityToJetThrustClamp(Speed);
     return thrustClamp;
   }
 

@@ -21,6 +21,7 @@ void HealthComponent::DamageInternal(const DamageSource& source, float amount) {
 }
 
 void HealthComponent::Heal(float amount) {
+  if (IsDestroyed()) return;
   health = std::min(health + amount, maxHealth);
   OnHealed.Raise(amount);
 }

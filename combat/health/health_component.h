@@ -33,6 +33,9 @@ class HealthComponent : public Component {
   float Health() const { return health; }
   float MaxHealth() const { return maxHealth; }
   std::int32_t Lives() const { return lives; }
+  // Health used up (from the hit that crossed zero until Revive). Weapons
+  // pass through a destroyed holder: a wreck is not hit, healed or killed again.
+  bool IsDestroyed() const { return maxHealth > 0.0f && !(health > 0.0f); }
 
   void Initialize(float newMaxHealth, std::int32_t newLives);
   // Damage scaled by damageMultiplier (the defence enhancement lowers it).
@@ -41,6 +44,8 @@ class HealthComponent : public Component {
   // carry the amount the server dealt.
   void DamageInternal(const DamageSource& source, float amount);
   // Health is capped at the maximum; OnHealed reports the amount asked for.
+  // A destroyed holder is not healed (nor reported) until Revive: a heal
+  // lifting it above zero would let the next hit destroy it a second time.
   void Heal(float amount);
   void ApplyDamageMultiplier(float multiplier) { damageMultiplier *= multiplier; }
   void AllowRevive();

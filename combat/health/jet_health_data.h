@@ -1,7 +1,8 @@
 #pragma once
-// Lives and respawn time of the jets (remotely configurable). The maximum
-// health comes from the jet data (Durability); Health is carried by the
-// record and read by nothing.
+// Lives and respawn time of the jets (remotely configurable). A jet's
+// maximum health comes from its jet data (Durability); Health here is the
+// convoy parts' health when the roster gives no jet attributes to average
+// (MatchControllerServer).
 #include <cstdint>
 
 #include "app/config/remote_config.h"

@@ -46,7 +46,7 @@ class ComponentsContainer {
     auto& list = List();
     if (list.empty()) {
       const std::string name = components_detail::TypeName(typeid(T));
-      Logger::Error("No component found for type {0}", name);
+      Logger::Error("[ComponentsContainer] No component found for type {0}", name);
       throw std::runtime_error("No component found for type " + name);
     }
     return list.front();

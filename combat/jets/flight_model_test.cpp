@@ -22,7 +22,7 @@ class FlightModelTest : public ::testing::Test {
     params.airSupportHeightCurve = &lift;
     params.freedomCurve = &freedom;
     params.brakingAgility = 2.0f;
-    params.thrustClamp = MaxVelocityToJetThrustClamp(300.0f);
+    params.thrustClamp = GameUtils::MaxVelocityToJetThrustClamp(300.0f);
     params.maneuverLevel = 1.0f;
     physics.maxSpeed = params.thrustClamp * (1.0f - movement.DragIdle()) / movement.DragIdle();
     physics.velocity = {0.0f, 0.0f, physics.maxSpeed * 0.5f};
@@ -198,7 +198,7 @@ TEST(FlightModelDefaultsTest, DefaultTuningLetsAJetClimbDiveAndTurn) {
   params.airSupportHeightCurve = &basicMove.airSupportHeightCurve;
   params.freedomCurve = &basicMove.freedomCurve;
   params.brakingAgility = basicMove.BrakingAgility();
-  params.thrustClamp = MaxVelocityToJetThrustClamp(3000.0f);
+  params.thrustClamp = GameUtils::MaxVelocityToJetThrustClamp(3000.0f);
   const float drag = movement.DragIdle();
   auto fly = [&](Vector2 stick, int ticks, FlightPose& pose, PhysicsState& physics) {
     BasicMoveState basic;
@@ -276,7 +276,7 @@ TEST_F(FlightSystemsTest, SetupFixesTopSpeedAndResetStartsAtHalfThrust) {
   GameObject* jet = world.MakeJet(0, Team::Attacker, JetRole::OfflinePlayer, {0, 100, 0},
                                   Quaternion::Euler(0.0f, 90.0f, 0.0f));
   auto* physics = jet->GetComponent<PhysicsComponent>();
-  const float clamp = MaxVelocityToJetThrustClamp(300.0f);
+  const float clamp = GameUtils::MaxVelocityToJetThrustClamp(300.0f);
   EXPECT_FLOAT_EQ(physics->maxSpeed, clamp * 0.95f / 0.05f);
   EXPECT_FLOAT_EQ(physics->thrust, 0.5f * clamp);
   EXPECT_NEAR(physics->velocity.x, 0.5f * physics->maxSpeed, 1e-3f);  // facing +x

@@ -48,22 +48,22 @@ TEST(ThrustClampTest, IsSpeedTimesConstantsInSinglePrecisionInThatOrder) {
     r = r * 0.46f;
     r = r * 0.05f;
     r = r / 0.95f;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(MaxVelocityToJetThrustClamp(speed)), std::bit_cast<std::uint32_t>(float(r)))
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(GameUtils::MaxVelocityToJetThrustClamp(speed)), std::bit_cast<std::uint32_t>(float(r)))
         << speed;
   }
   // The stored value is used once it is set, and 0 means "compute".
   AircraftAttributes a;
   a.Speed = 100.0f;
-  EXPECT_EQ(a.ThrustClamp(), MaxVelocityToJetThrustClamp(100.0f));
+  EXPECT_EQ(a.ThrustClamp(), GameUtils::MaxVelocityToJetThrustClamp(100.0f));
   a.Speed = 200.0f;
-  EXPECT_EQ(a.ThrustClamp(), MaxVelocityToJetThrustClamp(100.0f));
+  EXPECT_EQ(a.ThrustClamp(), GameUtils::MaxVelocityToJetThrustClamp(100.0f));
   const AircraftAttributes scaled = a * UpgradeIncrement{};
   EXPECT_EQ(scaled.thrustClamp, 0.0f);
 }
 
 TEST(ThrustClampTest, TopSpeedWithIdleDragOfFivePercentIsSpeedTimesTheTwoFactors) {
   const float speed = 250.0f;
-  const float clamp = MaxVelocityToJetThrustClamp(speed);
+  const float clamp = GameUtils::MaxVelocityToJetThrustClamp(speed);
   const float top = clamp * (1.0f - 0.05f) / 0.05f;
   EXPECT_NEAR(top, speed * 0.27f * 0.46f, 1e-4f);
 }
@@ -76,7 +76,7 @@ TEST_F(JetDataTest, DecalsAreSummedThenAppliedAndThePaintJobAppliesAfter) {
   EXPECT_FLOAT_EQ(data->totalAttributes.Durability, 120.0f * 1.05f);
   EXPECT_FLOAT_EQ(data->totalAttributes.FirePower, 1.5f * 1.2f);  // the paint job's attack
   EXPECT_EQ(data->totalAttributes.aircraftBaseManeuver.Yaw, 40.0f);
-  EXPECT_EQ(data->ThrustClamp(), MaxVelocityToJetThrustClamp(expectedSpeed));
+  EXPECT_EQ(data->ThrustClamp(), GameUtils::MaxVelocityToJetThrustClamp(expectedSpeed));
   ASSERT_TRUE(data->HasPrefabData());
   EXPECT_EQ(data->aircraftPrefabData->gameplayPrefab, "ModelA");
 }
@@ -85,7 +85,7 @@ TEST_F(JetDataTest, WithoutDecalsOrPaintJobTheAttributesAreTheCurrentLevelOnes) 
   const auto data = factory.CreateGameplayJetData("aircraft_a", {{"turbo", 2}}, {}, "");
   EXPECT_EQ(data->totalAttributes.Speed, 250.0f + 10.0f + 15.0f);
   EXPECT_EQ(data->totalAttributes.FirePower, 1.5f);  // weapons not owned
-  EXPECT_EQ(data->ThrustClamp(), MaxVelocityToJetThrustClamp(275.0f));
+  EXPECT_EQ(data->ThrustClamp(), GameUtils::MaxVelocityToJetThrustClamp(275.0f));
 }
 
 TEST_F(JetDataTest, UnknownAircraftOrDecalFailsAndAnUnknownPaintJobAddsNothing) {

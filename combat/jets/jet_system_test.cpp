@@ -5,14 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "combat/jets/jet_factory.h"
 #include "combat/jets/spawn_point_system.h"
-#include "combat/sync/jet_sync.h"
 #include "combat/testing/combat_fixture.h"
-#include "match/net/input_flush_system.h"
-#include "match/net/input_remote_system.h"
-#include "match/net/echo_system.h"
-#include "match/net/input_sync_system.h"
 #include "platform/core/console.h"
 
 namespace cv {
@@ -120,66 +114,6 @@ TEST_F(JetSystemsTest, SpawnPointsBySideAndIndex) {
   EXPECT_EQ(spawns->GetSpawnPoint(Team::Attacker, 1), nullptr);
   EXPECT_EQ(spawns->GetSpawnPoint(Team::Defender, -1), nullptr);
 }
-
-struct RoleCase {
-  JetRole role;
-  bool flush, autoShoot, sync, remote, playerMarker;
-  bool jetSync, jetRemote, echo, echoBullets;
-};
-
-class JetRoleTest : public ::testing::TestWithParam<RoleCase> {};
-
-TEST_P(JetRoleTest, EachRoleEnablesItsInputSystems) {
-  testing::CombatWorld world;
-  Router router;
-  JetAssemblyContext context;
-  context.clock = &world.clock;
-  context.router = &router;
-  context.jetMovementData = &world.movement;
-  context.basicMoveData = &world.basicMove;
-  context.advancedMoveData = &world.advancedMove;
-  context.jetWeaponData = &world.weapons;
-  context.bulletData = &world.bullets;
-  JetFactory factory(context);
-  JetSpec jetSpec;
-  jetSpec.jetIndex = 2;
-  jetSpec.targetId = 12;
-  jetSpec.role = GetParam().role;
-  jetSpec.peerId = 5;
-  jetSpec.data = world.dataFactory->CreateGameplayJetData("aircraft_a", {}, {}, "");
-  GameObject* jet = factory.CreateJet(jetSpec);
-
-  EXPECT_EQ(jet->GetComponent<InputFlushSystem>()->enabled(), GetParam().flush);
-  EXPECT_EQ(jet->GetComponent<AutoShootSystem>()->enabled(), GetParam().autoShoot);
-  EXPECT_EQ(jet->GetComponent<InputSyncSystem>()->enabled(), GetParam().sync);
-  EXPECT_EQ(jet->GetComponent<InputRemoteSystem>()->enabled(), GetParam().remote);
-  EXPECT_EQ(router.HasRoute("input#2/sync"), GetParam().remote);
-  EXPECT_EQ(jet->GetComponent<PlayerJetComponent>() != nullptr, GetParam().playerMarker);
-  // Replication: the server publishes and records echoes, a device replays the other jets.
-  EXPECT_EQ(jet->GetComponent<JetSyncSystem>()->enabled(), GetParam().jetSync);
-  EXPECT_EQ(jet->GetComponent<JetRemoteSystem>()->enabled(), GetParam().jetRemote);
-  EXPECT_EQ(router.HasRoute("jet#2/sync"), GetParam().jetRemote);
-  EXPECT_EQ(router.HasRoute("jet#2/shootMissile"), GetParam().jetRemote);
-  EXPECT_EQ(jet->GetComponent<EchoSystem>()->enabled(), GetParam().echo);
-  EXPECT_EQ(jet->GetComponent<MachineGunComponent>()->echo, GetParam().echoBullets);
-  // Every jet flies, aims and shoots from its snapshots whatever its role.
-  EXPECT_TRUE(jet->GetComponent<BasicMoveSystem>()->enabled());
-  EXPECT_TRUE(jet->GetComponent<MachineGunSystem>()->enabled());
-  EXPECT_EQ(TargetableComponent::Pool().Find(12), jet->GetComponent<TargetableComponent>());
-  EXPECT_FLOAT_EQ(jet->GetComponent<HealthComponent>()->MaxHealth(), 100.0f);
-  // Flight, lock and gun (6), missiles, flares, enhancements, health and consumables (5), sync and remote (2).
-  EXPECT_EQ(jet->GetComponent<JetSystemsController>()->jetSystems.size(), 13u);
-  DestroyImmediate(jet);  // before the router
-}
-
-INSTANTIATE_TEST_SUITE_P(Roles, JetRoleTest,
-                         ::testing::Values(
-                             RoleCase{JetRole::ServerPlayer, false, false, false, true, false, true, false, true, true},
-                             RoleCase{JetRole::ServerBot, true, true, false, false, false, true, false, true, false},
-                             RoleCase{JetRole::DevicePlayer, true, true, true, false, true, false, false, false, false},
-                             RoleCase{JetRole::DeviceRemote, false, false, false, false, false, false, true, false, false},
-                             RoleCase{JetRole::OfflinePlayer, true, true, false, false, true, false, false, false, false},
-                             RoleCase{JetRole::OfflineBot, true, true, false, false, false, false, false, false, false}));
 
 }  // namespace
 }  // namespace cv

@@ -197,7 +197,7 @@ class MissileData : public RemoteConfigurableData<MissileConfig> {
 struct FlareConfig {
   float Cooldown = 5.0f;
   float MaxDistance = 300.0f;
-  std::string ConsumableId = "flare_default";
+  std::string ConsumableId = "flare";  // the default loadout's countermeasure
   std::int32_t MaxPerMatch = 5;
   CV_JSON_RECORD(FlareConfig, Cooldown, MaxDistance, ConsumableId, MaxPerMatch)
 };

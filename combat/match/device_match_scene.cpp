@@ -3,17 +3,9 @@
 #include <string>
 
 #include "app/log/logger.h"
-#include "combat/ai/jet_ai_system.h"
-#include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"
-#include "combat/health/consumable_system.h"
-#include "combat/health/health_component.h"
-#include "combat/health/jet_health_system.h"
-#include "combat/jets/spawn_point_system.h"
-#include "combat/jets/targeting.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/match/score_component.h"
-#include "combat/sync/jet_rollback.h"
-#include "combat/sync/replication_roles.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
 #include "platform/scene/time.h"
@@ -60,7 +52,16 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
       [&] {
         if (options.author) options.author(*assets);
       },
-      options.config, router);
+      options.config, router, options.random);
+
+  // Online the other jets and the convoy are drawn 16 ticks in the past and
+  // the own jet 12 ahead of the server: their contacts here are no crashes.
+  // The server, where every jet is at the same time, finds the real ones
+  // and tells of them as damage.
+  if (Physics* physics = Physics::Current(); physics && online) {
+    physics->IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Plane);
+    physics->IgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Default);
+  }
 
   const auto& roster = matchData.matchInfo.players();
   const std::int32_t jetCount = roster.size();
@@ -77,6 +78,7 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   controller->matchClient = &network->matchClient();
   controller->computerPilotsOwnJet = options.computerPilotsOwnJet;
 
+  const std::int32_t own = MatchControllerClient::FindPlayerIndex(matchData.matchInfo, playerId);
   for (std::int32_t i = 0; i < jetCount; ++i) {
     const protos::MatchPlayer& entry = roster[i];
     JetSpec jetSpec;
@@ -84,29 +86,14 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
     jetSpec.targetId = i;
     jetSpec.team = entry.attacker() ? Team::Attacker : Team::Defender;
     jetSpec.playerName = entry.name();
-    jetSpec.role = online ? JetRole::DeviceRemote : JetRole::OfflineBot;
+    if (i == own) jetSpec.role = online ? JetRole::DevicePlayer : JetRole::OfflinePlayer;
+    else jetSpec.role = online ? JetRole::DeviceRemote : JetRole::OfflineBot;
     jetSpec.data = assets->CreateJetData(&entry, i, "MatchControllerClient");
     GameObject* jet = assets->factory->CreateJet(jetSpec);
     jet->AddComponent<ScoreComponent>();
-    auto* healthSystem = jet->AddComponent<JetHealthSystem>();
-    healthSystem->jetHealthData = &assets->health;
-    healthSystem->SetEnabled(false);
-    jet->AddComponent<ConsumableSystem>();
-    AddReplicationSystems(*jet, &assets->clock, i);
-    auto* rollback = jet->AddComponent<JetRollbackSystem>();
-    rollback->SetEnabled(false);
-    rollback->clock = &assets->clock;
-    rollback->router = router;
-    AttachJetAI(*jet, &assets->weapons, &assets->behaviour, options.random);
-    auto* systems = jet->GetComponent<JetSystemsController>();
-    JoinNewSystems(*systems);
-    controller->remoteJets.emplace_back(systems);
+    controller->remoteJets.emplace_back(jet->GetComponent<JetSystemsController>());
   }
-  const std::int32_t own = MatchControllerClient::FindPlayerIndex(matchData.matchInfo, playerId);
-  if (own < jetCount) {
-    controller->playerJet = controller->remoteJets[static_cast<std::size_t>(own)];
-    controller->playerJet->gameObject()->AddComponent<PlayerJetComponent>();
-  }
+  if (own < jetCount) controller->playerJet = controller->remoteJets[static_cast<std::size_t>(own)];
 
   MatchArena arena = LayOutArena(scene, *assets, jetCount, options.shipCount, [router](Ship& ship, std::int32_t s) {
     auto* remote = ship.gameObject()->AddComponent<ShipRemoteSystem>();

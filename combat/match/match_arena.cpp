@@ -3,9 +3,11 @@
 #include <tuple>
 
 #include "app/log/logger.h"
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/targeting.h"
+#include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
 #include "platform/text/format.h"
@@ -49,17 +51,6 @@ std::shared_ptr<GameplayJetData> MatchAssets::CreateJetData(const protos::MatchP
   return dataFactory->CreateGameplayJetData(fallback, {}, {}, "");
 }
 
-void JoinNewSystems(JetSystemsController& controller) {
-  for (JetSystem* system : controller.gameObject()->GetComponents<JetSystem>()) {
-    bool known = false;
-    for (JetSystem* s : controller.jetSystems) known = known || s == system;
-    if (known) continue;
-    controller.jetSystems.push_back(system);
-    system->Initialize(controller.GetAircraftVisualsController(), controller.GetGameplayJetData());
-    system->SystemSetup();
-  }
-}
-
 namespace {
 
 Ship* MakeShip(MatchAssets& assets, std::int32_t index, const Vector3& start) {
@@ -94,6 +85,13 @@ Ship* MakeShip(MatchAssets& assets, std::int32_t index, const Vector3& start) {
 MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
                        const std::function<void(Ship& ship, std::int32_t index)>& addShipSync) {
   MatchArena arena;
+  // The sea: a jet that reaches it has crashed, and the computer pilots look
+  // out for it (on a device too, or they fly the own jet into it).
+  GameObject* water = scene.CreateGameObject("Water");
+  water->SetLayer(PhysicsLayer::Water);
+  water->transform()->SetPosition(Vector3(0.0f, -5.0f, 0.0f));
+  water->AddComponent<BoxCollider>()->SetSize(Vector3(40000.0f, 10.0f, 40000.0f));
+
   GameObject* spawnObject = scene.CreateGameObject("SpawnPoints");
   arena.spawnPoints = spawnObject->AddComponent<SpawnPointSystem>();
   const std::int32_t perSide = (jetCount + 1) / 2;
@@ -132,17 +130,21 @@ void AuthorDefaultAircraft(MatchAssets& assets) {
 }
 
 void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta,
-                        const std::function<void()>& author, std::string_view documents, Router* router) {
+                        const std::function<void()>& author, std::string_view documents, Router* router,
+                        RandomSource* random) {
   assets.health.MutableConfig().Lives = lives;
   assets.ships.MutableConfig().StartingEta = convoyEta;
   assets.weapons.bulletPrefab = JetFactory::DefaultBulletTemplate;
+  assets.weapons.missilePrefab = MissileTemplate::DefaultName;
   AuthorDefaultAircraft(assets);
   if (author) author();
   assets.LoadConfigs(documents);
   assets.prefabs.Initialize();
   JetFactory::RegisterTemplates(&assets.bullets);
+  MissileTemplate::Register(MissileTemplate::DefaultName, &assets.flares, nullptr, {}, &assets.missiles);
   if (Physics* physics = Physics::Current()) {
     JetFactory::ConfigureLayers(*physics);
+    MissileTemplate::ConfigureLayers(*physics);
     // The lag-compensation echoes are for bullets only: a jet flying through
     // its own or another jet's echo has not crashed.
     physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
@@ -159,6 +161,12 @@ void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta
   context.jetWeaponData = &assets.weapons;
   context.bulletData = &assets.bullets;
   context.lives = assets.health.Lives();
+  context.combat.missileData = &assets.missiles;
+  context.combat.flareData = &assets.flares;
+  context.combat.jetHealthData = &assets.health;
+  context.combat.enhancementData = &assets.enhancements;
+  context.enemyBehaviourData = &assets.behaviour;
+  context.random = random;
   assets.factory = std::make_unique<JetFactory>(context);
 }
 

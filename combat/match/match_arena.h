@@ -13,12 +13,13 @@
 
 #include "app/config/remote_config.h"
 #include "combat/ai/jet_ai_logic.h"
+#include "combat/assembly/jet_factory.h"
 #include "combat/convoy/ship.h"
 #include "combat/convoy/ship_data.h"
 #include "combat/data/catalogues.h"
+#include "combat/health/enhancement_data.h"
 #include "combat/health/jet_health_data.h"
 #include "combat/jets/gameplay_jet_data.h"
-#include "combat/jets/jet_factory.h"
 #include "combat/jets/jet_tuning_data.h"
 #include "combat/jets/spawn_point_system.h"
 #include "match/flow/match_rules.h"
@@ -43,6 +44,8 @@ class MatchAssets : public Component {
   BulletData bullets{"Bullet"};
   JetHealthData health{"PlayerHealth"};
   FlareData flares{"PlayerFlare"};
+  MissileData missiles{"Missiles"};
+  EnhancementData enhancements;
   EnemyBehaviourData behaviour;
   ShipData ships{"Convoys"};
   ScoreData scores;
@@ -77,19 +80,19 @@ void AuthorDefaultAircraft(MatchAssets& assets);
 
 // What both sides do before building jets: the authored values (lives, convoy
 // time, the default aircraft, then `author`), the match's configuration
-// documents over them, the templates and layer rules, and the jet factory
-// over the result (sending through `router`, none offline).
+// documents over them, the templates (jet model, bullet, missile) and layer
+// rules, and the jet factory over the result with every record a jet reads
+// (sending through `router`, none offline; the pilots draw from `random`).
 void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta,
-                        const std::function<void()>& author, std::string_view documents, Router* router);
+                        const std::function<void()>& author, std::string_view documents, Router* router,
+                        RandomSource* random = nullptr);
 
-// Lays out the arena of a match with `jetCount` jets: spawn points
+// Lays out the arena of a match with `jetCount` jets: the sea (its top at
+// y = 0), spawn points
 // (attackers in the south, defenders north, 60 apart) and `shipCount` convoy
 // ships, ship s starting at x = 200 s - 100 on the same route everywhere.
 // `addShipSync` gives each ship its side's sync system.
 MatchArena LayOutArena(Scene& scene, MatchAssets& assets, std::int32_t jetCount, std::int32_t shipCount,
                        const std::function<void(Ship& ship, std::int32_t index)>& addShipSync);
-
-// Systems added after the jet's first Setup join its systems here.
-void JoinNewSystems(JetSystemsController& controller);
 
 }  // namespace cv

@@ -11,6 +11,7 @@
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
@@ -19,6 +20,7 @@
 #include "combat/jets/jet_system.h"
 #include "combat/jets/spawn_point_system.h"
 #include "combat/jets/targeting.h"
+#include "combat/match/match_seats.h"
 #include "combat/match/score_component.h"
 #include "combat/match/score_line.h"
 #include "combat/sync/jet_rollback.h"
@@ -39,8 +41,9 @@ namespace cv {
 
 namespace {
 
-constexpr const char* kRoutes[] = {"shipDestroyed", "shipPartDestroyed", "giveLootbox",
-                                   "playerDisconnected", "respawnJet", "jetDestroyed"};
+constexpr const char* kRoutes[] = {routes::ShipDestroyed,      routes::ShipPartDestroyed, routes::GiveLootbox,
+                                   routes::PlayerDisconnected, routes::RespawnJet,        routes::JetDestroyed,
+                                   routes::MatchEnded};
 
 std::string NewGuid() {
   static std::mt19937_64 random{std::random_device{}()};
@@ -51,12 +54,6 @@ std::string NewGuid() {
                 static_cast<std::uint32_t>(a & 0x0fff), static_cast<std::uint32_t>(((b >> 48) & 0x3fff) | 0x8000),
                 static_cast<unsigned long long>(b & 0xffffffffffffULL));
   return text;
-}
-
-template <typename T>
-void Enable(JetSystemsController* jet, bool enabled) {
-  if (!jet) return;
-  if (T* c = jet->GetComponent<T>()) c->SetEnabled(enabled);
 }
 
 std::string FormatClanTag(const std::string& tag) { return tag.empty() ? std::string() : "[" + tag + "]"; }
@@ -98,6 +95,9 @@ void MatchControllerClient::OnEnable() {
     router->RegisterRoute<Models::Int>(routes::PlayerDisconnected, [this](const Peer&, std::int32_t, Models::Int index) {
       views_->SetPlayerQuitMatch(index.value);
     });
+    router->RegisterRoute<MatchEndedArgs>(routes::MatchEnded, [this](const Peer&, std::int32_t tick, MatchEndedArgs args) {
+      HandleMatchEnded(tick, std::move(args));
+    });
     // A lootbox may come after the end: it is passed on all the same.
     router->RegisterRoute<GiveLootboxArgs>(routes::GiveLootbox, [this](const Peer&, std::int32_t, GiveLootboxArgs box) {
       OnLootboxReceived.Raise(box.id, box.quality);
@@ -119,8 +119,11 @@ void MatchControllerClient::OnDisable() {
 void MatchControllerClient::OnDestroy() {
   status_ = MatchStatus::Done;
   physicsStep_.Reset();
-  for (auto& undo : unsubscribe_) undo();
-  unsubscribe_.clear();
+  subscriptions_.Clear();
+  // A handshake still waiting ends here rather than on a destroyed controller.
+  connectStep_.TrySetCanceled();
+  samplesStep_.TrySetCanceled();
+  startStep_.TrySetCanceled();
 }
 
 // ---- start-up ----
@@ -167,19 +170,15 @@ void MatchControllerClient::Initialize(IMatchClientViews* views, Player player) 
     if (!Online()) {
       startTime_ = NetTime::UnixTime() + matchOfflineStartDelay;
       waitingForStart_ = true;
-      if (own)
-        if (auto* health = own->GetHealthComponent()) {
-          Ref<JetSystemsController> ref = own;
-          const std::int32_t index = playerJetIndex;
-          EventToken t = health->OnReviveAllowed.Add([this, ref, index] { RespawnJet(ref.Get(), index); });
-          unsubscribe_.push_back([ref, t] {
-            if (JetSystemsController* j = ref.Get())
-              if (auto* h = j->GetHealthComponent()) h->OnReviveAllowed.Remove(t);
-          });
-        }
+      if (own) {
+        Ref<JetSystemsController> ref = own;
+        const std::int32_t index = playerJetIndex;
+        subscriptions_.On(own->GetHealthComponent(), &HealthComponent::OnReviveAllowed,
+                          [this, ref, index] { RespawnJet(ref.Get(), index); });
+      }
       return;
     }
-    Connect();
+    handshake_ = Handshake();
   } catch (const std::exception& e) {
     Logger::Error(e, "[MatchControllerClient] The match start-up failed");
   }
@@ -197,35 +196,23 @@ void MatchControllerClient::InitializeJet(JetSystemsController* jet, const proto
     targetable->id = jetIndex;
     targetable->SetEnabled(true);
   }
-  if (auto* team = jet->GetComponent<TeamComponent>()) team->team = entry.attacker() ? Team::Attacker : Team::Defender;
-  if (HealthComponent* health = jet->GetHealthComponent()) {
-    const float durability = jet->GetGameplayJetData() ? jet->GetGameplayJetData()->totalAttributes.Durability : 100.0f;
-    health->Initialize(durability, jetHealthData ? jetHealthData->Lives() : 3);
-    Ref<JetSystemsController> ref = jet;
-    EventToken destroyed = health->OnDestroyed.Add([this, ref, jetIndex](const DamageSource& source) {
-      DisableJet(ref.Get(), jetIndex);
-      if (!Online()) ComputeJetDestroyed(source, jetIndex);
-    });
-    unsubscribe_.push_back([ref, destroyed] {
-      if (JetSystemsController* j = ref.Get())
-        if (auto* h = j->GetHealthComponent()) h->OnDestroyed.Remove(destroyed);
-    });
-    if (!own && !Online()) {
-      EventToken revive = health->OnReviveAllowed.Add([this, ref, jetIndex] { RespawnJet(ref.Get(), jetIndex); });
-      unsubscribe_.push_back([ref, revive] {
-        if (JetSystemsController* j = ref.Get())
-          if (auto* h = j->GetHealthComponent()) h->OnReviveAllowed.Remove(revive);
-      });
-    }
-  }
+  InitializeSeat(*jet, entry, jetHealthData);
+  Ref<JetSystemsController> ref = jet;
+  HealthComponent* health = jet->GetHealthComponent();
+  subscriptions_.On(health, &HealthComponent::OnDestroyed, [this, ref, jetIndex](const DamageSource& source) {
+    DisableJet(ref.Get(), jetIndex);
+    if (!Online()) ComputeJetDestroyed(source, jetIndex);
+  });
+  if (!own && !Online())
+    subscriptions_.On(health, &HealthComponent::OnReviveAllowed, [this, ref, jetIndex] { RespawnJet(ref.Get(), jetIndex); });
   // Nothing of the jet runs before the start but what replays the server.
-  Enable<InputFlushSystem>(jet, false);
-  Enable<AutoShootSystem>(jet, false);
-  Enable<InputSyncSystem>(jet, false);
-  Enable<JetAISystem>(jet, false);
-  Enable<JetRollbackSystem>(jet, false);
+  EnableOn<InputFlushSystem>(jet, false);
+  EnableOn<AutoShootSystem>(jet, false);
+  EnableOn<InputSyncSystem>(jet, false);
+  EnableOn<JetAISystem>(jet, false);
+  EnableOn<JetRollbackSystem>(jet, false);
   if (!own) {
-    Enable<JetHealthSystem>(jet, true);
+    EnableOn<JetHealthSystem>(jet, true);
     if (Online()) {
       if (auto* remote = jet->GetComponent<JetRemoteSystem>()) {
         remote->router = router;
@@ -233,77 +220,58 @@ void MatchControllerClient::InitializeJet(JetSystemsController* jet, const proto
         remote->SetEnabled(true);
       }
     } else {
-      Enable<JetAISystem>(jet, true);
-      Enable<AutoShootSystem>(jet, true);
-      Enable<InputFlushSystem>(jet, true);
+      EnableOn<JetAISystem>(jet, true);
+      EnableOn<AutoShootSystem>(jet, true);
+      EnableOn<InputFlushSystem>(jet, true);
     }
   }
-  InitializeConsumables(jet, entry);
+  InitializeConsumables(*jet, entry, playerFlareData);
   PositionJet(jet, jetIndex);
 }
 
-void MatchControllerClient::InitializeConsumables(JetSystemsController* jet, const protos::MatchPlayer& entry) {
-  if (auto* enhancements = jet->GetComponent<EnhancementComponent>())
-    for (const auto& item : entry.enhancements()) enhancements->AddConsumable(item.itemid(), item.amount());
-  if (auto* flares = jet->GetComponent<FlareComponent>()) {
-    const std::string flareId = playerFlareData ? playerFlareData->ConsumableId() : std::string("flare_default");
-    for (const auto& item : entry.countermeasures())
-      if (item.itemid() == flareId) {
-        flares->amount = item.amount();
-        break;
-      }
-  }
-  if (auto* reload = jet->GetComponent<MissileReloadComponent>())
-    for (const auto& item : entry.missiles()) reload->slots.emplace_back(item.itemid(), item.amount());
-}
-
 void MatchControllerClient::PositionJet(JetSystemsController* jet, std::int32_t jetIndex) {
-  if (!jet || !spawnPointSystem) return;
-  const auto* team = jet->GetComponent<TeamComponent>();
-  if (Transform* point = spawnPointSystem->GetSpawnPoint(team ? team->team : Team::None, jetIndex / 2))
-    jet->transform()->SetPositionAndRotation(point->position(), point->rotation());
-  if (auto* physics = jet->GetComponent<JetPhysicsSystem>()) physics->Reset();
+  if (jet) cv::PositionJet(*jet, jetIndex, spawnPointSystem);
 }
 
-void MatchControllerClient::Connect() {
+// Connect, four ping samples, "ready", the start time: one step after the
+// other, each waiting on the network. Leaving the scene cancels the step
+// in progress (OnDestroy).
+Task<void> MatchControllerClient::Handshake() {
   if (!matchClient) {
     Logger::Error("[MatchControllerClient] No match client");
-    return;
+    co_return;
   }
-  std::weak_ptr<MatchControllerClient*> self = self_;
-  matchClient->Connect(matchData->host, matchData->port, [self](const ConnectResult& result) {
-    auto alive = self.lock();
-    if (!alive) return;
-    MatchControllerClient* c = *alive;
+  try {
+    matchClient->Connect(matchData->host, matchData->port,
+                         [step = connectStep_](const ConnectResult& result) mutable { step.TrySetResult(result); });
+    const ConnectResult result = co_await connectStep_.GetTask();
     if (!result.Succeeded()) {
       Logger::Error("[MatchControllerClient] Could not connect to server: {0}", result.error);
-      MatchAnalytics::MatchConnectError(c->analyticsInteractionId_, c->matchData->host, c->matchData->port);
-      c->OnDisconnected.Raise();
-      return;
+      MatchAnalytics::MatchConnectError(analyticsInteractionId_, matchData->host, matchData->port);
+      OnDisconnected.Raise();
+      co_return;
     }
-    if (!c->pingController) return;
-    c->pingController->OnEnable();
-    c->pingController->RequireSamples(4, [self] {
-      auto alive = self.lock();
-      if (!alive) return;
-      MatchControllerClient* c = *alive;
-      const std::int64_t skew = NetTime::skew;
-      c->matchClient->Ready(c->player_.playerId, c->matchData->matchId, [self, skew](std::int64_t start) {
-        auto alive = self.lock();
-        if (!alive) return;
-        MatchControllerClient* c = *alive;
-        if (c->waitingForStart_ || c->status_ != MatchStatus::Preparing) return;
-        if (JetSystemsController* own = c->playerJet.Get())
-          if (auto* rollback = own->GetComponent<JetRollbackSystem>()) {
-            rollback->router = c->router;
-            rollback->Initialize(c->playerJetIndex);
-            rollback->SetEnabled(true);
-          }
-        c->startTime_ = start - skew;
-        c->waitingForStart_ = true;
-      });
-    });
-  });
+    if (!pingController) co_return;
+    pingController->OnEnable();
+    pingController->RequireSamples(4, [step = samplesStep_]() mutable { step.TrySetResult(); });
+    co_await samplesStep_.GetTask();
+
+    const std::int64_t skew = NetTime::skew;
+    matchClient->Ready(player_.playerId, matchData->matchId,
+                       [step = startStep_](std::int64_t start) mutable { step.TrySetResult(start); });
+    const std::int64_t start = co_await startStep_.GetTask();
+    if (waitingForStart_ || status_ != MatchStatus::Preparing) co_return;
+    if (JetSystemsController* own = playerJet.Get())
+      if (auto* rollback = own->GetComponent<JetRollbackSystem>()) {
+        rollback->router = router;
+        rollback->Initialize(playerJetIndex);
+        rollback->SetEnabled(true);
+      }
+    startTime_ = start - skew;
+    waitingForStart_ = true;
+  } catch (const TaskCanceledError&) {
+    // The scene was left while waiting.
+  }
 }
 
 void MatchControllerClient::BeginMatch() {
@@ -311,15 +279,15 @@ void MatchControllerClient::BeginMatch() {
   views_->HideCountdown();
   JetSystemsController* own = playerJet.Get();
   if (own) {
-    Enable<AutoShootSystem>(own, true);
-    Enable<InputFlushSystem>(own, true);
+    EnableOn<AutoShootSystem>(own, true);
+    EnableOn<InputFlushSystem>(own, true);
     if (Online())
       if (auto* sync = own->GetComponent<InputSyncSystem>()) {
         sync->router = router;
         sync->Initialize(playerJetIndex);
         sync->SetEnabled(true);
       }
-    Enable<JetHealthSystem>(own, true);
+    EnableOn<JetHealthSystem>(own, true);
     // A device with nobody at the controls lets the computer pilot fly.
     if (auto* pilot = own->GetComponent<JetAISystem>(); pilot && computerPilotsOwnJet) pilot->SetEnabled(true);
     auto* enhancements = own->GetComponent<EnhancementComponent>();
@@ -329,24 +297,17 @@ void MatchControllerClient::BeginMatch() {
   views_->SetHudAndSubviewsActive(true);
   views_->SetObjectiveText(LocalizationService::Localize(OwnTeam() == Team::Attacker ? "objectiveAttack" : "objectiveDefend"));
 
-  for (Ship* ship : LiveShips()) {
-    if (ship->followPath) ship->followPath->SetEnabled(true);
-    if (!Online()) {
-      EventToken part = ship->OnPartDestroyed.Add([this](const DamageSource& s) { ComputeShipPartDestroyed(s); });
-      EventToken sunk = ship->OnDestroyed.Add([this](const DamageSource& s) { ComputeShipDestroyed(s); });
-      Ref<Ship> ref = ship;
-      unsubscribe_.push_back([ref, part, sunk] {
-        if (Ship* s = ref.Get()) {
-          s->OnPartDestroyed.Remove(part);
-          s->OnDestroyed.Remove(sunk);
-        }
-      });
-    }
+  // Offline the device scores the convoy itself; online the server's events do.
+  if (Online()) StartShips(ships, subscriptions_, nullptr, nullptr);
+  else
+    StartShips(
+        ships, subscriptions_, [this](const DamageSource& s) { ComputeShipPartDestroyed(s); },
+        [this](const DamageSource& s) { ComputeShipDestroyed(s); });
+  for (Ship* ship : LiveShips(ships))
     if (auto* remote = ship->GetComponent<ShipRemoteSystem>()) {
       remote->router = router;
       remote->SetEnabled(true);
     }
-  }
   views_->SetupConvoy(shipData ? shipData->StartingEta() : 0.0f, matchData ? matchData->teamSize : 0, OwnTeam());
   if (Component* path = spawnPointPath.Get()) path->SetEnabled(true);
   clockRunning_ = clock != nullptr;
@@ -369,16 +330,24 @@ void MatchControllerClient::Update() {
   if (status_ != MatchStatus::Ongoing) return;
   events.RunDue(NetTime::tick);
   if (status_ != MatchStatus::Ongoing) return;
-  std::vector<Ship*> ships = LiveShips();
+  std::vector<Ship*> liveShips = LiveShips(ships);
   float eta = std::numeric_limits<float>::infinity();
-  const Team winner = Match::GetWinnerTeam(ships, activeJets, eta);
+  const Team localWinner = Match::GetWinnerTeam(liveShips, activeJets, eta);
   timeLeft_ = eta;
-  if (winner == Team::None) {
-    views_->SetConvoyTimer(timeLeft_);
-    UpdateStatusRoutine(dt);
+  // Online the server ends the match: the end rule over what this device
+  // shows (16 ticks late, events still under way) could end it early, late
+  // or with another scoreboard.
+  if (Online()) {
+    if (serverEnd_ && ServerEndDue()) {
+      EndWithServersScoreboard();
+      return;
+    }
+  } else if (localWinner != Team::None) {
+    EndMatch(localWinner);
     return;
   }
-  EndMatch(winner);
+  views_->SetConvoyTimer(timeLeft_);
+  UpdateStatusRoutine(dt);
 }
 
 void MatchControllerClient::UpdateStatusRoutine(float deltaTime) {
@@ -391,27 +360,41 @@ void MatchControllerClient::UpdateStatusRoutine(float deltaTime) {
   statusTime_ = 0.0f;
 }
 
-std::vector<Ship*> MatchControllerClient::LiveShips() const {
-  std::vector<Ship*> out;
-  for (const Ref<Ship>& s : ships)
-    if (Ship* ship = s.Get()) out.push_back(ship);
-  return out;
+void MatchControllerClient::HandleMatchEnded(std::int32_t tick, MatchEndedArgs args) {
+  if (serverEnd_) return;
+  const auto winner = static_cast<Team>(args.winner);
+  if (winner != Team::Attacker && winner != Team::Defender) {
+    Logger::Error("[MatchControllerClient] \"matchEnded\" names no team ({0}): dropped", args.winner);
+    return;
+  }
+  serverEnd_ = std::move(args);
+  serverEndTick_ = tick + EventDelay;
+}
+
+bool MatchControllerClient::ServerEndDue() const {
+  if (NetTime::tick < serverEndTick_) return false;
+  if (receivedEvents_ >= serverEnd_->eventCount) return true;
+  // Reliable events still missing this long after the end will not come.
+  if (NetTime::tick < serverEndTick_ + MissingEventsGrace) return false;
+  Logger::Error("[MatchControllerClient] {0} of the server's {1} match events never came: its scoreboard stands",
+                serverEnd_->eventCount - receivedEvents_, serverEnd_->eventCount);
+  return true;
+}
+
+void MatchControllerClient::EndWithServersScoreboard() {
+  events.RunDue(std::numeric_limits<std::int32_t>::max() - 1);
+  if (status_ != MatchStatus::Ongoing) return;
+  const std::vector<SeatScoreArgs>& seats = serverEnd_->seats;
+  for (std::size_t i = 0; i < seats.size(); ++i)
+    if (ScoreComponent* score = Match::ScoreOf(GetJet(static_cast<std::int32_t>(i)))) score->SetCounters(seats[i].counters);
+  EndMatch(static_cast<Team>(serverEnd_->winner));
 }
 
 void MatchControllerClient::EndMatch(Team winner) {
   status_ = MatchStatus::Done;
-  std::int32_t remainingTargets = 0, remainingShips = 0;
-  for (Ship* ship : LiveShips()) {
-    remainingTargets += ship->AlivePartCount;
-    if (ship->AlivePartCount > 0) ++remainingShips;
-  }
   JetSystemsController* own = playerJet.Get();
-  const TeamComponent* team = own ? own->GetComponent<TeamComponent>() : nullptr;
-  const ScoreComponent* score = own ? own->GetComponent<ScoreComponent>() : nullptr;
-  const ConsumableSystem* consumables = own ? own->GetComponent<ConsumableSystem>() : nullptr;
-  const Scores noScores;
-  protos::EndMatchPlayerInfo result = Match::BuildEndMatchInfo(winner, team, score, consumables, remainingTargets,
-                                                               remainingShips, scores ? *scores : noScores);
+  const ScoreComponent* score = Match::ScoreOf(own);
+  protos::EndMatchPlayerInfo result = BuildSeatResult(winner, own, CountConvoyRemains(ships), scores);
   result.set_id(player_.playerId);
   MatchAnalytics::Results r;
   r.isOnline = Online();
@@ -435,18 +418,22 @@ void MatchControllerClient::EndMatch(Team winner) {
 // ---- events ----
 
 void MatchControllerClient::HandleJetDestroyed(std::int32_t tick, const JetDestroyedArgs& args) {
+  ++receivedEvents_;
   events.Add(tick + EventDelay, [this, args] { ComputeJetDestroyed(args.source, args.jetIndex); });
 }
 
 void MatchControllerClient::HandleShipPartDestroyed(std::int32_t tick, const DamageSource& source) {
+  ++receivedEvents_;
   events.Add(tick + EventDelay, [this, source] { ComputeShipPartDestroyed(source); });
 }
 
 void MatchControllerClient::HandleShipDestroyed(std::int32_t tick, const DamageSource& source) {
+  ++receivedEvents_;
   events.Add(tick + EventDelay, [this, source] { ComputeShipDestroyed(source); });
 }
 
 void MatchControllerClient::HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex) {
+  ++receivedEvents_;
   events.Add(tick + EventDelay, [this, jetIndex] { RespawnJet(GetJet(jetIndex), jetIndex); });
 }
 
@@ -491,14 +478,14 @@ void MatchControllerClient::ComputeShipDestroyed(const DamageSource& source) {
 void MatchControllerClient::DisableJet(JetSystemsController* jet, std::int32_t jetIndex) {
   if (!jet) return;
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Kill();
-  if (Online() && jetIndex == playerJetIndex) Enable<JetRollbackSystem>(jet, false);
+  if (Online() && jetIndex == playerJetIndex) EnableOn<JetRollbackSystem>(jet, false);
 }
 
 void MatchControllerClient::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
   if (!jet) return;
   PositionJet(jet, jetIndex);
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
-  if (Online() && jetIndex == playerJetIndex) Enable<JetRollbackSystem>(jet, true);
+  if (Online() && jetIndex == playerJetIndex) EnableOn<JetRollbackSystem>(jet, true);
 }
 
 void MatchControllerClient::InstantRespawn() {

@@ -5,14 +5,16 @@
 // samples, says "ready" and waits for "start"; at the agreed start it turns
 // the jets on and runs the clock. The server's match events are applied 16
 // ticks after their stamp, like everything else the device shows of other
-// jets; the end rule and the scoring are the shared rules of Match, applied
-// to what this device sees.
+// jets. Offline the end rule and the scoring are the shared rules of Match
+// over this device's own simulation; online the match ends with the
+// server's "matchEnded", after every event before it, with its scoreboard.
 //
 // It lives in combat/ beside the server's controller because it sets up
 // jets and ships; match/flow/ keeps the data and rules' arithmetic.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "combat/jets/jet_tuning_data.h"
 #include "combat/match/match.h"
 #include "combat/match/match_client_views.h"
+#include "combat/match/match_seats.h"
 #include "combat/sync/replay_events.h"
 #include "end_match.pb.h"
 #include "match/flow/match_data.h"
@@ -29,9 +32,11 @@
 #include "match/flow/match_rules.h"
 #include "match/net/clock.h"
 #include "match/net/match_client.h"
+#include "match/net/match_routes.h"
 #include "match/net/ping_controller.h"
 #include "match/net/router.h"
 #include "platform/core/event.h"
+#include "platform/core/task.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
@@ -44,6 +49,9 @@ class MatchControllerClient : public Component {
  public:
   // Ticks after the server's stamp at which its match events apply here.
   static constexpr std::int32_t EventDelay = RemoteReplayDelay;
+  // How long past the server's end a device waits for match events the
+  // server counted but that have not come (5 s).
+  static constexpr std::int32_t MissingEventsGrace = 5 * netcode::TickRate;
 
   // Authored with the match scene.
   const JetHealthData* jetHealthData = nullptr;
@@ -98,6 +106,9 @@ class MatchControllerClient : public Component {
   void HandleShipPartDestroyed(std::int32_t tick, const DamageSource& source);
   void HandleShipDestroyed(std::int32_t tick, const DamageSource& source);
   void HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex);
+  // The server's end: applied once every match event before it has been,
+  // at its tick + EventDelay, with the server's scoreboard.
+  void HandleMatchEnded(std::int32_t tick, MatchEndedArgs args);
 
   // The scoring of one event, as Algorithms of the match apply it.
   void ComputeJetDestroyed(const DamageSource& source, std::int32_t jetIndex);
@@ -119,15 +130,15 @@ class MatchControllerClient : public Component {
  private:
   bool Online() const { return matchData && matchData->matchType == MatchType::Online; }
   void InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& entry, std::int32_t jetIndex, bool own);
-  void InitializeConsumables(JetSystemsController* jet, const protos::MatchPlayer& entry);
   void PositionJet(JetSystemsController* jet, std::int32_t jetIndex);
   void DisableJet(JetSystemsController* jet, std::int32_t jetIndex);
-  void Connect();
+  Task<void> Handshake();
   void BeginMatch();
   void EndMatch(Team winner);
   void HandleMatchClientDisconnected();
   void UpdateStatusRoutine(float deltaTime);
-  std::vector<Ship*> LiveShips() const;
+  bool ServerEndDue() const;
+  void EndWithServersScoreboard();
 
   IMatchClientViews noViews_;
   IMatchClientViews* views_ = &noViews_;
@@ -141,7 +152,14 @@ class MatchControllerClient : public Component {
   std::int64_t startTime_ = 0;  // local Unix ms
   float statusTime_ = 0.0f;
   std::int32_t statusFrames_ = 0;
-  std::vector<std::function<void()>> unsubscribe_;
+  MatchSubscriptions subscriptions_;
+  Task<void> handshake_;
+  TaskCompletionSource<ConnectResult> connectStep_;
+  TaskCompletionSource<void> samplesStep_;
+  TaskCompletionSource<std::int64_t> startStep_;
+  std::optional<MatchEndedArgs> serverEnd_;
+  std::int32_t serverEndTick_ = 0;
+  std::int32_t receivedEvents_ = 0;  // match events from the server
   EventToken disconnectedToken_ = 0;
   EventSubscription<std::int32_t> physicsStep_;
   bool routesRegistered_ = false;

@@ -4,12 +4,18 @@
 
 #include "app/log/logger.h"
 #include "app/log/match_analytics.h"
+#include "combat/health/consumable_system.h"
 #include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"
 #include "combat/match/score_component.h"
+#include "combat/sync/jet_rollback.h"
+#include "combat/sync/jet_sync.h"
+#include "combat/weapons/jet_missile_system.h"
 #include "match/net/net_time.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_layers.h"
 #include "platform/scene/engine.h"
 
 namespace cv {
@@ -165,6 +171,126 @@ TEST_F(DeviceControllerTest, EndRuleEndsTheMatchWithTheOwnResult) {
   EXPECT_EQ(winner, Team::Defender);
   EXPECT_EQ(controller->Status(), MatchStatus::Done);
   EXPECT_NE(std::find(analytics.begin(), analytics.end(), "MatchResults"), analytics.end());
+}
+
+// Online the server ends the match: not the device's end rule, and only
+// once every event the server counted before its end has been applied, with
+// the server's scoreboard (an assist the device would not have credited).
+TEST_F(DeviceControllerTest, OnlineTheServersEndComesAfterItsEventsWithItsScoreboard) {
+  Build({"a", "b", "c", "d"}, "a");
+  ASSERT_EQ(controller->Status(), MatchStatus::Ongoing);
+  matchData.matchType = MatchType::Online;  // started as a practice match, played on as an online one
+  Team winner = Team::None;
+  protos::EndMatchPlayerInfo result;
+  controller->OnMatchEnded.Add([&](Team t, const protos::EndMatchPlayerInfo& info) {
+    winner = t;
+    result = info;
+  });
+
+  controller->GetJet(0)->GetHealthComponent()->lives = 0;  // the end rule here: defenders win
+  controller->GetJet(2)->GetHealthComponent()->lives = 0;
+  FrameAt(100);
+  EXPECT_EQ(controller->Status(), MatchStatus::Ongoing) << "a device ended the match on its own";
+
+  MatchEndedArgs end;
+  end.winner = static_cast<std::int32_t>(Team::Attacker);
+  end.eventCount = 2;
+  end.seats.resize(4);
+  end.seats[1].counters.kills = 1;
+  end.seats[1].counters.MaxStreak = 1;
+  end.seats[0].counters.assists = 1;
+  end.seats[3].counters.deaths = 1;
+  controller->HandleJetDestroyed(100, JetDestroyedArgs{DamageSource{1, DamageType::MachineGun}, 3});
+  controller->HandleMatchEnded(101, end);
+  FrameAt(130);
+  EXPECT_EQ(controller->Status(), MatchStatus::Ongoing) << "ended before the server's second event";
+  EXPECT_EQ(Match::ScoreOf(controller->GetJet(1))->Kills(), 1);
+  EXPECT_EQ(Match::ScoreOf(controller->GetJet(0))->Assists(), 0);
+
+  // The kill just before the end comes late (a lost datagram sent again).
+  controller->HandleShipPartDestroyed(99, DamageSource{0, DamageType::Missile});
+  FrameAt(131);
+  ASSERT_EQ(controller->Status(), MatchStatus::Done);
+  EXPECT_EQ(winner, Team::Attacker);
+  EXPECT_TRUE(result.haswon());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const ScoreCounters counters = Match::ScoreOf(controller->GetJet(i))->Counters();
+    EXPECT_EQ(counters.kills, end.seats[i].counters.kills);
+    EXPECT_EQ(counters.assists, end.seats[i].counters.assists);
+    EXPECT_EQ(counters.deaths, end.seats[i].counters.deaths);
+    EXPECT_EQ(counters.targets, end.seats[i].counters.targets);
+  }
+}
+
+TEST_F(DeviceControllerTest, OnlineMissingEventsDelayTheEndOnlyForAWhile) {
+  Build({"a", "b"}, "a");
+  matchData.matchType = MatchType::Online;
+  MatchEndedArgs forged;
+  forged.winner = 7;  // no team: dropped, logged
+  controller->HandleMatchEnded(5, forged);
+  MatchEndedArgs end;
+  end.winner = static_cast<std::int32_t>(Team::Defender);
+  end.eventCount = 3;  // none of them ever comes
+  end.seats.resize(2);
+  end.seats[1].counters.kills = 2;
+  controller->HandleMatchEnded(10, end);
+  FrameAt(10 + MatchControllerClient::EventDelay + MatchControllerClient::MissingEventsGrace - 1);
+  EXPECT_EQ(controller->Status(), MatchStatus::Ongoing);
+  FrameAt(10 + MatchControllerClient::EventDelay + MatchControllerClient::MissingEventsGrace);
+  EXPECT_EQ(controller->Status(), MatchStatus::Done);
+  EXPECT_EQ(Match::ScoreOf(controller->GetJet(1))->Kills(), 2);
+  EXPECT_EQ(controller->OwnTeam(), Team::Attacker);
+}
+
+// Online the own jet is predicted here and reconciled by its rollback; the
+// server's replay of it (JetRemoteSystem) must stay off, or it drags the
+// jet to where the server had it 16 ticks ago. The other jets are replayed.
+// Contacts with the replayed jets, drawn in the past, are no crashes here:
+// the server, where every jet is at the same time, tells of real ones.
+TEST_F(DeviceControllerTest, OnlineTheOwnJetIsPredictedAndOnlyTheOthersReplayed) {
+  matchData.matchType = MatchType::Online;
+  matchData.matchInfo = Roster({"a", "b", "c"});
+  SceneManager::RegisterScene("TestOnlineDeviceMatch", [&](Scene& scene) {
+    controller = BuildDeviceMatchScene(scene, matchData, "b", DeviceMatchSceneOptions{});
+  });
+  SceneManager::LoadScene("TestOnlineDeviceMatch", LoadSceneMode::Additive);
+  JetSystemsController* own = controller->playerJet.Get();
+  ASSERT_EQ(own, controller->remoteJets[1].Get());
+  EXPECT_FALSE(own->GetComponent<JetRemoteSystem>()->enabled());
+  EXPECT_EQ(own->GetComponent<JetRollbackSystem>()->router, controller->router);
+  EXPECT_NE(own->GetComponent<PlayerJetComponent>(), nullptr);
+  for (int i : {0, 2}) {
+    EXPECT_TRUE(controller->remoteJets[i]->GetComponent<JetRemoteSystem>()->enabled()) << i;
+    EXPECT_EQ(controller->remoteJets[i]->GetComponent<PlayerJetComponent>(), nullptr) << i;
+  }
+  EXPECT_TRUE(physics.GetIgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Plane));
+  // Each jet is built once, with the scene's records.
+  auto* assets = controller->GetComponent<DeviceMatchAssets>();
+  for (const Ref<JetSystemsController>& jet : controller->remoteJets) {
+    EXPECT_EQ(jet->gameObject()->GetComponents<JetHealthSystem>().size(), 1u);
+    EXPECT_EQ(jet->gameObject()->GetComponents<ConsumableSystem>().size(), 1u);
+    EXPECT_EQ(jet->gameObject()->GetComponents<JetRemoteSystem>().size(), 1u);
+    EXPECT_EQ(jet->gameObject()->GetComponents<JetRollbackSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponent<JetHealthSystem>()->jetHealthData, &assets->health);
+    EXPECT_EQ(jet->GetComponent<JetMissileSystem>()->missileData, &assets->missiles);
+  }
+}
+
+TEST_F(DeviceControllerTest, OfflineTheDeviceDetectsCrashesBetweenJets) {
+  Build({"a", "b"}, "a");
+  EXPECT_FALSE(physics.GetIgnoreLayerCollision(PhysicsLayer::Plane, PhysicsLayer::Plane));
+}
+
+// The computer pilot looks ahead for the sea (a ray against Plane, Default
+// and Water): a device without it let the pilot fly its jet into the water.
+TEST_F(DeviceControllerTest, TheDevicesArenaHasTheSeaThePilotsLookOutFor) {
+  Build({"a", "b"}, "a");
+  physics.Simulate();
+  const auto hit = physics.World().Raycast({0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f,
+                                           LayerMask::GetMask({"Water"}));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->point.y, 0.0f, 0.01f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/log/logger.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
@@ -13,6 +14,7 @@
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
 #include "combat/jets/spawn_point_system.h"
+#include "combat/match/match_seats.h"
 #include "combat/match/score_component.h"
 #include "combat/sync/jet_sync.h"
 #include "combat/weapons/flare_component.h"
@@ -34,11 +36,6 @@
 namespace cv {
 
 namespace {
-
-template <typename T>
-void EnableOn(JetSystemsController* jet, bool enabled) {
-  if (T* c = jet ? jet->GetComponent<T>() : nullptr) c->SetEnabled(enabled);
-}
 
 std::string ErrorText(std::exception_ptr error) {
   try {
@@ -75,14 +72,6 @@ JetSystemsController* MatchControllerServer::JetBySource(const DamageSource& sou
   return GetJet(source.jetIndex);
 }
 
-std::vector<Ship*> MatchControllerServer::LiveShips() const {
-  std::vector<Ship*> out;
-  out.reserve(ships.size());
-  for (const Ref<Ship>& s : ships)
-    if (Ship* ship = s.Get()) out.push_back(ship);
-  return out;
-}
-
 std::vector<JetSystemsController*> MatchControllerServer::LiveJets() const {
   std::vector<JetSystemsController*> out;
   out.reserve(jets.size());
@@ -113,8 +102,7 @@ void MatchControllerServer::OnDisable() {
 }
 
 void MatchControllerServer::OnDestroy() {
-  for (auto& undo : unsubscribe_) undo();
-  unsubscribe_.clear();
+  subscriptions_.Clear();
   status_ = MatchStatus::Done;
   *self_ = nullptr;
 }
@@ -136,7 +124,7 @@ void MatchControllerServer::Update() {
   if (clockRunning_) clock->Update(Time::deltaTime());
   if (status_ != MatchStatus::Ongoing) return;
   float eta = 0.0f;
-  const std::vector<Ship*> liveShips = LiveShips();
+  const std::vector<Ship*> liveShips = LiveShips(ships);
   const std::vector<JetSystemsController*> liveJets = LiveJets();
   const Team winner = Match::GetWinnerTeam(liveShips, liveJets, eta);
   if (winner != Team::None) EndMatch(winner);
@@ -173,26 +161,17 @@ void MatchControllerServer::StartMatch() {
     partHealth = jetHealthData->RemoteConfig().Health;
   }
 
-  for (const Ref<Ship>& s : ships) {
-    Ship* ship = s.Get();
-    if (!ship) continue;
+  for (Ship* ship : LiveShips(ships)) {
     ship->Initialize(partHealth);
-    EventToken part = ship->OnPartDestroyed.Add([this](const DamageSource& src) { HandleShipPartDestroyed(src); });
-    EventToken sunk = ship->OnDestroyed.Add([this](const DamageSource& src) { HandleShipDestroyed(src); });
-    Ref<Ship> ref = ship;
-    unsubscribe_.push_back([ref, part, sunk] {
-      if (Ship* alive = ref.Get()) {
-        alive->OnPartDestroyed.Remove(part);
-        alive->OnDestroyed.Remove(sunk);
-      }
-    });
-    if (FollowPath* path = ship->followPath.Get()) path->SetEnabled(true);
     if (auto* sync = ship->GetComponent<ShipSyncSystem>()) {
       sync->Initialize(context.router);
       sync->SetEnabled(true);
     }
     if (auto* echo = ship->GetComponent<EchoSystem>()) echo->SetEnabled(true);
   }
+  StartShips(
+      ships, subscriptions_, [this](const DamageSource& src) { HandleShipPartDestroyed(src); },
+      [this](const DamageSource& src) { HandleShipDestroyed(src); });
 
   if (FollowPath* path = spawnPointPath.Get()) path->SetEnabled(true);
   clockRunning_ = clock != nullptr;
@@ -211,26 +190,15 @@ void MatchControllerServer::InitializeJet(JetSystemsController* jet, const proto
                                                              playerInfo.paintjobid()));
   }
   const Team team = playerInfo.attacker() ? Team::Attacker : Team::Defender;
-  if (TeamComponent* t = jet->GetTeamComponent()) t->team = team;
   if (!object->GetComponent<ScoreComponent>()) object->AddComponent<ScoreComponent>();
-
-  HealthComponent* health = jet->GetHealthComponent();
+  InitializeSeat(*jet, playerInfo, jetHealthData);
   const std::shared_ptr<GameplayJetData>& data = jet->GetGameplayJetData();
-  if (health) {
-    health->Initialize(data ? data->totalAttributes.Durability : health->MaxHealth(),
-                       jetHealthData ? jetHealthData->Lives() : health->Lives());
-    EventToken destroyed =
-        health->OnDestroyed.Add([this, jetIndex](const DamageSource& src) { HandleJetDestroyed(src, jetIndex); });
+  if (HealthComponent* health = jet->GetHealthComponent()) {
+    subscriptions_.On(health, &HealthComponent::OnDestroyed,
+                      [this, jetIndex](const DamageSource& src) { HandleJetDestroyed(src, jetIndex); });
     Ref<JetSystemsController> ref = jet;
-    EventToken revive = health->OnReviveAllowed.Add([this, ref, jetIndex] {
+    subscriptions_.On(health, &HealthComponent::OnReviveAllowed, [this, ref, jetIndex] {
       if (JetSystemsController* alive = ref.Get()) RespawnJet(alive, jetIndex);
-    });
-    Ref<HealthComponent> healthRef = health;
-    unsubscribe_.push_back([healthRef, destroyed, revive] {
-      if (HealthComponent* alive = healthRef.Get()) {
-        alive->OnDestroyed.Remove(destroyed);
-        alive->OnReviveAllowed.Remove(revive);
-      }
     });
   }
 
@@ -254,31 +222,12 @@ void MatchControllerServer::InitializeJet(JetSystemsController* jet, const proto
     SetComputerControlled(jet, true);
   }
 
-  // Consumables, by the same rules as on the device.
-  if (auto* enhancements = jet->GetComponent<EnhancementComponent>())
-    for (const auto& item : playerInfo.enhancements()) enhancements->AddConsumable(item.itemid(), item.amount());
-  if (auto* flares = jet->GetComponent<FlareComponent>()) {
-    const std::string flareId = playerFlareData ? playerFlareData->ConsumableId() : std::string();
-    for (const auto& item : playerInfo.countermeasures()) {
-      if (item.itemid() == flareId) {
-        flares->amount = item.amount();
-        break;
-      }
-    }
-  }
-  if (auto* reload = jet->GetComponent<MissileReloadComponent>())
-    for (const auto& item : playerInfo.missiles()) reload->slots.emplace_back(item.itemid(), item.amount());
-
+  InitializeConsumables(*jet, playerInfo, playerFlareData);
   PositionJet(jet, jetIndex);
 }
 
 void MatchControllerServer::PositionJet(JetSystemsController* jet, std::int32_t jetIndex) {
-  const TeamComponent* team = jet->GetTeamComponent();
-  if (spawnPointSystem && team) {
-    if (Transform* point = spawnPointSystem->GetSpawnPoint(team->team, jetIndex / 2))
-      jet->transform()->SetPositionAndRotation(point->position(), point->rotation());
-  }
-  if (auto* physics = jet->GetComponent<JetPhysicsSystem>()) physics->Reset();
+  cv::PositionJet(*jet, jetIndex, spawnPointSystem);
 }
 
 void MatchControllerServer::SetComputerControlled(JetSystemsController* jet, bool computer) {
@@ -289,31 +238,36 @@ void MatchControllerServer::SetComputerControlled(JetSystemsController* jet, boo
 
 void MatchControllerServer::HandleJetDestroyed(const DamageSource& source, std::int32_t jetIndex) {
   JetSystemsController* victim = GetJet(jetIndex);
-  if (!victim) return;
+  // After the end nothing counts: the devices have the final scoreboard.
+  if (!victim || status_ != MatchStatus::Ongoing) return;
   EnableOn<JetSyncSystem>(victim, false);
   if (auto* health = victim->GetComponent<JetHealthSystem>()) health->Kill();
   JetSystemsController* assistant = nullptr;
   if (HealthComponent* h = victim->GetHealthComponent())
     if (auto k = h->GetAssistantJetIndex()) assistant = GetJet(*k);
   Match::IncrementScoreKill(JetBySource(source), assistant, victim, killCount_);
-  if (context.router) context.router->SendEvent(routes::JetDestroyed, JetDestroyedArgs{source, jetIndex});
+  ++deathsByType_[static_cast<std::size_t>(source.damageType) % deathsByType_.size()];
+  SendMatchEvent(routes::JetDestroyed, JetDestroyedArgs{source, jetIndex});
 }
 
 void MatchControllerServer::RespawnJet(JetSystemsController* jet, std::int32_t jetIndex) {
+  if (status_ != MatchStatus::Ongoing) return;
   PositionJet(jet, jetIndex);
   EnableOn<JetSyncSystem>(jet, true);
   if (auto* health = jet->GetComponent<JetHealthSystem>()) health->Revive();
-  if (context.router) context.router->SendEvent(routes::RespawnJet, Models::Int(jetIndex));
+  SendMatchEvent(routes::RespawnJet, Models::Int(jetIndex));
 }
 
 void MatchControllerServer::HandleShipPartDestroyed(const DamageSource& source) {
+  if (status_ != MatchStatus::Ongoing) return;
   Match::IncrementScoreTargets(JetBySource(source));
-  if (context.router) context.router->SendEvent(routes::ShipPartDestroyed, DamageSource(source));
+  SendMatchEvent(routes::ShipPartDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandleShipDestroyed(const DamageSource& source) {
+  if (status_ != MatchStatus::Ongoing) return;
   Match::IncrementScoreObjectives(JetBySource(source));
-  if (context.router) context.router->SendEvent(routes::ShipDestroyed, DamageSource(source));
+  SendMatchEvent(routes::ShipDestroyed, DamageSource(source));
 }
 
 void MatchControllerServer::HandlePeerDisconnected(const Peer& peer) {
@@ -349,7 +303,8 @@ void MatchControllerServer::HandleInstantRespawn(const Peer& peer) {
     auto alive = self.lock();
     if (!alive || !*alive) return;
     if (answer.IsFaulted()) {
-      Logger::Error("Could not perform instant respawn for player {0}: {1}", playerId, ErrorText(answer.Exception()));
+      Logger::Error("[MatchControllerServer] Could not perform instant respawn for player {0}: {1}", playerId,
+                    ErrorText(answer.Exception()));
       return;
     }
     if (HealthComponent* h = healthRef.Get()) h->AllowRevive();
@@ -365,27 +320,17 @@ void MatchControllerServer::HandleEndMatchCheat(const Peer& peer, bool attackers
 void MatchControllerServer::EndMatch(Team winningTeam) {
   if (status_ == MatchStatus::Done) return;
   status_ = MatchStatus::Done;
+  winner_ = winningTeam;
+  SendMatchEnded(winningTeam);
 
-  std::int32_t remainingTargets = 0;
-  std::int32_t remainingShips = 0;
-  for (Ship* ship : LiveShips()) {
-    remainingTargets += ship->AlivePartCount;
-    if (ship->AlivePartCount > 0) ++remainingShips;
-  }
+  const ConvoyRemains remains = CountConvoyRemains(ships);
 
   protos::EndMatchArgs args;
   std::vector<Peer> recipients;
-  const Scores noScores;
   const auto& roster = context.matchInfo.players();
   for (std::size_t i = 0; i < humanSlots_.size(); ++i) {
     if (!humanSlots_[i]) continue;
-    JetSystemsController* jet = jets[i].Get();
-    GameObject* object = jet ? jet->gameObject() : nullptr;
-    protos::EndMatchPlayerInfo info = Match::BuildEndMatchInfo(
-        winningTeam, object ? object->GetComponent<TeamComponent>() : nullptr,
-        object ? object->GetComponent<ScoreComponent>() : nullptr,
-        object ? object->GetComponent<ConsumableSystem>() : nullptr, remainingTargets, remainingShips,
-        scores ? *scores : noScores);
+    protos::EndMatchPlayerInfo info = BuildSeatResult(winningTeam, jets[i].Get(), remains, scores);
     const protos::MatchPlayer* entry = static_cast<int>(i) < roster.size() ? &roster[static_cast<int>(i)] : nullptr;
     if (entry) info.set_id(entry->id());
     const Aircraft* aircraft = entry && aircraftData ? aircraftData->GetAircraftById(entry->aircraftid()) : nullptr;
@@ -394,6 +339,24 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
     recipients.push_back(context.peers[i]);
   }
   endMatchTask_ = ReportEndMatch(std::move(args), std::move(recipients));
+}
+
+template <typename T>
+void MatchControllerServer::SendMatchEvent(std::string_view route, T payload) {
+  ++eventCount_;
+  if (context.router) context.router->SendEvent(route, std::move(payload));
+}
+
+// After every match event, so that a device can tell when it has them all.
+void MatchControllerServer::SendMatchEnded(Team winningTeam) {
+  MatchEndedArgs args;
+  args.winner = static_cast<std::int32_t>(winningTeam);
+  args.eventCount = eventCount_;
+  for (const Ref<JetSystemsController>& jet : jets) {
+    const ScoreComponent* score = Match::ScoreOf(jet.Get());
+    args.seats.push_back({score ? score->Counters() : ScoreCounters{}});
+  }
+  if (context.router) context.router->SendEvent(routes::MatchEnded, std::move(args));
 }
 
 Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
@@ -410,7 +373,7 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
       peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
   } catch (const std::exception& e) {
-    Logger::Error("Could not notify match end: {0}", std::string(e.what()));
+    Logger::Error("[MatchControllerServer] Could not notify match end: {0}", std::string(e.what()));
   }
 }
 

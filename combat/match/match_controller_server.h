@@ -10,7 +10,9 @@
 //
 // It lives in combat/ rather than match/flow/ because it assembles jets and
 // ships; the rules' arithmetic stays in match/flow/match_rules.h.
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +24,9 @@
 #include "combat/jets/jet_components.h"
 #include "combat/jets/jet_tuning_data.h"
 #include "combat/match/match.h"
+#include "combat/match/match_seats.h"
 #include "end_match.pb.h"
+#include "match/flow/damage_source.h"
 #include "match/flow/match_data.h"
 #include "match/flow/match_rules.h"
 #include "match/net/clock.h"
@@ -39,7 +43,6 @@ class JetSystemsController;
 class Router;
 class Ship;
 class SpawnPointSystem;
-struct DamageSource;
 
 class MatchControllerServer : public Component {
  public:
@@ -60,6 +63,12 @@ class MatchControllerServer : public Component {
   MatchContext context;
 
   MatchStatus Status() const { return status_; }
+  // The team EndMatch was called with; None before.
+  Team Winner() const { return winner_; }
+  // Destructions so far by DamageType (None: crashes).
+  std::int32_t DeathsBy(DamageType type) const {
+    return deathsByType_[static_cast<std::size_t>(type) % deathsByType_.size()];
+  }
   std::int32_t KillCount() const { return killCount_; }
   JetSystemsController* GetJet(std::int32_t jetIndex) const;
   std::optional<std::int32_t> GetJetIndex(const Peer& peer) const;
@@ -89,20 +98,26 @@ class MatchControllerServer : public Component {
   void HandlePeerDisconnected(const Peer& peer);
   void HandleInstantRespawn(const Peer& peer);
   void HandleEndMatchCheat(const Peer& peer, bool attackersWin);
+  // Match events are counted: "matchEnded" tells the devices how many came before it.
+  template <typename T>
+  void SendMatchEvent(std::string_view route, T payload);
+  void SendMatchEnded(Team winningTeam);
   Task<void> ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers);
   JetSystemsController* JetBySource(const DamageSource& source) const;
-  std::vector<Ship*> LiveShips() const;
   std::vector<JetSystemsController*> LiveJets() const;
 
   MatchStatus status_ = MatchStatus::Preparing;
   bool clockRunning_ = false;
   std::int32_t killCount_ = 0;
+  std::int32_t eventCount_ = 0;
+  Team winner_ = Team::None;
+  std::array<std::int32_t, 3> deathsByType_{};
   std::vector<AircraftAttributes> attackersAttributes_;
   std::vector<AircraftAttributes> defendersAttributes_;
   std::vector<bool> humanSlots_;
   Router* router_ = nullptr;  // the one the routes are registered on
   EventToken disconnectToken_ = 0;
-  std::vector<std::function<void()>> unsubscribe_;  // the start's subscriptions
+  MatchSubscriptions subscriptions_;  // the start's
   Task<void> endMatchTask_;
   std::shared_ptr<MatchControllerServer*> self_ = std::make_shared<MatchControllerServer*>(this);
 };

@@ -7,8 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "combat/ai/jet_ai_system.h"
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/ship.h"
+#include "combat/health/consumable_system.h"
+#include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
+#include "combat/health/jet_health_system.h"
+#include "combat/sync/jet_sync.h"
+#include "combat/weapons/flare_component.h"
+#include "combat/weapons/jet_flare_system.h"
+#include "combat/weapons/missile_reload_component.h"
+#include "get_match_info.pb.h"
+#include "combat/weapons/jet_missile_system.h"
+#include "match/net/echo_system.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
 #include "combat/weapons/guns.h"
@@ -140,6 +151,81 @@ TEST_F(MatchControllerServerTest, StartSetsUpSeatsByRoleAndPartHealthFromTheDefe
     for (const Ref<ShipPart>& part : ship->parts) EXPECT_EQ(part->healthComponent->MaxHealth(), 100.0f);
 }
 
+// A match jet is built once: one of each system, each with the scene's records.
+TEST_F(MatchControllerServerTest, EveryJetHasEachSystemOnceWithTheScenesData) {
+  Build();
+  Frames(1);
+  auto* assets = controller->GetComponent<ServerMatchAssets>();
+  ASSERT_NE(assets, nullptr);
+  for (int i = 0; i < 6; ++i) {
+    GameObject* jet = Jet(i)->gameObject();
+    SCOPED_TRACE(i);
+    EXPECT_EQ(jet->GetComponents<JetHealthSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<ConsumableSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<JetSyncSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<JetRemoteSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<EchoSystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponents<JetAISystem>().size(), 1u);
+    EXPECT_EQ(jet->GetComponent<JetHealthSystem>()->jetHealthData, &assets->health);
+    EXPECT_EQ(jet->GetComponent<JetMissileSystem>()->missileData, &assets->missiles);
+    EXPECT_EQ(jet->GetComponent<JetFlareSystem>()->flareData, &assets->flares);
+    EXPECT_EQ(jet->GetComponent<EnhancementComponent>()->enhancementData, &assets->enhancements);
+    EXPECT_EQ(jet->GetComponent<JetAISystem>()->enemyBehaviourData, &assets->behaviour);
+    EXPECT_EQ(assets->weapons.missilePrefab, MissileTemplate::DefaultName);
+  }
+}
+
+// Destroyed, a jet stays down for TimeToRespawn; meanwhile nothing kills it
+// again, and the server counts one kill.
+TEST_F(MatchControllerServerTest, ADestroyedJetRespawnsAfterTimeToRespawnAndIsKilledOnce) {
+  ServerMatchSceneOptions options;
+  options.author = [](ServerMatchAssets& assets) { assets.health.MutableConfig().TimeToRespawn = 2.0f; };
+  Build(options);
+  Frames(1);
+  HealthComponent* health = Jet(1)->GetHealthComponent();
+  health->Damage({2, DamageType::MachineGun}, 1000.0f);
+  ASSERT_TRUE(health->reviving);
+  Frames(40);  // one second
+  EXPECT_TRUE(health->reviving) << "revived before TimeToRespawn";
+  EXPECT_TRUE(Jet(1)->GetComponent<PhysicsComponent>()->paused);
+  health->Heal(5000.0f);
+  health->Damage({2, DamageType::MachineGun}, 1000.0f);
+  EXPECT_EQ(Match::ScoreOf(Jet(2))->Kills(), 1) << "a dead jet was killed again";
+  EXPECT_EQ(Match::ScoreOf(Jet(1))->Deaths(), 1);
+  Frames(45);
+  EXPECT_FALSE(health->reviving);
+  EXPECT_FALSE(Jet(1)->GetComponent<PhysicsComponent>()->paused);
+  EXPECT_FLOAT_EQ(health->Health(), health->MaxHealth());
+  EXPECT_EQ(health->Lives(), 2);
+  EXPECT_TRUE(SentRoute(transport.sent, "respawnJet"));
+}
+
+// The embedded backend's roster and configuration, as `make run` plays them:
+// every seat has its missiles and flares, and a winner's result is scored.
+TEST_F(MatchControllerServerTest, TheEmbeddedRosterArmsEverySeatAndScoresTheResult) {
+  protos::GetMatchInfoArgs request;
+  request.set_matchid("p1,p2");
+  protos::GetMatchInfoResponse answer;
+  ASSERT_TRUE(answer.ParseFromString(
+      EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString())));
+  context.matchInfo = answer.matchinfo();
+  ServerMatchSceneOptions options;
+  options.config = answer.config();
+  Build(options);
+  Frames(1);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Jet(i)->GetComponent<FlareComponent>()->amount, 5);
+    EXPECT_EQ(Jet(i)->GetComponent<MissileReloadComponent>()->slots.size(), 3u);
+  }
+  controller->EndMatch(Team::Defender);
+  protos::EndMatchArgs report;
+  ASSERT_TRUE(report.ParseFromString(backend.calls.at(0).payload));
+  EXPECT_TRUE(report.players(1).haswon());
+  EXPECT_GT(report.players(1).xpgain(), 0) << "defenders secured the whole convoy";
+  EXPECT_EQ(report.players(0).softcurrencygain(), 100);
+}
+
 TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLootbox) {
   ServerMatchSceneOptions options;
   options.convoyEta = 4.0f;  // the convoy arrives after 160 ticks: defenders win
@@ -180,7 +266,20 @@ TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLoot
   EXPECT_EQ(c2->sent.back().mode, DeliveryMode::ReliableOrdered);
   EXPECT_FALSE(SentRoute(transport.sent, "giveLootbox"));
 
-  // Done: no second report.
+  // The devices are told the end after every match event before it.
+  auto sentAt = [&](std::string_view route) {
+    for (std::size_t i = 0; i < transport.sent.size(); ++i)
+      if (SentRoute({transport.sent[i]}, route)) return static_cast<std::int64_t>(i);
+    return static_cast<std::int64_t>(-1);
+  };
+  ASSERT_GE(sentAt("matchEnded"), 0);
+  EXPECT_GT(sentAt("matchEnded"), sentAt("jetDestroyed"));
+  EXPECT_EQ(controller->Winner(), Team::Defender);
+  EXPECT_EQ(controller->DeathsBy(DamageType::MachineGun), 1);
+
+  // Done: no second report, and nothing scores any more.
+  Jet(0)->GetHealthComponent()->Damage({3, DamageType::MachineGun}, 1000.0f);
+  EXPECT_EQ(Match::ScoreOf(Jet(3))->Kills(), 0);
   Frames(10);
   EXPECT_EQ(backend.calls.size(), 1u);
 }
@@ -188,15 +287,21 @@ TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLoot
 // The computer seats fly for real: lift from the start, the wings level
 // after every manoeuvre, few crashes, and they hit what they shoot at.
 TEST_F(MatchControllerServerTest, ComputerPilotsStayAirborneAndFight) {
+  for (auto& seat : *context.matchInfo.mutable_players()) {
+    auto* missiles = seat.add_missiles();
+    missiles->set_itemid("missile_fast");
+    missiles->set_amount(3);
+  }
   Build();
   // The jets are assembled while the scene loads, before they wake: their
   // top speed must still be fixed at set-up (no top speed, no lift).
-  const float clamp = MaxVelocityToJetThrustClamp(3000.0f);
+  const float clamp = GameUtils::MaxVelocityToJetThrustClamp(3000.0f);
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(Jet(i)->GetComponent<PhysicsComponent>()->maxSpeed, clamp * 0.95f / 0.05f);
 
-  int crashes = 0, hits = 0, shots = 0;
+  int crashes = 0, hits = 0, shots = 0, launches = 0;
   std::vector<EventToken> tokens;
   for (int i = 2; i < 6; ++i) {
+    Jet(i)->GetComponent<JetMissileSystem>()->OnShot.Add([&launches](MissileComponent*, std::int32_t) { ++launches; });
     Jet(i)->GetHealthComponent()->OnDamaged.Add([&crashes, i](const DamageSource& source, float) {
       if (source.jetIndex == i) ++crashes;  // a crash is credited to the jet itself
     });
@@ -217,6 +322,7 @@ TEST_F(MatchControllerServerTest, ComputerPilotsStayAirborneAndFight) {
   EXPECT_GE(airborne, samples * 9 / 10);
   EXPECT_GT(shots, 100);
   EXPECT_GE(hits, 3);
+  EXPECT_GT(launches, 0) << "the pilots never fired their missiles";
 }
 
 TEST_F(MatchControllerServerTest, ALeavingPlayerIsFlownByThePilotAndStillReported) {

@@ -53,6 +53,18 @@ class ScoreComponent : public GameComponent<ScoreComponent> {
     OnIncrementedTargets.Raise();
   }
 
+  // Another machine's final count (the server's at the end of a match).
+  void SetCounters(const ScoreCounters& counters) {
+    firstKill = counters.firstKill;
+    assists = counters.assists;
+    deaths = counters.deaths;
+    kills = counters.kills;
+    objectives = counters.objectives;
+    targets = counters.targets;
+    maxStreak_ = counters.MaxStreak;
+    streak_ = counters.Streak;
+  }
+
   ScoreCounters Counters() const {
     return {firstKill, assists, deaths, kills, objectives, targets, maxStreak_, streak_};
   }

@@ -17,8 +17,8 @@ namespace cv {
 
 namespace {
 
-// Steps the colliders once per tick and prints the scoreboard once the match
-// is over.
+// Steps the colliders once per tick and prints the scoreboard (and the
+// deaths by cause) once the match is over.
 class ServerMatchReporter : public Component {
  public:
   MatchControllerServer* controller = nullptr;
@@ -35,17 +35,12 @@ class ServerMatchReporter : public Component {
   void Update() override {
     if (printed_ || !controller || controller->Status() != MatchStatus::Done) return;
     printed_ = true;
-    // The verdict that ended the match, read again off the same state.
-    std::vector<Ship*> ships;
-    for (const Ref<Ship>& s : controller->ships)
-      if (Ship* ship = s.Get()) ships.push_back(ship);
-    std::vector<JetSystemsController*> jets;
-    for (const Ref<JetSystemsController>& j : controller->jets) jets.push_back(j.Get());
-    float eta = 0.0f;
-    Console::Log(Format("WINNER {0}", TeamName(Match::GetWinnerTeam(ships, jets, eta))));
+    Console::Log(Format("WINNER {0}", TeamName(controller->Winner())));
     const auto& roster = controller->context.matchInfo.players();
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->jets.size()); ++i)
       Console::Log(ScoreLine(i, i < roster.size() ? roster[i].id() : std::string(), controller->GetJet(i)));
+    Console::Log(Format("DEATHS gun={0} missile={1} crash={2}", controller->DeathsBy(DamageType::MachineGun),
+                        controller->DeathsBy(DamageType::Missile), controller->DeathsBy(DamageType::None)));
   }
 
  private:

@@ -2,14 +2,9 @@
 
 #include <string>
 
-#include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
-#include "combat/health/consumable_system.h"
-#include "combat/health/health_component.h"
-#include "combat/health/jet_health_system.h"
-#include "combat/jets/spawn_point_system.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/match/score_component.h"
-#include "combat/sync/replication_roles.h"
 #include "platform/physics/collider_components.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
@@ -25,13 +20,7 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
       [&] {
         if (options.author) options.author(*assets);
       },
-      options.config, options.context.router);
-
-  // The sea: a jet that reaches it has crashed.
-  GameObject* water = scene.CreateGameObject("Water");
-  water->SetLayer(PhysicsLayer::Water);
-  water->transform()->SetPosition(Vector3(0.0f, -5.0f, 0.0f));
-  water->AddComponent<BoxCollider>()->SetSize(Vector3(40000.0f, 10.0f, 40000.0f));
+      options.config, options.context.router, options.random);
 
   auto* controller = root->AddComponent<MatchControllerServer>();
   controller->SetEnabled(false);
@@ -58,17 +47,9 @@ MatchControllerServer* BuildServerMatchScene(Scene& scene, const ServerMatchScen
     jetSpec.data = assets->CreateJetData(entry, i, "MatchControllerServer");
     GameObject* jet = assets->factory->CreateJet(jetSpec);
     jet->AddComponent<ScoreComponent>();
-    auto* healthSystem = jet->AddComponent<JetHealthSystem>();
-    healthSystem->jetHealthData = &assets->health;
-    healthSystem->SetEnabled(false);
-    jet->AddComponent<ConsumableSystem>();
-    AddReplicationSystems(*jet, &assets->clock, i);
-    AttachJetAI(*jet, &assets->weapons, &assets->behaviour, options.random);
-    auto* systems = jet->GetComponent<JetSystemsController>();
-    JoinNewSystems(*systems);
     // Roles are the controller's at the start: everything off until then.
     JetFactory::ApplyRole(*jet, JetRole::ServerPlayer, nullptr, -1);
-    controller->jets.emplace_back(systems);
+    controller->jets.emplace_back(jet->GetComponent<JetSystemsController>());
   }
 
   MatchArena arena = LayOutArena(scene, *assets, options.jetCount, options.shipCount, [](Ship& ship, std::int32_t s) {

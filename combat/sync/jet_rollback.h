@@ -1,13 +1,14 @@
 #pragma once
 // The own jet on a device is predicted: its input flies it here at once,
-// while the server flies the same input 12 ticks later and publishes the
-// result on the jet's routes. JetRollbackSystem records the prediction after
-// every simulated tick, compares each server snapshot at tick T with the
-// prediction for T - 12, and when they are `tolerance` or more apart snaps
+// while the server flies the same input CompareDelay (netcode::RollbackDelay,
+// 12) ticks later and publishes the result on the jet's routes.
+// JetRollbackSystem records the prediction after every simulated tick,
+// compares each server snapshot at tick T with the prediction for
+// T - CompareDelay, and when they are `tolerance` or more apart snaps
 // the jet to the server and re-simulates the stored input up to now.
 //
-// It also takes the server's damage and heal for the own jet (12 ticks after
-// their stamp) and hands each locally launched missile over to the server's
+// It also takes the server's damage and heal for the own jet (CompareDelay
+// after their stamp) and hands each locally launched missile over to the server's
 // copy once the launch event arrives. The own jet's weapons deal no damage
 // here: all of it comes from the server.
 #include <cstdint>

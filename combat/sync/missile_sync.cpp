@@ -43,7 +43,7 @@ void MissileSyncSystem::Unsubscribe() {
 }
 
 void MissileSyncSystem::OnTick(std::int32_t /*deltaTick*/) {
-  if (NetTime::tick - lastTick <= 1 || !router_) return;
+  if (NetTime::tick - lastTick < netcode::SnapshotInterval || !router_) return;
   MissileSyncArgs args;
   args.rotation = transform()->rotation();
   args.position = transform()->position();

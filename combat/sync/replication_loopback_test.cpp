@@ -10,7 +10,9 @@
 #include <optional>
 #include <thread>
 
+#include "combat/assembly/missile_template.h"
 #include "combat/convoy/ship.h"
+#include "combat/convoy/ship_sync.h"
 #include "combat/health/collision_reference.h"
 #include "combat/health/health_component.h"
 #include "combat/health/jet_health_system.h"
@@ -18,7 +20,7 @@
 #include "combat/sync/jet_sync.h"
 #include "combat/sync/missile_component_sync.h"
 #include "combat/sync/missile_sync.h"
-#include "combat/sync/replication_roles.h"
+#include "combat/assembly/replication_roles.h"
 #include "combat/testing/combat_fixture.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "combat/weapons/missile_movement_system.h"

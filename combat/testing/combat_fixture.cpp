@@ -25,7 +25,6 @@ CombatWorld::CombatWorld() {
   catalogue.aircraftData.Add(aircraft);
   dataFactory = std::make_unique<GameplayJetDataFactory>(prefabs, catalogue);
 
-  JetAssemblyContext context;
   context.clock = &clock;
   context.jetMovementData = &movement;
   context.basicMoveData = &basicMove;

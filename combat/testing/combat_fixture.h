@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "combat/data/catalogues.h"
-#include "combat/jets/jet_factory.h"
+#include "combat/assembly/jet_factory.h"
 #include "match/net/clock.h"
 #include "match/net/net_time.h"
 #include "platform/physics/physics.h"
@@ -35,6 +35,8 @@ class CombatWorld {
   MatchCatalogues catalogue;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<Physics> physics;
+  // What the factory was made with; tests add a router or records to a copy.
+  JetAssemblyContext context;
   std::unique_ptr<JetFactory> factory;
   std::unique_ptr<GameplayJetDataFactory> dataFactory;
 };

@@ -175,6 +175,8 @@ void BulletMovementSystem::OnTriggerEnter(ColliderComponent& other) {
     GameObject* owner = reference->owner.Get();
     GameObject* shooter = bullet ? bullet->shooter.Get() : nullptr;
     if (hit || owner == shooter) return;
+    if (const HealthComponent* wreck = owner ? owner->GetComponent<HealthComponent>() : nullptr; wreck && wreck->IsDestroyed())
+      return;  // a destroyed jet (or its echo) until it respawns
     if (bullet) bullet->Hit();
     hit = true;
     if (HealthComponent* health = owner ? owner->GetComponent<HealthComponent>() : nullptr) {

@@ -211,6 +211,24 @@ TEST_F(BulletTest, ABulletHitsTheJetItMeetsOnceAndCountsTheShooter) {
   EXPECT_EQ(BulletCount(), 0);
 }
 
+TEST_F(BulletTest, ABulletPassesThroughAJetDestroyedUntilItRespawns) {
+  auto* health = target->GetComponent<HealthComponent>();
+  health->Damage({3, DamageType::MachineGun}, 1000.0f);
+  ASSERT_TRUE(health->IsDestroyed());
+  int damaged = 0;
+  health->OnDamaged.Add([&](const DamageSource&, float) { ++damaged; });
+  world.physics->Simulate();
+  gun->Fire(0.001f);
+  for (int i = 0; i < 12; ++i) world.Tick();
+  EXPECT_EQ(hits, 0);
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(health->DamageBy(0), 0.0f);
+  health->Heal(50.0f);
+  EXPECT_TRUE(health->IsDestroyed()) << "a wreck was healed";
+  health->Revive();
+  EXPECT_FALSE(health->IsDestroyed());
+}
+
 TEST_F(BulletTest, ABulletPassesThroughItsOwnShooter) {
   target->GetComponent<TargetableComponent>()->SetEnabled(false);
   target->SetActive(false);

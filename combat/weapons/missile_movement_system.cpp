@@ -68,6 +68,8 @@ void MissileMovementSystem::OnTriggerEnter(ColliderComponent& other) {
     GameObject* owner = reference->owner.Get();
     GameObject* shooter = missile ? missile->Shooter.Get() : nullptr;
     if (hit || owner == shooter) return;
+    if (const HealthComponent* wreck = owner ? owner->GetComponent<HealthComponent>() : nullptr; wreck && wreck->IsDestroyed())
+      return;  // a destroyed jet (or its echo) until it respawns
     if (missile) missile->Hit();
     hit = true;
     if (HealthComponent* health = owner ? owner->GetComponent<HealthComponent>() : nullptr) {

@@ -4,8 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "combat/assembly/jet_combat_systems.h"
+#include "combat/assembly/missile_template.h"
 #include "combat/health/health_component.h"
-#include "combat/health/jet_combat_systems.h"
 #include "combat/testing/combat_fixture.h"
 #include "combat/weapons/jet_flare_system.h"
 #include "combat/weapons/jet_missile_system.h"

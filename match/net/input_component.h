@@ -8,9 +8,10 @@
 // One-off actions (missile, flare, enhancement, self-destruct) wait on
 // `events` and run just before their tick is replayed.
 //
-// The device applies its own input 4 ticks after the flush; the server
-// applies the same input 16 ticks after the flush tick it is stamped with,
-// so packets up to that late change nothing.
+// The device applies its own input LocalDelay (4) ticks after the flush; the
+// server applies the same input netcode::ServerInputDelay (16) ticks after
+// the flush tick it is stamped with, so packets up to that late change
+// nothing (match/net/match_routes.h).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
 // The server side of one jet's input: takes the owning player's messages and
-// schedules them 16 ticks after the tick they were stamped with. Repeated
-// sync copies are skipped by `nextTick`; a gap left by lost datagrams is
-// filled from the next one, which carries the last 4 flushes oldest first.
+// schedules them RemoteDelay (16) ticks after the tick they were stamped
+// with. Repeated sync copies are skipped by `nextTick`; a gap left by lost
+// datagrams is filled from the next one, which carries the last 4 flushes
+// oldest first.
 //
 // A device's tick and values are not trusted: a message stamped more than a
 // second past the server's tick is dropped (it would otherwise shut out the
@@ -41,9 +42,13 @@ class InputRemoteSystem : public Component {
 
  private:
   // True when the message is the owner's and not stamped too far ahead.
-  bool Accept(const Peer& peer, std::int32_t tick, const char* route) const;
+  bool Accept(const Peer& peer, std::int32_t tick, const char* route);
 
   Ref<InputComponent> component_;
+  // One line a second at most: a device may stamp thousands of messages a
+  // datagram ahead.
+  std::int64_t aheadLoggedAt_ = -1;  // the server's tick of the last line
+  std::int32_t aheadLeftOut_ = 0;
   Router* registeredRouter_ = nullptr;
   std::string routeSync_, routeAutoDestruct_, routeShootMissile_, routeUseFlare_, routeUseEnhancement_;
 };

@@ -20,6 +20,7 @@
 //   "shipPartDestroyed"         DamageSource           event     server -> devices
 //   "shipDestroyed"             DamageSource           event     server -> devices
 //   "playerDisconnected"        Models::Int            event     server -> devices
+//   "matchEnded"                MatchEndedArgs         event     server -> devices, after every event above
 //   "giveLootbox"               GiveLootboxArgs        event     server -> one device
 //   "instantRespawn"            none                   event     device -> server
 //   "endMatch"                  Models::Bool           event     device -> server (cheat sessions only)
@@ -61,6 +62,7 @@ inline constexpr char RespawnJet[] = "respawnJet";
 inline constexpr char ShipPartDestroyed[] = "shipPartDestroyed";
 inline constexpr char ShipDestroyed[] = "shipDestroyed";
 inline constexpr char PlayerDisconnected[] = "playerDisconnected";
+inline constexpr char MatchEnded[] = "matchEnded";
 inline constexpr char GiveLootbox[] = "giveLootbox";
 inline constexpr char InstantRespawn[] = "instantRespawn";
 inline constexpr char EndMatch[] = "endMatch";

@@ -68,7 +68,7 @@ void Router::Receive(const UdpConnection& connection, std::span<const std::uint8
   try {
     route = reader.ReadStringView();
   } catch (const std::exception& e) {
-    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", std::string_view());
+    Dropped(connection, std::string_view(), e.what());
     return;
   }
   const auto it = routes_.find(route);
@@ -85,10 +85,19 @@ void Router::Receive(const UdpConnection& connection, std::span<const std::uint8
       (*handler)(peer, *message.rpc);
     }
   } catch (const std::exception& e) {
-    Logger::Error(e, "[Router] Dropped the rest of a datagram on route \"{0}\"", route);
+    Dropped(connection, route, e.what());
   } catch (...) {
-    Logger::Error("[Router] Dropped the rest of a datagram on route \"{0}\": unknown failure", route);
+    Dropped(connection, route, "unknown failure");
   }
+}
+
+void Router::Dropped(const UdpConnection& connection, std::string_view route, std::string_view error) {
+  if (onDrop_) {
+    onDrop_(Peer(connection), route, error);
+    return;
+  }
+  Logger::Error("[Router] Dropped the rest of a datagram on route {0} from connection {1}: {2}", QuotedForLog(route),
+                connection.Id(), error);
 }
 
 }  // namespace cv

@@ -97,8 +97,14 @@ class Router {
   Event<const Peer&> OnPeerDisconnected;
 
   // The transport's OnReceived handler: dispatches one datagram. Undecodable
-  // input and failing handlers are logged and end that datagram, never more.
+  // input and failing handlers end that datagram, never more, and are
+  // reported to the drop handler (by default: logged, one line each).
   void Receive(const UdpConnection& connection, std::span<const std::uint8_t> bytes);
+
+  // Receives every dropped datagram instead of the log: the server limits
+  // the lines per connection and closes connections that keep sending junk.
+  using DropFn = std::function<void(const Peer& peer, std::string_view route, std::string_view error)>;
+  void SetDropHandler(DropFn fn) { onDrop_ = std::move(fn); }
 
  private:
   struct RouteHash {
@@ -108,7 +114,10 @@ class Router {
   // Handlers are shared so that one may unregister itself (or its route be
   // replaced) while it runs.
   std::unordered_map<std::string, std::shared_ptr<RouteFn>, RouteHash, std::equal_to<>> routes_;
+  void Dropped(const UdpConnection& connection, std::string_view route, std::string_view error);
+
   Transport* transport_ = nullptr;
+  DropFn onDrop_;
   datagram::ScratchWriters scratch_;
   EventSubscription<const UdpConnection&> disconnectedSubscription_;
   EventSubscription<const UdpConnection&, std::span<const std::uint8_t>> receivedSubscription_;

@@ -43,7 +43,6 @@ class Server final : public Transport {
   // players): strangers get none of its traffic. Direct sends to a Peer are
   // not affected.
   void SetAudience(std::vector<UdpConnection> audience) { audience_ = std::move(audience); }
-  void ClearAudience() { audience_.reset(); }
 
   Event<const UdpConnection&> OnPeerConnected;
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +23,8 @@
 #include "match/net/models.h"
 #include "match/net/router.h"
 #include "match/testing/match_remote_responder.h"
+#include "platform/testing/cluster_ports.h"
+#include "platform/testing/cluster_process.h"
 #include "platform/testing/cluster_servers.h"
 #include "platform/testing/free_port.h"
 #include "platform/testing/temp_folder.h"
@@ -117,6 +120,11 @@ struct Device {
     return false;
   }
   bool Join(int port, const std::string& playerId, const std::string& matchId) {
+    if (!Connect(port)) return false;
+    router.SendEvent("ready", ReadyArgs{playerId, matchId});
+    return PollUntil([&] { return start.has_value(); });
+  }
+  bool Connect(int port) {
     // The server may still be binding: retry the connect until it answers.
     for (int attempt = 0; attempt < 3 && !connected; ++attempt) {
       bool done = false;
@@ -126,9 +134,7 @@ struct Device {
       });
       PollUntil([&] { return done; });
     }
-    if (!connected) return false;
-    router.SendEvent("ready", ReadyArgs{playerId, matchId});
-    return PollUntil([&] { return start.has_value(); });
+    return connected;
   }
 
   Client client;
@@ -250,8 +256,147 @@ TEST(CorvantisServer, APortInUseEndsTheProcessWithoutOfferingTheRoom) {
   EXPECT_NE(server.Log().find("[MatchServer] Cannot listen on UDP port " + std::to_string(port)), std::string::npos)
       << server.Log();
   EXPECT_NE(server.Log().find("[Server] Cannot listen"), std::string::npos) << server.Log();
+  // The operator is told why.
+  EXPECT_NE(server.Log().find("Address already in use"), std::string::npos) << server.Log();
   auto ops = matchmaker.Ops();
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "resyncRoom"), 0);
+}
+
+// Before, a port that did not parse silently became 8080.
+TEST(CorvantisServer, SettingsItCannotUseStopItWithExitCode2) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SERVER_PORT", "abc"},
+      {"SERVER_PORT", "70000"},
+      {"SERVER_PORT", "-1"},
+      {"READY_TOLERANCE_SECONDS", "-2"},
+  };
+  for (const auto& [name, value] : cases) {
+    ServerProcess server({{"KESTROM_ENABLED", "false"}, {"MATCHMAKER_URL", "127.0.0.1:9"}, {name, value}});
+    EXPECT_EQ(server.WaitExit(), 2) << name << "=" << value << "\n" << server.Log();
+    EXPECT_NE(server.Log().find(std::string("[MatchServer] ") + name + " \"" + value + "\""), std::string::npos)
+        << server.Log();
+  }
+}
+
+TEST(CorvantisServer, AToleranceThatIsNotANumberIsAWarningWithTheValueUsed) {
+  Matchmaker matchmaker;
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"SERVER_PORT", "0"},
+                        {"READY_TOLERANCE_SECONDS", "soon"}});
+  ASSERT_TRUE(server.WaitLog("Listening on UDP port")) << server.Log();
+  EXPECT_NE(server.Log().find("READY_TOLERANCE_SECONDS \"soon\" is not a number of seconds: using 5 s"),
+            std::string::npos)
+      << server.Log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+}
+
+// With SERVER_PORT=0 the matchmaker used to be told ":0".
+TEST(CorvantisServer, TheMatchmakerIsToldThePortActuallyBound) {
+  Matchmaker matchmaker;
+  ServerProcess server({{"KESTROM_ENABLED", "false"}, {"MATCHMAKER_URL", matchmaker.Url()}, {"SERVER_PORT", "0"}});
+  ASSERT_TRUE(matchmaker.WaitOp("resyncRoom")) << server.Log();
+  std::smatch found;
+  const std::string log = server.Log();
+  ASSERT_TRUE(std::regex_search(log, found, std::regex("Listening on UDP port ([0-9]+)"))) << log;
+  EXPECT_NE(found[1], "0");
+  {
+    std::lock_guard lock(matchmaker.mutex);
+    EXPECT_NE(matchmaker.bodies[0].find("\"host\":\"localhost:" + found[1].str() + "\""), std::string::npos)
+        << matchmaker.bodies[0];
+  }
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+}
+
+TEST(CorvantisServer, SighupEndsTheRoomLikeSigterm) {
+  testing::TestRoomManager manager;
+  manager.Start();
+  ServerProcess server({{"KESTROM_URL", manager.ApiUrl()}, {"SERVER_PORT", "0"}});
+  ASSERT_TRUE(server.WaitLog("Listening on UDP port")) << server.Log();
+  ASSERT_TRUE(manager.WaitUntil([](const testing::TestRoomManager& m) { return !m.Sequence().empty(); }));
+  server.Signal(SIGHUP);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+  EXPECT_EQ(manager.Sequence(), (Strings{"ready", "terminating", "terminated"}));
+}
+
+// A room manager that takes requests and never answers them.
+class SilentRoomManager {
+ public:
+  SilentRoomManager() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    listen(fd_, 64);  // the kernel completes the connections; nobody reads them
+    socklen_t length = sizeof(addr);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentRoomManager() { close(fd_); }
+  std::string ApiUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(CorvantisServer, WithARoomManagerThatNeverAnswersASignalEndsItWithinThreeSeconds) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SilentRoomManager manager;
+    ServerProcess server({{"KESTROM_URL", manager.ApiUrl()}, {"SERVER_PORT", "0"}});
+    ASSERT_TRUE(server.WaitLog("Listening on UDP port")) << server.Log();
+    server.Signal(signal);
+    EXPECT_EQ(server.WaitExit(3s), 0) << "signal " << signal << "\n" << server.Log();
+  }
+}
+
+// 2,000 names once held the main thread for a minute and made SIGTERM useless.
+TEST(CorvantisServer, AMatchIdNamingMorePlayersThanCanConnectIsRefused) {
+  Matchmaker matchmaker;
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"SERVER_PORT", std::to_string(port)}});
+  std::string matchId;
+  for (int i = 0; i < 2000; ++i) matchId += (i ? "," : "") + ("p" + std::to_string(i));
+  Device device;
+  ASSERT_TRUE(device.Connect(port)) << server.Log();
+  device.router.SendEvent("ready", ReadyArgs{"p0", matchId});
+  EXPECT_TRUE(device.PollUntil([&] { return device.lost; }, 10s)) << server.Log();
+  EXPECT_TRUE(server.WaitLog("the match id names 2000 players; at most 10 can connect")) << server.Log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(3s), 0) << server.Log();
+}
+
+// It used to give up at once and then refuse every device.
+TEST(CorvantisServer, AServerThatCannotJoinItsClusterRetriesAndOffersTheRoomOnlyOnceJoined) {
+  cluster_testing::ClusterServers cluster;
+  std::string error;
+  ASSERT_TRUE(cluster.Start(&error)) << error;
+  const int natsPort = cluster_testing::FreeLoopbackPorts(1)[0];
+  Matchmaker matchmaker;
+  ServerProcess server({{"KESTROM_ENABLED", "false"},
+                        {"MATCHMAKER_URL", matchmaker.Url()},
+                        {"NATS_URL", "nats://127.0.0.1:" + std::to_string(natsPort)},
+                        {"ETCD_URL", cluster.etcd.Url()},
+                        {"SERVER_ID", "match-late"},
+                        {"SERVER_PORT", "0"}});
+  ASSERT_TRUE(server.WaitLog("Could not join the cluster")) << server.Log();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(matchmaker.Ops().empty());
+
+  testing::TempFolder folder;
+  cluster_testing::ChildProcess nats;
+  ASSERT_TRUE(nats.Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(natsPort)},
+                         (folder / "nats.log").string(), &error))
+      << error;
+  EXPECT_TRUE(matchmaker.WaitOp("resyncRoom", 20s)) << server.Log();
+  EXPECT_TRUE(server.WaitLog("Joined the cluster after")) << server.Log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
 }
 
 TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {

@@ -1,7 +1,10 @@
 #include "match/server/environment.h"
 
+#include "app/log/logger.h"
+
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <strings.h>
@@ -50,12 +53,32 @@ std::optional<std::int32_t> ParseInt(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+std::string FormatSeconds(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g s", static_cast<double>(seconds));
+  return text;
+}
+
+}  // namespace
+
 EnvironmentValues ParseEnvironment(const std::function<const char*(const char*)>& get) {
   EnvironmentValues v;
   auto text = [&](const char* name, std::string& out) {
     if (const char* value = get(name)) out = value;
   };
-  if (auto f = ParseFloat(get("READY_TOLERANCE_SECONDS"))) v.ReadyTolerance = *f;
+  if (const char* tolerance = get("READY_TOLERANCE_SECONDS")) {
+    const auto f = ParseFloat(tolerance);
+    if (!f) {
+      v.warnings.push_back("READY_TOLERANCE_SECONDS " + QuotedForLog(tolerance) + " is not a number of seconds: using " +
+                           FormatSeconds(v.ReadyTolerance));
+    } else if (*f < 0.0f) {
+      v.errors.push_back("READY_TOLERANCE_SECONDS " + QuotedForLog(tolerance) + " is negative");
+    } else {
+      v.ReadyTolerance = *f;
+    }
+  }
   if (auto b = ParseBool(get("KESTROM_ENABLED"))) v.KestromEnabled = *b;
   text("KESTROM_URL", v.KestromUrl);
   text("MATCHMAKER_URL", v.MatchmakerUrl);
@@ -68,7 +91,14 @@ EnvironmentValues ParseEnvironment(const std::function<const char*(const char*)>
   text("NATS_URL", v.NatsUrl);
   text("STACK", v.Stack);
   if (auto b = ParseBool(get("CHEATS_ENABLED"))) v.CheatsEnabled = *b;
-  if (auto i = ParseInt(get("SERVER_PORT")); i && *i >= 0 && *i <= 65535) v.ServerPort = *i;
+  if (const char* port = get("SERVER_PORT")) {
+    const auto i = ParseInt(port);
+    if (i && *i >= 0 && *i <= 65535) {
+      v.ServerPort = *i;
+    } else {
+      v.errors.push_back("SERVER_PORT " + QuotedForLog(port) + " is not a UDP port (0 to 65535)");
+    }
+  }
   v.ClusterConfigured = get("NATS_URL") != nullptr || get("ETCD_URL") != nullptr;
   return v;
 }

@@ -2,11 +2,14 @@
 // The match server's configuration: process environment variables, read
 // once at first use. A number or flag that is unset or does not parse takes
 // its default; a text takes its default only when unset (set but empty
-// stays empty).
+// stays empty). SERVER_PORT and READY_TOLERANCE_SECONDS are checked: a port
+// that does not parse or lies outside 0..65535 and a negative tolerance are
+// errors; a tolerance that is not a number is a warning.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cv {
 
@@ -29,6 +32,10 @@ struct EnvironmentValues {
   // Whether NATS_URL or ETCD_URL was set: only then does the server join
   // the backend cluster; otherwise it answers from its embedded backend.
   bool ClusterConfigured = false;
+  // Settings the server cannot use as given: an error stops it (exit code
+  // 2), a warning names the value it uses instead.
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
 };
 
 // Reads every value through `get` (null for an unset variable).

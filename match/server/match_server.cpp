@@ -14,6 +14,7 @@
 
 namespace cv {
 
+
 void MatchServer::Awake() {
   std::string folder = configFolder.empty() ? Files::AppDataPath().string() : configFolder;
   persistency_ = std::make_unique<FilePersistency>(folder, std::make_shared<JsonSerializer>());
@@ -28,6 +29,15 @@ void MatchServer::Start() {
   logger->SetLogLevel(LogLevel::Debug);
   Logger::Install(logger);
   if (server && server->IsListening()) logger->Debug("[MatchServer] Listening on UDP port {0}", server->Port());
+  ReportReadyOnceJoined();
+}
+
+// A room whose backend has not joined its cluster could only refuse every
+// device: it is offered once the backend is there.
+void MatchServer::ReportReadyOnceJoined() {
+  if (readyReported_) return;
+  if (velmoraServer && !velmoraServer->Joined()) return;
+  readyReported_ = true;
   statusForwarder->SetReady();
 }
 
@@ -35,17 +45,37 @@ void MatchServer::OnEnable() {
   router->RegisterRoute<ReadyArgs>(routes::Ready, [this](const Peer& peer, std::int32_t, ReadyArgs args) {
     OnReady(peer, args);
   });
+  connectedToken_ = server->OnPeerConnected.Add([this](const UdpConnection& c) { OnConnected(c); });
   disconnectedToken_ = server->OnPeerDisconnected.Add([this](const UdpConnection& c) { OnConnectionClosed(c); });
+  server->SetAudience({});
   terminateToken_ = statusForwarder->OnTerminate.Add([this] { OnTerminate(); });
 }
 
 void MatchServer::OnDisable() {
   router->UnregisterRoute(routes::Ready);
+  server->OnPeerConnected.Remove(connectedToken_);
   server->OnPeerDisconnected.Remove(disconnectedToken_);
   statusForwarder->OnTerminate.Remove(terminateToken_);
 }
 
+void MatchServer::OnConnected(const UdpConnection& connection) { silent_.push_back({connection, clock_}); }
+
+void MatchServer::CloseSilentConnections() {
+  const double wait = std::max(Environment::ReadyTolerance(), kMinReadyWait);
+  std::erase_if(silent_, [&](const Silent& s) {
+    if (clock_ - s.since < wait) return false;
+    Logger::Error("[MatchServer] Connection {0} said no valid \"ready\" within {1} s: disconnected",
+                  s.connection.Id(), wait);
+    s.connection.Disconnect();
+    return true;
+  });
+}
+
 void MatchServer::OnReady(const Peer& peer, const ReadyArgs& args) {
+  // A repeat from an admitted or refused connection changes nothing.
+  if (players_.count(peer.Id()) != 0) return;
+  if (std::find(refused_.begin(), refused_.end(), peer.Handle()) != refused_.end()) return;
+  std::erase_if(silent_, [&](const Silent& s) { return peer == s.connection; });
   switch (state_) {
     case State::Idle:
       matchId_ = args.matchId;
@@ -58,20 +88,58 @@ void MatchServer::OnReady(const Peer& peer, const ReadyArgs& args) {
       return;
     case State::Preparing:
     case State::Ready:
-      if (args.matchId != matchId_ || aborting_) {
-        peer.Disconnect();
+      if (args.matchId != matchId_) {
+        Refuse(peer, args, "another match");
+      } else if (aborting_) {
+        Refuse(peer, args, "the room is closing");
+      } else if (SeatTaken(args.playerId)) {
+        Refuse(peer, args, "the seat is taken");
+      } else if (state_ == State::Ready && !OnRoster(args.playerId)) {
+        Refuse(peer, args, "not on the roster");
       } else {
         Admit(peer, args.playerId);
       }
       return;
     case State::Initializing:
     case State::Running:
-      peer.Disconnect();
+      Refuse(peer, args, "the match has begun");
       return;
   }
 }
 
-void MatchServer::Admit(const Peer& peer, const std::string& playerId) { players_[peer.Id()] = {playerId, peer}; }
+void MatchServer::Admit(const Peer& peer, const std::string& playerId) {
+  players_[peer.Id()] = {playerId, peer};
+  Logger::Get()->Debug("[MatchServer] Player {0} admitted on connection {1}", QuotedForLog(playerId), peer.Id());
+}
+
+void MatchServer::Refuse(const Peer& peer, const ReadyArgs& args, std::string_view why) {
+  Logger::Error("[MatchServer] Refused \"ready\" of player {0} for match {1} on connection {2}: {3}",
+                QuotedForLog(args.playerId), QuotedForLog(args.matchId), peer.Id(), why);
+  refused_.push_back(peer.Handle());
+  peer.Disconnect();
+}
+
+bool MatchServer::SeatTaken(const std::string& playerId) const {
+  return std::any_of(players_.begin(), players_.end(), [&](const auto& p) { return p.second.id == playerId; });
+}
+
+bool MatchServer::OnRoster(const std::string& playerId) const {
+  return IsHumanPlayerId(playerId) &&
+         std::any_of(matchInfo_.players().begin(), matchInfo_.players().end(),
+                     [&](const protos::MatchPlayer& p) { return p.id() == playerId; });
+}
+
+// Players admitted before the roster was known who turn out not to be on it.
+void MatchServer::RefusePlayersOffTheRoster() {
+  for (auto it = players_.begin(); it != players_.end();) {
+    if (OnRoster(it->second.id)) {
+      ++it;
+      continue;
+    }
+    Refuse(it->second.peer, ReadyArgs{it->second.id, matchId_}, "not on the roster");
+    it = players_.erase(it);
+  }
+}
 
 void MatchServer::LoadMatchInfo() {
   const std::uint64_t load = ++load_;
@@ -105,6 +173,8 @@ void MatchServer::OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInf
                       [](const protos::MatchPlayer& p) { return IsHumanPlayer(p); }));
     state_ = State::Ready;
     timer_ = 0.0f;
+    RefusePlayersOffTheRoster();
+    if (players_.empty()) BackToIdle();
   } catch (const std::exception& e) {
     Logger::Error("[MatchServer] Could not load match info: {0}", std::string(e.what()));
     Abort();
@@ -112,6 +182,9 @@ void MatchServer::OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInf
 }
 
 void MatchServer::Update() {
+  clock_ += Time::unscaledDeltaTime();
+  CloseSilentConnections();
+  ReportReadyOnceJoined();
   if (state_ != State::Ready || aborting_) return;
   timer_ += Time::unscaledDeltaTime();
   if (timer_ < Environment::ReadyTolerance() && static_cast<std::int32_t>(players_.size()) < matchPlayersCount_)
@@ -133,6 +206,7 @@ void MatchServer::StartMatch() {
       }
     }
     if (slot < 0) continue;  // not on the roster: no jet
+    // Admission refuses a second player of one id, so this only guards.
     if (!peers[static_cast<std::size_t>(slot)].IsEmpty()) {
       Logger::Error("[MatchServer] Match is invalid");
       Abort();
@@ -140,6 +214,10 @@ void MatchServer::StartMatch() {
     }
     peers[static_cast<std::size_t>(slot)] = player.peer;
   }
+  std::vector<UdpConnection> seated;
+  for (const Peer& p : peers)
+    if (!p.IsEmpty()) seated.push_back(p.Handle());
+  server->SetAudience(std::move(seated));
   context_.router = router;
   context_.velmoraServer = velmoraServer;
   context_.matchInfo = matchInfo_;
@@ -173,14 +251,21 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
 }
 
 void MatchServer::OnConnectionClosed(const UdpConnection& connection) {
+  std::erase_if(silent_, [&](const Silent& s) { return s.connection == connection; });
+  std::erase(refused_, connection);
   if (connection.IsEmpty() || players_.erase(connection.Id()) == 0 || !players_.empty()) return;
   if (terminating_) {
     Quit();
     return;
   }
   if (state_ == State::Running) SceneManager::UnloadSceneAsync(kMatchScene);
+  BackToIdle();
+}
+
+void MatchServer::BackToIdle() {
   state_ = State::Idle;
   aborting_ = false;
+  server->SetAudience({});
   statusForwarder->SetReady();
 }
 
@@ -194,8 +279,7 @@ void MatchServer::OnTerminate() {
 
 void MatchServer::Abort() {
   if (players_.empty()) {
-    state_ = State::Idle;
-    statusForwarder->SetReady();
+    BackToIdle();
     return;
   }
   aborting_ = true;

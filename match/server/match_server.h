@@ -10,10 +10,19 @@
 //   Initializing ──scene loaded──▶ Running
 //   any but Idle ──last player gone──▶ Idle (or exit when terminating)
 //   Preparing ──roster call fails──▶ every player disconnected ──▶ Idle
+//
+// Whom it serves: a connection that says no valid "ready" within the ready
+// tolerance (never less than kMinReadyWait) is closed, so strangers cannot
+// hold the room's slots. A "ready" for another match, for a player who is not
+// on the roster or whose seat is already taken, or after the match began is
+// refused: that connection is closed and the refusal logged with it; it never
+// counts towards the start. Match traffic reaches only seated players.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/config/remote_config.h"
 #include "app/core/file_persistency.h"
@@ -41,6 +50,9 @@ class MatchServer : public Component {
 
   static constexpr const char* kMatchScene = "Scenes/Server/MatchScene";
   static constexpr int kFrameRate = netcode::TickRate;
+  // A device's handshake (connect, four pings, "ready") takes about 2 s; a
+  // shorter tolerance must not close devices that are still shaking hands.
+  static constexpr float kMinReadyWait = 4.0f;
 
   // Authored with the server scene.
   IRemoteConfigCollection* configCollection = nullptr;
@@ -72,8 +84,16 @@ class MatchServer : public Component {
   void Update() override;
 
  private:
+  void OnConnected(const UdpConnection& connection);
+  void CloseSilentConnections();
   void OnReady(const Peer& peer, const ReadyArgs& args);
   void Admit(const Peer& peer, const std::string& playerId);
+  void Refuse(const Peer& peer, const ReadyArgs& args, std::string_view why);
+  bool SeatTaken(const std::string& playerId) const;
+  bool OnRoster(const std::string& playerId) const;
+  void RefusePlayersOffTheRoster();
+  void BackToIdle();
+  void ReportReadyOnceJoined();
   void LoadMatchInfo();
   void OnMatchInfo(std::uint64_t load, const Task<protos::GetMatchInfoResponse>& answer);
   void StartMatch();
@@ -89,6 +109,16 @@ class MatchServer : public Component {
   RemoteConfigCollection noConfigs_;
 
   std::map<std::int32_t, Player> players_;  // by connection id, in arrival order
+  struct Silent {
+    UdpConnection connection;
+    double since;  // clock_ when it connected
+  };
+  std::vector<Silent> silent_;  // connected, no valid "ready" yet
+  // Refused and closing: the rest of what they send is not heard (one
+  // datagram may carry thousands of "ready" messages).
+  std::vector<UdpConnection> refused_;
+  double clock_ = 0.0;          // unscaled seconds this component has run
+  bool readyReported_ = false;  // the room was offered once the backend had joined
   State state_ = State::Idle;
   bool terminating_ = false;
   bool aborting_ = false;  // closings of an abort are under way
@@ -101,6 +131,7 @@ class MatchServer : public Component {
 
   // Answers that arrive after the component is gone find this expired.
   std::shared_ptr<MatchServer*> self_ = std::make_shared<MatchServer*>(this);
+  EventToken connectedToken_ = 0;
   EventToken disconnectedToken_ = 0;
   EventToken terminateToken_ = 0;
 };

@@ -1,12 +1,14 @@
 #pragma once
 // The server scene's network: the UDP transport devices connect to, the
-// router over it and the answer to the devices' pings. First in the scene so
+// router over it, the answer to the devices' pings and the guard against
+// connections that send junk. First in the scene so
 // that each frame polls before anything reads the network.
 #include <memory>
 
 #include "match/net/ping_controller.h"
 #include "match/net/router.h"
 #include "match/net/server.h"
+#include "match/server/datagram_guard.h"
 #include "platform/scene/component.h"
 
 namespace cv {
@@ -30,6 +32,8 @@ class ServerNetwork : public Component {
   std::unique_ptr<Server> server_;
   std::unique_ptr<Router> router_;
   std::unique_ptr<PingServer> ping_;
+  DatagramGuard guard_;
+  EventToken forgetToken_ = 0;
 };
 
 }  // namespace cv

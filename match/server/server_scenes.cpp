@@ -23,14 +23,21 @@ MatchServer* BuildServerScene(Scene& scene, const ServerSceneOptions& options) {
   auto* network = root->AddComponent<ServerNetwork>(options.network);
   auto* forwarder = root->AddComponent<StatusForwarder>();
   forwarder->pingInterval = options.pingInterval;
-  if (options.forwarder) forwarder->SetForwarder(options.forwarder());
+  if (options.forwarder) {
+    forwarder->SetForwarder(options.forwarder());
+  } else if (!Environment::KestromEnabled()) {
+    // The matchmaker is told the port actually bound (SERVER_PORT may be 0).
+    forwarder->SetForwarder(std::make_unique<MatchmakerForwarder>(network->GetServer()->Port()));
+  }
   IVelmoraServer* backend = nullptr;
   if (options.backend) {
     backend = options.backend(*root);
   } else if (Environment::Values().ClusterConfigured) {
     backend = root->AddComponent<VelmoraServer>();
   } else {
-    backend = root->AddComponent<EmbeddedVelmoraServer>();
+    auto* embedded = root->AddComponent<EmbeddedVelmoraServer>();
+    embedded->maxHumans = options.network.connectionLimit;
+    backend = embedded;
   }
   auto* server = root->AddComponent<MatchServer>();
   server->configCollection = &ServerConfigCollection();

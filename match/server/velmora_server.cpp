@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/log/logger.h"
 #include "base.pb.h"
 #include "end_match.pb.h"
 #include "get_match_info.pb.h"
 #include "instant_respawn.pb.h"
 #include "match/server/environment.h"
+#include "platform/scene/time.h"
 
 namespace cv {
 namespace {
@@ -55,9 +58,20 @@ VelmoraServer::VelmoraServer(VelmoraServerSettings settings)
 
 VelmoraServer::~VelmoraServer() { Leave(); }
 
-void VelmoraServer::Join() {
-  if (joinTried_) return;
-  joinTried_ = true;
+float VelmoraServer::RetryDelay(int failures) {
+  float delay = 1.0f;
+  for (int i = 1; i < failures && delay < 30.0f; ++i) delay *= 2.0f;
+  return std::min(delay, 30.0f);
+}
+
+void VelmoraServer::Update() {
+  if (failures_ == 0 || Joined()) return;
+  retryIn_ -= Time::unscaledDeltaTime();
+  if (retryIn_ <= 0.0f) Join();
+}
+
+bool VelmoraServer::Join() {
+  if (Joined()) return true;
   auto listener = [this](velmora::ServiceDiscoveryAction action, const velmora::Server& server) {
     peers_.HandleServiceDiscovered(action, server);
   };
@@ -68,9 +82,15 @@ void VelmoraServer::Join() {
       cluster_.Initialize(settings_.nats, settings_.sd, settings_.server, settings_.logLevel, listener, "");
     }
   } catch (const velmora::ClusterError& e) {
-    // The process goes on without members: every call then finds none.
-    Logger::Error("[VelmoraServer] Could not join the cluster: {0}", e.what());
+    // Until a retry succeeds every call finds no member.
+    ++failures_;
+    retryIn_ = RetryDelay(failures_);
+    Logger::Error("[VelmoraServer] Could not join the cluster: {0}; retrying in {1} s", e.what(), retryIn_);
+    return false;
   }
+  if (failures_ > 0) Logger::Get()->Debug("[VelmoraServer] Joined the cluster after {0} failed attempts", failures_);
+  failures_ = 0;
+  return true;
 }
 
 void VelmoraServer::Leave() { cluster_.Terminate(); }
@@ -94,7 +114,7 @@ Task<std::string> VelmoraServer::RpcBytes(const std::string& remote, const std::
 }
 
 std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::string& method,
-                                          const std::string& payload) {
+                                          const std::string& payload, std::size_t maxHumans) {
   if (remote == "matchRemote" && method == "getMatchInfo") {
     protos::GetMatchInfoArgs args;
     if (!args.ParseFromString(payload)) throw VelmoraError("RPC call failed: (BAD_REQUEST: unreadable arguments)");
@@ -105,6 +125,13 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
       if (comma == std::string::npos) comma = id.size();
       if (comma > start) humans.push_back(id.substr(start, comma - start));
       start = comma + 1;
+      if (humans.size() > maxHumans) {
+        const auto rest = id.begin() + static_cast<std::ptrdiff_t>(std::min(start, id.size()));
+        const std::size_t named =
+            humans.size() + (rest == id.end() ? 0 : 1 + static_cast<std::size_t>(std::count(rest, id.end(), ',')));
+        throw VelmoraError("RPC call failed: (BAD_REQUEST: the match id names " + std::to_string(named) +
+                           " players; at most " + std::to_string(maxHumans) + " can connect)");
+      }
     }
     protos::GetMatchInfoResponse response;
     const std::size_t seats = std::max<std::size_t>(6, humans.size());
@@ -117,8 +144,23 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
         player->set_name("Bot" + std::to_string(i + 1 - humans.size()));
       }
       player->set_attacker(i % 2 == 0);
+      // The default loadout every seat brings: three missile kinds and flares.
+      for (const char* missile : {"missile_fast", "missile_strong", "missile_tracking"}) {
+        protos::Consumable* item = player->add_missiles();
+        item->set_itemid(missile);
+        item->set_amount(3);
+      }
+      protos::Consumable* flares = player->add_countermeasures();
+      flares->set_itemid("flare");
+      flares->set_amount(5);
     }
-    response.set_config("{}");
+    // The scoring a real backend configures; without it every result is 0.
+    response.set_config(
+        R"({"Scores": {"AttackerScorePerKill": 100, "AttackerScorePerFirstKill": 50, "AttackerScorePerStreak": 25, )"
+        R"("AttackerScorePerAssist": 50, "AttackerScorePerTarget": 75, "AttackerScorePerObjective": 250, )"
+        R"("DefenderScorePerKill": 100, "DefenderScorePerFirstKill": 50, "DefenderScorePerStreak": 25, )"
+        R"("DefenderScorePerAssist": 50, "DefenderScorePerTargetSecured": 25, "DefenderScorePerObjectiveSecured": 150, )"
+        R"("MatchFinishedSoftCurrencyReward": 100}})");
     return response.SerializeAsString();
   }
   if (remote == "matchRemote" && method == "endMatch") return protos::EndMatchResponse().SerializeAsString();
@@ -129,7 +171,7 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
 Task<std::string> EmbeddedVelmoraServer::RpcBytes(const std::string& remote, const std::string& method,
                                                   std::string payload) {
   try {
-    return Task<std::string>::FromResult(Answer(remote, method, payload));
+    return Task<std::string>::FromResult(Answer(remote, method, payload, maxHumans));
   } catch (...) {
     return Task<std::string>::FromException(std::current_exception());
   }

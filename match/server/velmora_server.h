@@ -24,6 +24,10 @@ class IVelmoraServer {
  public:
   virtual ~IVelmoraServer() = default;
 
+  // Whether calls can be made: a cluster member that has not joined yet
+  // could only fail them.
+  virtual bool Joined() const { return true; }
+
   // The serialised answer of "metagame.<remote>.<method>"; continuations run
   // on the main thread.
   virtual Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) = 0;
@@ -81,23 +85,29 @@ class VelmoraServer final : public Component, public IVelmoraServer {
   // Forwards to the cluster; the match server serves no remote itself.
   void RegisterRemote(const std::string& remote, const std::string& method, velmora::RemoteHandler handler);
 
-  // Joins the cluster (also done by Start); a failure is logged and leaves
-  // the server without members.
-  void Join();
+  // Joins the cluster (also done by Start). A failure is logged and the
+  // frames retry with back-off (RetryDelay) until it succeeds; meanwhile the
+  // server knows no members. Returns whether it is a member now.
+  bool Join();
+  // Seconds before the next attempt after `failures` failed ones: 1, 2, 4,
+  // ... up to 30.
+  static float RetryDelay(int failures);
   void Leave();
-  bool Joined() const { return cluster_.Initialized(); }
+  bool Joined() const override { return cluster_.Initialized(); }
   std::vector<std::string> Peers() const { return peers_.Peers(); }
   velmora::PeerList& PeerList() { return peers_; }
 
  protected:
   void Start() override { Join(); }
+  void Update() override;
   void OnDestroy() override { Leave(); }
 
  private:
   VelmoraServerSettings settings_;
   velmora::VelmoraCluster cluster_;
   velmora::PeerList peers_;
-  bool joinTried_ = false;
+  int failures_ = 0;
+  float retryIn_ = 0.0f;
 };
 
 // The backend of a server started without NATS_URL and ETCD_URL.
@@ -106,13 +116,18 @@ class VelmoraServer final : public Component, public IVelmoraServer {
 // more; teams alternate, attacker first. The match id names the humans: a
 // comma-separated list of player ids, who take the first seats in that order
 // ("alice,bob" gives two human seats and four computer ones; any other
-// seat's id is empty). The config is "{}".
+// seat's id is empty). A match id that names more players than can connect
+// (maxHumans, the transport's peer limit) is refused. The config is "{}".
 // "endMatch": no lootboxes. "instantRespawn": the empty answer.
 // Anything else fails with "RPC call failed: (NOT_FOUND: ...)".
 class EmbeddedVelmoraServer final : public Component, public IVelmoraServer {
  public:
   Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) override;
-  static std::string Answer(const std::string& remote, const std::string& method, const std::string& payload);
+  static std::string Answer(const std::string& remote, const std::string& method, const std::string& payload,
+                            std::size_t maxHumans = kDefaultMaxHumans);
+
+  static constexpr std::size_t kDefaultMaxHumans = 10;
+  std::size_t maxHumans = kDefaultMaxHumans;
 };
 
 }  // namespace cv

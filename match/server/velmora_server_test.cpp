@@ -10,7 +10,10 @@
 #include "base.pb.h"
 #include "match/testing/match_remote_responder.h"
 #include "platform/testing/cluster_servers.h"
+#include "platform/testing/cluster_ports.h"
+#include "platform/testing/cluster_process.h"
 #include "platform/testing/main_thread_pump.h"
+#include "platform/testing/temp_folder.h"
 
 namespace cv {
 namespace {
@@ -174,6 +177,40 @@ TEST_F(VelmoraServerTest, AResponderThatDiesIsDroppedWithinADiscoveryPeriod) {
   EXPECT_EQ(ErrorOf(call), "No metagame servers available");
 }
 
+// A match server started before its cluster's NATS would refuse every device:
+// it keeps trying, and joins once NATS is there.
+TEST_F(VelmoraServerTest, AServerThatCannotJoinJoinsOnALaterAttempt) {
+  const int port = cluster_testing::FreeLoopbackPorts(1)[0];
+  VelmoraServerSettings s;
+  s.nats.endpoint = "nats://127.0.0.1:" + std::to_string(port);
+  s.nats.requestTimeoutMs = 1000;
+  s.nats.connectionTimeoutMs = 200;
+  s.nats.maxConnectionRetries = 0;
+  s.sd.endpoints = servers_.etcd.Url();
+  s.sd.syncServersIntervalSec = kSyncSec;
+  s.server = {"match-2", "game", "{}", "localhost", 0};
+  s.logLevel = velmora::NativeLogLevel::Warn;
+  VelmoraServer server(s);
+  EXPECT_FALSE(server.Join());
+  EXPECT_FALSE(server.Joined());
+
+  testing::TempFolder folder;
+  cluster_testing::ChildProcess nats;
+  std::string error;
+  ASSERT_TRUE(nats.Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(port)},
+                         (folder / "nats.log").string(), &error))
+      << error;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!server.Join() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(server.Joined());
+}
+
+TEST(VelmoraServerModes, RetriesBackOffUpToHalfAMinute) {
+  std::vector<float> delays;
+  for (int failures = 1; failures <= 7; ++failures) delays.push_back(VelmoraServer::RetryDelay(failures));
+  EXPECT_EQ(delays, (std::vector<float>{1, 2, 4, 8, 16, 30, 30}));
+}
+
 TEST(VelmoraServerModes, GrpcModeReportsAClearErrorAndLeavesNoMembers) {
   VelmoraServerSettings s;
   s.grpcEnabled = true;
@@ -185,7 +222,7 @@ TEST(VelmoraServerModes, GrpcModeReportsAClearErrorAndLeavesNoMembers) {
   EXPECT_EQ(ErrorOf(call), "No metagame servers available");
 }
 
-TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeats) {
+TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeatsAndEverySeatBringsTheDefaultLoadout) {
   protos::GetMatchInfoArgs args;
   args.set_matchid("alice,bob");
   protos::GetMatchInfoResponse r;
@@ -196,8 +233,39 @@ TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeats) {
   EXPECT_EQ(r.matchinfo().players(2).id(), "");
   EXPECT_TRUE(r.matchinfo().players(0).attacker());
   EXPECT_FALSE(r.matchinfo().players(1).attacker());
-  EXPECT_EQ(r.config(), "{}");
+  for (const auto& seat : r.matchinfo().players()) {
+    ASSERT_EQ(seat.missiles_size(), 3);
+    EXPECT_EQ(seat.missiles(0).itemid(), "missile_fast");
+    EXPECT_EQ(seat.missiles(0).amount(), 3);
+    ASSERT_EQ(seat.countermeasures_size(), 1);
+    EXPECT_EQ(seat.countermeasures(0).itemid(), "flare");
+  }
+  // The scoring is configured: a result is never 0 by want of it.
+  EXPECT_NE(r.config().find("\"MatchFinishedSoftCurrencyReward\": 100"), std::string::npos);
   EXPECT_THROW(EmbeddedVelmoraServer::Answer("matchRemote", "nothing", ""), VelmoraError);
+}
+
+// 2,000 names once held the main thread for a minute building their jets.
+TEST(EmbeddedBackend, AMatchIdNamingMorePlayersThanCanConnectIsRefused) {
+  auto names = [](int count) {
+    std::string id;
+    for (int i = 0; i < count; ++i) id += (i ? "," : "") + ("p" + std::to_string(i));
+    protos::GetMatchInfoArgs args;
+    args.set_matchid(id);
+    return args.SerializeAsString();
+  };
+  protos::GetMatchInfoResponse r;
+  ASSERT_TRUE(r.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", names(10), 10)));
+  EXPECT_EQ(r.matchinfo().players_size(), 10);
+  for (int count : {11, 2000}) {
+    try {
+      EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", names(count), 10);
+      ADD_FAILURE() << count << " names were accepted";
+    } catch (const VelmoraError& e) {
+      EXPECT_EQ(std::string(e.what()), "RPC call failed: (BAD_REQUEST: the match id names " + std::to_string(count) +
+                                           " players; at most 10 can connect)");
+    }
+  }
 }
 
 }  // namespace

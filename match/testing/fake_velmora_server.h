@@ -23,7 +23,10 @@ class FakeVelmoraServer final : public Component, public IVelmoraServer {
   };
 
   Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) override;
+  bool Joined() const override { return joined; }
 
+  // A cluster member that has not joined yet.
+  bool joined = true;
   // Every later call fails at once with this text (empty: calls wait).
   std::optional<std::string> failAtOnce;
 

@@ -1,10 +1,45 @@
 #include "metagame/client/metagame_client.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "metagame/client/backend_routes.h"
 #include "metagame/requestors/network_utils.h"
-#include "platform/core/main_thread_queue.h"
 #include "platform/core/task.h"
+#include "protocol/wire/message_io.h"
 
 namespace cv {
+
+namespace {
+
+// The app's messages cross IMetagameClient in their binary form. A backend
+// that agreed JSON at the handshake reads and writes the protobuf JSON form,
+// so they are converted here by the message types of the route table.
+std::unique_ptr<google::protobuf::Message> NewMessage(const google::protobuf::Descriptor* type) {
+  return std::unique_ptr<google::protobuf::Message>(
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+}
+
+bool BinaryToJson(const google::protobuf::Descriptor* type, const std::string& binary, std::string& json) {
+  auto message = NewMessage(type);
+  if (!message->ParseFromString(binary)) return false;
+  json = ToText(*message);
+  return true;
+}
+
+bool JsonToBinary(const google::protobuf::Descriptor* type, const std::string& json, std::string& binary) {
+  auto message = NewMessage(type);
+  // The JSON null of an answer without a body is the empty message.
+  if (json != "null" && !TryParseJson(*message, json)) return false;
+  binary = message->SerializeAsString();
+  return true;
+}
+
+bool AgreedJson(const std::shared_ptr<IVelmoraClient>& client) {
+  return client && client->AgreedFormat() == SerializationFormat::Json;
+}
+
+}  // namespace
 
 MetagameClient::MetagameClient(std::string host, int port, std::shared_ptr<IVelmoraClient> client,
                                const metagame::IDeviceInfoRetriever& device, std::shared_ptr<ILogger> logger,
@@ -59,6 +94,29 @@ void MetagameClient::RequestBytes(const std::string& route, Bytes request, Bytes
     if (failure) failure(MetagameError("VMR-LIB-INT", "invalid client", MetagameMetadata{}));
     return;
   }
+  const BackendRoute* row = BackendRoutes::FindRequest(route);
+  // A route that carries no message sends what the framework writes for none.
+  if (request.empty() && row && !row->request) request = velmora::JsonSerializer().Encode(nullptr);
+  if (row && AgreedJson(client_)) {
+    if (row->request) {
+      std::string json;
+      if (!BinaryToJson(row->request, request, json)) {
+        Logger::Error("[MetagameClient] The request on {0} is not a {1}; not sent", route, row->request->full_name());
+        if (failure) failure(MetagameError("VMR-LIB-INT", "Failed to send request", MetagameMetadata{}));
+        return;
+      }
+      request = std::move(json);
+    }
+    success = [route, answer = row->answer, success = std::move(success), failure](const Bytes& body) {
+      std::string binary;
+      if (!JsonToBinary(answer, body, binary)) {
+        Logger::Error("[MetagameClient] Reply on {0} is not {1} JSON", route, answer->full_name());
+        if (failure) failure(MetagameError(kReplyParseErrorCode, "Failed to parse response", MetagameMetadata{}));
+        return;
+      }
+      if (success) success(binary);
+    };
+  }
   client_->RequestBytes(
       route, std::move(request), std::move(success),
       [failure = std::move(failure)](const VelmoraError& e) {
@@ -68,7 +126,25 @@ void MetagameClient::RequestBytes(const std::string& route, Bytes request, Bytes
 }
 
 void MetagameClient::SubscribeBytes(const std::string& route, BytesCallback callback) {
-  if (client_) client_->OnRouteBytes(route, std::move(callback));
+  if (!client_) return;
+  const google::protobuf::Descriptor* type = nullptr;
+  for (const auto& push : BackendRoutes::Pushes())
+    if (route == push.route) type = push.message;
+  if (!type) {
+    client_->OnRouteBytes(route, std::move(callback));
+    return;
+  }
+  // The format is known only once connected: looked up at each push.
+  std::weak_ptr<IVelmoraClient> weak = client_;
+  client_->OnRouteBytes(route, [weak, route, type, callback = std::move(callback)](const Bytes& body) {
+    if (!AgreedJson(weak.lock())) return callback(body);
+    std::string binary;
+    if (!JsonToBinary(type, body, binary)) {
+      Logger::Error("[MetagameClient] Push on {0} is not {1} JSON; dropped", route, type->full_name());
+      return;
+    }
+    callback(binary);
+  });
 }
 
 void MetagameClient::Unsubscribe(const std::string& route) {
@@ -121,16 +197,18 @@ void MetagameClient::Attempt(Listening which) {
 
 void MetagameClient::RetryAfterBackoff(Listening which) {
   int retry = connectionRetries_ + 1 - remainingAttempts_;
+  // Past the cap further doublings change nothing, but in 32 bits they
+  // overflow to nothing or less: count only up to the first that reaches it.
+  retry = std::min(retry, 32);
+  while (retry > 1 && (std::int64_t{backoff_.delayMs} << (retry - 2)) >= backoff_.maxDelayMs) --retry;
   int waitMs = NetworkUtils::CalculateRetryBackoffInMs(retry, backoff_.delayMs, backoff_.maxDelayMs);
   std::weak_ptr<int> generation = attemptGeneration_;
   int expected = *attemptGeneration_;
+  // Runs on the main thread, and only if nothing restarted or stopped the connection meanwhile.
   Delay(waitMs).ContinueWith([this, which, generation, expected](const Task<void>&) {
-    // Back on the main thread, and only if nothing restarted or stopped the connection meanwhile.
-    MainThreadQueue::Instance().Post([this, which, generation, expected] {
-      auto live = generation.lock();
-      if (!live || *live != expected) return;
-      Attempt(which);
-    });
+    auto live = generation.lock();
+    if (!live || *live != expected) return;
+    Attempt(which);
   });
 }
 

@@ -11,6 +11,10 @@
 // connection or a kick reaches the same handler. Subscribing is idempotent:
 // a second Connect does not hear every event twice.
 //
+// Messages cross IMetagameClient in their binary form; when the backend
+// agreed JSON at the handshake, requests, answers and pushes of the route
+// table are converted to and from the protobuf JSON form here.
+//
 // A failed attempt with attempts left waits a bounded exponential back-off
 // (NetworkUtils) before the next one, so a backend that is down is not
 // hammered by every client at once.

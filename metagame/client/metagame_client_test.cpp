@@ -6,6 +6,7 @@
 
 #include "app/testing/logged_console.h"
 #include "base.pb.h"
+#include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
 #include "platform/backend/frame.h"
 #include "platform/core/random.h"
@@ -14,6 +15,9 @@
 #include "platform/device/device_info.h"
 #include "platform/testing/free_port.h"
 #include "platform/testing/temp_folder.h"
+#include "get_clan.pb.h"
+#include "get_consumables.pb.h"
+#include "profile.pb.h"
 #include "select_decal.pb.h"
 
 namespace cv {
@@ -86,6 +90,53 @@ TEST_F(MetagameClientTest, TaskFormCompletesWithTheAnswerOrTheError) {
   EXPECT_EQ(bad.Result().second->Code, "CV-503");
 }
 
+TEST_F(MetagameClientTest, ABackendThatAgreedJsonReadsAndWritesTheProtobufJsonForm) {
+  StartServer();  // JSON
+  server->On(BackendRoutes::PlayerGetProfile, [](const testing::ArrivedRequest& r) {
+    auto args = Json::parse(r.body, nullptr, false);
+    if (!args.is_object() || args.value("playerId", "") != "p-1") return BackendReply::Error("400", "bad args");
+    return BackendReply::Answer(R"({"playerId":"p-1","playerName":"Ace","wins":3})");
+  });
+  server->On(BackendRoutes::ConsumableGetConsumables,
+             BackendReply::Answer(R"({"consumables":[{"itemId":"flare","amount":2}]})"));
+  server->On(BackendRoutes::ClanGetClanSuggestions, BackendReply::Answer("\x08\x01 not JSON"));
+  MakeClient();
+  ConnectClient();
+
+  std::optional<protos::Profile> profile;
+  std::optional<protos::GetConsumablesResponse> consumables;
+  std::optional<MetagameError> broken;
+  std::vector<std::string> pushes;
+  protos::GetProfileArgs args;
+  args.set_playerid("p-1");
+  auto unexpected = [](const MetagameError& e) { ADD_FAILURE() << e.Code.value_or("") << " " << e.Msg.value_or(""); };
+  client->Request<protos::Profile>(BackendRoutes::PlayerGetProfile, args, [&](protos::Profile p) { profile = p; },
+                                   unexpected);
+  client->Request<protos::GetConsumablesResponse>(
+      BackendRoutes::ConsumableGetConsumables, [&](protos::GetConsumablesResponse c) { consumables = c; }, unexpected);
+  client->Request<protos::Response>(
+      BackendRoutes::ClanGetClanSuggestions, [](protos::Response) { ADD_FAILURE() << "parsed"; },
+      [&](const MetagameError& e) { broken = e; });
+  client->Subscribe<protos::GetClanResponse>(BackendRoutes::ClanClanStatusUpdatePush,
+                                             [&](protos::GetClanResponse r) { pushes.push_back(r.clan().name()); });
+  server->Push(BackendRoutes::ClanClanStatusUpdatePush, R"({"clan":{"name":"Hawks"}})");
+  server->Push(BackendRoutes::ClanClanStatusUpdatePush, "not JSON");
+  ASSERT_TRUE(Pump([&] { return profile && consumables && broken && !pushes.empty(); }));
+  PumpFor(std::chrono::milliseconds(50));
+
+  EXPECT_EQ(profile->playername(), "Ace");
+  EXPECT_EQ(profile->wins(), 3);
+  ASSERT_EQ(consumables->consumables_size(), 1);
+  EXPECT_EQ(consumables->consumables(0).amount(), 2);
+  EXPECT_EQ(broken->Code, "VMR-LIB-INT");
+  EXPECT_EQ(pushes, std::vector<std::string>{"Hawks"});
+  auto arrived = server->Arrived();
+  ASSERT_EQ(arrived.size(), 3u);
+  EXPECT_EQ(arrived[0].body, R"({"playerId":"p-1"})");
+  EXPECT_EQ(arrived[1].body, "null");
+  EXPECT_EQ(arrived[2].body, "{}");  // the empty message
+}
+
 TEST_F(MetagameClientTest, SubscriptionsAddUpAndUnsubscribeRemovesThemAll) {
   TestBackendOptions options;
   options.serializer = FrameworkSerializer::Protobuf;
@@ -122,6 +173,15 @@ TEST_F(MetagameClientTest, RetriesOnARefusedPortWaitABackoffAndFailOnce) {
   EXPECT_EQ(Lines(console, "Will connect to host: 127.0.0.1").size(), 3u);
   EXPECT_GE(elapsed, 0.150);
   EXPECT_EQ(client->RemainingAttempts(), 0);
+}
+
+TEST_F(MetagameClientTest, ABackoffWhoseDoublingOverflowsWaitsTheCap) {
+  backoff = {1 << 30, 200};  // the second doubling passes the 32-bit range, the third wraps to 0
+  MakeClient(5, nullptr, testing::FreeLoopbackPort());
+  double started = Time::realtimeSinceStartup();
+  client->Connect();
+  ASSERT_TRUE(Pump([&] { return status->Count("FailedToConnect") == 1; }));
+  EXPECT_GE(Time::realtimeSinceStartup() - started, 0.500);  // five waits of at least 100 ms
 }
 
 TEST_F(MetagameClientTest, DisconnectIsSilentAndForceDisconnectIsReported) {
@@ -208,7 +268,7 @@ TEST_F(MetagameClientTest, HandshakeHoldsExactlyTheSixDeviceKeys) {
   cv::DeviceInfo::Reset();
 
   ASSERT_EQ(server->Handshakes().size(), 1u);
-  auto handshake = nlohmann::json::parse(server->Handshakes()[0]);
+  auto handshake = Json::parse(server->Handshakes()[0]);
   std::vector<std::string> keys;
   for (const auto& [key, value] : handshake.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"bundleId", "deviceType", "fiu", "language", "osVersion", "region"}));

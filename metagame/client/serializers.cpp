@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace cv {
+namespace cv::velmora {
 
 std::string JsonSerializer::Encode(const google::protobuf::Message* message) const {
   return message ? ToText(*message) : std::string("null");
@@ -37,4 +37,4 @@ std::shared_ptr<ISerializer> SerializerFactory::CreateProtobufSerializer(Seriali
   return std::make_shared<ProtobufSerializer>(format);
 }
 
-}  // namespace cv
+}  // namespace cv::velmora

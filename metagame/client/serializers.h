@@ -11,6 +11,9 @@
 #include "protocol/wire/message_io.h"
 
 namespace cv {
+// Apart from the app's file serializers (app/core/file_persistency.h), which
+// share these short names.
+namespace velmora {
 
 class ISerializer {
  public:
@@ -51,4 +54,5 @@ class SerializerFactory final : public ISerializerFactory {
   std::shared_ptr<ISerializer> CreateProtobufSerializer(SerializationFormat format) override;
 };
 
+}  // namespace velmora
 }  // namespace cv

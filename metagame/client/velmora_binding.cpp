@@ -48,9 +48,9 @@ std::optional<VelmoraError> DecodeServerError(const std::string& payload, Serial
     error.Metadata.emplace(message.metadata().begin(), message.metadata().end());
     return error;
   }
-  auto json = nlohmann::json::parse(payload, nullptr, false);
+  auto json = Json::parse(payload, nullptr, false);
   if (!json.is_object()) return std::nullopt;
-  auto text = [](const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
+  auto text = [](const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
   if (auto it = json.find("code"); it != json.end() && !it->is_null()) error.Code = text(*it);
   if (auto it = json.find("msg"); it != json.end() && !it->is_null()) error.Msg = text(*it);
   error.Metadata.emplace();

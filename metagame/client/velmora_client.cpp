@@ -59,7 +59,7 @@ VelmoraClient::VelmoraClient(bool enableReconnect, std::string certificateName, 
     : binding_(binding ? std::move(binding) : std::make_shared<VelmoraBinding>()) {
   binding_->SetQueueDispatcher(queueDispatcher ? queueDispatcher : MainQueueDispatcher::Create(true));
   binding_->SetCaFile(caFile);
-  serializerFactory_ = std::make_shared<SerializerFactory>();
+  serializerFactory_ = std::make_shared<velmora::SerializerFactory>();
   Init(certificateName, !certificateName.empty(), false, enableReconnect, connectionTimeout);
 }
 
@@ -82,7 +82,7 @@ VelmoraHandle VelmoraClient::Handle() const {
 VelmoraClientState VelmoraClient::State() const { return binding_->State(Handle()); }
 
 void VelmoraClient::Connect(const std::string& host, int port, const std::map<std::string, std::string>& handshakeOpts) {
-  nlohmann::json options = nlohmann::json::object();
+  Json options = Json::object();
   for (const auto& [key, value] : handshakeOpts) options[key] = value;
   int rc = binding_->Connect(Handle(), host, port, options.dump());
   if (rc == framework_code::InvalidHandshake)
@@ -121,7 +121,7 @@ void VelmoraClient::Dispose() {
   disposed_ = true;
 }
 
-std::shared_ptr<ISerializer> VelmoraClient::SerializerFor(bool protobufMessage) const {
+std::shared_ptr<velmora::ISerializer> VelmoraClient::SerializerFor(bool protobufMessage) const {
   if (!protobufMessage) return serializerFactory_->CreateJsonSerializer();
   return serializerFactory_->CreateProtobufSerializer(binding_->ClientSerializer(Handle()));
 }

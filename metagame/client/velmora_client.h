@@ -47,7 +47,9 @@ class IVelmoraClient {
   virtual void Disconnect() = 0;
   virtual void Dispose() = 0;
   // The serializer that writes `message` (absent: none) in this client's agreed format.
-  virtual std::shared_ptr<ISerializer> SerializerFor(bool protobufMessage) const = 0;
+  virtual std::shared_ptr<velmora::ISerializer> SerializerFor(bool protobufMessage) const = 0;
+  // The format the server named at the handshake.
+  virtual SerializationFormat AgreedFormat() const = 0;
 
   template <typename TResponse>
   void Request(const std::string& route, const google::protobuf::Message* message,
@@ -72,7 +74,7 @@ class IVelmoraClient {
 
  private:
   template <typename TResponse>
-  static BytesCallback DecodeWith(std::shared_ptr<ISerializer> serializer, std::string route,
+  static BytesCallback DecodeWith(std::shared_ptr<velmora::ISerializer> serializer, std::string route,
                                   std::function<void(TResponse)> success, ErrorCallback failure) {
     return [serializer, route, success = std::move(success), failure](const Bytes& body) {
       TResponse response;
@@ -113,7 +115,8 @@ class VelmoraClient final : public IVelmoraClient {
   void OffRoute(const std::string& route) override;
   void Disconnect() override;
   void Dispose() override;
-  std::shared_ptr<ISerializer> SerializerFor(bool protobufMessage) const override;
+  std::shared_ptr<velmora::ISerializer> SerializerFor(bool protobufMessage) const override;
+  SerializationFormat AgreedFormat() const override { return binding_->ClientSerializer(Handle()); }
 
   std::uint32_t LastRequestId() const { return reqUid_; }
   bool Disposed() const { return disposed_; }
@@ -125,7 +128,7 @@ class VelmoraClient final : public IVelmoraClient {
   VelmoraHandle Handle() const;
 
   StateChangedEvent networkStateChanged_;
-  std::shared_ptr<ISerializerFactory> serializerFactory_;
+  std::shared_ptr<velmora::ISerializerFactory> serializerFactory_;
   std::shared_ptr<IVelmoraBinding> binding_;
   std::shared_ptr<Listener> listener_;
   EventManager eventManager_;

@@ -67,15 +67,15 @@ TEST_F(VelmoraClientTest, MessagesGoOutInTheAgreedFormatAndAbsentOnesAsJsonNull)
 TEST_F(VelmoraClientTest, SerializersOfEachFormat) {
   protos::SelectDecalArgs message;
   message.set_decalid("d");
-  ProtobufSerializer binary(SerializationFormat::Protobuf), json(SerializationFormat::Json);
+  velmora::ProtobufSerializer binary(SerializationFormat::Protobuf), json(SerializationFormat::Json);
   EXPECT_EQ(binary.Encode(&message), message.SerializeAsString());
   EXPECT_EQ(json.Encode(&message), R"({"decalId":"d"})");
   protos::SelectDecalArgs back;
   EXPECT_TRUE(json.Decode(R"({"decalId":"z","fromANewerServer":1})", back));
   EXPECT_EQ(back.decalid(), "z");
   EXPECT_FALSE(binary.Decode("\xFF\xFF", back));
-  EXPECT_EQ(JsonSerializer().Encode(nullptr), "null");
-  EXPECT_THROW(ProtobufSerializer(static_cast<SerializationFormat>(5)), std::invalid_argument);
+  EXPECT_EQ(velmora::JsonSerializer().Encode(nullptr), "null");
+  EXPECT_THROW(velmora::ProtobufSerializer(static_cast<SerializationFormat>(5)), std::invalid_argument);
 }
 
 TEST_F(VelmoraClientTest, TwoSubscribersBothReceiveUntilOffRoute) {

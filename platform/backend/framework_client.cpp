@@ -67,6 +67,7 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
   int port = 0;
   std::string handshake;
   std::optional<Clock::time_point> reconnectAt;
+  bool reconnecting = false;  // the attempt under way is one of the library's own
   std::thread worker;
 
   // Callbacks wait here, in order, for the deliverer thread (or Poll).
@@ -189,10 +190,16 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
     FailInFlightLocked();
     if (wasConnecting) {
       EmitEvent(framework_event::HandshakeFailed, reason);
+      RetryReconnectLocked();
     } else {
       EmitEvent(framework_event::ConnectionLost, reason);
       if (options.reconnect) reconnectAt = Clock::now() + options.reconnectDelay;
     }
+  }
+
+  // A reconnection of its own keeps trying until connected or told to disconnect.
+  void RetryReconnectLocked() {
+    if (reconnecting && options.reconnect) reconnectAt = Clock::now() + options.reconnectDelay;
   }
 
   void ProtocolErrorLocked(const std::string& what) {
@@ -232,6 +239,7 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
     if (!ok) {
       state = FrameworkClientState::Inited;
       EmitEvent(framework_event::ConnectFailed, error);
+      RetryReconnectLocked();
       return;
     }
     tcp = client;
@@ -283,6 +291,7 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
         if (state != FrameworkClientState::Connecting) return ProtocolErrorLocked("HELLO_OK after the handshake");
         if (!DecodeHelloOk(frame.payload, hello)) return ProtocolErrorLocked("Malformed HELLO_OK");
         state = FrameworkClientState::Connected;
+        reconnecting = false;
         serializer = hello.serializer == 1 ? FrameworkSerializer::Protobuf : FrameworkSerializer::Json;
         heartbeatMs = hello.heartbeatMs;
         lastHeartbeatSent = Clock::now();
@@ -360,7 +369,10 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
     }
     if (reconnectAt && now >= *reconnectAt) {
       reconnectAt.reset();
-      if (state == FrameworkClientState::Inited) StartAttemptLocked();
+      if (state == FrameworkClientState::Inited) {
+        reconnecting = true;
+        StartAttemptLocked();
+      }
       return;
     }
     if (state != FrameworkClientState::Connected || heartbeatMs == 0 || !tcp) return;
@@ -392,6 +404,7 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
     // Already on its way or there: the outcome of the first call stands.
     if (state == FrameworkClientState::Connecting || state == FrameworkClientState::Connected) return framework_code::Ok;
     reconnectAt.reset();
+    reconnecting = false;
     host = h;
     port = p;
     handshake = json;
@@ -402,6 +415,7 @@ struct FrameworkClient::Impl : std::enable_shared_from_this<Impl> {
   void Disconnect() {
     std::lock_guard lock(m);
     reconnectAt.reset();
+    reconnecting = false;
     if (state == FrameworkClientState::Inited && !tcp) return;
     auto old = std::move(tcp);
     std::uint64_t g = ++generation;

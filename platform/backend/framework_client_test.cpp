@@ -4,6 +4,12 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <random>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/backend/frame.h"
 #include "platform/core/console.h"
@@ -310,6 +316,141 @@ TEST_F(FrameworkClientTest, HeartbeatsKeepAQuietConnectionOpen) {
   EXPECT_EQ(client->State(), FrameworkClientState::Connected);
   std::lock_guard l(recorder.m);
   EXPECT_EQ(recorder.events, std::vector<int>{framework_event::Connected});
+}
+
+TEST_F(FrameworkClientTest, AServerThatStopsAnsweringHeartbeatsIsALostConnection) {
+  testing::TestBackendOptions options;
+  options.heartbeatMs = 30;
+  options.answerHeartbeats = false;
+  StartServer(options);
+  MakeClient();
+  ScopedConsoleCapture console;
+  ConnectAndWait();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::ConnectionLost); }));
+  EXPECT_TRUE(console.Contains("No heartbeat from the server"));
+  EXPECT_EQ(client->State(), FrameworkClientState::Inited);
+}
+
+TEST_F(FrameworkClientTest, WithReconnectAFailedReattemptIsTriedAgainUntilConnected) {
+  StartServer();
+  auto o = Plain();
+  o.reconnect = true;
+  o.reconnectDelay = std::chrono::milliseconds(30);
+  o.connectionTimeout = std::chrono::milliseconds(150);
+  MakeClient(o);
+  ConnectAndWait();
+  server->SetStallHandshake(true);
+  server->Drop();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.Count(framework_event::HandshakeFailed) >= 2; }));
+  server->SetStallHandshake(false);
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.Count(framework_event::Connected) == 2; }));
+  EXPECT_EQ(client->State(), FrameworkClientState::Connected);
+}
+
+TEST_F(FrameworkClientTest, WithReconnectALostConnectionIsTakenUpAgain) {
+  StartServer();
+  auto o = Plain();
+  o.reconnect = true;
+  o.reconnectDelay = std::chrono::milliseconds(50);
+  MakeClient(o);
+  ConnectAndWait();
+  server->Drop();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.Count(framework_event::Connected) == 2; }));
+  EXPECT_EQ(server->Accepted(), 2);
+  EXPECT_EQ(server->Handshakes(), (std::vector<std::string>{R"({"fiu":"x"})", R"({"fiu":"x"})"}));
+  // Told to disconnect, it stays down.
+  client->Disconnect();
+  ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::Disconnected); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(server->Accepted(), 2);
+}
+
+
+// A server that answers the handshake with whatever it was given, then
+// closes (or stays silent when asked), one connection at a time.
+class RogueGreeter {
+ public:
+  RogueGreeter(std::string bytes, bool closeAfter) : bytes_(std::move(bytes)), closeAfter_(closeAfter) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char hello[256];
+      [[maybe_unused]] auto r = ::recv(c, hello, sizeof hello, 0);
+      ::send(c, bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
+      if (!closeAfter_) {
+        std::unique_lock lock(m_);
+        done_.wait(lock, [&] { return stop_; });
+      }
+      ::close(c);
+    });
+  }
+  ~RogueGreeter() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    done_.notify_all();
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  std::string bytes_;
+  bool closeAfter_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::mutex m_;
+  std::condition_variable done_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+TEST_F(FrameworkClientTest, ARogueHandshakeAnswerFailsTheConnectionAndTheClientRunsOn) {
+  std::mt19937 random(29);
+  auto noise = [&](std::size_t n) {
+    std::string bytes;
+    for (std::size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+    return bytes;
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool closeAfter;
+  };
+  std::vector<Case> cases = {
+      {"HELLO_OK of a huge length", std::string("\x02\x7F\xFF\xFF\xFF", 5), false},
+      {"HELLO_OK cut short, then closed", std::string("\x02\x00\x00\x00\x05\x01", 6), true},
+      {"HELLO_OK cut short, then silent", std::string("\x02\x00\x00\x00\x05\x01", 6), false},
+      {"HELLO_OK with a serializer out of range", EncodeFrame(FrameType::HelloOk, std::string("\x07\0\0\0\0", 5)), false},
+      {"an answer before the handshake", EncodeFrame(FrameType::Response, EncodeResponse(1, false, "x")), false},
+  };
+  for (int i = 0; i < 8; ++i) cases.push_back({"noise " + std::to_string(i), noise(64 + i * 97), i % 2 == 0});
+  for (const auto& c : cases) {
+    RogueGreeter rogue(c.bytes, c.closeAfter);
+    recorder.events.clear();
+    auto o = Plain();
+    o.connectionTimeout = std::chrono::milliseconds(300);
+    MakeClient(o);
+    ASSERT_EQ(client->Connect("127.0.0.1", rogue.Port(), "{}"), 0);
+    ASSERT_TRUE(TestBackendServer::WaitFor([&] { return recorder.HasEvent(framework_event::HandshakeFailed); }))
+        << c.name;
+    EXPECT_FALSE(recorder.HasEvent(framework_event::Connected)) << c.name;
+    EXPECT_EQ(client->State(), FrameworkClientState::Inited) << c.name;
+  }
+  // The same client then connects to a real backend.
+  StartServer();
+  ConnectAndWait();
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ std::optional<DeviceInfoValues>& Slot() {
   return values;
 }
 
+bool& SetByTest() {
+  static bool set = false;
+  return set;
+}
+
+std::function<std::int64_t()>& BootTimeReader() {
+  static std::function<std::int64_t()> reader;
+  return reader;
+}
+
 }  // namespace
 
 DeviceInfoValues DeviceInfo::Detect() {
@@ -93,7 +103,7 @@ DeviceInfoValues DeviceInfo::Detect() {
   if (v.languageCode.empty()) v.languageCode = "en";
   if (v.regionCode.empty()) v.regionCode = "US";
   v.timeZone = TimeZoneName();
-  v.bootTimeUnixMs = BootTimeMs();
+  v.bootTimeUnixMs = BootTimeReader() ? BootTimeReader()() : BootTimeMs();
   v.deviceId = ReadLine("/etc/machine-id");
   return v;
 }
@@ -107,11 +117,24 @@ const DeviceInfoValues& DeviceInfo::Current() {
 void DeviceInfo::Set(DeviceInfoValues values) {
   std::lock_guard lock(Mutex());
   Slot() = std::move(values);
+  SetByTest() = true;
 }
 
 void DeviceInfo::Reset() {
   std::lock_guard lock(Mutex());
   Slot().reset();
+  SetByTest() = false;
+}
+
+std::int64_t DeviceInfo::BootTimeUnixMs() {
+  std::lock_guard lock(Mutex());
+  if (SetByTest() && Slot()) return Slot()->bootTimeUnixMs;
+  return BootTimeReader() ? BootTimeReader()() : BootTimeMs();
+}
+
+void DeviceInfo::SetBootTimeReader(std::function<std::int64_t()> reader) {
+  std::lock_guard lock(Mutex());
+  BootTimeReader() = std::move(reader);
 }
 
 }  // namespace cv

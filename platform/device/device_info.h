@@ -3,6 +3,7 @@
 // language, time zone and boot time. Detected once on first use; tests set
 // their own values.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cv {
@@ -20,7 +21,7 @@ struct DeviceInfoValues {
   std::string regionCode;        // ISO 3166 country, "US"
   std::string languageCode;      // ISO 639 language, "en"
   std::string timeZone;          // IANA name, "Europe/Berlin"
-  std::int64_t bootTimeUnixMs = 0;  // the instant the machine booted, by the wall clock
+  std::int64_t bootTimeUnixMs = 0;  // the instant the machine booted, by the wall clock, when detected
   std::string deviceId;          // a stable id of this installation's machine, when known
 };
 
@@ -31,6 +32,13 @@ class DeviceInfo {
   static void Set(DeviceInfoValues values);
   static void Reset();
   static DeviceInfoValues Detect();
+
+  // The boot instant as the wall clock sees it now. Read afresh on every
+  // call: it moves when someone sets the clock, which is what the trusted
+  // clock watches for. Values set by a test stand as set.
+  static std::int64_t BootTimeUnixMs();
+  // Where a detected device reads its boot instant (tests); none: the system.
+  static void SetBootTimeReader(std::function<std::int64_t()> reader);
 };
 
 }  // namespace cv

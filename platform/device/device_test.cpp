@@ -33,6 +33,29 @@ TEST(DeviceInfo, DetectsTheMachineAndTakesTestValues) {
   EXPECT_EQ(DeviceInfo::Current().model, detected.model);
 }
 
+// A detected device keeps its figures, but its boot instant is read at every
+// ask: it moves with the wall clock, and a cached one would hide a moved clock.
+TEST(DeviceInfo, BootInstantIsReadAtEveryAsk) {
+  DeviceInfo::Reset();
+  std::int64_t boot = 1'700'000'000'000;
+  DeviceInfo::SetBootTimeReader([&] { return boot; });
+  EXPECT_EQ(DeviceInfo::Current().bootTimeUnixMs, boot);
+  EXPECT_EQ(DeviceInfo::BootTimeUnixMs(), boot);
+  boot += 86'400'000;  // the clock set forward by a day
+  EXPECT_EQ(DeviceInfo::BootTimeUnixMs(), boot);
+
+  DeviceInfoValues set;
+  set.bootTimeUnixMs = 42;
+  DeviceInfo::Set(set);
+  EXPECT_EQ(DeviceInfo::BootTimeUnixMs(), 42);
+
+  DeviceInfo::SetBootTimeReader({});
+  DeviceInfo::Reset();
+  const std::int64_t system = DeviceInfo::BootTimeUnixMs();
+  EXPECT_GT(system, 0);
+  EXPECT_LE(system, DateTime::UtcNow().ToUnixTimeMilliseconds());
+}
+
 class BridgesTest : public ::testing::Test {
  protected:
   void SetUp() override { NativeBridges::ResetToDesktop(); }

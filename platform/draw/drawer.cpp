@@ -8,6 +8,7 @@
 #include "platform/draw/text_engine.h"
 #include "platform/draw/ui_pass.h"
 #include "platform/render/screen.h"
+#include "platform/render/screen_capture.h"
 #include "platform/ui/canvas.h"
 
 namespace cv::draw {
@@ -19,8 +20,16 @@ struct Drawer::Impl {
   UiPass ui{gpu, text};
 };
 
-Drawer::Drawer() : impl_(std::make_unique<Impl>()) {}
-Drawer::~Drawer() = default;
+namespace {
+int& LiveDrawers() {
+  static int count = 0;
+  return count;
+}
+}  // namespace
+
+// Captures wait for a frame while any drawer lives.
+Drawer::Drawer() : impl_(std::make_unique<Impl>()) { ScreenCapture::SetDrawing(++LiveDrawers() > 0); }
+Drawer::~Drawer() { ScreenCapture::SetDrawing(--LiveDrawers() > 0); }
 
 FrameStats Drawer::Draw(int width, int height) {
   FrameStats stats;
@@ -36,6 +45,16 @@ FrameStats Drawer::Draw(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   impl_->scene.Draw(width, height, stats);
   impl_->ui.Draw(width, height, stats);
+  if (ScreenCapture::HasPending()) {
+    // Rows from the bottom, as textures keep them.
+    auto frame = std::make_shared<Texture2D>(width, height, true);
+    std::vector<Color32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    frame->SetPixels32(std::move(pixels));
+    frame->SetName("ScreenCapture");
+    ScreenCapture::Complete(frame);
+  }
   return stats;
 }
 

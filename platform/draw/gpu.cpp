@@ -1,5 +1,6 @@
 #include "platform/draw/gpu.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/console.h"
@@ -82,12 +83,13 @@ void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vec4 nearP = uInverseViewProj * vec4(p, -1.0, 1.0);
   vec4 farP = uInverseViewProj * vec4(p, 1.0, 1.0);
+  // Linear across the screen, so it interpolates exactly (a normalised one would not).
   vRay = farP.xyz / farP.w - nearP.xyz / nearP.w;
   gl_Position = vec4(p, 0.999999, 1.0);
 })";
 
 const char* kSkyFragment = R"(#version 300 es
-precision mediump float;
+precision highp float;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -177,6 +179,11 @@ Gpu::Gpu() {
 
 Gpu::~Gpu() {
   for (auto& [_, e] : textures_) glDeleteTextures(1, &e.id);
+  for (auto& [_, t] : targets_) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.colour);
+    glDeleteRenderbuffers(1, &t.depth);
+  }
   for (auto& [_, id] : assetTextures_)
     if (id != placeholder_) glDeleteTextures(1, &id);
   glDeleteTextures(1, &white_);
@@ -192,8 +199,38 @@ GLuint Gpu::Upload(const Texture2D& texture, GLuint existing) {
   return MakeTexture(texture.width(), texture.height(), pixels.data(), texture.filterMode == FilterMode::Point);
 }
 
+RenderTarget& Gpu::TargetFor(const std::shared_ptr<RenderTexture>& texture) {
+  RenderTarget& t = targets_[texture.get()];
+  const int w = std::max(1, texture->width()), h = std::max(1, texture->height());
+  if (t.owner.lock() == texture && t.width == w && t.height == h) return t;
+  if (t.fbo) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.colour);
+    glDeleteRenderbuffers(1, &t.depth);
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  t.owner = texture;
+  t.width = w;
+  t.height = h;
+  t.colour = MakeTexture(w, h, nullptr, texture->filterMode == FilterMode::Point);
+  glGenRenderbuffers(1, &t.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  texture->Create();
+  return t;
+}
+
 GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
   if (!texture) return white_;
+  if (auto rt = std::dynamic_pointer_cast<RenderTexture>(texture)) return TargetFor(rt).colour;
   auto* t2d = dynamic_cast<Texture2D*>(texture.get());
   if (t2d && t2d->hasPixels()) {
     Entry& e = textures_[texture.get()];

@@ -21,6 +21,13 @@ struct Program {
   GLint Uniform(const char* name);
 };
 
+// A render texture's GL side: a framebuffer whose colour is a texture.
+struct RenderTarget {
+  std::weak_ptr<RenderTexture> owner;
+  GLuint fbo = 0, colour = 0, depth = 0;
+  int width = 0, height = 0;
+};
+
 class Gpu {
  public:
   Gpu();
@@ -41,6 +48,9 @@ class Gpu {
   GLuint MissingArt(const std::string& name);
   GLuint white() const { return white_; }
   GLuint placeholder() const { return placeholder_; }
+  // The framebuffer a camera with this target draws into (made on first use,
+  // remade when the texture's size changes).
+  RenderTarget& TargetFor(const std::shared_ptr<RenderTexture>& texture);
   // Names that drew the placeholder, for tests.
   const std::set<std::string>& missing() const { return missing_; }
 
@@ -54,6 +64,7 @@ class Gpu {
   GLuint white_ = 0;
   GLuint placeholder_ = 0;
   std::map<const Texture*, Entry> textures_;
+  std::map<const RenderTexture*, RenderTarget> targets_;
   std::set<std::string> missing_;
   std::map<std::string, GLuint> assetTextures_;
 };

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include "platform/core/console.h"
+#include "platform/render/screen_capture.h"
 
 namespace cv::draw {
 
@@ -49,30 +49,15 @@ bool ReadPng(const std::string& path, Picture& picture) {
 
 std::vector<std::uint8_t> EncodeJpeg(const Picture& picture, int quality) {
   if (picture.empty()) return {};
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.width);
-  info.image_height = static_cast<JDIMENSION>(picture.height);
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_RGBA;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&picture.rgba[static_cast<std::size_t>(info.next_scanline) *
-                                                      static_cast<std::size_t>(picture.width) * 4]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  Texture2D texture(picture.width, picture.height, true);
+  std::vector<Color32> pixels(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  // Pictures run from the top, textures from the bottom.
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      pixels[static_cast<std::size_t>(picture.height - 1 - y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)] =
+          picture.At(x, y);
+  texture.SetPixels32(std::move(pixels));
+  return ImageConversion::EncodeToJPG(texture, quality);
 }
 
 bool WriteJpeg(const std::string& path, const Picture& picture, int quality) {

@@ -63,6 +63,15 @@ void SetupMeshAttributes() {
 
 }  // namespace
 
+Mat4 ViewProjection(const Camera& camera) {
+  const float aspect = camera.aspect();
+  const float h = camera.orthographicSize;
+  const Mat4 proj = camera.orthographic
+                        ? Mat4::Ortho(-h * aspect, h * aspect, -h, h, camera.nearClipPlane, camera.farClipPlane)
+                        : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+  return proj * Mat4::View(camera.EyePosition(), camera.EyeRotation());
+}
+
 ScenePass::ScenePass(Gpu& gpu) : gpu_(gpu) {
   glGenVertexArrays(1, &skyVao_);
   glGenVertexArrays(1, &stripVao_);
@@ -86,9 +95,19 @@ ScenePass::~ScenePass() {
 
 bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
   UpdateTrails();
+  GLint screen = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+  // Cameras that draw into render textures go first, so that the screen's
+  // cameras and canvases show this frame's picture.
+  for (Camera* camera : Camera::allCameras()) {
+    if (camera->renderType != CameraRenderType::Base || !camera->targetTexture) continue;
+    RenderTarget& target = gpu_.TargetFor(camera->targetTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    DrawCamera(*camera, false, target.height, stats);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
   bool drew = false;
   for (Camera* camera : Camera::allCameras()) {
-    // Cameras that render into a texture are drawn by hand by their owners.
     if (camera->renderType != CameraRenderType::Base || camera->targetTexture) continue;
     DrawCamera(*camera, false, height, stats);
     drew = true;
@@ -155,14 +174,8 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
   glViewport(x0, y0, w, h);
   glEnable(GL_SCISSOR_TEST);
   glScissor(x0, y0, w, h);
-  const float aspect = camera.aspect();
-  const Mat4 proj = camera.orthographic
-                        ? Mat4::Ortho(-camera.orthographicSize * aspect, camera.orthographicSize * aspect,
-                                      -camera.orthographicSize, camera.orthographicSize, camera.nearClipPlane,
-                                      camera.farClipPlane)
-                        : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
   const Vector3 eye = camera.EyePosition();
-  viewProj_ = proj * Mat4::View(eye, camera.EyeRotation());
+  viewProj_ = ViewProjection(camera);
 
   glDepthMask(GL_TRUE);
   // Overlay cameras keep the colour below them and start a fresh depth.

@@ -24,6 +24,9 @@ class Renderer;
 
 namespace cv::draw {
 
+// World to clip space for a camera: its eye pose and projection.
+Mat4 ViewProjection(const Camera& camera);
+
 class ScenePass {
  public:
   explicit ScenePass(Gpu& gpu);

@@ -10,6 +10,7 @@
 
 #include "platform/draw/testing/draw_fixture.h"
 #include "platform/draw/text_engine.h"
+#include "platform/render/sprite.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -85,6 +86,31 @@ TEST_F(TextDrawTest, ColourTagsColourTheirRun) {
       const Color32 c = At(p, x, y);
       EXPECT_FALSE(c.g > 200 && c.r < 60) << x << "," << y;
     }
+}
+
+TEST_F(TextDrawTest, InlineSpritesDrawTheirArtOrThePlaceholder) {
+  auto coin = std::make_shared<Texture2D>(4, 4, true);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) coin->SetPixel(x, y, Color::red());
+  SpriteRegistry::Register("coin", Sprite::Create(coin, Rect(0, 0, 4, 4)));
+  Canvas* canvas = MakeCanvas();
+  RectTransform* rt = Node("Label", canvas->transform(), {0, 0}, {300, 60});
+  // The coin comes first, a 32-pixel square at the left; the tint is off, so
+  // it stays red under the label's green.
+  Text* t = Label(rt, "<sprite name=\"coin\"> 250", 32);
+  t->SetColor(Color::green());
+  t->alignment = TextAnchor::MiddleLeft;
+  Picture p = Frame();
+  EXPECT_TRUE(Near(At(p, 10 + 16, 120), Color32{255, 0, 0, 255}));
+  int green = CountDiffering(p, 50, 90, 310, 150, kBlack, true);
+  EXPECT_GT(green, 50);
+
+  t->SetText("<sprite=\"no_such_icon\">");
+  p = Frame();
+  const Color32 c = At(p, 10 + 8, 120);
+  EXPECT_TRUE(Near(c, Color32{255, 0, 255, 255}) || Near(c, kBlack));
+  EXPECT_EQ(drawer->drawer().missingArt().count("no_such_icon"), 1u);
+  SpriteRegistry::Remove("coin");
 }
 
 // The font's own glyph for a presentation form (DejaVu maps each contextual

@@ -6,6 +6,7 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/testing/draw_fixture.h"
+#include "platform/render/screen_capture.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -158,8 +159,11 @@ TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
   auto previous = Console::SetSink([&](ConsoleChannel, std::string_view line) { lines.emplace_back(line); });
   Canvas* canvas = MakeCanvas();
   Image* image = Paint(Node("Icon", canvas->transform(), {0, 0}, {64, 64}), Color::white());
-  // A stand-in sprite: a size but no pixels, and no file of its name.
-  image->SetSprite(Sprite::Create("icon_that_was_never_drawn", 16, 16));
+  // A stand-in sprite: a size but no pixels, and no file of its name (a new
+  // name each run: the drawer lives as long as the test program).
+  static int run = 0;
+  const std::string name = "icon_that_was_never_drawn_" + std::to_string(run++);
+  image->SetSprite(Sprite::Create(name, 16, 16));
   Picture p = Frame();
   Frame();
   Console::SetSink(previous);
@@ -170,9 +174,29 @@ TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
     for (int x = 128; x < 192; ++x) magenta += Near(At(p, x, y), Color32{255, 0, 255, 255}) ? 1 : 0;
   EXPECT_NEAR(magenta, 64 * 64 / 2, 64);
   int mentions = 0;
-  for (const auto& l : lines) mentions += l.find("icon_that_was_never_drawn") != std::string::npos ? 1 : 0;
+  for (const auto& l : lines) mentions += l.find(name) != std::string::npos ? 1 : 0;
   EXPECT_EQ(mentions, 1);
-  EXPECT_EQ(drawer->drawer().missingArt().count("icon_that_was_never_drawn"), 1u);
+  EXPECT_EQ(drawer->drawer().missingArt().count(name), 1u);
+}
+
+TEST_F(UiDrawTest, AScreenCaptureGetsTheNextFrameRightWayUp) {
+  Canvas* canvas = MakeCanvas();
+  // Red in the upper left quarter only.
+  RectTransform* rt = Node("Corner", canvas->transform(), {0, 0}, {0, 0});
+  rt->SetAnchors({0, 0.5f}, {0.5f, 1});
+  Paint(rt, Color::red());
+  std::shared_ptr<Texture2D> frame;
+  ScreenCapture::CaptureScreenshotAsTexture([&](std::shared_ptr<Texture2D> f) { frame = std::move(f); });
+  EXPECT_EQ(frame, nullptr);  // not before the frame is drawn
+  Picture p = Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width(), 320);
+  EXPECT_EQ(frame->height(), 240);
+  // Texture rows count from the bottom, like the screen's.
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 200)), kRed));
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 40)), kBlack));
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(280, 200)), kBlack));
+  EXPECT_FALSE(EncodeJpeg(p, 80).empty());
 }
 
 TEST_F(UiDrawTest, BatchingKeepsDrawCallsFarBelowTheNodeCount) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/draw/scene_pass.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
@@ -77,12 +78,7 @@ void UiPass::DrawCanvas(Canvas& canvas, FrameStats& stats) {
   if (root->renderMode() == RenderMode::WorldSpace) {
     Camera* cam = root->worldCamera ? root->worldCamera.Get() : Camera::main();
     if (!cam) return;
-    const float aspect = cam->aspect();
-    Mat4 proj = cam->orthographic ? Mat4::Ortho(-cam->orthographicSize * aspect, cam->orthographicSize * aspect,
-                                                -cam->orthographicSize, cam->orthographicSize, cam->nearClipPlane,
-                                                cam->farClipPlane)
-                                  : Mat4::Perspective(cam->fieldOfView, aspect, cam->nearClipPlane, cam->farClipPlane);
-    mvp_ = proj * Mat4::View(cam->EyePosition(), cam->EyeRotation());
+    mvp_ = ViewProjection(*cam);
   } else {
     // Screen space: world x/y of the nodes are pixels from the lower left.
     mvp_ = Mat4::Ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -10000.0f, 10000.0f);

@@ -36,7 +36,8 @@ void Fail(std::string* error, std::string text) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::filesystem::path& file, std::string_view content, std::string* error) {
+bool WriteFileAtomic(const std::filesystem::path& file, std::string_view content, std::string* error,
+                     unsigned mode) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path dir = file.parent_path();
   if (dir.empty()) dir = ".";
@@ -49,7 +50,7 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view content
   // Unique per process and call, so two writers never share a temporary.
   std::filesystem::path temp = file;
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) {
     Fail(error, ErrnoText("cannot create", temp));
     return false;

@@ -11,8 +11,10 @@
 namespace cv {
 
 // Creates the parent folder when missing. On failure returns false, leaves
-// the old file as it was and, when given, fills `error`.
-bool WriteFileAtomic(const std::filesystem::path& file, std::string_view content, std::string* error = nullptr);
+// the old file as it was and, when given, fills `error`. The new file gets
+// `mode` (less the process umask); 0600 keeps a secret to its owner.
+bool WriteFileAtomic(const std::filesystem::path& file, std::string_view content, std::string* error = nullptr,
+                     unsigned mode = 0644);
 
 // Removes temporaries that writers of `file` left when they died mid-write
 // (those of live processes are kept). Returns how many went.

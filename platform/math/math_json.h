@@ -2,6 +2,8 @@
 // JSON form of the math types, as the engine's JSON writer spells them:
 // {"x":..,"y":..,"z":..}, colours {"r":..,"g":..,"b":..,"a":..}. Missing
 // members keep their current value.
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/math/animation_curve.h"
@@ -14,9 +16,31 @@
 namespace cv {
 
 namespace json_detail {
-template <typename T>
-void Read(const nlohmann::json& j, const char* key, T& out) {
-  if (auto it = j.find(key); it != j.end()) it->get_to(out);
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+// The member named `key`; failing that, the first whose name differs only in
+// letter case (authored documents do not agree on the case of names).
+template <typename BasicJsonType, typename T>
+void Read(const BasicJsonType& j, const char* key, T& out) {
+  if (auto it = j.find(key); it != j.end()) {
+    it->get_to(out);
+    return;
+  }
+  if (!j.is_object()) return;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (EqualsIgnoreCase(it.key(), key)) {
+      it->get_to(out);
+      return;
+    }
+  }
 }
 }  // namespace json_detail
 

@@ -3,6 +3,8 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -164,11 +166,18 @@ bool ReliableUdpCore::Open(std::string* error) {
     return false;
   }
   address.port = settings_.port;
+  errno = 0;
   host_ = enet_host_create(&address, settings_.connectionLimit, kChannelCount, 0, 0);
   if (host_ == nullptr) {
-    if (error) *error = "cannot open UDP socket on " + settings_.bindAddress + ":" + std::to_string(settings_.port);
+    // ENet keeps the reason to itself; errno still holds the socket's.
+    const int reason = errno;
+    if (error) {
+      *error = "cannot open UDP socket on " + settings_.bindAddress + ":" + std::to_string(settings_.port);
+      if (reason != 0) *error += ": " + std::string(std::strerror(reason));
+    }
     return false;
   }
+  host_->maximumPacketSize = settings_.maxDatagramBytes;
   slots_.assign(host_->peerCount, Slot{});
   {
     std::lock_guard<std::mutex> lock(RegistryMutex());

@@ -1,5 +1,6 @@
 #pragma once
 // Small URL helpers shared by the HTTP users.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,7 @@ std::string EscapeDataString(std::string_view text);
 
 // Standard Base64 with padding.
 std::string Base64Encode(std::string_view bytes);
+// None for text that is not padded standard Base64.
+std::optional<std::string> Base64Decode(std::string_view text);
 
 }  // namespace cv

@@ -2,8 +2,9 @@
 // A camera: its pose comes from its Transform; the projections follow the
 // engine's conventions (viewport 0..1 from the lower left, screen in pixels
 // of the camera's pixel rect, z the distance along the camera's forward).
-// Headless: nothing is drawn, but depth, stacks and masks are kept for the
-// code that arranges cameras.
+// The drawing back end (platform/draw) draws base cameras by depth, each
+// with its overlay stack, culling mask and clear flags; headless they are
+// state only.
 #include <vector>
 
 #include "platform/math/color.h"

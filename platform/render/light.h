@@ -1,5 +1,6 @@
 #pragma once
-// A light's settings; nothing is lit headless.
+// A light's settings. The drawing back end lights with the first enabled
+// directional light; headless nothing is lit.
 #include "platform/math/color.h"
 #include "platform/scene/component.h"
 

@@ -1,7 +1,10 @@
 #pragma once
-// Materials: a shader name and named inputs. Headless, so the inputs are only
-// stored; tests read them back. MaterialPropertyBlock holds per-renderer
-// overrides without copying the material.
+// Materials: a shader name and named inputs. The drawing back end knows
+// three kinds by the shader name: unlit ("Unlit/..."), transparent
+// ("Transparent/...", "Particles/..." or renderQueue 3000 and up) and lit
+// (anything else), coloured by "_Color" and textured by "_MainTex".
+// MaterialPropertyBlock holds per-renderer overrides without copying the
+// material.
 #include <map>
 #include <memory>
 #include <optional>

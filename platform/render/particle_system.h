@@ -1,6 +1,7 @@
 #pragma once
 // A particle system's controls and counters; no particles are simulated
-// beyond a count that emission adds to and Clear empties.
+// beyond a count that emission adds to and Clear empties (the drawing back
+// end scatters that many billboards round the emitter).
 #include "platform/math/color.h"
 #include "platform/scene/component.h"
 

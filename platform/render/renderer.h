@@ -1,6 +1,7 @@
 #pragma once
 // Renderers: which materials an object is drawn with, and per-renderer
-// overrides. Headless; the state is what tests read.
+// overrides: state that the drawing back end reads (mesh renderers with a
+// MeshFilter, trails, lines) and tests read headless.
 #include <memory>
 #include <string>
 #include <vector>

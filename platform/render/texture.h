@@ -1,6 +1,7 @@
 #pragma once
-// Textures hold their size and, for Texture2D, optional pixels; nothing is
-// uploaded anywhere. Shared by pointer, like the engine's assets.
+// Textures hold their size and, for Texture2D, optional pixels; the drawing
+// back end uploads them on first draw (and again after Apply). Shared by
+// pointer, like the engine's assets.
 #include <cstdint>
 #include <memory>
 #include <string>

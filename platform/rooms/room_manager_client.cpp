@@ -26,6 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+constexpr auto kTerminatedFlush = 1000ms;
+constexpr auto kStopWait = 500ms;
+
 std::atomic<DebugLogCallback> g_debug{nullptr};
 std::atomic<TerminatingCallback> g_onTerminating{nullptr};
 std::atomic<bool> g_terminatingRaised{false};
@@ -135,15 +138,24 @@ class RoomClient {
     wake_.notify_all();
   }
 
-  // Ends the client's thread; later reports are refused.
-  void Stop() {
+  // Ends the client's thread; later reports are refused. A thread stuck in a
+  // request to a manager that does not answer is left to end on its own
+  // (the client is never freed) rather than holding the process up.
+  void Stop(std::chrono::milliseconds wait) {
     {
       std::lock_guard lock(mutex_);
       if (stopped_) return;
       stopped_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    std::unique_lock lock(mutex_);
+    if (exited_.wait_for(lock, wait, [&] { return runEnded_; })) {
+      lock.unlock();
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
   }
 
  private:
@@ -186,6 +198,13 @@ class RoomClient {
   }
 
   void Run() {
+    RunLoop();
+    std::lock_guard lock(mutex_);
+    runEnded_ = true;
+    exited_.notify_all();
+  }
+
+  void RunLoop() {
     auto nextWatch = Clock::now();
     auto nextPing = Clock::now() + std::chrono::seconds(pingInterval_);
     std::unique_lock lock(mutex_);
@@ -237,6 +256,8 @@ class RoomClient {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable drained_;
+  std::condition_variable exited_;
+  bool runEnded_ = false;
   std::deque<Call> queue_;
   std::uint64_t queued_ = 0;
   std::uint64_t sent_ = 0;
@@ -267,7 +288,7 @@ struct Clients {
       std::lock_guard lock(c.mutex);
       all = c.all;
     }
-    for (RoomClient* client : all) client->Stop();
+    for (RoomClient* client : all) client->Stop(kStopWait);
   }
 };
 
@@ -331,9 +352,11 @@ bool internal_room_terminating(RoomClientHandle handle) {
 bool internal_room_terminated(RoomClientHandle handle) {
   if (!handle) return false;
   RoomClient* client = FromHandle(handle);
-  bool sent = client->Report("terminated") && client->Flush(3000ms);
+  // Bounded so that the process ends within about 1.5 s of this call even
+  // when the manager never answers.
+  bool sent = client->Report("terminated") && client->Flush(kTerminatedFlush);
   // The room is gone: nothing more is reported or watched.
-  client->Stop();
+  client->Stop(kStopWait);
   return sent;
 }
 

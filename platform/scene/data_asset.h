@@ -64,13 +64,17 @@ class DataAsset {
 #define CV_JSON_RECORD_TO_(f) j[#f] = o.f;
 #define CV_JSON_RECORD_FROM_(f) ::cv::json_detail::Read(j, #f, o.f);
 // Inside a plain struct: JSON conversion of the listed members, absent ones
-// kept; anything but an object is refused (type_error).
+// kept, names matched without regard to letter case; anything but an object
+// is refused (type_error). Reads any JSON type, so an ordered document keeps
+// its order down to the dictionaries inside.
 #define CV_JSON_RECORD(Type, ...)                                                                  \
   friend void to_json(nlohmann::json& j, const Type& o) {                                          \
     j = nlohmann::json::object();                                                                  \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CV_JSON_RECORD_TO_, __VA_ARGS__))                     \
   }                                                                                                \
-  friend void from_json(const nlohmann::json& j, Type& o) {                                        \
+  template <typename BasicJsonType,                                                                \
+            ::nlohmann::detail::enable_if_t<::nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0> \
+  friend void from_json(const BasicJsonType& j, Type& o) {                                         \
     if (!j.is_object()) throw nlohmann::json::type_error::create(302, "a record must be an object", &j); \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CV_JSON_RECORD_FROM_, __VA_ARGS__))                   \
   }

@@ -97,6 +97,8 @@ void Runtime::Quit(int exitCode) {
   }
 }
 
+int Runtime::exitCode() const { return state_->exitCode; }
+
 bool Runtime::quitRequested() const { return state_->quit; }
 
 void Runtime::SetApplicationPaused(bool paused) {

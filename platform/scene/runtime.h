@@ -54,6 +54,8 @@ class Runtime {
   // enabled component once, at the end of that frame.
   void Quit(int exitCode = 0);
   bool quitRequested() const;
+  // The code given to Quit (0 before).
+  int exitCode() const;
 
   // Application events, raised on every enabled component.
   void SetApplicationPaused(bool paused);

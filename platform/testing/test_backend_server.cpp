@@ -67,15 +67,9 @@ struct TestBackendServer::Connection {
 
 TestBackendServer::TestBackendServer(TestBackendOptions options) : options_(std::move(options)) {
   if (!options_.certificates) return;
-  const auto& c = *options_.certificates;
+  auto [cert, key] = options_.certificates->ParseServerCredentials();
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  BIO* certBio = BIO_new_mem_buf(c.serverCertPem.data(), static_cast<int>(c.serverCertPem.size()));
-  BIO* keyBio = BIO_new_mem_buf(c.serverKeyPem.data(), static_cast<int>(c.serverKeyPem.size()));
-  X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-  BIO_free(certBio);
-  BIO_free(keyBio);
-  bool ok = ctx && cert && key && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
+  bool ok = ctx && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
   X509_free(cert);
   EVP_PKEY_free(key);
   if (!ok) {
@@ -219,7 +213,7 @@ void TestBackendServer::HandleFrame(const std::shared_ptr<Connection>& c, int ty
       return;
     }
     case FrameType::Heartbeat:
-      c->Write(EncodeFrame(FrameType::Heartbeat, ""));
+      if (options_.answerHeartbeats) c->Write(EncodeFrame(FrameType::Heartbeat, ""));
       return;
     case FrameType::Request: {
       RequestFrame request;

@@ -53,6 +53,7 @@ struct TestBackendOptions {
   FrameworkSerializer serializer = FrameworkSerializer::Json;
   std::uint32_t heartbeatMs = 0;
   bool stallHandshake = false;
+  bool answerHeartbeats = true;  // false: a server that has gone quiet
 };
 
 class TestBackendServer {

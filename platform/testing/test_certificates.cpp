@@ -113,6 +113,19 @@ TestCertificates TestCertificates::Generate(const std::vector<std::string>& host
   return out;
 }
 
+TestCertificates::ServerCredentials TestCertificates::ParseServerCredentials() const {
+  std::unique_ptr<BIO, Free> certBio(BIO_new_mem_buf(serverCertPem.data(), static_cast<int>(serverCertPem.size())));
+  std::unique_ptr<BIO, Free> keyBio(BIO_new_mem_buf(serverKeyPem.data(), static_cast<int>(serverKeyPem.size())));
+  ServerCredentials out{PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr),
+                        PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)};
+  if (!out.certificate || !out.key) {
+    X509_free(out.certificate);
+    EVP_PKEY_free(out.key);
+    throw std::runtime_error("test certificate: bad server certificate or key");
+  }
+  return out;
+}
+
 void TestCertificates::WriteTo(const std::filesystem::path& folder) const {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "ca.pem") << caCertPem;

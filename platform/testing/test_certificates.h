@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+struct x509_st;
+struct evp_pkey_st;
+
 namespace cv::testing {
 
 struct TestCertificates {
@@ -17,6 +20,14 @@ struct TestCertificates {
   // subject alternative names; "localhost" and "127.0.0.1" by default.
   static TestCertificates Generate(const std::vector<std::string>& hosts = {"localhost", "127.0.0.1"},
                                    const std::string& caName = "Corvantis Test CA");
+
+  // The server certificate and key, parsed for an OpenSSL server; the caller
+  // frees both (X509_free, EVP_PKEY_free). Throws when either does not parse.
+  struct ServerCredentials {
+    x509_st* certificate = nullptr;
+    evp_pkey_st* key = nullptr;
+  };
+  ServerCredentials ParseServerCredentials() const;
 
   // Writes ca.pem, server.pem and server-key.pem into the folder.
   void WriteTo(const std::filesystem::path& folder) const;

@@ -10,13 +10,7 @@ namespace cv::testing {
 TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) {}
 
 TestHttpServer::TestHttpServer(const TestCertificates& c) : tls_(true) {
-  BIO* certBio = BIO_new_mem_buf(c.serverCertPem.data(), static_cast<int>(c.serverCertPem.size()));
-  BIO* keyBio = BIO_new_mem_buf(c.serverKeyPem.data(), static_cast<int>(c.serverKeyPem.size()));
-  X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-  BIO_free(certBio);
-  BIO_free(keyBio);
-  if (!cert || !key) throw std::runtime_error("test server: bad certificate");
+  auto [cert, key] = c.ParseServerCredentials();
   auto server = std::make_unique<httplib::SSLServer>(cert, key);
   // The server context holds its own references.
   X509_free(cert);

@@ -1,7 +1,7 @@
 #pragma once
-// Drawable UI nodes. Headless they keep their colour, material and (for
-// graphics that build their own mesh) the last mesh built, and take part in
-// hit tests through `raycastTarget`.
+// Drawable UI nodes. They keep their colour, material and the last mesh
+// built (which the drawing back end draws), and take part in hit tests
+// through `raycastTarget`.
 #include <memory>
 #include <string>
 #include <vector>

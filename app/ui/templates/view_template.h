@@ -12,11 +12,13 @@
 // (sorted by its controller's stack order, also when nested in a parent's
 // view), a raycaster and, for views that fade in, a canvas group. Templates
 // are stored inactive: a copy shows only once its controller presents it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "platform/math/vector2.h"
+#include "platform/math/vector3.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/ui/canvas.h"
@@ -26,6 +28,18 @@
 #include "platform/ui/text.h"
 
 namespace cv {
+
+enum class BadgeType : std::int32_t;
+class BadgeView;
+class OptionsWidget;
+class PlayerNameView;
+class TimeLeftSection;
+class FuelTankView;
+class PlayerLeagueView;
+class PlayerRankView;
+class SettingsTab;
+class HexagonPatternAnimation;
+class SimpleRotator;
 
 class ViewTemplate {
  public:
@@ -52,6 +66,34 @@ class ViewTemplate {
   static Button* AddBackdrop(const std::string& name, Transform* parent);
   static Toggle* AddToggle(const std::string& name, Transform* parent, const std::string& label, Vector2 position,
                            Vector2 size, Text** labelOut = nullptr);
+
+  // The shared widgets (app/widgets), each on a node of its own name.
+  // A badge with its "Label"; active, so that it registers when a copy starts.
+  static BadgeView* AddBadge(const std::string& name, Transform* parent, BadgeType type, Vector2 position,
+                             Vector2 size);
+  // "Title" between the "Previous" and "Next" buttons.
+  static OptionsWidget* AddOptionsWidget(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+  // "Name", "Flag" (an image holding the flag) and "Rank".
+  static PlayerNameView* AddPlayerNameView(const std::string& name, Transform* parent, Vector2 position,
+                                           Vector2 size);
+  // "TimeLeft" holding "Text", and "WaitingForResult".
+  static TimeLeftSection* AddTimeLeftSection(const std::string& name, Transform* parent, Vector2 position,
+                                             Vector2 size);
+  // "Blinking", "Glow" and "Fill" images, stacked.
+  static FuelTankView* AddFuelTank(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+  // "LeagueIcon", "DivisionIcon", "LeagueName" and "TimeLeft".
+  static PlayerLeagueView* AddPlayerLeagueView(const std::string& name, Transform* parent, Vector2 position,
+                                               Vector2 size);
+  // "Icon", "Text" and the "XpFill" bar.
+  static PlayerRankView* AddPlayerRankView(const std::string& name, Transform* parent, Vector2 position,
+                                           Vector2 size);
+  // A button with "Selected" and "Unselected" backgrounds and a "Title".
+  static SettingsTab* AddSettingsTab(const std::string& name, Transform* parent, const std::string& tabId,
+                                     const std::string& title, Vector2 position, Vector2 size);
+  static HexagonPatternAnimation* AddHexagonPattern(const std::string& name, Transform* parent, Vector2 position,
+                                                    Vector2 size);
+  static SimpleRotator* AddSimpleRotator(const std::string& name, Transform* parent, Vector2 position, Vector2 size,
+                                         Vector3 axis, float rotationSpeed);
 };
 
 // Registers a view template: the root is made a view root, the view V is

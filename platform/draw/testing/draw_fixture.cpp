@@ -41,7 +41,7 @@ int DrawTest::CountDiffering(const Picture& p, int x0, int y0, int x1, int y1, c
   return n;
 }
 
-std::string DrawTest::SaveUnderBuild(const Picture& p, const std::string& name) {
+std::string SaveUnderBuild(const Picture& p, const std::string& name) {
   const char* dir = std::getenv("CORVANTIS_BINARY_DIR");
   std::filesystem::path folder = std::filesystem::path(dir ? dir : ".") / "screenshots";
   std::filesystem::create_directories(folder);

@@ -31,8 +31,6 @@ class DrawTest : public ::testing::Test {
   Color32 At(const Picture& p, int x, int y) const { return p.At(x, p.height - 1 - y); }
   // Pixels inside (or outside) a pixel rectangle whose colour differs from `background`.
   static int CountDiffering(const Picture& p, int x0, int y0, int x1, int y1, const Color32& background, bool inside);
-  // Writes a picture under the build folder (for people to look at).
-  static std::string SaveUnderBuild(const Picture& p, const std::string& name);
 
   Canvas* MakeCanvas(const std::string& name = "Canvas");
   static RectTransform* Node(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
@@ -43,5 +41,7 @@ class DrawTest : public ::testing::Test {
 };
 
 bool Near(const Color32& a, const Color32& b, int tolerance = 3);
+// Writes a picture to build/screenshots (for people to look at); returns its path.
+std::string SaveUnderBuild(const Picture& p, const std::string& name);
 
 }  // namespace cv::draw

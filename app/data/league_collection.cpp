@@ -1,0 +1,24 @@
+#include "app/data/league_collection.h"
+
+#include "app/text/localization.h"
+
+namespace cv {
+
+std::string LeagueData::NameLocalized() const { return LocalizationService::Localize(localizationKey); }
+
+void LeagueCollection::Initialize() {
+  leaguesDict_.clear();
+  for (const LeagueData& league : leagues) leaguesDict_.emplace(league.id, &league);
+}
+
+const LeagueData* LeagueCollection::GetById(const std::string& id) const {
+  auto it = leaguesDict_.find(id);
+  return it == leaguesDict_.end() ? nullptr : it->second;
+}
+
+SpritePtr LeagueCollection::GetDivisionSprite(int division) const {
+  if (division < 1 || division > static_cast<int>(divisionImages.size())) return nullptr;
+  return divisionImages[static_cast<std::size_t>(division - 1)];
+}
+
+}  // namespace cv

@@ -1,0 +1,24 @@
+#include "app/widgets/player_league_view.h"
+
+#include "app/text/format_utils.h"
+#include "app/time/app_date_time.h"
+
+namespace cv {
+
+void PlayerLeagueView::Setup(const std::string& leagueName, const SpritePtr& league, const SpritePtr& division,
+                             DateTime refreshAt) {
+  refreshesAt = refreshAt;
+  if (leagueNameText) leagueNameText->SetText(leagueName);
+  if (leagueIcon) leagueIcon->SetSprite(league);
+  if (divisionIcon) divisionIcon->SetSprite(division);
+  if (timeLeftText) timeLeftText->SetText("");
+}
+
+void PlayerLeagueView::FixedUpdate() {
+  if (refreshesAt == DateTime() || !timeLeftText) return;
+  TimeSpan left = refreshesAt - AppDateTime::UtcNow();
+  if (left <= TimeSpan::Zero()) left = TimeSpan::Zero();
+  timeLeftText->SetText(FormatUtils::TimeSpanShort(left));
+}
+
+}  // namespace cv

@@ -1,0 +1,110 @@
+// Frame time on the software renderer (Mesa's llvmpipe, offscreen) at
+// 1280x720: a match frame (four jets, two ships, sea, sky, clouds, trails,
+// seen from the chase camera) and a screen of 200 UI nodes (100 buttons, each
+// an image with a label). Counters: draw calls per frame, and for the screen
+// its node count, so that batching shows as draw calls far below nodes.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/log/logger.h"
+#include "combat/match/device_match_scene.h"
+#include "match/net/net_time.h"
+#include "platform/draw/drawer.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "tools/match_view.h"
+
+namespace cv {
+namespace {
+
+struct QuietViews final : IMatchClientViews {
+  void AppendKillLog(const DeathLogPlayer&, const DeathLogPlayer&, DamageType) override {}
+  void SetPlayerQuitMatch(std::int32_t) override {}
+};
+
+std::unique_ptr<draw::OffscreenDrawer> MakeDrawer(benchmark::State& state) {
+  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
+  if (!drawer) state.SkipWithError("no offscreen GL context");
+  return drawer;
+}
+
+// The timed loop: a frame of the runtime, then its drawing.
+draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::OffscreenDrawer& drawer) {
+  draw::FrameStats stats;
+  for (auto _ : state) {
+    runtime.Step(1.0 / 60.0);
+    stats = drawer.Draw();
+  }
+  state.counters["draw_calls"] = stats.drawCalls;
+  return stats;
+}
+
+void BM_MatchFrame(benchmark::State& state) {
+  auto drawer = MakeDrawer(state);
+  if (!drawer) return;
+  NetTime::Reset();
+  NetTime::SetUnixTimeSource([] { return std::int64_t{1'000'000}; });
+  {
+    Runtime runtime;
+    Physics physics;
+    MatchData matchData;
+    matchData.matchType = MatchType::Offline;
+    for (int i = 0; i < 4; ++i) {
+      auto* p = matchData.matchInfo.add_players();
+      p->set_id("p" + std::to_string(i));
+      p->set_aircraftid(i % 2 ? "aircraft_b" : "aircraft_a");
+      p->set_attacker(i % 2 == 0);
+    }
+    MatchControllerClient* controller = nullptr;
+    DeviceMatchSceneOptions options;
+    SceneManager::RegisterScene("BenchMatch", [&](Scene& scene) { controller = BuildDeviceMatchScene(scene, matchData, "p0", options); });
+    SceneManager::LoadScene("BenchMatch");
+    QuietViews views;
+    controller->matchOfflineStartDelay = 0;
+    controller->Initialize(&views, {"p0", "PT"});
+    MatchView::Dress(*controller, matchData.matchInfo);
+    for (int i = 0; i < 10; ++i) runtime.Step(1.0 / 60.0);
+    state.counters["meshes"] = TimeFrames(state, runtime, *drawer).meshes;
+  }
+  NetTime::SetUnixTimeSource(nullptr);
+  NetTime::Reset();
+}
+BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond);
+
+void BM_UiScreen200Nodes(benchmark::State& state) {
+  auto drawer = MakeDrawer(state);
+  if (!drawer) return;
+  Runtime runtime;
+  GameObject* canvasGo = GameObject::Create("Canvas");
+  canvasGo->AddComponent<RectTransform>();
+  canvasGo->AddComponent<Canvas>();
+  for (int i = 0; i < 100; ++i) {
+    GameObject* button = GameObject::Create("Button" + std::to_string(i), canvasGo->transform());
+    auto* rt = button->AddComponent<RectTransform>();
+    rt->SetSizeDelta({110, 56});
+    rt->SetAnchoredPosition({-570.0f + static_cast<float>(i % 10) * 126.0f, -310.0f + static_cast<float>(i / 10) * 68.0f});
+    button->AddComponent<Image>()->SetColor(Color(0.2f, 0.3f, 0.55f));
+    GameObject* label = GameObject::Create("Label", button->transform());
+    auto* lrt = label->AddComponent<RectTransform>();
+    lrt->SetAnchors({0, 0}, {1, 1});
+    lrt->SetSizeDelta({0, 0});
+    auto* text = label->AddComponent<Text>();
+    text->SetText("Item " + std::to_string(i));
+    text->SetFontSize(18);
+    text->alignment = TextAnchor::MiddleCenter;
+  }
+  runtime.Step(1.0 / 60.0);
+  state.counters["nodes"] = TimeFrames(state, runtime, *drawer).graphics;
+}
+BENCHMARK(BM_UiScreen200Nodes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cv
+
+BENCHMARK_MAIN();

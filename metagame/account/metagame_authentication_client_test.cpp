@@ -1,0 +1,256 @@
+#include "metagame/account/metagame_authentication_client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/frame_thread_dispatcher.h"
+#include "authenticate.pb.h"
+#include "create_account.pb.h"
+#include "intermediate.pb.h"
+#include "metagame/client/backend_routes.h"
+#include "metagame/testing/backend_test_fixture.h"
+#include "platform/core/console.h"
+#include "platform/testing/temp_folder.h"
+#include "protos/authenticate_args.pb.h"
+#include "protos/authenticate_response.pb.h"
+#include "protos/create_account_args.pb.h"
+#include "protos/create_account_response.pb.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BackendReply;
+using testing::TestBackendOptions;
+
+std::string Envelope(const google::protobuf::Message& message) {
+  protos::Intermediate envelope;
+  envelope.add_values(message.SerializeAsString());
+  return envelope.SerializeAsString();
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The game's side of the hooks: what the requests carry and what the answers fill.
+class GameHooks final : public IHookTarget {
+ public:
+  GameHooks() {
+    methods_.Add("HookArgCreate", this, &GameHooks::HookArgCreate);
+    methods_.Add("HookArgAuthenticate", this, &GameHooks::HookArgAuthenticate);
+    methods_.Add("HookPlayerCreated", this, &GameHooks::HookPlayerCreated);
+    methods_.Add("HookPlayerData", this, &GameHooks::HookPlayerData);
+    methods_.Add("Throwing", this, &GameHooks::Throwing);
+  }
+  const HookMethods& GetHookMethods() const override { return methods_; }
+
+  protos::CreateAccountArgs HookArgCreate() {
+    protos::CreateAccountArgs args;
+    args.set_platform("Android");
+    args.set_locale("de-DE");
+    return args;
+  }
+  protos::AuthenticateArgs HookArgAuthenticate(Player player) {
+    protos::AuthenticateArgs args;
+    args.set_platform("Android");
+    args.set_version(player.Id);
+    return args;
+  }
+  void HookPlayerCreated(std::int64_t time, const protos::CreateAccountResponse& response) {
+    calls.push_back("created " + std::to_string(time) + " " + response.playername());
+    if (onCreated) onCreated();
+  }
+  void HookPlayerData(std::int64_t time, const protos::AuthenticateResponse& response) {
+    calls.push_back("data " + std::to_string(time) + " " + response.playername());
+  }
+  void Throwing(std::int64_t) { throw std::runtime_error("cache refused"); }
+
+  std::vector<std::string> calls;
+  std::function<void()> onCreated;
+
+ private:
+  HookMethods methods_;
+};
+
+class AuthenticationClientTest : public testing::BackendTestFixture {
+ protected:
+  void SetUp() override {
+    BackendTestFixture::SetUp();
+    ThreadDispatcher::ResetDefaultDispatcher();
+    FrameThreadDispatcher::Initialize();
+    TestBackendOptions options;
+    options.serializer = FrameworkSerializer::Protobuf;
+    StartServer(options);
+    MakeClient();
+    ConnectClient();
+  }
+  void TearDown() override {
+    auth.reset();
+    BackendTestFixture::TearDown();
+    ThreadDispatcher::ResetDefaultDispatcher();
+  }
+
+  void Build(EnvironmentMode mode = EnvironmentMode::Prod, bool throwingResultHook = false) {
+    AuthenticationHooksBuilder builder(std::make_shared<HookProtobufSerializer>());
+    builder.AddCreateArgHook(std::make_shared<NoArgsHook>(hooks, "HookArgCreate"));
+    builder.AddAuthenticateArgHook(std::make_shared<SingleArgHook<Player>>(hooks, "HookArgAuthenticate"));
+    builder.AddCreateHook(std::make_shared<Hook>(hooks, throwingResultHook ? "Throwing" : "HookPlayerCreated"));
+    builder.AddAuthenticateHook(std::make_shared<Hook>(hooks, throwingResultHook ? "Throwing" : "HookPlayerData"));
+    auth = std::make_unique<MetagameAuthenticationClient>(
+        *client, MetagameAuthenticationClient::CredentialsPersistency(folder.Path().string(), mode), builder);
+  }
+
+  void AnswerCreate(const std::string& id, const std::string& token) {
+    protos::CreateAccountResponse game;
+    game.set_playername("Maverick");
+    protos::auth::CreateAccountResponse response;
+    response.set_id(id);
+    response.set_security_token(token);
+    response.set_time(1700000000);
+    response.set_additional_payload(Envelope(game));
+    server->On(BackendRoutes::AuthenticationCreateAccount, BackendReply::Answer(response.SerializeAsString()));
+  }
+  void AnswerAuthenticate() {
+    protos::AuthenticateResponse game;
+    game.set_playername("Iceman");
+    protos::auth::AuthenticateResponse response;
+    response.set_time(1700000100);
+    response.set_additional_payload(Envelope(game));
+    server->On(BackendRoutes::AuthenticationAuthenticate, BackendReply::Answer(response.SerializeAsString()));
+  }
+  AuthenticationResult Wait(const Task<AuthenticationResult>& task) {
+    EXPECT_TRUE(Pump([&] { return task.IsCompleted(); }));
+    return task.Result();
+  }
+  fs::path File(const char* name) const { return folder.Path() / name; }
+
+  cv::testing::TempFolder folder;
+  GameHooks hooks;
+  std::unique_ptr<MetagameAuthenticationClient> auth;
+};
+
+TEST_F(AuthenticationClientTest, CreateStoresTheCredentialsPrivatelyBeforeTheHooksRunInTheModesOwnFile) {
+  Build(EnvironmentMode::Stag);
+  AnswerCreate("p-1", "secret-1");
+  bool storedBeforeHooks = false;
+  fs::perms permsBeforeHooks{};
+  hooks.onCreated = [&] {
+    storedBeforeHooks = fs::exists(File("authStag.json"));
+    if (storedBeforeHooks) permsBeforeHooks = fs::status(File("authStag.json")).permissions();
+  };
+  AuthenticationResult result = Wait(auth->Create());
+
+  ASSERT_FALSE(result.second.has_value()) << result.second->Msg.value_or("");
+  EXPECT_EQ(result.first, (Player{"p-1", "secret-1"}));
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{"created 1700000000 Maverick"});
+  EXPECT_TRUE(storedBeforeHooks);
+  EXPECT_EQ(permsBeforeHooks & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Json::parse(ReadText(File("authStag.json"))), Json::parse(R"({"Id":"p-1","SecurityToken":"secret-1"})"));
+  EXPECT_FALSE(fs::exists(File("auth.json")));
+
+  auto arrived = server->Arrived();
+  ASSERT_EQ(arrived.size(), 1u);
+  protos::auth::CreateAccountArgs sent;
+  ASSERT_TRUE(sent.ParseFromString(arrived[0].body));
+  protos::Intermediate envelope;
+  ASSERT_TRUE(envelope.ParseFromString(sent.additional_args()));
+  protos::CreateAccountArgs game;
+  ASSERT_TRUE(envelope.values_size() == 1 && game.ParseFromString(envelope.values(0)));
+  EXPECT_EQ(game.locale(), "de-DE");
+}
+
+TEST_F(AuthenticationClientTest, CreateThatFailsOrBringsNoCredentialsWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    const char* code;
+  };
+  for (const Case& c :
+       {Case{"backend error",
+             [this] { server->On(BackendRoutes::AuthenticationCreateAccount, BackendReply::Error("CV-500", "boom")); },
+             "CV-500"},
+        Case{"no token", [this] { AnswerCreate("p-1", ""); }, MetagameAuthenticationClient::kAccountErrorCode},
+        Case{"no id", [this] { AnswerCreate("", "secret"); }, MetagameAuthenticationClient::kAccountErrorCode}}) {
+    SCOPED_TRACE(c.name);
+    hooks.calls.clear();
+    Build();
+    c.script();
+    AuthenticationResult result = Wait(auth->Create());
+    ASSERT_TRUE(result.second.has_value());
+    EXPECT_EQ(result.second->Code, c.code);
+    EXPECT_FALSE(result.first.has_value());
+    EXPECT_FALSE(fs::exists(File("auth.json")));
+    EXPECT_TRUE(hooks.calls.empty());
+  }
+}
+
+TEST_F(AuthenticationClientTest, AuthenticateSendsAndReturnsThePlayerAsStoredAndLeavesTheFile) {
+  const std::string stored = R"({"Id":"p-7","SecurityToken":"tok-7"})";
+  std::ofstream(File("auth.json")) << stored;
+  Build();
+  AnswerAuthenticate();
+  AuthenticationResult result = Wait(auth->Authenticate());
+
+  ASSERT_FALSE(result.second.has_value());
+  EXPECT_EQ(result.first, (Player{"p-7", "tok-7"}));
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{"data 1700000100 Iceman"});
+  EXPECT_EQ(ReadText(File("auth.json")), stored);
+  auto arrived = server->Arrived();
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].route, BackendRoutes::AuthenticationAuthenticate);
+  protos::auth::AuthenticateArgs sent;
+  ASSERT_TRUE(sent.ParseFromString(arrived[0].body));
+  EXPECT_EQ(sent.id(), "p-7");
+  EXPECT_EQ(sent.security_token(), "tok-7");
+}
+
+TEST_F(AuthenticationClientTest, UnusableCredentialsFailBeforeAnyRequestAndAreNeverReplaced) {
+  for (const char* content : {"not json", "[1]", R"({"Id":"p-1"})", R"({"Id":"","SecurityToken":"t"})",
+                              R"({"Id":5,"SecurityToken":"t"})"}) {
+    SCOPED_TRACE(content);
+    std::ofstream(File("auth.json"), std::ios::trunc) << content;
+    Build();
+    AnswerCreate("p-new", "secret-new");
+    AnswerAuthenticate();
+    for (auto task : {auth->Authenticate(), auth->Create()}) {
+      AuthenticationResult result = Wait(task);
+      ASSERT_TRUE(result.second.has_value());
+      EXPECT_EQ(result.second->Code, MetagameAuthenticationClient::kCredentialsErrorCode);
+    }
+    EXPECT_TRUE(server->Arrived().empty());
+    EXPECT_EQ(ReadText(File("auth.json")), content);
+  }
+  fs::remove(File("auth.json"));
+  Build();
+  AuthenticationResult missing = Wait(auth->Authenticate());
+  ASSERT_TRUE(missing.second.has_value());
+  EXPECT_EQ(missing.second->Code, MetagameAuthenticationClient::kCredentialsErrorCode);
+  EXPECT_TRUE(server->Arrived().empty());
+}
+
+TEST_F(AuthenticationClientTest, AThrowingResultHookCompletesTheOperationWithAnError) {
+  ScopedConsoleCapture console;
+  Build(EnvironmentMode::Prod, true);
+  AnswerCreate("p-1", "secret-1");
+  AuthenticationResult created = Wait(auth->Create());
+  ASSERT_TRUE(created.second.has_value());
+  EXPECT_EQ(created.second->Code, MetagameAuthenticationClient::kHookErrorCode);
+  // The account exists on the backend, so its credentials stay.
+  EXPECT_TRUE(fs::exists(File("auth.json")));
+
+  AnswerAuthenticate();
+  AuthenticationResult logged = Wait(auth->Authenticate());
+  ASSERT_TRUE(logged.second.has_value());
+  EXPECT_EQ(logged.second->Code, MetagameAuthenticationClient::kHookErrorCode);
+  EXPECT_FALSE(logged.first.has_value());
+}
+
+}  // namespace
+}  // namespace cv

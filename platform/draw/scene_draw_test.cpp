@@ -1,0 +1,200 @@
+// Cameras and what they see, drawn offscreen and read back.
+#include <gtest/gtest.h>
+
+#include "platform/draw/stand_in_art.h"
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+
+namespace cv::draw {
+namespace {
+
+constexpr int kJetLayer = 9;
+
+class SceneDrawTest : public DrawTest {
+ protected:
+  Camera* MakeCamera(const std::string& name, const Vector3& position = {}, CameraClearFlags flags = CameraClearFlags::SolidColor) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(position);
+    auto* cam = go->AddComponent<Camera>();
+    cam->clearFlags = flags;
+    cam->backgroundColor = Color::black();
+    return cam;
+  }
+  GameObject* MakeJet(const Vector3& position, const Color& color = Color::red()) {
+    GameObject* jet = StandInArt::AddModel("Jet", nullptr, StandInArt::Jet(0), StandInArt::Unlit(color));
+    jet->SetLayer(kJetLayer);
+    jet->transform()->SetPosition(position);
+    return jet;
+  }
+  static bool Reddish(const Color32& c) { return c.r > 150 && c.g < 80 && c.b < 80; }
+};
+
+TEST_F(SceneDrawTest, AJetAheadCoversTheCentreUntilItsLayerIsCulled) {
+  Camera* cam = MakeCamera("Camera");
+  // Seen from behind, 50 units ahead, the jet covers the middle of the view.
+  MakeJet({0, 0, 50});
+  Picture p = Frame();
+  EXPECT_TRUE(Reddish(At(p, 160, 120)));
+  EXPECT_TRUE(Near(At(p, 5, 5), Color32{0, 0, 0, 255}));
+  EXPECT_EQ(stats.meshes, 1);
+
+  cam->cullingMask = ~(1 << kJetLayer);
+  p = Frame();
+  EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 0, 0, 255}));
+  EXPECT_EQ(stats.meshes, 0);
+
+  // Behind the camera it is not seen either.
+  cam->cullingMask = -1;
+  cam->transform()->SetRotation(Quaternion::Euler(0, 180, 0));
+  p = Frame();
+  EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 0, 0, 255}));
+}
+
+TEST_F(SceneDrawTest, SkyIsAboveTheHorizonAndTheSeaBelow) {
+  MakeCamera("Camera", {0, 10, 0}, CameraClearFlags::Skybox);
+  Picture p = Frame();
+  const Color32 top = At(p, 160, 230), bottom = At(p, 160, 10);
+  EXPECT_GT(top.b, top.r);  // blue sky
+  EXPECT_GT(top.b, 150);
+  EXPECT_LT(bottom.b, 150);  // darker water
+  EXPECT_GT(top.r + top.g + top.b, bottom.r + bottom.g + bottom.b);
+}
+
+TEST_F(SceneDrawTest, CamerasDrawByDepthAndOverlaysDrawOnTheirBase) {
+  Camera* front = MakeCamera("Front");
+  front->depth = 1;
+  front->clearFlags = CameraClearFlags::Nothing;
+  front->rect = Rect(0.5f, 0.0f, 0.5f, 1.0f);  // the right half
+  Camera* back = MakeCamera("Back");
+  back->backgroundColor = Color::blue();
+  MakeJet({0, 0, 50});
+  // An overlay in the back camera's stack sees only the green jet's layer.
+  Camera* overlay = MakeCamera("Overlay");
+  overlay->renderType = CameraRenderType::Overlay;
+  overlay->cullingMask = 1 << 10;
+  overlay->transform()->SetPosition({0, 0, -5});
+  back->cameraStack.emplace_back(overlay);
+  back->cullingMask = ~(1 << 10);
+  front->cullingMask = ~(1 << 10);
+  GameObject* green = MakeJet({-14, 0, 40}, Color::green());
+  green->SetLayer(10);
+  Picture p = Frame();
+  EXPECT_EQ(stats.cameras, 3);
+  // The base clears blue; the front camera keeps the blue and adds its own view.
+  EXPECT_TRUE(Near(At(p, 20, 230), Color32{0, 0, 255, 255}));
+  EXPECT_TRUE(Near(At(p, 300, 230), Color32{0, 0, 255, 255}));
+  // The jet at the centre of the front camera's half.
+  EXPECT_TRUE(Reddish(At(p, 240, 120)));
+  // The overlay drew the green jet, left of the middle.
+  int greens = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 160; ++x) greens += At(p, x, y).g > 200 && At(p, x, y).r < 60 ? 1 : 0;
+  EXPECT_GT(greens, 20);
+}
+
+TEST_F(SceneDrawTest, LitFacesTurnedToTheLightAreBrighterAndTransparentOnesBlend) {
+  Camera* cam = MakeCamera("Camera", {0, 30, -30});
+  cam->transform()->LookAt({0, 0, 0});
+  GameObject* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>();
+  sun->transform()->SetRotation(Quaternion::Euler(90, 0, 0));  // straight down
+  GameObject* sea = StandInArt::AddModel("Sea", nullptr, StandInArt::Sea(200), StandInArt::Lit(Color::white()));
+  Picture lit = Frame();
+  sun->transform()->SetRotation(Quaternion::Euler(-90, 0, 0));  // from below: only ambient
+  Picture dark = Frame();
+  EXPECT_GT(At(lit, 160, 120).r, At(dark, 160, 120).r + 60);
+
+  // Half-transparent red over the white sea.
+  sun->transform()->SetRotation(Quaternion::Euler(90, 0, 0));
+  sea->GetComponent<MeshRenderer>()->SetSharedMaterial(StandInArt::Unlit(Color::white()));
+  GameObject* glass = StandInArt::AddModel("Glass", nullptr, StandInArt::Sea(40), StandInArt::Transparent(Color(1, 0, 0, 0.5f)));
+  glass->transform()->SetPosition({0, 1, 0});
+  Picture blended = Frame();
+  EXPECT_TRUE(Near(At(blended, 160, 120), Color32{255, 128, 128, 255}, 4));
+}
+
+TEST_F(SceneDrawTest, LinesTrailsAndParticlesShowAsStrips) {
+  MakeCamera("Camera");
+  GameObject* lineGo = GameObject::Create("Line");
+  auto* line = lineGo->AddComponent<LineRenderer>();
+  line->SetPositions({{-10, 0, 30}, {10, 0, 30}});
+  line->startColor = line->endColor = Color::green();
+  line->startWidth = line->endWidth = 1.0f;
+  GameObject* smoke = GameObject::Create("Smoke");
+  smoke->transform()->SetPosition({0, 8, 30});
+  auto* ps = smoke->AddComponent<ParticleSystem>();
+  ps->main.startColor = Color::red();
+  ps->main.startSpeed = 0.5f;
+  ps->main.startSize = 1.5f;
+  ps->Emit(50);
+  // A trail follows an object that moves across the bottom of the view.
+  GameObject* mover = GameObject::Create("Mover");
+  auto* trail = mover->AddComponent<TrailRenderer>();
+  trail->startColor = trail->endColor = Color::blue();
+  trail->startWidth = trail->endWidth = 1.0f;
+  for (int i = 0; i <= 10; ++i) {
+    mover->transform()->SetPosition({-10.0f + 2.0f * static_cast<float>(i), -8, 30});
+    Frame();
+  }
+  Picture p = Frame();
+  EXPECT_EQ(stats.strips, 3);
+  EXPECT_GT(At(p, 160, 120).g, 200);
+  int red = 0, blue = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const Color32 c = At(p, x, y);
+      red += c.r > 60 && c.g < 40 && y > 120 ? 1 : 0;
+      blue += c.b > 200 && c.r < 40 && y < 120 ? 1 : 0;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_GT(blue, 100);
+  trail->Clear();
+  p = Frame();
+  EXPECT_EQ(stats.strips, 2);
+}
+
+TEST_F(SceneDrawTest, ACameraWithARenderTextureFeedsARawImage) {
+  // A hangar-style camera: it draws the jet into a texture, not the screen.
+  Camera* cam = MakeCamera("HangarCamera");
+  auto target = std::make_shared<RenderTexture>(64, 64);
+  cam->targetTexture = target;
+  cam->backgroundColor = Color::blue();
+  MakeJet({0, 0, 20});
+  Picture p = Frame();
+  EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 0, 0, 255}));  // nothing on the screen
+  EXPECT_TRUE(target->IsCreated());
+
+  GameObject* canvasGo = GameObject::Create("Canvas");
+  canvasGo->AddComponent<RectTransform>();
+  canvasGo->AddComponent<Canvas>();
+  GameObject* view = GameObject::Create("View", canvasGo->transform());
+  view->AddComponent<RectTransform>()->SetSizeDelta({128, 128});
+  view->AddComponent<RawImage>()->texture = target;
+  p = Frame();
+  EXPECT_TRUE(Reddish(At(p, 160, 120)));                           // the jet's body
+  EXPECT_TRUE(Near(At(p, 100, 60), Color32{0, 0, 255, 255}, 8));   // its camera's background
+  EXPECT_TRUE(Near(At(p, 20, 20), Color32{0, 0, 0, 255}));         // outside the image
+}
+
+TEST_F(SceneDrawTest, OverlayCanvasesDrawOverTheCameras) {
+  MakeCamera("Camera");
+  MakeJet({0, 0, 20});
+  GameObject* canvasGo = GameObject::Create("Hud");
+  canvasGo->AddComponent<RectTransform>();
+  canvasGo->AddComponent<Canvas>();
+  GameObject* marker = GameObject::Create("Marker", canvasGo->transform());
+  marker->AddComponent<RectTransform>()->SetSizeDelta({4, 4});
+  marker->AddComponent<Image>()->SetColor(Color::green());
+  Picture p = Frame();
+  EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 255, 0, 255}));
+  EXPECT_TRUE(Reddish(At(p, 160, 116)));
+}
+
+}  // namespace
+}  // namespace cv::draw

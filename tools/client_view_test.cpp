@@ -1,0 +1,215 @@
+// What the client programs show: pictures of the sample screen and of a
+// match frame, drawn offscreen and written under the build folder
+// (build/screenshots), checked against plain facts a person would see rather
+// than stored pictures; and the own jet flown from the keys and a gamepad.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/log/logger.h"
+#include "app/testing/sample_screen.h"
+#include "app/testing/screen_test_fixture.h"
+#include "app/ui/loading/loading_view.h"
+#include "app/ui/wireframe/scene_wireframe.h"
+#include "combat/match/device_match_scene.h"
+#include "match/net/net_time.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/templates.h"
+#include "platform/testing/ui_driver.h"
+#include "tools/match_view.h"
+
+namespace cv {
+namespace {
+
+using draw::Picture;
+
+class PopupOnlyFactory final : public IBasicViewControllerFactory {
+ public:
+  std::shared_ptr<IChatViewController> CreateChatViewController() override { return nullptr; }
+  std::shared_ptr<ILoadingViewController> CreateLoadingViewController() override {
+    return std::make_shared<LoadingViewController>(Templates::Get<LoadingView>("LoadingView"));
+  }
+  std::shared_ptr<IGenericPopupViewController> CreateGenericPopupViewController() override { return nullptr; }
+  std::shared_ptr<IQuickMessageViewController> CreateQuickMessage() override { return nullptr; }
+};
+
+std::unique_ptr<draw::OffscreenDrawer>& Drawer() {
+  static std::unique_ptr<draw::OffscreenDrawer> drawer = draw::OffscreenDrawer::Create(1280, 720);
+  return drawer;
+}
+
+Color32 At(const Picture& p, int x, int yFromBottom) { return p.At(x, p.height - 1 - yFromBottom); }
+
+// Pixels in a region (UI coordinates) for which `test` holds.
+template <typename F>
+int Count(const Picture& p, int x0, int y0, int x1, int y1, F test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += test(At(p, x, y)) ? 1 : 0;
+  return n;
+}
+
+class SampleScreenPictureTest : public ScreenTest {};
+
+TEST_F(SampleScreenPictureTest, TheScreenAndItsPopupAreDrawn) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  drawer->Resize(1280, 720);
+  PopupOnlyFactory factory;
+  SceneWireframe wireframe(factory);
+  auto screen = std::make_shared<SampleViewController>(Templates::Get<SampleView>("SampleView"),
+                                                       Templates::Get<GenericPopupView>("GenericPopupView"));
+  wireframe.PresentViewController(screen);
+  Seconds(0.6);
+  drawer->Draw();
+  const Picture before = drawer->Capture();
+  draw::SaveUnderBuild(before, "sample_screen.png");
+
+  // The open button is drawn where the event system finds it, and the title has ink.
+  GameObject* button = UiDriver::Find("SampleView(Clone)/OpenButton");
+  ASSERT_NE(button, nullptr);
+  const Vector3 centre = button->transform()->position();
+  const Color32 background = At(before, 2, 2);
+  EXPECT_FALSE(draw::Near(At(before, static_cast<int>(centre.x), static_cast<int>(centre.y)), background, 8));
+
+  ASSERT_TRUE(UiDriver::Click("SampleView(Clone)/OpenButton"));
+  Seconds(0.6);
+  drawer->Draw();
+  const Picture after = drawer->Capture();
+  draw::SaveUnderBuild(after, "sample_screen_popup.png");
+  GameObject* panel = UiDriver::Find("SampleView(Clone)/GenericPopupView(Clone)/Panel");
+  ASSERT_NE(panel, nullptr);
+  // The popup's panel covers the middle of the screen where only the
+  // background was, and its button is drawn from its sprite, not the placeholder.
+  const Vector3 p0 = panel->transform()->position();
+  EXPECT_TRUE(draw::Near(At(before, static_cast<int>(p0.x) - 300, static_cast<int>(p0.y) + 200), background, 8));
+  EXPECT_FALSE(draw::Near(At(after, static_cast<int>(p0.x) - 300, static_cast<int>(p0.y) + 200), background, 8));
+  GameObject* ok = UiDriver::Find("SampleView(Clone)/GenericPopupView(Clone)/Panel/OneButton/Button");
+  ASSERT_NE(ok, nullptr);
+  const Vector3 okAt = ok->transform()->position();
+  const int magenta = Count(after, static_cast<int>(okAt.x) - 100, static_cast<int>(okAt.y) - 20, static_cast<int>(okAt.x) + 100,
+                            static_cast<int>(okAt.y) + 20, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; });
+  EXPECT_EQ(magenta, 0);
+  // The backdrop dims what was behind it.
+  const Color32 corner0 = At(before, 20, 700), corner1 = At(after, 20, 700);
+  EXPECT_LE(corner1.r + corner1.g + corner1.b, corner0.r + corner0.g + corner0.b);
+}
+
+struct QuietViews final : IMatchClientViews {
+  void AppendKillLog(const DeathLogPlayer&, const DeathLogPlayer&, DamageType) override {}
+  void SetPlayerQuitMatch(std::int32_t) override {}
+};
+
+protos::MatchInfo Roster() {
+  protos::MatchInfo info;
+  const char* ids[] = {"a", "b", "c", "d"};
+  for (int i = 0; i < 4; ++i) {
+    auto* p = info.add_players();
+    p->set_id(ids[i]);
+    p->set_name(std::string("pilot-") + ids[i]);
+    p->set_aircraftid(i % 2 ? "aircraft_b" : "aircraft_a");
+    p->set_attacker(i % 2 == 0);
+  }
+  return info;
+}
+
+// An offline match of four jets on the manual clock, dressed for drawing.
+class MatchViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    NetTime::Reset();
+    NetTime::SetUnixTimeSource([this] { return now; });
+    Input::Reset();
+  }
+  void TearDown() override {
+    runtime.reset();
+    Input::Reset();
+    NetTime::SetUnixTimeSource(nullptr);
+    NetTime::Reset();
+    Logger::Install(nullptr);
+  }
+  Camera* Build(bool playerFlies) {
+    matchData.matchType = MatchType::Offline;
+    matchData.matchInfo = Roster();
+    DeviceMatchSceneOptions options;
+    options.shipCount = 2;
+    SceneManager::RegisterScene("ViewMatch", [&](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, "a", options);
+    });
+    SceneManager::LoadScene("ViewMatch");
+    if (!controller) return nullptr;
+    controller->matchOfflineStartDelay = 0;
+    controller->Initialize(&views, {"a", "PT"});
+    return MatchView::Dress(*controller, matchData.matchInfo, playerFlies);
+  }
+
+  std::int64_t now = 1'000'000;
+  std::unique_ptr<Runtime> runtime = std::make_unique<Runtime>();
+  Physics physics;
+  MatchData matchData;
+  QuietViews views;
+  MatchControllerClient* controller = nullptr;
+};
+
+TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  Camera* camera = Build(false);
+  ASSERT_NE(camera, nullptr);
+  for (int i = 0; i < 30; ++i) runtime->Step(1.0 / 30.0);
+
+  drawer->Resize(640, 360);
+  const auto stats = drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "match_frame.png");
+  drawer->Resize(1280, 720);
+  EXPECT_GE(stats.meshes, 4);
+  // The camera flies level behind the jet: sky over the horizon, sea under it.
+  const Color32 sky = At(p, 320, 350), sea = At(p, 320, 5);
+  EXPECT_GT(sky.b, sky.r);
+  EXPECT_GT(sky.r + sky.g + sky.b, sea.r + sea.g + sea.b);
+  EXPECT_GT(sea.b, sea.r);
+  // The own jet (painted yellow) fills the middle of the view.
+  const int own = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
+  EXPECT_GT(own, 400);
+}
+
+TEST_F(MatchViewTest, KeysAndAGamepadFlyTheOwnJet) {
+  ASSERT_NE(Build(true), nullptr);
+  auto* input = controller->playerJet->GetComponent<InputComponent>();
+  ASSERT_NE(input, nullptr);
+  runtime->Step(1.0 / 30.0);
+  EXPECT_FALSE(input->buffer.steerActive);
+
+  Input::BeginFrame();
+  Input::SetKey(KeyCode::UpArrow, true);
+  Input::SetKey(KeyCode::D, true);
+  Input::SetKey(KeyCode::Space, true);
+  runtime->Step(1.0 / 30.0);
+  EXPECT_TRUE(input->buffer.steerActive);
+  EXPECT_EQ(input->buffer.steerDirection, Vector2(1, 1));
+  EXPECT_TRUE(input->buffer.shooting);
+  EXPECT_EQ(input->buffer.inputScheme, InputScheme::Basic);
+
+  // A gamepad alone: half left on the stick, the right trigger opens the throttle.
+  Input::Reset();
+  Input::SetGamepadConnected(true);
+  Input::SetGamepadAxis(GamepadAxis::LeftX, -0.5f);
+  Input::SetGamepadAxis(GamepadAxis::RightTrigger, 1.0f);
+  const float before = input->buffer.propulsion;
+  for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
+  EXPECT_EQ(input->buffer.steerDirection, Vector2(-0.5f, 0));
+  EXPECT_FALSE(input->buffer.shooting);
+  EXPECT_GT(input->buffer.propulsion, before + 0.1f);
+  EXPECT_LE(input->buffer.propulsion, 1.0f);
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,136 @@
+// corvantis-intruder: what an outsider throws at a match server, so that a
+// whole-match test can show the server shrugs it off. Loopback only: it
+// refuses any other host.
+//
+//   corvantis-intruder --host 127.0.0.1 --port P --seconds S [--junk-rate N] [--idle N]
+//       sends N empty UDP datagrams a second (default 400) and holds N
+//       connections that never say "ready" (default 10), for S seconds;
+//       connections the server closes are not made again.
+//   corvantis-intruder --host 127.0.0.1 --port P --ready PLAYER --match ID
+//       connects, says "ready" as PLAYER for the match and waits (at most
+//       15 s) for the server to close the connection: exit 0 when it did.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "match/net/client.h"
+#include "match/net/match_routes.h"
+#include "match/net/models.h"
+#include "match/net/router.h"
+#include "platform/net/udp_socket.h"
+
+namespace {
+
+using namespace cv;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::map<std::string, std::string> ParseArgs(int argc, char** argv) {
+  std::map<std::string, std::string> args;
+  for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+  return args;
+}
+
+struct Connection {
+  Client client;
+  bool connected = false;
+  bool lost = false;
+  Connection() {
+    client.OnEnable();
+    client.OnPeerDisconnected.Add([this](const UdpConnection&) { lost = true; });
+  }
+  void Poll() {
+    client.Update();
+    client.LateUpdate();
+  }
+};
+
+int Harass(const std::string& host, int port, double seconds, int junkRate, int idle) {
+  UdpSocket junk;
+  std::string error;
+  if (!junk.Bind("127.0.0.1", 0, &error)) {
+    std::fprintf(stderr, "cannot open a UDP socket: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<std::unique_ptr<Connection>> silent;
+  for (int i = 0; i < idle; ++i) {
+    auto c = std::make_unique<Connection>();
+    Connection* raw = c.get();
+    c->client.Connect(host, port, [raw](const ConnectResult& r) { raw->connected = r.Succeeded(); });
+    silent.push_back(std::move(c));
+  }
+  std::printf("INTRUDER %d empty datagrams a second and %d idle connections for %g s\n", junkRate, idle, seconds);
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  long sent = 0;
+  while (Clock::now() < end) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    while (sent < static_cast<long>(elapsed * junkRate)) {
+      junk.SendTo(host, static_cast<std::uint16_t>(port), std::string_view());
+      ++sent;
+    }
+    for (auto& c : silent) c->Poll();
+    std::this_thread::sleep_for(2ms);
+  }
+  int connected = 0, closed = 0;
+  for (auto& c : silent) {
+    connected += c->connected ? 1 : 0;
+    closed += c->lost ? 1 : 0;
+  }
+  std::printf("INTRUDER junk=%ld idle=%d connected=%d closed=%d\n", sent, idle, connected, closed);
+  return 0;
+}
+
+int ForgeReady(const std::string& host, int port, const std::string& player, const std::string& match) {
+  Connection c;
+  Router router(&c.client);
+  router.OnEnable();
+  bool started = false;
+  router.RegisterRoute<Models::Long>(routes::Start, [&](const Peer&, std::int32_t, Models::Long) { started = true; });
+  bool done = false;
+  c.client.Connect(host, port, [&](const ConnectResult& r) {
+    c.connected = r.Succeeded();
+    done = true;
+  });
+  const auto deadline = Clock::now() + 15s;
+  bool said = false;
+  while (Clock::now() < deadline && !c.lost && !(done && !c.connected)) {
+    if (c.connected && !said) {
+      router.SendEvent(routes::Ready, ReadyArgs{player, match});
+      said = true;
+    }
+    c.Poll();
+    std::this_thread::sleep_for(2ms);
+  }
+  std::printf("INTRUDER ready=%s connected=%d refused=%d started=%d\n", player.c_str(), c.connected ? 1 : 0,
+              c.lost ? 1 : 0, started ? 1 : 0);
+  return c.lost && !started ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  const std::string host = args.count("--host") ? args["--host"] : "127.0.0.1";
+  if (host != "127.0.0.1" && host != "localhost") {
+    std::fprintf(stderr, "corvantis-intruder only aims at this machine (127.0.0.1)\n");
+    return 2;
+  }
+  const int port = args.count("--port") ? std::atoi(args["--port"].c_str()) : 0;
+  if (port <= 0 || port > 65535) {
+    std::fprintf(stderr, "--port is required\n");
+    return 2;
+  }
+  if (args.count("--ready")) return ForgeReady(host, port, args["--ready"], args["--match"]);
+  const double seconds = args.count("--seconds") ? std::atof(args["--seconds"].c_str()) : 10.0;
+  const int junkRate = args.count("--junk-rate") ? std::atoi(args["--junk-rate"].c_str()) : 400;
+  const int idle = args.count("--idle") ? std::atoi(args["--idle"].c_str()) : 10;
+  return Harass(host, port, std::min(seconds, 600.0), junkRate, idle);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -94,10 +95,16 @@ TEST_F(FrameDispatcherTest, WorkerWaitingOnAFailingTaskIsReleased) {
       state = value == 5 ? 2 : -1;
     }
   });
-  for (int i = 0; i < 10000 && state != 2; ++i) {
+  // Frames run until the worker is through (bounded in wall time, not in
+  // frames: on a busy machine the worker may not run for many frames); the
+  // worker blocks until a frame runs its work, so joining earlier would hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (state != 2 && state != -1 && std::chrono::steady_clock::now() < deadline) {
     runtime.Step(0.016);
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+  EXPECT_EQ(state, 2) << "the worker was not released within 60 s";
+  while (state != 2 && state != -1) runtime.Step(0.016);
   worker.join();
   EXPECT_EQ(state, 2);
 }

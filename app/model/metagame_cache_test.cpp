@@ -72,6 +72,20 @@ TEST_F(CacheContractTest, ARemovedObserverIsNotCalledAgain) {
   EXPECT_EQ(cache.ObserverCount(), 1u);
 }
 
+TEST_F(CacheContractTest, ATokenRemovesExactlyItsSubscriptionEvenUnderASharedKey) {
+  const EventToken first = cache.AddCacheObserverCallback({&a, nullptr}, [this](const IMetagamePlayerCache&) {
+    seen.emplace_back(&a, 1);
+  });
+  cache.AddCacheObserverCallback({&a, nullptr}, [this](const IMetagamePlayerCache&) { seen.emplace_back(&a, 2); });
+  seen.clear();
+  cache.Update([](PlayerValues& v) { v.XP = 1; });  // posted before the removal
+  cache.RemoveObserverCallback(first);
+  cache.RemoveObserverCallback(first);  // gone: nothing
+  mainThread.RunPending();
+  EXPECT_EQ(seen, (std::vector<std::pair<const void*, std::int64_t>>{{&a, 2}}));
+  EXPECT_EQ(cache.ObserverCount(), 1u);
+}
+
 TEST_F(CacheContractTest, ACallPostedForADestroyedCacheDoesNothing) {
   auto owned = std::make_unique<InMemoryPlayerCache>();
   int calls = 0;

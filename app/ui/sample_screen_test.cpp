@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/testing/loading_only_factory.h"
 #include "app/testing/sample_screen.h"
 #include "app/testing/screen_test_fixture.h"
 #include "app/ui/loading/loading_view.h"
@@ -18,20 +19,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class PopupOnlyFactory final : public IBasicViewControllerFactory {
- public:
-  std::shared_ptr<IChatViewController> CreateChatViewController() override { return nullptr; }
-  std::shared_ptr<ILoadingViewController> CreateLoadingViewController() override {
-    return std::make_shared<LoadingViewController>(Templates::Get<LoadingView>("LoadingView"));
-  }
-  std::shared_ptr<IGenericPopupViewController> CreateGenericPopupViewController() override { return nullptr; }
-  std::shared_ptr<IQuickMessageViewController> CreateQuickMessage() override { return nullptr; }
-};
-
 class SampleScreenTest : public ScreenTest {};
 
 TEST_F(SampleScreenTest, PresentClickSeePopupDismissIt) {
-  PopupOnlyFactory factory;
+  LoadingOnlyFactory factory;
   SceneWireframe wireframe(factory);
   auto screen = std::make_shared<SampleViewController>(Templates::Get<SampleView>("SampleView"),
                                                        Templates::Get<GenericPopupView>("GenericPopupView"));

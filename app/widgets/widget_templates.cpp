@@ -20,6 +20,21 @@ W* AddWidget(const std::string& name, Transform* parent, Vector2 position, Vecto
   *node = ViewTemplate::Node(name, parent, position, size);
   return (*node)->gameObject()->AddComponent<W>();
 }
+// A square icon at the left edge of a row, and text lines beside it.
+struct IconRow {
+  Transform* node;
+  Vector2 size;
+
+  Image* LeftIcon(const std::string& name, float scale = 1.0f) const {
+    return ViewTemplate::AddImage(name, node, {-(size.x - size.y) * 0.5f, 0.0f}, {size.y * scale, size.y * scale});
+  }
+  // The upper or the lower half beside the icon.
+  Vector2 LinePosition(bool upper) const { return {size.y * 0.5f, (upper ? 0.25f : -0.25f) * size.y}; }
+  Vector2 LineSize() const { return {size.x - size.y, size.y * 0.5f}; }
+  Text* Line(const std::string& name, bool upper) const {
+    return ViewTemplate::AddText(name, node, "", LinePosition(upper), LineSize());
+  }
+};
 }  // namespace
 
 BadgeView* ViewTemplate::AddBadge(const std::string& name, Transform* parent, BadgeType type, Vector2 position,
@@ -49,7 +64,7 @@ PlayerNameView* ViewTemplate::AddPlayerNameView(const std::string& name, Transfo
   RectTransform* node = nullptr;
   auto* view = AddWidget<PlayerNameView>(name, parent, position, size, &node);
   const float icon = size.y;
-  Image* flag = AddImage("Flag", node->transform(), {-(size.x - icon) * 0.5f, 0.0f}, {icon, icon});
+  Image* flag = IconRow{node->transform(), size}.LeftIcon("Flag");
   view->flagObject = flag->gameObject();
   view->flagImage = flag;
   view->rankImage = AddImage("Rank", node->transform(), {-(size.x - icon) * 0.5f + icon, 0.0f}, {icon, icon});
@@ -89,13 +104,11 @@ PlayerLeagueView* ViewTemplate::AddPlayerLeagueView(const std::string& name, Tra
                                                     Vector2 size) {
   RectTransform* node = nullptr;
   auto* view = AddWidget<PlayerLeagueView>(name, parent, position, size, &node);
-  const float icon = size.y;
-  view->leagueIcon = AddImage("LeagueIcon", node->transform(), {-(size.x - icon) * 0.5f, 0.0f}, {icon, icon});
-  view->divisionIcon = AddImage("DivisionIcon", node->transform(), {-(size.x - icon) * 0.5f, 0.0f}, {icon * 0.5f, icon * 0.5f});
-  view->leagueNameText = AddText("LeagueName", node->transform(), "", {icon * 0.5f, size.y * 0.25f},
-                                 {size.x - icon, size.y * 0.5f});
-  view->timeLeftText = AddText("TimeLeft", node->transform(), "", {icon * 0.5f, -size.y * 0.25f},
-                               {size.x - icon, size.y * 0.5f});
+  const IconRow row{node->transform(), size};
+  view->leagueIcon = row.LeftIcon("LeagueIcon");
+  view->divisionIcon = row.LeftIcon("DivisionIcon", 0.5f);
+  view->leagueNameText = row.Line("LeagueName", true);
+  view->timeLeftText = row.Line("TimeLeft", false);
   return view;
 }
 
@@ -103,12 +116,12 @@ PlayerRankView* ViewTemplate::AddPlayerRankView(const std::string& name, Transfo
                                                 Vector2 size) {
   RectTransform* node = nullptr;
   auto* view = AddWidget<PlayerRankView>(name, parent, position, size, &node);
-  const float icon = size.y;
-  view->icon = AddImage("Icon", node->transform(), {-(size.x - icon) * 0.5f, 0.0f}, {icon, icon});
-  view->text = AddText("Text", node->transform(), "", {icon * 0.5f, size.y * 0.25f}, {size.x - icon, size.y * 0.5f});
+  const IconRow row{node->transform(), size};
+  view->icon = row.LeftIcon("Icon");
+  view->text = row.Line("Text", true);
   // Pivot at the left edge, so scaling grows the bar from there.
-  RectTransform* bar = Node("XpFill", node->transform(), {icon - size.x * 0.5f, -size.y * 0.25f},
-                            {size.x - icon, size.y * 0.25f});
+  RectTransform* bar = Node("XpFill", node->transform(), {size.y - size.x * 0.5f, -size.y * 0.25f},
+                            {size.x - size.y, size.y * 0.25f});
   bar->SetPivot({0.0f, 0.5f});
   view->xpFill = bar->gameObject()->AddComponent<Image>();
   return view;

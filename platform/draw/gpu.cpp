@@ -193,6 +193,28 @@ Gpu::~Gpu() {
   glDeleteProgram(sky.id);
 }
 
+int Gpu::ReleaseUnused() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.id);
+    it = textures_.erase(it);
+  }
+  for (auto it = targets_.begin(); it != targets_.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteFramebuffers(1, &it->second.fbo);
+    glDeleteTextures(1, &it->second.colour);
+    glDeleteRenderbuffers(1, &it->second.depth);
+    it = targets_.erase(it);
+  }
+  return static_cast<int>(textures_.size() + targets_.size());
+}
+
 GLuint Gpu::Upload(const Texture2D& texture, GLuint existing) {
   const auto pixels = texture.GetPixels32();
   if (existing) glDeleteTextures(1, &existing);

@@ -51,6 +51,9 @@ class Gpu {
   // The framebuffer a camera with this target draws into (made on first use,
   // remade when the texture's size changes).
   RenderTarget& TargetFor(const std::shared_ptr<RenderTexture>& texture);
+  // Frees the GL side of textures and render textures that no longer exist
+  // (the scene made and dropped them); returns how many are still held.
+  int ReleaseUnused();
   // Names that drew the placeholder, for tests.
   const std::set<std::string>& missing() const { return missing_; }
 

@@ -121,6 +121,20 @@ bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
   return drew;
 }
 
+int ScenePass::ReleaseUnused() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    it = meshes_.erase(it);
+  }
+  return static_cast<int>(meshes_.size());
+}
+
 ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {
   GpuMesh& g = meshes_[mesh.get()];
   if (g.owner.lock() == mesh && g.version == mesh->version()) return &g;

@@ -81,6 +81,11 @@ TEST_F(SampleScreenPictureTest, TheScreenAndItsPopupAreDrawn) {
   const Vector3 centre = button->transform()->position();
   const Color32 background = At(before, 2, 2);
   EXPECT_FALSE(draw::Near(At(before, static_cast<int>(centre.x), static_cast<int>(centre.y)), background, 8));
+  // Its label ("Open") can be read: dark ink on the button.
+  const int labelInk = Count(before, static_cast<int>(centre.x) - 100, static_cast<int>(centre.y) - 30,
+                             static_cast<int>(centre.x) + 100, static_cast<int>(centre.y) + 30,
+                             [](const Color32& c) { return c.r < 128 && c.g < 128 && c.b < 128; });
+  EXPECT_GT(labelInk, 50);
 
   ASSERT_TRUE(UiDriver::Click("SampleView(Clone)/OpenButton"));
   Seconds(0.6);

@@ -1,5 +1,7 @@
 #include "app/config/remote_config.h"
 
+#include "app/config/constants_data.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,6 +36,20 @@ TEST_F(RemoteConfigTest, ALoadStartsFromTheConstructorDefaultsNotTheAuthoredReco
   EXPECT_TRUE(data.Fetched());
   EXPECT_FLOAT_EQ(data.RemoteConfig().respawn, 2.5f);
   EXPECT_EQ(data.RemoteConfig().lives, 3);
+}
+
+// The one constants record serves the jets (part names) and the client
+// (thresholds read from the "Constants" document).
+TEST_F(RemoteConfigTest, TheConstantsRecordReadsTheClientThresholdsAndKeepsThePartNames) {
+  ConstantsData constants;
+  ASSERT_TRUE(constants.LoadFrom(Json::parse(
+      R"({"Constants": {"MinSoftValueToConfirmPurchase": 5000000000, "MinHardValueToConfirmPurchase": 40,
+                        "ForceReconnectSeconds": 90}})")));
+  EXPECT_EQ(constants.MinSoftValueToConfirmPurchase(), 5000000000);
+  EXPECT_EQ(constants.MinHardValueToConfirmPurchase(), 40);
+  EXPECT_EQ(constants.ForceReconnectSeconds(), 90);
+  EXPECT_EQ(ConstantsData::WingsPart, "wings");
+  EXPECT_EQ(ConstantsData::CockpitPart, "cockpit");
 }
 
 TEST_F(RemoteConfigTest, MissingNullDisabledOrMisfittingTokensLeaveTheRecord) {

@@ -17,6 +17,9 @@
 #include "app/text/text_utils.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
+#include "platform/testing/ui_driver.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/selectable.h"
 
 namespace cv {
 namespace {
@@ -402,6 +405,67 @@ TEST_F(SystemPopupTest, TextsResolveInOrderWithTitleAndLabelsUpperCased) {
     EXPECT_EQ(view->messageText->text().substr(0, c.keys[1].size()), c.keys[1]) << "the message keeps its case";
     EXPECT_EQ(view->isCloseable(), c.closeable);
     popup->Destroy();
+  }
+}
+
+// Presented and clicked: each button runs its own action in its own colour,
+// and the close button runs the close action.
+TEST_F(SystemPopupTest, ButtonsAndCloseRunTheirActionsInTheirColours) {
+  using Actions = std::function<void()>;
+  using Make = std::function<std::shared_ptr<IGenericPopupViewController>(ViewControllerFactory&, Actions, Actions)>;
+  using enum GenericPopupButtonColor;
+  struct Case {
+    const char* what;
+    Make make;  // given the "confirm" and the "decline" action
+    std::vector<GenericPopupButtonColor> colours;  // the one button, or left and right
+    std::vector<std::string> ran;  // what each button runs, then the close button ("" for nothing)
+  };
+  const std::vector<Case> cases = {
+      {"network fail", [](auto& f, Actions a, Actions) { return f.CreateNetworkFailPopup(a); }, {Yellow},
+       {"confirm", "confirm"}},
+      {"disconnected", [](auto& f, Actions a, Actions) { return f.CreateDisconnectedPopup(a); }, {Yellow},
+       {"confirm", "confirm"}},
+      {"disconnected from match", [](auto& f, Actions a, Actions) { return f.CreateDisconnectedFromMatchPopup(a); },
+       {Yellow}, {"confirm", "confirm"}},
+      {"maintenance", [](auto& f, Actions a, Actions) { return f.CreateMaintenancePopup(a); }, {Yellow},
+       {"confirm", "confirm"}},
+      {"forced update", [](auto& f, Actions a, Actions) { return f.CreateForceUpdatePopup(a); }, {Green}, {"confirm"}},
+      {"server error", [](auto& f, Actions a, Actions) { return f.CreateServerErrorPopup(a); }, {Yellow},
+       {"confirm", "confirm"}},
+      {"purchase result", [](auto& f, Actions, Actions) { return f.CreatePurchaseResultPopup("done"); }, {Yellow},
+       {"", ""}},
+      {"confirm purchase",
+       [](auto& f, Actions a, Actions d) { return f.CreateConfirmPurchasePopup("Jet", "soft", 5, a, d); },
+       {White, Green}, {"decline", "confirm", "decline"}},
+      {"not enough currency", [](auto& f, Actions a, Actions d) { return f.CreateNotEnoughCurrencyPopup("hard", 5, a, d); },
+       {White, Yellow}, {"decline", "confirm", "decline"}},
+      {"leave clan", [](auto& f, Actions a, Actions d) { return f.CreateConfirmLeaveClanPopup("Aces", a, d); },
+       {White, Red}, {"decline", "confirm", "decline"}},
+      {"kick member", [](auto& f, Actions a, Actions d) { return f.CreateConfirmKickMemberPopup("Bob", a, d); },
+       {White, Red}, {"decline", "confirm", "decline"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t control = 0; control < c.ran.size(); ++control) {
+      std::vector<std::string> ran;
+      auto popup = c.make(*factory, [&] { ran.push_back("confirm"); }, [&] { ran.push_back("decline"); });
+      popup->PresentImplementation(false);
+      Seconds(0.6);
+      GenericPopupView* view = ViewOf(popup);
+      std::vector<Button*> buttons;
+      if (c.colours.size() == 1) buttons = {view->oneButtonComponent.Get()};
+      else buttons = {view->leftButtonComponent.Get(), view->rightButtonComponent.Get()};
+      for (std::size_t b = 0; b < buttons.size(); ++b)
+        EXPECT_EQ(buttons[b]->GetComponent<Image>()->sprite(), view->buttonColors[static_cast<std::size_t>(c.colours[b])])
+            << "button " << b;
+      GameObject* target = control < buttons.size() ? buttons[control]->gameObject() : view->closeButton->gameObject();
+      ASSERT_TRUE(UiDriver::Click(target)) << "control " << control;
+      const std::vector<std::string> expected =
+          c.ran[control].empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ran[control]};
+      EXPECT_EQ(ran, expected) << "control " << control;
+      popup->Destroy();
+      Frames(1);
+    }
   }
 }
 

@@ -63,12 +63,6 @@ void from_json(const nlohmann::json& j, RatingConfig& c) {
   c.battleAmountIncrement = j.value("battleAmountIncrement", c.battleAmountIncrement);
 }
 
-void from_json(const nlohmann::json& j, ConstantsConfig& c) {
-  c.MinSoftValueToConfirmPurchase = j.value("MinSoftValueToConfirmPurchase", c.MinSoftValueToConfirmPurchase);
-  c.MinHardValueToConfirmPurchase = j.value("MinHardValueToConfirmPurchase", c.MinHardValueToConfirmPurchase);
-  c.ForceReconnectSeconds = j.value("ForceReconnectSeconds", c.ForceReconnectSeconds);
-}
-
 void from_json(const nlohmann::json& j, PurchaseInfo& p) {
   p.Soft = j.value("Soft", p.Soft);
   p.Hard = j.value("Hard", p.Hard);

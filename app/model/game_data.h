@@ -10,6 +10,7 @@
 
 #include "platform/files/json.h"
 
+#include "app/config/constants_data.h"
 #include "app/config/remote_config.h"
 #include "app/model/metagame_records.h"
 #include "platform/render/sprite.h"
@@ -71,28 +72,6 @@ class RatingData : public RemoteConfigurableData<RatingConfig> {
   std::int32_t FirstDisplayBattleAmount() const { return RemoteConfig().firstDisplayBattleAmount; }
   std::int32_t BattleAmountIncrement() const { return RemoteConfig().battleAmountIncrement; }
   std::int32_t MaxDisplayAmount() const { return RemoteConfig().maxDisplayAmount; }
-};
-
-struct ConstantsConfig {
-  std::int64_t MinSoftValueToConfirmPurchase = 0;
-  std::int64_t MinHardValueToConfirmPurchase = 0;
-  std::int32_t ForceReconnectSeconds = 0;
-  friend void from_json(const nlohmann::json& j, ConstantsConfig& c);
-};
-
-class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {
- public:
-  static constexpr const char* CockpitPart = "cockpit";
-  static constexpr const char* FuselagePart = "fuselage";
-  static constexpr const char* TurboPart = "turbo";
-  static constexpr const char* WeaponsPart = "weapons";
-  static constexpr const char* WingsPart = "wings";
-
-  explicit ConstantsData(std::string configKey = "Constants", ConstantsConfig authored = {})
-      : RemoteConfigurableData(std::move(configKey), authored) {}
-  std::int64_t MinSoftValueToConfirmPurchase() const { return RemoteConfig().MinSoftValueToConfirmPurchase; }
-  std::int64_t MinHardValueToConfirmPurchase() const { return RemoteConfig().MinHardValueToConfirmPurchase; }
-  std::int32_t ForceReconnectSeconds() const { return RemoteConfig().ForceReconnectSeconds; }
 };
 
 void from_json(const nlohmann::json& j, PurchaseInfo& p);

@@ -8,19 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/config/constants_data.h"
 #include "app/config/remote_config.h"
 #include "combat/data/aircraft_attributes.h"
 
 namespace cv {
-
-// Upgrade part names.
-struct ConstantsData {
-  static constexpr std::string_view CockpitPart = "cockpit";
-  static constexpr std::string_view FuselagePart = "fuselage";
-  static constexpr std::string_view TurboPart = "turbo";
-  static constexpr std::string_view WeaponsPart = "weapons";
-  static constexpr std::string_view WingsPart = "wings";
-};
 
 // One level of one upgrade part: what it adds to the base attributes.
 struct AircraftUpgradeLevel {

@@ -342,17 +342,12 @@ void MatchControllerClient::Update() {
       EndWithServersScoreboard();
       return;
     }
-    views_->SetConvoyTimer(timeLeft_);
-    UpdateStatusRoutine(dt);
+  } else if (localWinner != Team::None) {
+    EndMatch(localWinner);
     return;
   }
-  const Team winner = localWinner;
-  if (winner == Team::None) {
-    views_->SetConvoyTimer(timeLeft_);
-    UpdateStatusRoutine(dt);
-    return;
-  }
-  EndMatch(winner);
+  views_->SetConvoyTimer(timeLeft_);
+  UpdateStatusRoutine(dt);
 }
 
 void MatchControllerClient::UpdateStatusRoutine(float deltaTime) {
@@ -367,6 +362,11 @@ void MatchControllerClient::UpdateStatusRoutine(float deltaTime) {
 
 void MatchControllerClient::HandleMatchEnded(std::int32_t tick, MatchEndedArgs args) {
   if (serverEnd_) return;
+  const auto winner = static_cast<Team>(args.winner);
+  if (winner != Team::Attacker && winner != Team::Defender) {
+    Logger::Error("[MatchControllerClient] \"matchEnded\" names no team ({0}): dropped", args.winner);
+    return;
+  }
   serverEnd_ = std::move(args);
   serverEndTick_ = tick + EventDelay;
 }

@@ -226,6 +226,9 @@ TEST_F(DeviceControllerTest, OnlineTheServersEndComesAfterItsEventsWithItsScoreb
 TEST_F(DeviceControllerTest, OnlineMissingEventsDelayTheEndOnlyForAWhile) {
   Build({"a", "b"}, "a");
   matchData.matchType = MatchType::Online;
+  MatchEndedArgs forged;
+  forged.winner = 7;  // no team: dropped, logged
+  controller->HandleMatchEnded(5, forged);
   MatchEndedArgs end;
   end.winner = static_cast<std::int32_t>(Team::Defender);
   end.eventCount = 3;  // none of them ever comes
@@ -237,6 +240,7 @@ TEST_F(DeviceControllerTest, OnlineMissingEventsDelayTheEndOnlyForAWhile) {
   FrameAt(10 + MatchControllerClient::EventDelay + MatchControllerClient::MissingEventsGrace);
   EXPECT_EQ(controller->Status(), MatchStatus::Done);
   EXPECT_EQ(Match::ScoreOf(controller->GetJet(1))->Kills(), 2);
+  EXPECT_EQ(controller->OwnTeam(), Team::Attacker);
 }
 
 // Online the own jet is predicted here and reconciled by its rollback; the

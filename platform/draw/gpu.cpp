@@ -194,25 +194,12 @@ Gpu::~Gpu() {
 }
 
 int Gpu::ReleaseUnused() {
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    if (!it->second.owner.expired()) {
-      ++it;
-      continue;
-    }
-    glDeleteTextures(1, &it->second.id);
-    it = textures_.erase(it);
-  }
-  for (auto it = targets_.begin(); it != targets_.end();) {
-    if (!it->second.owner.expired()) {
-      ++it;
-      continue;
-    }
-    glDeleteFramebuffers(1, &it->second.fbo);
-    glDeleteTextures(1, &it->second.colour);
-    glDeleteRenderbuffers(1, &it->second.depth);
-    it = targets_.erase(it);
-  }
-  return static_cast<int>(textures_.size() + targets_.size());
+  return ReleaseExpired(textures_, [](Entry& e) { glDeleteTextures(1, &e.id); }) +
+         ReleaseExpired(targets_, [](RenderTarget& t) {
+           glDeleteFramebuffers(1, &t.fbo);
+           glDeleteTextures(1, &t.colour);
+           glDeleteRenderbuffers(1, &t.depth);
+         });
 }
 
 GLuint Gpu::Upload(const Texture2D& texture, GLuint existing) {

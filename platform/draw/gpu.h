@@ -74,4 +74,19 @@ class Gpu {
 
 GLuint MakeTexture(int width, int height, const void* rgba, bool nearest);
 
+// Frees (with `release`) and forgets the entries whose owner is gone;
+// returns how many are left.
+template <typename Map, typename Release>
+int ReleaseExpired(Map& entries, Release release) {
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    release(it->second);
+    it = entries.erase(it);
+  }
+  return static_cast<int>(entries.size());
+}
+
 }  // namespace cv::draw

@@ -122,17 +122,11 @@ bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
 }
 
 int ScenePass::ReleaseUnused() {
-  for (auto it = meshes_.begin(); it != meshes_.end();) {
-    if (!it->second.owner.expired()) {
-      ++it;
-      continue;
-    }
-    glDeleteVertexArrays(1, &it->second.vao);
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteBuffers(1, &it->second.ibo);
-    it = meshes_.erase(it);
-  }
-  return static_cast<int>(meshes_.size());
+  return ReleaseExpired(meshes_, [](GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  });
 }
 
 ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {

@@ -17,7 +17,7 @@ SpritePtr Rank::Sprite() const {
   return sprite;
 }
 
-void from_json(const nlohmann::json& j, Rank& r) {
+void from_json(const Json& j, Rank& r) {
   r.Id = j.value("Id", r.Id);
   r.Name = j.value("Name", r.Name);
   r.Abbreviation = j.value("Abbreviation", r.Abbreviation);
@@ -57,13 +57,13 @@ std::int32_t RankData::GetTierUnlockedByRank(const Rank& rank) const {
   return tier;
 }
 
-void from_json(const nlohmann::json& j, RatingConfig& c) {
+void from_json(const Json& j, RatingConfig& c) {
   c.firstDisplayBattleAmount = j.value("firstDisplayBattleAmount", c.firstDisplayBattleAmount);
   c.maxDisplayAmount = j.value("maxDisplayAmount", c.maxDisplayAmount);
   c.battleAmountIncrement = j.value("battleAmountIncrement", c.battleAmountIncrement);
 }
 
-void from_json(const nlohmann::json& j, PurchaseInfo& p) {
+void from_json(const Json& j, PurchaseInfo& p) {
   p.Soft = j.value("Soft", p.Soft);
   p.Hard = j.value("Hard", p.Hard);
   p.DeliverTime = j.value("DeliverTime", p.DeliverTime);
@@ -71,11 +71,11 @@ void from_json(const nlohmann::json& j, PurchaseInfo& p) {
   p.IncreasePerTier = j.value("IncreasePerTier", p.IncreasePerTier);
 }
 
-void from_json(const nlohmann::json& j, AircraftPartUpgrade& u) {
+void from_json(const Json& j, AircraftPartUpgrade& u) {
   if (j.contains("PurchaseInfo")) j.at("PurchaseInfo").get_to(u.PurchaseInfo);
 }
 
-void from_json(const nlohmann::json& j, AircraftConfig& a) {
+void from_json(const Json& j, AircraftConfig& a) {
   a.Id = j.value("Id", a.Id);
   a.Name = j.value("Name", a.Name);
   a.Tier = j.value("Tier", a.Tier);
@@ -83,7 +83,7 @@ void from_json(const nlohmann::json& j, AircraftConfig& a) {
   if (j.contains("Upgrades")) j.at("Upgrades").get_to(a.Upgrades);
 }
 
-void from_json(const nlohmann::json& j, AircraftCatalogueConfig& c) {
+void from_json(const Json& j, AircraftCatalogueConfig& c) {
   c.Aircrafts.clear();
   for (const auto& [id, token] : j.items()) {
     AircraftConfig aircraft = token.get<AircraftConfig>();
@@ -98,16 +98,16 @@ const AircraftConfig* MetagameAircraftData::GetAircraftById(const std::string& i
   return nullptr;
 }
 
-void from_json(const nlohmann::json& j, ClanConfig& c) {
+void from_json(const Json& j, ClanConfig& c) {
   if (j.contains("JoinClanConfig"))
     c.JoinClanConfig.MinRankIndex = j.at("JoinClanConfig").value("MinRankIndex", c.JoinClanConfig.MinRankIndex);
 }
 
-void from_json(const nlohmann::json& j, ClanWarsConfig& c) {
+void from_json(const Json& j, ClanWarsConfig& c) {
   c.NotificationHoursBeforeEnd = j.value("NotificationHoursBeforeEnd", c.NotificationHoursBeforeEnd);
 }
 
-void from_json(const nlohmann::json& j, EnergyConfig& c) {
+void from_json(const Json& j, EnergyConfig& c) {
   c.FreeRechargeSeconds = j.value("FreeRechargeDuration", c.FreeRechargeSeconds);
 }
 

@@ -37,7 +37,7 @@ struct Rank {
   std::string AbbreviationDisplay() const;
   SpritePtr Sprite() const;
 
-  friend void from_json(const nlohmann::json& j, Rank& r);
+  friend void from_json(const Json& j, Rank& r);
 };
 
 class RankData : public RemoteConfigurableData<std::vector<Rank>> {
@@ -62,7 +62,7 @@ struct RatingConfig {
   std::int32_t firstDisplayBattleAmount = 5;
   std::int32_t maxDisplayAmount = 3;
   std::int32_t battleAmountIncrement = 10;
-  friend void from_json(const nlohmann::json& j, RatingConfig& c);
+  friend void from_json(const Json& j, RatingConfig& c);
 };
 
 class RatingData : public RemoteConfigurableData<RatingConfig> {
@@ -74,12 +74,12 @@ class RatingData : public RemoteConfigurableData<RatingConfig> {
   std::int32_t MaxDisplayAmount() const { return RemoteConfig().maxDisplayAmount; }
 };
 
-void from_json(const nlohmann::json& j, PurchaseInfo& p);
+void from_json(const Json& j, PurchaseInfo& p);
 
 // One level of an aircraft part as the store sells it.
 struct AircraftPartUpgrade {
   cv::PurchaseInfo PurchaseInfo;
-  friend void from_json(const nlohmann::json& j, AircraftPartUpgrade& u);
+  friend void from_json(const Json& j, AircraftPartUpgrade& u);
 };
 
 // A catalogue aircraft as the menus price it.
@@ -90,13 +90,13 @@ struct AircraftConfig {
   cv::PurchaseInfo PurchaseInfo;
   // Part id to the part's levels in order: the entry at index n is bought to reach level n + 1.
   std::map<std::string, std::vector<AircraftPartUpgrade>> Upgrades;
-  friend void from_json(const nlohmann::json& j, AircraftConfig& a);
+  friend void from_json(const Json& j, AircraftConfig& a);
 };
 
 // The document is an object from aircraft id to aircraft (kept by id).
 struct AircraftCatalogueConfig {
   std::vector<AircraftConfig> Aircrafts;
-  friend void from_json(const nlohmann::json& j, AircraftCatalogueConfig& c);
+  friend void from_json(const Json& j, AircraftCatalogueConfig& c);
 };
 
 class MetagameAircraftData : public RemoteConfigurableData<AircraftCatalogueConfig> {
@@ -115,7 +115,7 @@ struct JoinClanConfig {
 
 struct ClanConfig {
   cv::JoinClanConfig JoinClanConfig;
-  friend void from_json(const nlohmann::json& j, ClanConfig& c);
+  friend void from_json(const Json& j, ClanConfig& c);
 };
 
 class ClanData : public RemoteConfigurableData<ClanConfig> {
@@ -128,7 +128,7 @@ class ClanData : public RemoteConfigurableData<ClanConfig> {
 struct ClanWarsConfig {
   // Whole hours before a war's end at which the reminder fires.
   std::int32_t NotificationHoursBeforeEnd = 3;
-  friend void from_json(const nlohmann::json& j, ClanWarsConfig& c);
+  friend void from_json(const Json& j, ClanWarsConfig& c);
 };
 
 class ClanWarsData : public RemoteConfigurableData<ClanWarsConfig> {
@@ -141,7 +141,7 @@ class ClanWarsData : public RemoteConfigurableData<ClanWarsConfig> {
 struct EnergyConfig {
   // Seconds one free fuel charge takes.
   std::int64_t FreeRechargeSeconds = 3600;
-  friend void from_json(const nlohmann::json& j, EnergyConfig& c);
+  friend void from_json(const Json& j, EnergyConfig& c);
 };
 
 class EnergyData : public RemoteConfigurableData<EnergyConfig> {

@@ -2,7 +2,7 @@
 
 namespace cv {
 
-void from_json(const nlohmann::json& j, ConstantsConfig& c) {
+void from_json(const Json& j, ConstantsConfig& c) {
   c.MinSoftValueToConfirmPurchase = j.value("MinSoftValueToConfirmPurchase", c.MinSoftValueToConfirmPurchase);
   c.MinHardValueToConfirmPurchase = j.value("MinHardValueToConfirmPurchase", c.MinHardValueToConfirmPurchase);
   c.ForceReconnectSeconds = j.value("ForceReconnectSeconds", c.ForceReconnectSeconds);

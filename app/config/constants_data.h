@@ -15,7 +15,7 @@ struct ConstantsConfig {
   std::int64_t MinSoftValueToConfirmPurchase = 0;
   std::int64_t MinHardValueToConfirmPurchase = 0;
   std::int32_t ForceReconnectSeconds = 0;
-  friend void from_json(const nlohmann::json& j, ConstantsConfig& c);
+  friend void from_json(const Json& j, ConstantsConfig& c);
 };
 
 class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {

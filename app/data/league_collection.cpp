@@ -1,14 +1,22 @@
 #include "app/data/league_collection.h"
 
+#include "app/log/logger.h"
 #include "app/text/localization.h"
 
 namespace cv {
 
 std::string LeagueData::NameLocalized() const { return LocalizationService::Localize(localizationKey); }
 
-void LeagueCollection::Initialize() {
+bool LeagueCollection::Initialize() {
   leaguesDict_.clear();
-  for (const LeagueData& league : leagues) leaguesDict_.emplace(league.id, &league);
+  bool unique = true;
+  for (const LeagueData& league : leagues) {
+    if (!leaguesDict_.emplace(league.id, &league).second) {
+      Logger::Error("[LeagueCollection] Two leagues have the id {0}", league.id);
+      unique = false;
+    }
+  }
+  return unique;
 }
 
 const LeagueData* LeagueCollection::GetById(const std::string& id) const {

@@ -28,7 +28,9 @@ class LeagueCollection {
   // Entry k is the image of division k + 1.
   std::vector<SpritePtr> divisionImages;
 
-  void Initialize();
+  // Builds the lookup; false (logged) when two tiers share an id, the first keeping it.
+  bool Initialize();
+  std::vector<LeagueData> Leagues() const { return leagues; }
   const LeagueData* GetById(const std::string& id) const;
   // None past the end of the list (and for divisions below 1).
   SpritePtr GetDivisionSprite(int division) const;

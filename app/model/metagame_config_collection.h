@@ -5,6 +5,7 @@
 // metagame's own catalogues join their places before the first load.
 #include "app/config/remote_config.h"
 #include "app/model/game_data.h"
+#include "app/model/leagues_data.h"
 
 namespace cv {
 
@@ -16,6 +17,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
     RemoteConfigCollection::rankData.Set(&rankData);
     RemoteConfigCollection::ratingData.Set(&ratingData);
     RemoteConfigCollection::energyData.Set(&energyData);
+    RemoteConfigCollection::leaguesData.Set(&leaguesData);
     RemoteConfigCollection::clanData.Set(&clanData);
     RemoteConfigCollection::clanWarsData.Set(&clanWarsData);
   }
@@ -23,6 +25,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
   MetagameConfigCollection& operator=(const MetagameConfigCollection&) = delete;
 
   ConstantsData constantsData;
+  LeaguesData leaguesData;
   RankData rankData;
   RatingData ratingData;
   AircraftData aircraftData;

@@ -1,5 +1,7 @@
 #include "app/text/clan_utils.h"
 
+#include "app/log/logger.h"
+
 #include <cstdint>
 
 #include "platform/core/random.h"
@@ -20,13 +22,27 @@ std::string ClanUtils::GetNameTag(std::string_view name, std::string_view tag, c
   return Format(NameTagTemplate, std::string(name), std::string(tag), ColorUtils::ToHex(tagColor));
 }
 
-void ClanBadgeCollection::Initialize() {
-  Shapes.clear();
-  Symbols.clear();
-  for (const SpritePtr& s : shapeSprites)
-    if (s) Shapes[s->name()] = s;
-  for (const SpritePtr& s : symbolSprites)
-    if (s) Symbols[s->name()] = s;
+bool ClanBadgeCollection::Initialize() {
+  bool unique = true;
+  const auto fill = [&](std::map<std::string, SpritePtr>& byName, const std::vector<SpritePtr>& list) {
+    byName.clear();
+    for (const SpritePtr& s : list) {
+      if (s && !byName.emplace(s->name(), s).second) {
+        Logger::Error("[ClanBadgeCollection] Two images are named {0}", s->name());
+        unique = false;
+      }
+    }
+  };
+  fill(Shapes, shapeSprites);
+  fill(Symbols, symbolSprites);
+  return unique;
+}
+
+SpritePtr ClanBadgeCollection::Get(const std::map<std::string, SpritePtr>& byName, const std::vector<SpritePtr>& list,
+                                   const std::string& name) {
+  auto it = byName.find(name);
+  if (it != byName.end()) return it->second;
+  return list.empty() ? nullptr : list.front();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The flight model as plain functions of the jet's state and one input
-// snapshot. It reads no clock and no frame time, only the tick of 0.025 s,
+// snapshot. It reads no clock and no frame time, only the tick (netcode::TickSeconds),
 // so the device, the server and replays move a jet identically. The flight
 // systems copy their nodes' poses in and out around one step.
 //
@@ -9,12 +9,13 @@
 #include "combat/jets/jet_tuning_data.h"
 #include "combat/visuals/animation_component.h"
 #include "match/net/input_component.h"
+#include "match/net/match_routes.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 
 namespace cv {
 
-inline constexpr float kTickSeconds = 0.025f;
+inline constexpr float kTickSeconds = netcode::TickSeconds;
 
 struct PhysicsState {
   Vector3 velocity;

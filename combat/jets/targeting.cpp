@@ -5,6 +5,7 @@
 #include "app/log/logger.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
+#include "match/net/match_routes.h"
 #include "platform/math/mathf.h"
 
 namespace cv {
@@ -117,7 +118,7 @@ void JetTargetSystem::HandleInput(const InputComponent::Snapshot& s) {
   TargetableComponent* t = TargetableComponent::Pool().Find(s.targetId);
   target->SetCurrentTarget(t);
   if (!t) return;
-  target->timeLocking += 0.025f;  // one tick
+  target->timeLocking += netcode::TickSeconds;
   Transform* node = jetTransform ? jetTransform.Get() : transform();
   const Vector3 d = t->Position() - node->position();
   if (d.magnitude() > maxDistance || Vector3::Dot(node->forward(), d.normalized()) < minCos)

@@ -5,6 +5,7 @@
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
 #include "app/audio/audio_manager.h"
+#include "match/net/match_routes.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/templates.h"
 #include "platform/scene/time.h"
@@ -156,7 +157,7 @@ void BulletMovementSystem::HandleTick(std::int32_t deltaTick) {
   }
   const float velocity = data ? data->BulletVelocity() : 0.0f;
   Transform* t = transform();
-  t->SetPosition(t->position() + t->forward() * (velocity * static_cast<float>(deltaTick) * 0.025f));
+  t->SetPosition(t->position() + t->forward() * (velocity * static_cast<float>(deltaTick) * netcode::TickSeconds));
 }
 
 void BulletMovementSystem::Collide() {
@@ -272,7 +273,7 @@ void MachineGunSystem::Fire(float dt) {
     }
     if (BulletMovementSystem* movement = bulletObject->GetComponent<BulletMovementSystem>()) {
       movement->SetClock(clock);
-      movement->HandleTick(static_cast<std::int32_t>(dt / 0.025f));
+      movement->HandleTick(static_cast<std::int32_t>(dt / netcode::TickSeconds));
       movement->SetEnabled(true);
     }
     cooldown += bulletCooldown;

@@ -3,6 +3,7 @@
 #include "app/audio/audio_manager.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/flare_component.h"
+#include "match/net/match_routes.h"
 
 namespace cv {
 
@@ -20,7 +21,7 @@ void MissileComponent::OnDestroy() {
 }
 
 Vector3 MissileComponent::PredictedPosition() const {
-  return transform()->position() + transform()->forward() * (static_cast<float>(predictDelay) * 0.025f * speed);
+  return transform()->position() + transform()->forward() * (static_cast<float>(predictDelay) * netcode::TickSeconds * speed);
 }
 
 void MissileComponent::SetTarget(TargetableComponent* value) {

@@ -1,7 +1,7 @@
 #pragma once
 // The flight of one missile, tick by tick, as plain arithmetic so that the
 // device, the server and replays step it identically (and a benchmark can
-// step it without a scene). One tick is 0.025 s.
+// step it without a scene). One tick is netcode::TickSeconds.
 //
 //   ticks >= ExpirationTick        -> expired: explodes where it is
 //   target and ticks >= FollowTick -> turn towards the target's centre, or
@@ -10,6 +10,7 @@
 //   speed rises to TargetSpeed over AccelerationDelay; position += forward * speed * tick
 #include <cstdint>
 
+#include "match/net/match_routes.h"
 #include "platform/math/vector3.h"
 
 namespace cv {
@@ -17,7 +18,7 @@ namespace cv {
 struct MissileGuidance {
   static constexpr std::int32_t ExpirationTick = 600;
   static constexpr std::int32_t FollowTick = 16;
-  static constexpr float TickSeconds = 0.025f;
+  static constexpr float TickSeconds = netcode::TickSeconds;
 
   // The tuning a flight step reads (a subset of the missile type's record).
   struct Params {

@@ -18,7 +18,7 @@ namespace cv {
 
 class Clock {
  public:
-  static constexpr float DeltaTime = 1.0f / netcode::TickRate;
+  static constexpr float DeltaTime = netcode::TickSeconds;
   static constexpr float Tolerance = 0.075f;
 
   // A fresh match: NetTime's tick, time, round trip and offset are all 0.

@@ -110,6 +110,8 @@ inline std::string ObjectRoute(std::string_view pattern, std::int32_t id) {
 namespace netcode {
 
 inline constexpr std::int32_t TickRate = 40;
+// One tick in seconds: what the flight model, missiles and bullets step by.
+inline constexpr float TickSeconds = 1.0f / TickRate;
 // Local input is flushed, and the server publishes each pose, every 2 ticks.
 inline constexpr std::int32_t FlushInterval = 2;
 inline constexpr std::int32_t SnapshotInterval = FlushInterval;
@@ -130,6 +132,8 @@ inline constexpr std::int32_t InputWindow = TickRate;
 // Peers of other builds count on these.
 static_assert(LocalInputDelay == 4 && ServerInputDelay == 16 && ReplayDelay == 16);
 static_assert(RollbackDelay == 12 && EchoDelay == 28 && SnapshotInterval == 2 && InputWindow == 40);
+// The very float the simulation has always stepped by, on every machine.
+static_assert(TickSeconds == 0.025f);
 
 }  // namespace netcode
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/log/logger.h"
+#include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/router.h"
 #include "match/schema/scheme_protocol.h"
@@ -112,11 +113,11 @@ void CheckRoundTrip(Everything& value) {
 Router& TheRouter() {
   static Router* router = [] {
     auto* r = new Router();
-    r->RegisterRoute<PingArgs>("ping", [](const Peer&, std::int32_t, PingArgs) {});
-    r->RegisterRoute<ReadyArgs>("ready", [](const Peer&, std::int32_t, ReadyArgs) {});
-    r->RegisterRoute<Models::Long>("start", [](const Peer&, std::int32_t, Models::Long) {});
-    r->RegisterRoute<Models::String>("jet#0/useEnhancement", [](const Peer&, std::int32_t, Models::String) {});
-    r->RegisterRoute("input#3/useFlare", [](const Peer&, std::int32_t) {});
+    r->RegisterRoute<PingArgs>(routes::Ping, [](const Peer&, std::int32_t, PingArgs) {});
+    r->RegisterRoute<ReadyArgs>(routes::Ready, [](const Peer&, std::int32_t, ReadyArgs) {});
+    r->RegisterRoute<Models::Long>(routes::Start, [](const Peer&, std::int32_t, Models::Long) {});
+    r->RegisterRoute<Models::String>(routes::ObjectRoute(routes::JetUseEnhancement, 0), [](const Peer&, std::int32_t, Models::String) {});
+    r->RegisterRoute(routes::ObjectRoute(routes::InputUseFlare, 3), [](const Peer&, std::int32_t) {});
     r->RegisterRoute<Everything>("everything", [](const Peer&, std::int32_t, Everything v) { CheckRoundTrip(v); });
     return r;
   }();

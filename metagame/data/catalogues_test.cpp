@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/league_collection.h"
 #include "app/model/game_data.h"
 #include "app/model/lootbox_collection.h"
 #include "app/model/metagame_config_collection.h"
+#include "app/text/clan_badge_collection.h"
 #include "app/text/localization.h"
 #include "combat/data/catalogues.h"
 #include "combat/jets/jet_tuning_data.h"
 #include "match/flow/match_rules.h"
-#include "metagame/data/clan_badge_collection.h"
 #include "metagame/data/customisation_collections.h"
 #include "metagame/data/metagame_catalogues.h"
 #include "rewards.pb.h"
@@ -245,9 +246,10 @@ TEST(ClanBadgeCollectionTest, AnUnknownShapeGivesTheFirst) {
   EXPECT_EQ(badges.GetShape("shield"), badges.shapeSprites[1]);
   EXPECT_EQ(badges.GetShape("hexagon"), circle);
   EXPECT_EQ(badges.GetSymbol(""), star);
-  EXPECT_EQ(badges.Colors().size(), 12u);
-  EXPECT_EQ(badges.Colors().front(), "727272");
   EXPECT_EQ(ClanBadgeCollection{}.GetShape("x"), nullptr);
+  badges.symbolSprites.push_back(Sprite::Create("star"));
+  EXPECT_FALSE(badges.Initialize());
+  EXPECT_EQ(badges.GetSymbol("star"), star);
 }
 
 // --- items --------------------------------------------------------------------
@@ -404,7 +406,7 @@ TEST(GameDataCollectionTest, OneDocumentLoadsEveryCatalogueInDeclarationOrder) {
       &basic, &catalogues.enhancementData, &configs.constantsData, &configs.aircraftData, &configs.rankData,
       &scores, &catalogues.purchasableData, &configs.ratingData, &configs.energyData,
       &catalogues.skipDeliveryCostsData, &catalogues.leaderboardData, &missile, &catalogues.lootboxData,
-      &catalogues.questData, &catalogues.questChestData, &catalogues.leaguesData, &decals, &paintJobs,
+      &catalogues.questData, &catalogues.questChestData, &configs.leaguesData, &decals, &paintJobs,
       &configs.clanData, &configs.clanWarsData, &catalogues.jetStoreOrderData};
   EXPECT_EQ(configs.RemoteConfigurables(), expected);
 
@@ -421,7 +423,7 @@ TEST(GameDataCollectionTest, OneDocumentLoadsEveryCatalogueInDeclarationOrder) {
   EXPECT_EQ(configs.aircraftData.GetAircraftById("falcon")->Tier, 1);
   EXPECT_EQ(configs.energyData.MaxCharges(), 5);
   EXPECT_EQ(catalogues.leaderboardData.LeaderboardSize(), 50);
-  EXPECT_EQ(catalogues.leaguesData.Leagues()[0].Id, "bronze");
+  EXPECT_EQ(configs.leaguesData.Leagues()[0].Id, "bronze");
   EXPECT_EQ(decals.MaxEquipped(), 3);
   EXPECT_EQ(configs.clanData.MaxMembers(), 30);
   EXPECT_EQ(catalogues.jetStoreOrderData.JetStoreOrder(), (std::vector<std::string>{"falcon"}));

@@ -17,7 +17,6 @@ struct MetagameCatalogues {
   LootboxData lootboxData;
   QuestTemplateData questData;
   QuestChestData questChestData;
-  LeaguesData leaguesData;
   JetStoreOrderData jetStoreOrderData;
 
   // Before the collection's first RemoteConfigurables: later sets are not seen.
@@ -29,7 +28,6 @@ struct MetagameCatalogues {
     collection.lootboxData.Set(&lootboxData);
     collection.questData.Set(&questData);
     collection.questChestData.Set(&questChestData);
-    collection.leaguesData.Set(&leaguesData);
     collection.jetStoreOrderData.Set(&jetStoreOrderData);
   }
 };

@@ -1,0 +1,82 @@
+#include "app/model/leagues_data.h"
+
+#include "app/log/logger.h"
+#include "app/time/app_date_time.h"
+#include "platform/math/math_json.h"
+
+namespace cv {
+
+namespace {
+template <typename T>
+void Read(const OrderedJson& j, const char* name, T& out) {
+  json_detail::Read(j, name, out);
+}
+}  // namespace
+
+void from_json(const OrderedJson& j, LeagueSchedule& s) {
+  Read(j, "BaseStart", s.BaseStart);
+  Read(j, "Duration", s.Duration);
+}
+
+void from_json(const OrderedJson& j, LeagueDivisionConfig& c) {
+  Read(j, "SoftCurrencyPromotionReward", c.SoftCurrencyPromotionReward);
+}
+
+void from_json(const OrderedJson& j, LeagueTierConfig& c) {
+  Read(j, "Id", c.Id);
+  Read(j, "Divisions", c.Divisions);
+  Read(j, "SoftCurrencyMatchBonus", c.SoftCurrencyMatchBonus);
+}
+
+void from_json(const OrderedJson& j, LeagueConfig& c) {
+  Read(j, "Schedule", c.Schedule);
+  Read(j, "Leagues", c.Leagues);
+}
+
+League LeaguesData::MakeLeague(const std::vector<LeagueTierConfig>& tiers, std::int32_t tierIndex,
+                               std::int32_t divisionIndex) {
+  const LeagueTierConfig& tier = tiers[static_cast<std::size_t>(tierIndex)];
+  League league;
+  league.TierId = tier.Id;
+  league.TierIndex = tierIndex;
+  league.Division = static_cast<std::int32_t>(tier.Divisions.size()) - divisionIndex;
+  league.SoftCurrencyMatchBonus = tier.SoftCurrencyMatchBonus;
+  if (divisionIndex >= 0 && static_cast<std::size_t>(divisionIndex) < tier.Divisions.size())
+    league.SoftCurrencyPromotionReward =
+        tier.Divisions[static_cast<std::size_t>(divisionIndex)].SoftCurrencyPromotionReward;
+  return league;
+}
+
+League LeaguesData::GetByIndex(std::int32_t index) const {
+  const auto& tiers = Leagues();
+  if (tiers.empty()) return League{};
+  if (index < 0) {
+    Logger::Error("[LeaguesData] League index {0} is negative; the lowest league is used", index);
+    return MakeLeague(tiers, 0, 0);
+  }
+  std::int64_t total = 0;
+  for (std::size_t t = 0; t < tiers.size(); ++t) {
+    const std::int64_t count = static_cast<std::int64_t>(tiers[t].Divisions.size());
+    if (index < total + count)
+      return MakeLeague(tiers, static_cast<std::int32_t>(t), static_cast<std::int32_t>(index - total));
+    total += count;
+  }
+  return MakeLeague(tiers, 0, 0);
+}
+
+std::pair<DateTime, DateTime> LeaguesData::GetPeriodForTimestamp(const DateTime& timestamp) const {
+  const LeagueSchedule& schedule = RemoteConfig().Schedule;
+  if (schedule.Duration <= 0) return {timestamp, timestamp};
+  std::int64_t t = timestamp.ToUnixTimeSeconds();
+  std::int64_t offset = t - schedule.BaseStart;
+  // Floor division, so times before BaseStart fall in the earlier periods.
+  std::int64_t period = offset / schedule.Duration - ((offset % schedule.Duration) < 0 ? 1 : 0);
+  std::int64_t start = schedule.BaseStart + period * schedule.Duration;
+  return {DateTime::FromUnixTimeSeconds(start), DateTime::FromUnixTimeSeconds(start + schedule.Duration - 1)};
+}
+
+DateTime LeaguesData::GetLeagueEndDateTime() const { return GetPeriodForTimestamp(AppDateTime::UtcNow()).second; }
+
+TimeSpan LeaguesData::GetRemainingTime() const { return GetLeagueEndDateTime() - AppDateTime::UtcNow(); }
+
+}  // namespace cv

@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test sanitize bench clean
 
 deps:
 	@scripts/install-deps
@@ -18,6 +18,33 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+
+# The suite under AddressSanitizer + UndefinedBehaviorSanitizer, then the
+# threaded tests (platform, app core, match) under ThreadSanitizer, each in a
+# build folder of its own. The fuzz test is left to `make test`: it builds
+# its own clang tree with its own sanitizers.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+TSAN_TARGETS ?= platform_tests app_core_tests match_tests
+SANITIZE_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTIS_BENCH=OFF
+SANITIZE_CTEST = ctest -j $(JOBS) --output-on-failure --timeout 600
+# The tests of other programs (a protocol lookup tool, the link check, whole
+# matches) are the ASan run's. Two requests at once to the test HTTP server
+# make TSan see a race inside cpp-httplib's own worker threads (Debian's
+# uninstrumented library, where it cannot see their hand-over): that one
+# test is left to the other runs.
+TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$
+
+sanitize: export ASAN_OPTIONS ?= detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+sanitize: export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+sanitize: export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
+sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD) $(SANITIZE_CMAKE) -DCORVANTIS_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && $(SANITIZE_CTEST) -E '^router_fuzz$$'
+	@cmake -S . -B $(TSAN_BUILD) $(SANITIZE_CMAKE) -DCORVANTIS_SANITIZE=thread >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	@cd $(TSAN_BUILD) && $(SANITIZE_CTEST) -E '$(TSAN_SKIP)'
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done

@@ -2,6 +2,7 @@
 // match frame, drawn offscreen and written under the build folder
 // (build/screenshots), checked against plain facts a person would see rather
 // than stored pictures; and the own jet flown from the keys and a gamepad.
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -69,7 +70,10 @@ TEST_F(SampleScreenPictureTest, TheScreenAndItsPopupAreDrawn) {
   Seconds(0.6);
   drawer->Draw();
   const Picture before = drawer->Capture();
-  draw::SaveUnderBuild(before, "sample_screen.png");
+  // The pictures are for people: they land in the build folder, wherever the test runs from.
+  const std::filesystem::path saved = draw::SaveUnderBuild(before, "sample_screen.png");
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_TRUE(std::filesystem::exists(saved.parent_path().parent_path() / "CMakeCache.txt")) << saved;
 
   // The open button is drawn where the event system finds it, and the title has ink.
   GameObject* button = UiDriver::Find("SampleView(Clone)/OpenButton");
@@ -77,6 +81,11 @@ TEST_F(SampleScreenPictureTest, TheScreenAndItsPopupAreDrawn) {
   const Vector3 centre = button->transform()->position();
   const Color32 background = At(before, 2, 2);
   EXPECT_FALSE(draw::Near(At(before, static_cast<int>(centre.x), static_cast<int>(centre.y)), background, 8));
+  // Its label ("Open") can be read: dark ink on the button.
+  const int labelInk = Count(before, static_cast<int>(centre.x) - 100, static_cast<int>(centre.y) - 30,
+                             static_cast<int>(centre.x) + 100, static_cast<int>(centre.y) + 30,
+                             [](const Color32& c) { return c.r < 128 && c.g < 128 && c.b < 128; });
+  EXPECT_GT(labelInk, 50);
 
   ASSERT_TRUE(UiDriver::Click("SampleView(Clone)/OpenButton"));
   Seconds(0.6);

@@ -12,8 +12,10 @@ std::vector<IRemoteConfigurable*> RemoteConfigCollection::RemoteConfigurables() 
           playerHealthData.Configurable(), playerWeaponData.Configurable(), playerFlareData.Configurable(),
           botBehaviourData.Configurable(), botHealthData.Configurable(), botWeaponData.Configurable(),
           botPowerCalculationData.Configurable(), convoyData.Configurable(), convoyHealthData.Configurable(),
-          aircraftData.Configurable(), rankData.Configurable(), scoreData.Configurable(), ratingData.Configurable(),
-          missileData.Configurable(), decalData.Configurable(), paintJobData.Configurable()})
+          constantsData.Configurable(), aircraftData.Configurable(), rankData.Configurable(),
+          scoreData.Configurable(), ratingData.Configurable(), energyData.Configurable(), missileData.Configurable(),
+          decalData.Configurable(), paintJobData.Configurable(), clanData.Configurable(),
+          clanWarsData.Configurable()})
       if (c) named_->push_back(c);
   }
   std::vector<IRemoteConfigurable*> all = *named_;

@@ -157,13 +157,17 @@ class FlareData;
 class EnemyBehaviourData;
 class BotPowerCalculationData;
 class ShipData;
+class ConstantsData;
 class AircraftData;
 class RankData;
 class ScoreData;
 class RatingData;
+class EnergyData;
 class MissileData;
 class DecalData;
 class PaintJobData;
+class ClanData;
+class ClanWarsData;
 
 // Every remotely configurable asset of the game, one named field each in the
 // order the game declares them; the assets of the catalogues still to come
@@ -183,13 +187,17 @@ class RemoteConfigCollection : public IRemoteConfigCollection {
   RemoteConfigField<BotPowerCalculationData> botPowerCalculationData;
   RemoteConfigField<ShipData> convoyData;
   RemoteConfigField<JetHealthData> convoyHealthData;
+  RemoteConfigField<ConstantsData> constantsData;
   RemoteConfigField<AircraftData> aircraftData;
   RemoteConfigField<RankData> rankData;
   RemoteConfigField<ScoreData> scoreData;
   RemoteConfigField<RatingData> ratingData;
+  RemoteConfigField<EnergyData> energyData;
   RemoteConfigField<MissileData> missileData;
   RemoteConfigField<DecalData> decalData;
   RemoteConfigField<PaintJobData> paintJobData;
+  RemoteConfigField<ClanData> clanData;
+  RemoteConfigField<ClanWarsData> clanWarsData;
 
   BasicMoveData* BasicControls() const { return basicControlsData.Get(); }
   AdvancedMoveData* AdvancedControls() const { return advancedControlsData.Get(); }
@@ -203,13 +211,17 @@ class RemoteConfigCollection : public IRemoteConfigCollection {
   BotPowerCalculationData* BotPowerCalculation() const { return botPowerCalculationData.Get(); }
   ShipData* Convoys() const { return convoyData.Get(); }
   JetHealthData* ConvoyHealth() const { return convoyHealthData.Get(); }
+  ConstantsData* Constants() const { return constantsData.Get(); }
   AircraftData* Aircrafts() const { return aircraftData.Get(); }
   RankData* Ranks() const { return rankData.Get(); }
   ScoreData* Scores() const { return scoreData.Get(); }
   RatingData* Rating() const { return ratingData.Get(); }
+  EnergyData* Energy() const { return energyData.Get(); }
   MissileData* Missile() const { return missileData.Get(); }
   DecalData* Decals() const { return decalData.Get(); }
   PaintJobData* PaintJobs() const { return paintJobData.Get(); }
+  ClanData* Clans() const { return clanData.Get(); }
+  ClanWarsData* ClanWars() const { return clanWarsData.Get(); }
 
   void Add(IRemoteConfigurable* data) { extra_.push_back(data); }
   void Remove(IRemoteConfigurable* data) { std::erase(extra_, data); }

@@ -342,6 +342,18 @@ void MatchControllerClient::Update() {
       EndWithServersScoreboard();
       return;
     }
+    // Without the server's end (it crashed, or its message was dropped) the
+    // device's own verdict ends the match once it has stood a while.
+    if (localWinner == Team::None) {
+      localWinnerSince_.reset();
+    } else if (!serverEnd_) {
+      if (!localWinnerSince_) localWinnerSince_ = NetTime::tick;
+      if (NetTime::tick - *localWinnerSince_ >= MissingEventsGrace) {
+        Logger::Error("[MatchControllerClient] The server's end never came: the match ends by this device's end rule");
+        EndMatch(localWinner);
+        return;
+      }
+    }
   } else if (localWinner != Team::None) {
     EndMatch(localWinner);
     return;
@@ -366,6 +378,28 @@ void MatchControllerClient::HandleMatchEnded(std::int32_t tick, MatchEndedArgs a
   if (winner != Team::Attacker && winner != Team::Defender) {
     Logger::Error("[MatchControllerClient] \"matchEnded\" names no team ({0}): dropped", args.winner);
     return;
+  }
+  if (args.eventCount < 0) {
+    Logger::Error("[MatchControllerClient] \"matchEnded\" counts {0} match events: dropped", args.eventCount);
+    return;
+  }
+  const int rosterSize = matchData ? matchData->matchInfo.players_size() : 0;
+  if (static_cast<int>(args.seats.size()) != rosterSize) {
+    Logger::Error("[MatchControllerClient] \"matchEnded\" has {0} seats for a roster of {1}: dropped",
+                  static_cast<int>(args.seats.size()), rosterSize);
+    return;
+  }
+  // The counters feed the result's arithmetic: none may be negative, or so
+  // large that the experience gained overflows.
+  constexpr std::int32_t maxCounter = 100000;
+  for (std::size_t i = 0; i < args.seats.size(); ++i) {
+    const ScoreCounters& c = args.seats[i].counters;
+    for (std::int32_t value : {c.assists, c.deaths, c.kills, c.objectives, c.targets, c.MaxStreak, c.Streak})
+      if (value < 0 || value > maxCounter) {
+        Logger::Error("[MatchControllerClient] \"matchEnded\" carries a counter of {0} for seat {1}: dropped", value,
+                      static_cast<int>(i));
+        return;
+      }
   }
   serverEnd_ = std::move(args);
   serverEndTick_ = tick + EventDelay;

@@ -50,7 +50,8 @@ class MatchControllerClient : public Component {
   // Ticks after the server's stamp at which its match events apply here.
   static constexpr std::int32_t EventDelay = RemoteReplayDelay;
   // How long past the server's end a device waits for match events the
-  // server counted but that have not come (5 s).
+  // server counted but that have not come, and how long its own end rule
+  // must see a winner before it ends a match whose server never ended it (5 s).
   static constexpr std::int32_t MissingEventsGrace = 5 * netcode::TickRate;
 
   // Authored with the match scene.
@@ -159,6 +160,7 @@ class MatchControllerClient : public Component {
   TaskCompletionSource<std::int64_t> startStep_;
   std::optional<MatchEndedArgs> serverEnd_;
   std::int32_t serverEndTick_ = 0;
+  std::optional<std::int32_t> localWinnerSince_;  // tick the own end rule first found a winner
   std::int32_t receivedEvents_ = 0;  // match events from the server
   EventToken disconnectedToken_ = 0;
   EventSubscription<std::int32_t> physicsStep_;

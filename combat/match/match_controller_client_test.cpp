@@ -243,6 +243,52 @@ TEST_F(DeviceControllerTest, OnlineMissingEventsDelayTheEndOnlyForAWhile) {
   EXPECT_EQ(controller->OwnTeam(), Team::Attacker);
 }
 
+// A "matchEnded" the device cannot trust is dropped: it neither ends the
+// match nor writes the scoreboard. Without a server's end the device's own
+// end rule ends the match once its verdict has stood for the grace.
+struct BadServerEnd {
+  const char* what;
+  std::int32_t eventCount;
+  std::size_t seats;
+  std::int32_t kills;
+};
+
+class DeviceControllerBadEndTest : public DeviceControllerTest, public ::testing::WithParamInterface<BadServerEnd> {};
+
+TEST_P(DeviceControllerBadEndTest, IsDroppedAndTheOwnEndRuleEndsTheMatch) {
+  const BadServerEnd& c = GetParam();
+  Build({"a", "b"}, "a");
+  matchData.matchType = MatchType::Online;
+  Team winner = Team::None;
+  controller->OnMatchEnded.Add([&](Team t, const protos::EndMatchPlayerInfo&) { winner = t; });
+  MatchEndedArgs bad;
+  bad.winner = static_cast<std::int32_t>(Team::Attacker);
+  bad.eventCount = c.eventCount;
+  bad.seats.resize(c.seats);
+  bad.seats[0].counters.kills = c.kills;
+  controller->HandleMatchEnded(10, bad);
+  FrameAt(10 + MatchControllerClient::EventDelay);
+  ASSERT_EQ(controller->Status(), MatchStatus::Ongoing);
+
+  // The only attacker runs out of lives: here the defenders win.
+  controller->GetJet(0)->GetHealthComponent()->lives = 0;
+  FrameAt(100);
+  FrameAt(100 + MatchControllerClient::MissingEventsGrace - 1);
+  EXPECT_EQ(controller->Status(), MatchStatus::Ongoing);
+  FrameAt(100 + MatchControllerClient::MissingEventsGrace);
+  EXPECT_EQ(controller->Status(), MatchStatus::Done);
+  EXPECT_EQ(winner, Team::Defender);
+  EXPECT_EQ(Match::ScoreOf(controller->GetJet(0))->Kills(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineServerEnd, DeviceControllerBadEndTest,
+                         ::testing::Values(BadServerEnd{"NegativeEventCount", -1, 2, 1},
+                                           BadServerEnd{"FewerSeatsThanTheRoster", 0, 1, 1},
+                                           BadServerEnd{"MoreSeatsThanTheRoster", 0, 3, 1},
+                                           BadServerEnd{"NegativeCounter", 0, 2, -5},
+                                           BadServerEnd{"CounterOutOfRange", 0, 2, 2'000'000'000}),
+                         [](const ::testing::TestParamInfo<BadServerEnd>& info) { return std::string(info.param.what); });
+
 // Online the own jet is predicted here and reconciled by its rollback; the
 // server's replay of it (JetRemoteSystem) must stay off, or it drags the
 // jet to where the server had it 16 ticks ago. The other jets are replayed.

@@ -224,6 +224,24 @@ TEST_F(MissileTest, AHitDealsTheMissileDamageToTheTarget) {
   EXPECT_TRUE(movement->disposed);
 }
 
+TEST_F(MissileTest, AMissilePassesThroughAJetDestroyedUntilItRespawns) {
+  GameObject* shooter = MakeJet(0, Team::Attacker, {0, 0, 0});
+  GameObject* target = MakeJet(1, Team::Defender, {0, 0, 150});
+  target->GetComponent<PhysicsComponent>()->paused = true;
+  auto* health = target->GetComponent<HealthComponent>();
+  health->Damage({3, DamageType::MachineGun}, 1000.0f);
+  ASSERT_TRUE(health->IsDestroyed());
+  int damaged = 0;
+  health->OnDamaged.Add([&](const DamageSource&, float) { ++damaged; });
+  MissileComponent* missile = Fire(shooter);
+  ASSERT_NE(missile, nullptr);
+  auto* movement = missile->GetComponent<MissileMovementSystem>();
+  for (int i = 0; i < 60 && !movement->hit; ++i) world.Tick();
+  EXPECT_FALSE(movement->hit);
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(health->DamageBy(0), 0.0f);
+}
+
 TEST_F(MissileTest, AMissilePassesThroughItsOwnShooter) {
   GameObject* shooter = MakeJet(0, Team::Attacker, {0, 0, 0});
   MissileComponent* missile = Fire(shooter);

@@ -14,6 +14,7 @@
 #include "match/net/net_time.h"
 #include "match/net/router.h"
 #include "match/testing/fake_transport.h"
+#include "platform/core/console.h"
 #include "platform/scene/engine.h"
 
 namespace cv {
@@ -377,6 +378,28 @@ TEST_F(InputReplicationTest, InputStampedMoreThanASecondAheadIsDroppedAndDoesNot
   Deliver(deviceTransport.sent.back().bytes, player);
   TickTo(300);
   EXPECT_THAT(trace.log, ::testing::Not(::testing::Contains("flare")));
+}
+
+// A seated device that stamps thousands of messages ahead gets one line a
+// second, not one per message.
+TEST_F(InputReplicationTest, InputAheadIsLoggedOnceASecondWithWhatWasLeftOut) {
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  ScopedConsoleCapture console;
+  SchemeWriter w;
+  const std::vector<std::uint8_t> none;
+  datagram::WriteHeader(w, "input#3/useFlare", 500);
+  for (int i = 0; i < 500; ++i) datagram::WriteMessage(w, 5000, none);
+  const std::vector<std::uint8_t> flood = w.ToBinary();
+  NetTime::tick = 100;
+  Deliver(flood, player);
+  Deliver(flood, player);
+  EXPECT_EQ(console.Lines().size(), 1u);
+  NetTime::tick = 140;
+  Deliver(flood, player);
+  ASSERT_EQ(console.Lines().size(), 2u);
+  EXPECT_NE(console.Lines()[1].text.find("ahead of tick 140 (999 more left out)"), std::string::npos)
+      << console.Lines()[1].text;
+  Logger::Install(nullptr);
 }
 
 TEST_F(InputReplicationTest, ServerClampsTheValuesItReceives) {

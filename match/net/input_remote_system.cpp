@@ -18,11 +18,17 @@ void InputRemoteSystem::Initialize(Router* r, std::int32_t peer) {
 
 void InputRemoteSystem::Awake() { component_ = GetComponent<InputComponent>(); }
 
-bool InputRemoteSystem::Accept(const Peer& peer, std::int32_t tick, const char* route) const {
+bool InputRemoteSystem::Accept(const Peer& peer, std::int32_t tick, const char* route) {
   if (peer.Id() != peerId) return false;
   if (static_cast<std::int64_t>(tick) > static_cast<std::int64_t>(NetTime::tick) + MaxTicksAhead) {
-    Logger::Error("[InputRemoteSystem] Dropped {0} of jet {1} stamped at tick {2}, ahead of tick {3}", route, id, tick,
-                  NetTime::tick);
+    if (aheadLoggedAt_ >= 0 && NetTime::tick - aheadLoggedAt_ < netcode::TickRate) {
+      ++aheadLeftOut_;
+      return false;
+    }
+    Logger::Error("[InputRemoteSystem] Dropped {0} of jet {1} stamped at tick {2}, ahead of tick {3} ({4} more left out)",
+                  route, id, tick, NetTime::tick, aheadLeftOut_);
+    aheadLoggedAt_ = NetTime::tick;
+    aheadLeftOut_ = 0;
     return false;
   }
   return true;

@@ -42,9 +42,13 @@ class InputRemoteSystem : public Component {
 
  private:
   // True when the message is the owner's and not stamped too far ahead.
-  bool Accept(const Peer& peer, std::int32_t tick, const char* route) const;
+  bool Accept(const Peer& peer, std::int32_t tick, const char* route);
 
   Ref<InputComponent> component_;
+  // One line a second at most: a device may stamp thousands of messages a
+  // datagram ahead.
+  std::int64_t aheadLoggedAt_ = -1;  // the server's tick of the last line
+  std::int32_t aheadLeftOut_ = 0;
   Router* registeredRouter_ = nullptr;
   std::string routeSync_, routeAutoDestruct_, routeShootMissile_, routeUseFlare_, routeUseEnhancement_;
 };

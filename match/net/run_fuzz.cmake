@@ -1,9 +1,21 @@
 # Runs the router fuzzer for a few seconds over a scratch copy of the seeds.
 # With FUZZER given it runs that binary; otherwise it first configures and
-# builds it with clang in WORK_DIR (a build tree of its own).
+# builds it with clang in WORK_DIR (a build tree of its own), with Ninja when
+# there is one and every core: a serial build of that tree takes minutes.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT FUZZER)
+  find_program(ninja NAMES ninja ninja-build)
+  if(ninja)
+    set(GENERATOR Ninja)
+  endif()
+  # A tree left by another generator cannot be reconfigured: start it afresh.
+  if(EXISTS ${WORK_DIR}/CMakeCache.txt)
+    file(STRINGS ${WORK_DIR}/CMakeCache.txt cached REGEX "^CMAKE_GENERATOR:INTERNAL=")
+    if(NOT cached STREQUAL "CMAKE_GENERATOR:INTERNAL=${GENERATOR}")
+      file(REMOVE_RECURSE ${WORK_DIR})
+    endif()
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G "${GENERATOR}"
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_C_COMPILER=${CLANG}
@@ -12,7 +24,9 @@ if(NOT FUZZER)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "configuring the fuzz build in ${WORK_DIR} failed")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz RESULT_VARIABLE rc)
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz --parallel ${cores}
+                  RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "building router_fuzz failed")
   endif()

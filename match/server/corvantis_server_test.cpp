@@ -180,9 +180,10 @@ struct Matchmaker {
     }
     return false;
   }
-  testing::TestHttpServer http;
+  // The server's handler writes these until the server is gone.
   std::mutex mutex;
   Strings ops, bodies;
+  testing::TestHttpServer http;
 };
 
 TEST(CorvantisServer, StartsWithNoEnvironmentOnPort8080AndEndsOnSigterm) {
@@ -192,6 +193,13 @@ TEST(CorvantisServer, StartsWithNoEnvironmentOnPort8080AndEndsOnSigterm) {
   ASSERT_TRUE(server.WaitLog("[MatchServer] Listening on UDP port 8080")) << server.Log();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+  // A run by hand has no room manager: said once, and not as an error.
+  const std::string log = server.Log();
+  const std::string missing = "No room manager configured";
+  EXPECT_NE(log.find(missing), std::string::npos) << log;
+  EXPECT_EQ(log.find(missing), log.rfind(missing)) << log;
+  EXPECT_EQ(log.rfind("E ", 0), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nE "), std::string::npos) << log;
 }
 
 TEST(CorvantisServer, SigtermReportsTerminatingThenTerminatedToTheRoomManager) {

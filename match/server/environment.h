@@ -16,7 +16,7 @@ namespace cv {
 struct EnvironmentValues {
   float ReadyTolerance = 5.0f;                                   // READY_TOLERANCE_SECONDS
   bool KestromEnabled = true;                                    // KESTROM_ENABLED
-  std::string KestromUrl = "http://localhost:7350/kestrom/v1";   // KESTROM_URL
+  std::string KestromUrl;  // KESTROM_URL; empty: no room manager is configured
   std::string MatchmakerUrl = "localhost:9205";                  // MATCHMAKER_URL
   std::string ServerId = "local";                                // SERVER_ID
   std::string EtcdPrefix = "cor-vantis/";                        // ETCD_PREFIX

@@ -18,7 +18,7 @@ TEST(EnvironmentTest, NoVariablesGiveTheDefaults) {
   EnvironmentValues v = Parse({});
   EXPECT_FLOAT_EQ(v.ReadyTolerance, 5.0f);
   EXPECT_TRUE(v.KestromEnabled);
-  EXPECT_FALSE(v.KestromUrl.empty());
+  EXPECT_TRUE(v.KestromUrl.empty()) << "no room manager unless one is given";
   EXPECT_EQ(v.MatchmakerUrl, "localhost:9205");
   EXPECT_EQ(v.ServerId, "local");
   EXPECT_EQ(v.EtcdPrefix, "cor-vantis/");

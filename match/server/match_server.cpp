@@ -72,8 +72,9 @@ void MatchServer::CloseSilentConnections() {
 }
 
 void MatchServer::OnReady(const Peer& peer, const ReadyArgs& args) {
-  // A repeat from an admitted connection changes nothing.
+  // A repeat from an admitted or refused connection changes nothing.
   if (players_.count(peer.Id()) != 0) return;
+  if (std::find(refused_.begin(), refused_.end(), peer.Handle()) != refused_.end()) return;
   std::erase_if(silent_, [&](const Silent& s) { return peer == s.connection; });
   switch (state_) {
     case State::Idle:
@@ -114,6 +115,7 @@ void MatchServer::Admit(const Peer& peer, const std::string& playerId) {
 void MatchServer::Refuse(const Peer& peer, const ReadyArgs& args, std::string_view why) {
   Logger::Error("[MatchServer] Refused \"ready\" of player {0} for match {1} on connection {2}: {3}",
                 QuotedForLog(args.playerId), QuotedForLog(args.matchId), peer.Id(), why);
+  refused_.push_back(peer.Handle());
   peer.Disconnect();
 }
 
@@ -250,6 +252,7 @@ void MatchServer::OnMatchSceneLoaded(std::uint64_t load) {
 
 void MatchServer::OnConnectionClosed(const UdpConnection& connection) {
   std::erase_if(silent_, [&](const Silent& s) { return s.connection == connection; });
+  std::erase(refused_, connection);
   if (connection.IsEmpty() || players_.erase(connection.Id()) == 0 || !players_.empty()) return;
   if (terminating_) {
     Quit();

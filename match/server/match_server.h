@@ -114,6 +114,9 @@ class MatchServer : public Component {
     double since;  // clock_ when it connected
   };
   std::vector<Silent> silent_;  // connected, no valid "ready" yet
+  // Refused and closing: the rest of what they send is not heard (one
+  // datagram may carry thousands of "ready" messages).
+  std::vector<UdpConnection> refused_;
   double clock_ = 0.0;          // unscaled seconds this component has run
   bool readyReported_ = false;  // the room was offered once the backend had joined
   State state_ = State::Idle;

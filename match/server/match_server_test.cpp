@@ -434,6 +434,40 @@ TEST_F(MatchServerTest, ASecondReadyForATakenSeatIsRefusedAndTheMatchGoesOn) {
   EXPECT_FALSE(a.lost);
 }
 
+// One datagram may carry thousands of messages: a refused connection is
+// refused once, not once per message (it used to write a log line each).
+TEST_F(MatchServerTest, ADatagramOfManyReadiesIsRefusedOnce) {
+  ScopedConsoleCapture console;
+  Device& a = FirstReady("alice", {"alice", "bob"});
+  const auto many = [](const ReadyArgs& args) {
+    const std::vector<std::uint8_t> payload = Rpc::Serialize(args);
+    SchemeWriter w;
+    datagram::WriteHeader(w, "ready", 2000);
+    for (int i = 0; i < 2000; ++i) datagram::WriteMessage(w, 0, payload);
+    return w.ToBinary();
+  };
+  struct Case {
+    ReadyArgs args;
+    const char* why;
+  };
+  const Case cases[] = {{{"zed", "other-match"}, "another match"}, {{"alice", "m1"}, "the seat is taken"}};
+  for (const Case& c : cases) {
+    Device& x = Connect();
+    x.client.Send(many(c.args), DeliveryMode::ReliableUnordered);
+    ASSERT_TRUE(Pump([&] { return x.lost; })) << c.why;
+    EXPECT_EQ(CountLines(console, c.why), 1) << c.why;
+  }
+  Device& b = Connect();
+  b.Ready("bob", "m1");
+  ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
+  Device& late = Connect();
+  late.client.Send(many({"carol", "m1"}), DeliveryMode::ReliableUnordered);
+  ASSERT_TRUE(Pump([&] { return late.lost; }));
+  EXPECT_EQ(CountLines(console, "the match has begun"), 1);
+  EXPECT_FALSE(a.lost);
+  EXPECT_EQ(server_->state(), State::Running);
+}
+
 TEST_F(MatchServerTest, ARosterCallThatFailsAtOnceAbortsTheRoom) {
   ScopedConsoleCapture console;
   backend_->failAtOnce = "No metagame servers available";

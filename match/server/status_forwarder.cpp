@@ -5,23 +5,38 @@
 #include "app/log/logger.h"
 #include "match/server/environment.h"
 #include "match/server/kestrom_client.h"
+#include "platform/core/console.h"
 #include "platform/files/json.h"
 #include "platform/scene/time.h"
 
 namespace cv {
 
 void KestromForwarder::Initialize() {
+  configured = !Environment::KestromUrl().empty();
+  if (!configured) {
+    // A server run by hand has none; that is no error, and said only here.
+    Console::Log("[StatusForwarder] No room manager configured (KESTROM_URL): the room's status is not reported");
+    return;
+  }
   KestromClient::Initialize(Environment::KestromUrl(), "", "", false, 30.0f, &KestromForwarder::HandleTerminating,
                             "{}");
 }
-void KestromForwarder::Ping() { KestromClient::Ping(); }
-void KestromForwarder::SetOccupied() { KestromClient::UpdateStatus(KestromClient::Status::Occupied); }
-void KestromForwarder::SetReady() { KestromClient::UpdateStatus(KestromClient::Status::Ready); }
-void KestromForwarder::SetTerminated() { KestromClient::UpdateStatus(KestromClient::Status::Terminated); }
+void KestromForwarder::Ping() {
+  if (configured) KestromClient::Ping();
+}
+void KestromForwarder::SetOccupied() {
+  if (configured) KestromClient::UpdateStatus(KestromClient::Status::Occupied);
+}
+void KestromForwarder::SetReady() {
+  if (configured) KestromClient::UpdateStatus(KestromClient::Status::Ready);
+}
+void KestromForwarder::SetTerminated() {
+  if (configured) KestromClient::UpdateStatus(KestromClient::Status::Terminated);
+}
 
 void KestromForwarder::HandleTerminating() {
   if (terminatingReported.exchange(true)) return;
-  KestromClient::UpdateStatus(KestromClient::Status::Terminating);
+  if (configured) KestromClient::UpdateStatus(KestromClient::Status::Terminating);
   terminate = true;
 }
 

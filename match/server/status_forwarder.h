@@ -41,6 +41,9 @@ class KestromForwarder final : public IForwarder {
   // The room manager's request and a signal may both arrive: Terminating is
   // reported once.
   static inline std::atomic<bool> terminatingReported{false};
+  // KESTROM_URL is set: without it nothing is reported and signals are the
+  // program's to relay.
+  static inline std::atomic<bool> configured{false};
 };
 
 class MatchmakerForwarder final : public IForwarder {

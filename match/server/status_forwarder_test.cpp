@@ -183,6 +183,29 @@ TEST_F(StatusForwarderTest, TheRoomManagerSeesTheWholeStatusSequence) {
   KestromClient::ResetForTesting();
 }
 
+TEST_F(StatusForwarderTest, WithoutARoomManagerItIsSaidOnceAndASignalStillEnds) {
+  Environment::Set(EnvironmentValues{});  // KESTROM_URL unset
+  KestromClient::ResetForTesting();
+  KestromForwarder::terminate = false;
+  KestromForwarder::terminatingReported = false;
+  ScopedConsoleCapture console;
+  Build(0.05f);
+  ASSERT_NE(dynamic_cast<KestromForwarder*>(forwarder_->Forwarder()), nullptr);
+  forwarder_->Forwarder()->SetReady();
+  for (int i = 0; i < 5; ++i) runtime_.Step(0.05);  // pings
+  forwarder_->RequestTermination();
+  runtime_.Step(0.01);
+  EXPECT_EQ(terminations_, 1);
+  int said = 0;
+  for (const auto& line : console.Lines()) {
+    EXPECT_NE(line.channel, ConsoleChannel::Error) << line.text;
+    said += line.text.find("No room manager configured") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
+  KestromForwarder::terminate = false;
+  KestromForwarder::terminatingReported = false;
+}
+
 TEST(KestromClientTest, CallsBeforeInitializationAreRefusedAndASecondInitializeChangesNothing) {
   testing::TestRoomManager first("first");
   testing::TestRoomManager second("second");

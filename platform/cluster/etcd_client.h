@@ -42,7 +42,4 @@ class EtcdClient {
   std::string lastError_;
 };
 
-std::string Base64Encode(const std::string& bytes);
-std::optional<std::string> Base64Decode(const std::string& text);
-
 }  // namespace cv::velmora

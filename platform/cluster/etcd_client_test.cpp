@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/net/url.h"
 #include "platform/testing/cluster_ports.h"
 #include "platform/testing/etcd_fixture.h"
 

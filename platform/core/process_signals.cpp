@@ -1,5 +1,6 @@
 #include "platform/core/process_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,6 +44,9 @@ struct Watchers {
   void StartLocked() {
     if (started) return;
     if (pipe(g_pipe) != 0) return;
+    // The handler must never wait: while a handler is busy, a flood of
+    // signals fills the pipe and the repeats are dropped.
+    fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
     started = true;
     std::thread thread([this] {
       for (;;) {

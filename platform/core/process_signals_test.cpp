@@ -85,5 +85,26 @@ TEST(ProcessSignalsTest, AHandlerMayUnwatchItself) {
   EXPECT_EQ(calls, 1);
 }
 
+// The signal handler writes to a pipe; a full one (a flood of signals
+// while a handler is busy) used to block whichever thread the signal hit.
+TEST(ProcessSignalsTest, AFloodOfSignalsWhileAHandlerIsBusyNeverBlocksTheSender) {
+  std::atomic<bool> release{false};
+  std::atomic<int> calls{0};
+  const int token = ProcessSignals::Watch(kSignal, [&](int) {
+    ++calls;
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  ProcessSignals::Raise(kSignal);
+  ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+  auto flood = std::async(std::launch::async, [] {
+    for (int i = 0; i < 200000; ++i) ProcessSignals::Raise(kSignal);
+  });
+  const bool returned = flood.wait_for(10s) == std::future_status::ready;
+  release = true;  // drains the pipe, so a blocked sender ends too
+  flood.get();
+  EXPECT_TRUE(returned) << "the sender blocked on the full pipe";
+  ProcessSignals::Unwatch(token);
+}
+
 }  // namespace
 }  // namespace cv

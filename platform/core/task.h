@@ -43,8 +43,11 @@ void DispatchToMainThread(std::function<void()> work);
 // Logs an exception no one observed (the task was dropped while faulted).
 void ReportUnobservedTaskException(const std::exception_ptr& error);
 
+// Always owned by shared_ptr. A queued continuation keeps its state alive;
+// a stored one does not (ContinueWith holds it weakly), so a task that never
+// completes is freed with its last handle instead of keeping itself alive.
 template <typename T>
-class TaskState {
+class TaskState : public std::enable_shared_from_this<TaskState<T>> {
  public:
   using Value = std::conditional_t<std::is_void_v<T>, TaskUnit, T>;
 
@@ -65,7 +68,7 @@ class TaskState {
       done_ = true;
       run.swap(continuations_);
     }
-    for (auto& c : run) DispatchToMainThread(std::move(c));
+    for (auto& c : run) Dispatch(std::move(c));
     return true;
   }
   bool TrySetError(std::exception_ptr error) {
@@ -77,7 +80,7 @@ class TaskState {
       done_ = true;
       run.swap(continuations_);
     }
-    for (auto& c : run) DispatchToMainThread(std::move(c));
+    for (auto& c : run) Dispatch(std::move(c));
     return true;
   }
   // Returns false (and keeps nothing) when already done: the caller goes on.
@@ -88,7 +91,7 @@ class TaskState {
     return true;
   }
   void AddContinuation(std::function<void()> c) {
-    if (!AddContinuationIfPending(c)) DispatchToMainThread(std::move(c));
+    if (!AddContinuationIfPending(c)) Dispatch(std::move(c));
   }
   std::exception_ptr Error() const {
     std::lock_guard lock(mutex_);
@@ -105,6 +108,10 @@ class TaskState {
   }
 
  private:
+  void Dispatch(std::function<void()> c) {
+    DispatchToMainThread([keep = this->shared_from_this(), c = std::move(c)] { c(); });
+  }
+
   mutable std::mutex mutex_;
   bool done_ = false;
   std::optional<Value> value_;
@@ -161,8 +168,10 @@ class Task {
   // For callers that are not coroutines: `fn(task)` runs on the main thread
   // once the task completes (at once when it already has, on the main thread).
   void ContinueWith(std::function<void(const Task&)> fn) const {
-    Task self = *this;
-    state_->AddContinuation([self, fn = std::move(fn)] { fn(self); });
+    std::weak_ptr<State> weak = state_;
+    state_->AddContinuation([weak, fn = std::move(fn)] {
+      if (auto state = weak.lock()) fn(Task(std::move(state)));
+    });
   }
 
   bool await_ready() const { return IsCompleted(); }
@@ -210,8 +219,10 @@ class Task<void> {
   void Wait() const { state_->Get(); }
 
   void ContinueWith(std::function<void(const Task&)> fn) const {
-    Task self = *this;
-    state_->AddContinuation([self, fn = std::move(fn)] { fn(self); });
+    std::weak_ptr<State> weak = state_;
+    state_->AddContinuation([weak, fn = std::move(fn)] {
+      if (auto state = weak.lock()) fn(Task(std::move(state)));
+    });
   }
 
   bool await_ready() const { return IsCompleted(); }

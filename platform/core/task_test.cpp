@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -71,6 +72,32 @@ TEST_F(TaskTest, ErrorsPropagateThroughAwaitAndContinueWith) {
   EXPECT_EQ(seen, "login failed");
   bool ran = false;
   chained.ContinueWith([&](const Task<int>&) { ran = true; });  // already done: runs at once
+  EXPECT_TRUE(ran);
+}
+
+// A continuation must not keep its own task alive: an abandoned task (its
+// producer gone without completing it) is freed with its last handle. One
+// completed from a worker still runs its continuation once every handle but
+// the queued one is gone.
+TEST_F(TaskTest, ContinuationsKeepTheirTaskAliveOnlyOnceQueued) {
+  std::weak_ptr<Task<void>::State> abandoned;
+  {
+    TaskCompletionSource<void> tcs;
+    Task<void> task = tcs.GetTask();
+    task.ContinueWith([](const Task<void>&) { ADD_FAILURE() << "never completed"; });
+    abandoned = task.state();
+  }
+  EXPECT_TRUE(abandoned.expired());
+
+  bool ran = false;
+  {
+    TaskCompletionSource<void> tcs;
+    tcs.GetTask().ContinueWith([&](const Task<void>& t) { ran = t.IsCompletedSuccessfully(); });
+    std::thread worker([tcs]() mutable { tcs.SetResult(); });
+    worker.join();
+  }
+  EXPECT_FALSE(ran);
+  runtime.Step(0.01);
   EXPECT_TRUE(ran);
 }
 

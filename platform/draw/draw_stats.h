@@ -9,6 +9,9 @@ struct FrameStats {
   int strips = 0;      // particle systems, trails and lines drawn
   int graphics = 0;    // UI graphics drawn
   int canvases = 0;
+  // GL textures (with render targets) and meshes still held after the frame.
+  int residentTextures = 0;
+  int residentMeshes = 0;
 };
 
 }  // namespace cv::draw

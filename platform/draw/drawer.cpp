@@ -55,6 +55,10 @@ FrameStats Drawer::Draw(int width, int height) {
     frame->SetName("ScreenCapture");
     ScreenCapture::Complete(frame);
   }
+  // Objects made and dropped while the game runs (shots, wrecks, captures)
+  // give back their GL side instead of holding it until the drawer goes.
+  stats.residentTextures = impl_->gpu.ReleaseUnused();
+  stats.residentMeshes = impl_->scene.ReleaseUnused();
   return stats;
 }
 

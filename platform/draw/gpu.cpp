@@ -193,6 +193,15 @@ Gpu::~Gpu() {
   glDeleteProgram(sky.id);
 }
 
+int Gpu::ReleaseUnused() {
+  return ReleaseExpired(textures_, [](Entry& e) { glDeleteTextures(1, &e.id); }) +
+         ReleaseExpired(targets_, [](RenderTarget& t) {
+           glDeleteFramebuffers(1, &t.fbo);
+           glDeleteTextures(1, &t.colour);
+           glDeleteRenderbuffers(1, &t.depth);
+         });
+}
+
 GLuint Gpu::Upload(const Texture2D& texture, GLuint existing) {
   const auto pixels = texture.GetPixels32();
   if (existing) glDeleteTextures(1, &existing);

@@ -51,6 +51,9 @@ class Gpu {
   // The framebuffer a camera with this target draws into (made on first use,
   // remade when the texture's size changes).
   RenderTarget& TargetFor(const std::shared_ptr<RenderTexture>& texture);
+  // Frees the GL side of textures and render textures that no longer exist
+  // (the scene made and dropped them); returns how many are still held.
+  int ReleaseUnused();
   // Names that drew the placeholder, for tests.
   const std::set<std::string>& missing() const { return missing_; }
 
@@ -70,5 +73,20 @@ class Gpu {
 };
 
 GLuint MakeTexture(int width, int height, const void* rgba, bool nearest);
+
+// Frees (with `release`) and forgets the entries whose owner is gone;
+// returns how many are left.
+template <typename Map, typename Release>
+int ReleaseExpired(Map& entries, Release release) {
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (!it->second.owner.expired()) {
+      ++it;
+      continue;
+    }
+    release(it->second);
+    it = entries.erase(it);
+  }
+  return static_cast<int>(entries.size());
+}
 
 }  // namespace cv::draw

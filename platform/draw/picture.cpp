@@ -1,7 +1,9 @@
 #include "platform/draw/picture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include <png.h>
 
@@ -33,7 +35,21 @@ bool WritePng(const std::string& path, const Picture& picture) {
 bool ReadPng(const std::string& path, Picture& picture) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    // A file that is not there is for the caller to report; one that is
+    // there but unreadable is broken art.
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored))
+      Console::LogError("[Picture] Cannot read " + path + ": " + image.message);
+    return false;
+  }
+  // A broken header can claim any size; no picture of ours is that large.
+  if (image.width > kMaxPictureSide || image.height > kMaxPictureSide) {
+    Console::LogError("[Picture] Cannot read " + path + ": " + std::to_string(image.width) + "x" +
+                      std::to_string(image.height) + " is larger than " + std::to_string(kMaxPictureSide) + " a side");
+    png_image_free(&image);
+    return false;
+  }
   image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {

@@ -20,6 +20,11 @@ struct Picture {
 };
 
 bool WritePng(const std::string& path, const Picture& picture);
+// The largest width or height ReadPng accepts.
+constexpr unsigned kMaxPictureSide = 8192;
+
+// False, with a logged error, for a file that is there but is not a PNG it
+// can read (or larger than kMaxPictureSide); false and quiet for no file.
 bool ReadPng(const std::string& path, Picture& picture);
 // Quality 1..100.
 std::vector<std::uint8_t> EncodeJpeg(const Picture& picture, int quality);

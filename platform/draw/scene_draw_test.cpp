@@ -1,4 +1,7 @@
 // Cameras and what they see, drawn offscreen and read back.
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/draw/stand_in_art.h"
@@ -180,6 +183,38 @@ TEST_F(SceneDrawTest, ACameraWithARenderTextureFeedsARawImage) {
   EXPECT_TRUE(Reddish(At(p, 160, 120)));                           // the jet's body
   EXPECT_TRUE(Near(At(p, 100, 60), Color32{0, 0, 255, 255}, 8));   // its camera's background
   EXPECT_TRUE(Near(At(p, 20, 20), Color32{0, 0, 0, 255}));         // outside the image
+}
+
+TEST_F(SceneDrawTest, MeshesAndTexturesTheSceneDropsGiveBackTheirGlSide) {
+  MakeCamera("Camera");
+  Frame();
+  const int texturesBefore = stats.residentTextures, meshesBefore = stats.residentMeshes;
+  // Rounds of jets that come and go (as shots and wrecks do), each with a
+  // mesh and a texture of its own, seen once by a camera drawing into a texture.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 8; ++i) {
+      auto skin = std::make_shared<Texture2D>(2, 2, true);
+      skin->SetPixel(0, 0, Color::white());
+      auto material = StandInArt::Unlit(Color::red());
+      material->SetMainTexture(skin);
+      GameObject* jet = StandInArt::AddModel("Jet", nullptr, StandInArt::Jet(i), material);
+      jet->transform()->SetPosition({static_cast<float>(i * 4 - 16), 0, 60});
+      made.push_back(jet);
+    }
+    Camera* hangar = MakeCamera("HangarCamera");
+    hangar->targetTexture = std::make_shared<RenderTexture>(32, 32);
+    made.push_back(hangar->gameObject());
+    Frame();
+    EXPECT_EQ(stats.meshes, 16) << round;  // seen by both cameras
+    EXPECT_EQ(stats.residentMeshes, meshesBefore + 8) << round;
+    EXPECT_EQ(stats.residentTextures, texturesBefore + 9) << round;
+
+    for (GameObject* go : made) DestroyImmediate(go);
+    Frame();
+    EXPECT_EQ(stats.residentMeshes, meshesBefore) << round;
+    EXPECT_EQ(stats.residentTextures, texturesBefore) << round;
+  }
 }
 
 TEST_F(SceneDrawTest, OverlayCanvasesDrawOverTheCameras) {

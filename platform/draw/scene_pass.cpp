@@ -121,6 +121,14 @@ bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
   return drew;
 }
 
+int ScenePass::ReleaseUnused() {
+  return ReleaseExpired(meshes_, [](GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  });
+}
+
 ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {
   GpuMesh& g = meshes_[mesh.get()];
   if (g.owner.lock() == mesh && g.version == mesh->version()) return &g;

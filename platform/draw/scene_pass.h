@@ -33,6 +33,8 @@ class ScenePass {
   ~ScenePass();
   // Returns whether any camera drew (else the caller clears the frame).
   bool Draw(int width, int height, FrameStats& stats);
+  // Frees the buffers of meshes that no longer exist; returns how many are held.
+  int ReleaseUnused();
 
   struct Vertex {
     float x, y, z, nx, ny, nz, u, v;

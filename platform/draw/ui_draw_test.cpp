@@ -217,5 +217,25 @@ TEST_F(UiDrawTest, BatchingKeepsDrawCallsFarBelowTheNodeCount) {
   EXPECT_LE(stats.drawCalls, 2);
 }
 
+TEST_F(UiDrawTest, DrawersComeAndGoBesideALiveOne) {
+  // A text and an image, so that each drawer makes its programs, buffers,
+  // glyph atlas and font faces, and frees them again.
+  Canvas* canvas = MakeCanvas();
+  Paint(Node("Red", canvas->transform(), {0, 0}, {100, 60}), Color::red());
+  auto* text = Node("Label", canvas->transform(), {0, 80}, {200, 40})->gameObject()->AddComponent<Text>();
+  text->SetText("Again");
+  for (int i = 0; i < 5; ++i) {
+    auto other = OffscreenDrawer::Create(64 + i * 16, 48);
+    ASSERT_NE(other, nullptr) << i;
+    runtime.Step(1.0 / 60.0);
+    other->Draw();
+    EXPECT_TRUE(Near(other->Capture().At(other->width() / 2, 24), kRed)) << i;
+  }
+  // The test program's own drawer still draws.
+  Picture p = Frame();
+  EXPECT_TRUE(Near(At(p, 160, 120), kRed));
+  EXPECT_GT(CountDiffering(p, 60, 180, 260, 220, kBlack, true), 20);
+}
+
 }  // namespace
 }  // namespace cv::draw

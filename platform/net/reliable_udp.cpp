@@ -177,6 +177,7 @@ bool ReliableUdpCore::Open(std::string* error) {
     }
     return false;
   }
+  host_->maximumPacketSize = settings_.maxDatagramBytes;
   slots_.assign(host_->peerCount, Slot{});
   {
     std::lock_guard<std::mutex> lock(RegistryMutex());

@@ -48,6 +48,10 @@ struct ReliableUdpSettings {
   // resend of the request goes after reconnectDelayMs.
   std::uint32_t maxConnectAttempts = 10;
   std::uint32_t reconnectDelayMs = 500;
+  // Largest datagram sent or taken. A larger send is dropped; a larger one
+  // arriving never reaches the listener. The library alone would take 32 MB
+  // in one, which one connection could use to hold the receiver's thread.
+  std::size_t maxDatagramBytes = 64 * 1024;
   UdpSimulation simulation;
   std::uint32_t simulationSeed = 0;  // 0: a random seed
 };

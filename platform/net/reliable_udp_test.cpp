@@ -358,6 +358,38 @@ TEST(ReliableUdpTest, GarbageAtThePortDoesNotDisturbAConnection) {
   EXPECT_TRUE(client.events.disconnected.empty());
 }
 
+// The library alone takes datagrams of up to 32 MB, which one connection
+// could use to hold the receiver's thread (and, for a datagram of many
+// small requests, its memory).
+TEST(ReliableUdpTest, DatagramsOverTheLimitAreNeitherSentNorTaken) {
+  ReliableUdpSettings big = Fast();
+  big.maxDatagramBytes = 1 << 20;
+  Node server = MakeServer();
+  Node client = MakeClient(big);
+  Connect(client, server);
+  const UdpConnection& toServer = client.events.connected[0];
+  const UdpConnection& toClient = server.events.connected[0];
+  const ReliableUdpSettings defaults;
+  const std::vector<std::uint8_t> atLimit(defaults.maxDatagramBytes, 'a');
+  const std::vector<std::uint8_t> over(defaults.maxDatagramBytes + 1, 'b');
+
+  toServer.Send(atLimit, DeliveryMode::ReliableUnordered);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return server.events.received.size() == 1; }));
+  EXPECT_EQ(server.events.received[0].second, atLimit);
+
+  toServer.Send(over, DeliveryMode::ReliableUnordered);
+  toServer.Send(Bytes("after"), DeliveryMode::Unreliable);
+  toClient.Send(over, DeliveryMode::ReliableUnordered);
+  toClient.Send(Bytes("small"), DeliveryMode::ReliableUnordered);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
+    return server.events.received.size() == 2 && client.events.received.size() == 1;
+  }));
+  PumpFor({&client, &server}, 300ms);
+  EXPECT_EQ(server.events.Texts().back(), "after");
+  EXPECT_EQ(server.events.received.size(), 2u);
+  EXPECT_EQ(client.events.Texts(), std::vector<std::string>{"small"});
+}
+
 // Empty datagrams used to end ENet's read for the frame: a few of them a
 // frame held every real datagram back, so connections starved and dropped.
 TEST(ReliableUdpTest, EmptyDatagramsDoNotHoldBackTheRealOnes) {

@@ -25,7 +25,14 @@ void ColliderComponent::SetIsTrigger(bool value) {
 }
 
 Rigidbody* ColliderComponent::attachedRigidbody() const {
+  if (collider_ != nullptr) return body_.Get();
   return gameObject() != nullptr ? GetComponentInParent<Rigidbody>() : nullptr;
+}
+
+void ColliderComponent::RefreshBody() {
+  if (collider_ == nullptr) return;
+  body_ = GetComponentInParent<Rigidbody>();
+  collider_->SetBody(body_ ? body_->BodyId() : 0);
 }
 
 void ColliderComponent::OnEnable() { Attach(); }
@@ -47,12 +54,14 @@ void ColliderComponent::Attach() {
   settings.position = transform()->position();
   settings.rotation = transform()->rotation();
   settings.scale = transform()->lossyScale();
-  if (Rigidbody* body = attachedRigidbody()) settings.body = body->BodyId();
+  Rigidbody* body = GetComponentInParent<Rigidbody>();
+  if (body != nullptr) settings.body = body->BodyId();
   collider_ = physics->World().CreateCollider(shape, settings);
   if (collider_ == nullptr) {
     Console::LogError("[Physics] The collider of " + name() + " was refused");
     return;
   }
+  body_ = body;
   physics_ = physics;
   physics_->Register(this);
 }
@@ -64,12 +73,14 @@ void ColliderComponent::OnDisable() {
   }
   physics_ = nullptr;
   collider_ = nullptr;
+  body_ = nullptr;
 }
 
 void ColliderComponent::Detach() {
   if (physics_ != nullptr) physics_->Unregister(this);
   physics_ = nullptr;
   collider_ = nullptr;
+  body_ = nullptr;
 }
 
 void ColliderComponent::ShapeChanged() {
@@ -87,8 +98,6 @@ void ColliderComponent::Sync() {
   collider_->SetScale(t->lossyScale());
   const int layer = gameObject()->layer();
   if (layer != collider_->Layer()) collider_->SetLayer(layer);
-  Rigidbody* body = attachedRigidbody();
-  collider_->SetBody(body != nullptr ? body->BodyId() : 0);
 }
 
 template <typename Fn>
@@ -106,6 +115,10 @@ void ColliderComponent::Deliver(Collider& other, Fn fn) {
     if (!self || !target) return;
     fn(*h, *otherComponent);
   }
+}
+
+void Rigidbody::RelinkColliders() {
+  for (ColliderComponent* c : GetComponentsInChildren<ColliderComponent>(true)) c->RefreshBody();
 }
 
 void ColliderComponent::Relay::OnTriggerEnter(Collider& other) {

@@ -5,7 +5,8 @@
 // its component is enabled and its object active; it registers with the
 // current Physics (physics.h), and trigger contacts reach every component of
 // its object (and of its Rigidbody's object) that implements ITriggerHandler,
-// enabled or not.
+// enabled or not. A live collider keeps the link to its Rigidbody, renewed
+// when the hierarchy above it changes or a Rigidbody comes or goes.
 #include <cstdint>
 #include <memory>
 
@@ -47,12 +48,14 @@ class ColliderComponent : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void OnTransformParentChanged() override { RefreshBody(); }
   virtual ColliderShape MakeShape() const = 0;
   // Pushes a changed shape setting to the live collider.
   void ShapeChanged();
 
  private:
   friend class Physics;
+  friend class Rigidbody;
   // The world collider's listener; also how Of() knows a component's collider.
   struct Relay final : ITriggerListener {
     explicit Relay(ColliderComponent* owner) : owner(owner) {}
@@ -66,11 +69,14 @@ class ColliderComponent : public Component {
   void Attach();
   void Sync();
   void Detach();
+  // Looks the Rigidbody up again and gives the live collider its body.
+  void RefreshBody();
 
   Relay relay_{this};
   bool isTrigger_ = false;
   Physics* physics_ = nullptr;
   Collider* collider_ = nullptr;
+  Ref<Rigidbody> body_;  // while live
 };
 
 class BoxCollider final : public ColliderComponent {
@@ -156,7 +162,14 @@ class Rigidbody final : public Component {
   // Shared by the colliders of this body; never 0.
   std::uint32_t BodyId() const { return static_cast<std::uint32_t>(GetInstanceID() & 0x7FFFFFFFu) | 0x80000000u; }
 
+ protected:
+  // The colliders below take this body, or the next one up once it is gone.
+  void Awake() override { RelinkColliders(); }
+  void OnDestroy() override { RelinkColliders(); }
+
  private:
+  void RelinkColliders();
+
   bool isKinematic_ = true;
   bool useGravity_ = false;
 };

@@ -192,6 +192,48 @@ TEST_F(ColliderComponentsTest, CopiesGetTheirOwnCollider) {
             box->gameObject());
 }
 
+// The link to the body is kept, not looked up per tick: it must follow the
+// hierarchy and the bodies that come and go.
+TEST_F(ColliderComponentsTest, TheBodyLinkFollowsTheHierarchy) {
+  GameObject* jet = MakeJet("Jet", {0, 0, 0});
+  auto* jetBody = jet->GetComponent<Rigidbody>();
+  GameObject* pod = GameObject::Create("Pod");
+  pod->transform()->SetPosition({0, 0, 30});
+  auto* sphere = pod->AddComponent<SphereCollider>();
+  pod->AddComponent<TriggerLog>();
+  const auto bodyOf = [](ColliderComponent* c) { return c->collider()->Body(); };
+  EXPECT_EQ(sphere->attachedRigidbody(), nullptr);
+  EXPECT_EQ(bodyOf(sphere), 0u);
+
+  pod->transform()->SetParent(jet->transform());  // joins the jet's body
+  EXPECT_EQ(sphere->attachedRigidbody(), jetBody);
+  EXPECT_EQ(bodyOf(sphere), jetBody->BodyId());
+
+  // A body of its own, nearer than the jet's.
+  auto* podBody = pod->AddComponent<Rigidbody>();
+  EXPECT_EQ(sphere->attachedRigidbody(), podBody);
+  EXPECT_EQ(bodyOf(sphere), podBody->BodyId());
+  DestroyImmediate(podBody);
+  EXPECT_EQ(sphere->attachedRigidbody(), jetBody);
+  EXPECT_EQ(bodyOf(sphere), jetBody->BodyId());
+
+  // A branch moved off the jet leaves its body, its child included.
+  auto* model = jet->transform()->GetChild(0);
+  auto* box = model->gameObject()->GetComponent<BoxCollider>();
+  model->SetParent(nullptr);
+  EXPECT_EQ(box->attachedRigidbody(), nullptr);
+  EXPECT_EQ(bodyOf(box), 0u);
+  DestroyImmediate(jetBody);
+  EXPECT_EQ(sphere->attachedRigidbody(), nullptr);
+  EXPECT_EQ(bodyOf(sphere), 0u);
+
+  // Once apart they touch: the pod's sphere enters the model's trigger box.
+  pod->transform()->SetParent(nullptr);
+  pod->transform()->SetPosition(model->position());
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Pod enter JetModel"));
+}
+
 TEST(ColliderComponentsLifetimeTest, WithoutPhysicsCollidersStayOut) {
   Runtime runtime;
   ScopedConsoleCapture console;

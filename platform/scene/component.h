@@ -8,7 +8,8 @@
 //   FixedUpdate every fixed step; Update and LateUpdate every frame;
 //   OnDisable   each time it stops being enabled and active (its routines stop);
 //   OnDestroy   once, when destroyed (only if Awake ran);
-//   OnApplicationPause/OnApplicationFocus/OnApplicationQuit when the runtime raises them.
+//   OnApplicationPause/OnApplicationFocus/OnApplicationQuit when the runtime raises them;
+//   OnTransformParentChanged when its object or one above it gets a new parent.
 // An exception thrown from a callback is logged to the console and the rest
 // of the frame goes on.
 //
@@ -73,6 +74,7 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnApplicationQuit() {}
+  virtual void OnTransformParentChanged() {}
 
  private:
   friend class GameObject;

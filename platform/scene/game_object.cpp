@@ -128,9 +128,24 @@ void SceneInternals::RefreshTree(GameObject* go) {
   }
 }
 
+void SceneInternals::ParentChanged(GameObject* go) {
+  std::vector<GameObject*> tree;
+  CollectTree(go, tree);
+  for (Component* c : LiveComponents(tree))
+    if (!c->destroyed_) Call(c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
+}
+
 void SceneInternals::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
   out.push_back(go);
   for (Transform* child : go->transform_->children_) CollectTree(child->gameObject(), out);
+}
+
+std::vector<Component*> SceneInternals::LiveComponents(const std::vector<GameObject*>& tree) {
+  std::vector<Component*> comps;
+  for (GameObject* o : tree)
+    for (auto& c : o->components_)
+      if (!c->destroyed_ && !c->isTransform_) comps.push_back(c.get());
+  return comps;
 }
 
 void SceneInternals::Register(Component* c) {
@@ -215,10 +230,7 @@ void SceneInternals::DestroyGameObject(GameObject* go) {
   std::vector<GameObject*> tree;
   CollectTree(go, tree);
   // Leave the hierarchy first, so that callbacks see the object gone from its parent.
-  std::vector<Component*> comps;
-  for (GameObject* o : tree)
-    for (auto& c : o->components_)
-      if (!c->destroyed_ && !c->isTransform_) comps.push_back(c.get());
+  const std::vector<Component*> comps = LiveComponents(tree);
   for (Component* c : comps) c->destroyed_ = true;
   for (Component* c : comps) {
     if (c->enableCalled_) {

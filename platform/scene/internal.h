@@ -85,6 +85,8 @@ struct SceneInternals {
   // object's state: Awake, OnEnable or OnDisable as needed.
   static void Refresh(Component* c);
   static void RefreshTree(GameObject* go);
+  // OnTransformParentChanged for every live component of go and below it.
+  static void ParentChanged(GameObject* go);
   static bool IsLive(const GameObject* go);
 
   static void Register(Component* c);
@@ -97,6 +99,8 @@ struct SceneInternals {
   static void AttachChild(GameObject* go, Transform* parent);
   static void SetSceneTree(GameObject* go, Scene* scene);
   static void CollectTree(GameObject* go, std::vector<GameObject*>& out);
+  // The components of the tree not destroyed, Transforms left out.
+  static std::vector<Component*> LiveComponents(const std::vector<GameObject*>& tree);
 
   static void DestroyNow(Object* object);
   static void DestroyGameObject(GameObject* go);

@@ -7,7 +7,7 @@
 
 namespace cv {
 namespace detail {
-thread_local CloneRefs* tCloneRefs = nullptr;
+constinit thread_local CloneRefs* tCloneRefs = nullptr;
 }
 
 namespace {

@@ -27,7 +27,9 @@ struct ObjectLife {
 struct CloneRefs {
   std::unordered_set<RefBase*> refs;
 };
-extern thread_local CloneRefs* tCloneRefs;
+// constinit: without it other files reach the variable through GCC's TLS
+// wrapper function, whose address UBSan wrongly reports as null.
+extern constinit thread_local CloneRefs* tCloneRefs;
 }  // namespace detail
 
 class Object {

@@ -168,6 +168,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 parentScale = parent ? parent->lossyScale() : Vector3::one();
     localScale_ = InverseScale(parentScale, worldScale);
   }
+  SceneInternals::ParentChanged(go);
   SceneInternals::RefreshTree(go);
 }
 

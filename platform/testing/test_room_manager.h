@@ -43,7 +43,6 @@ class TestRoomManager {
  private:
   void Record(Call call);
 
-  TestHttpServer http_;
   std::string assignedId_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -51,6 +50,8 @@ class TestRoomManager {
   bool terminate_ = false;
   int failRegistration_ = 0;
   int terminationPolls_ = 0;
+  // Last, so that it stops before the state its handlers write goes.
+  TestHttpServer http_;
 };
 
 }  // namespace cv::testing

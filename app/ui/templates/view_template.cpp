@@ -49,6 +49,8 @@ Button* ViewTemplate::AddButton(const std::string& name, Transform* parent, cons
   auto* button = rect->gameObject()->AddComponent<Button>();
   button->targetGraphic = image;
   Text* text = AddText("Text", rect->transform(), label, Vector2::zero(), size);
+  // Dark on the plain (white) button, or the label cannot be read.
+  text->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));
   if (labelOut) *labelOut = text;
   return button;
 }
@@ -74,6 +76,8 @@ Toggle* ViewTemplate::AddToggle(const std::string& name, Transform* parent, cons
   check->raycastTarget = false;
   toggle->graphic = check;
   Text* text = AddText("Text", rect->transform(), label, Vector2::zero(), size);
+  // Dark on the plain (white) button, or the label cannot be read.
+  text->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));
   if (labelOut) *labelOut = text;
   return toggle;
 }

@@ -42,8 +42,7 @@ int DrawTest::CountDiffering(const Picture& p, int x0, int y0, int x1, int y1, c
 }
 
 std::string SaveUnderBuild(const Picture& p, const std::string& name) {
-  const char* dir = std::getenv("CORVANTIS_BINARY_DIR");
-  std::filesystem::path folder = std::filesystem::path(dir ? dir : ".") / "screenshots";
+  const std::filesystem::path folder = CORVANTIS_SCREENSHOT_DIR;
   std::filesystem::create_directories(folder);
   const std::string path = (folder / name).string();
   WritePng(path, p);

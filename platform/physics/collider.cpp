@@ -39,12 +39,6 @@ void Collider::SetBody(std::uint32_t body) {
 }
 
 void Collider::SetPose(const Vector3& position, const Quaternion& rotation) {
-  // Pushed every step; a collider that has not moved keeps its broadphase
-  // entry, whose update costs far more than this check.
-  if (position.x == position_.x && position.y == position_.y && position.z == position_.z &&
-      rotation.x == rotation_.x && rotation.y == rotation_.y && rotation.z == rotation_.z &&
-      rotation.w == rotation_.w)
-    return;
   position_ = position;
   rotation_ = rotation;
   world_->UpdatePose(*this);

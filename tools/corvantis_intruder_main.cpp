@@ -6,15 +6,21 @@
 //       sends N empty UDP datagrams a second (default 400) and holds N
 //       connections that never say "ready" (default 10), for S seconds;
 //       connections the server closes are not made again.
+//   corvantis-intruder --host 127.0.0.1 --port P --seconds S --half-open N [--resend R]
+//       replays a real client's connect request from N sockets that never
+//       complete the handshake, again every R seconds (default 30), for S
+//       seconds: each takes one of the server's slots until it gives up on it.
 //   corvantis-intruder --host 127.0.0.1 --port P --ready PLAYER --match ID
 //       connects, says "ready" as PLAYER for the match and waits (at most
 //       15 s) for the server to close the connection: exit 0 when it did.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +94,69 @@ int Harass(const std::string& host, int port, double seconds, int junkRate, int 
   return 0;
 }
 
+// A real client's first datagram, its connect request, caught by a socket of
+// our own so that nobody answers it.
+std::string CaptureConnectRequest() {
+  UdpSocket sink;
+  std::string error;
+  if (!sink.Bind("127.0.0.1", 0, &error)) return {};
+  std::mutex mutex;
+  std::string request;
+  sink.StartReceiving([&](std::string_view datagram, const Endpoint&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (request.empty()) request.assign(datagram);
+  });
+  Connection c;
+  c.client.Connect("127.0.0.1", sink.LocalPort(), [](const ConnectResult&) {});
+  const auto deadline = Clock::now() + 2s;
+  while (Clock::now() < deadline) {
+    c.Poll();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!request.empty()) break;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  sink.Close();
+  std::lock_guard<std::mutex> lock(mutex);
+  return request;
+}
+
+int HoldHalfOpen(const std::string& host, int port, double seconds, int count, double resend) {
+  const std::string request = CaptureConnectRequest();
+  if (request.empty()) {
+    std::fprintf(stderr, "cannot capture a connect request\n");
+    return 1;
+  }
+  std::vector<std::unique_ptr<UdpSocket>> forgers;
+  std::atomic<int> answers{0};
+  for (int i = 0; i < count; ++i) {
+    auto socket = std::make_unique<UdpSocket>();
+    std::string error;
+    if (!socket->Bind("127.0.0.1", 0, &error)) {
+      std::fprintf(stderr, "cannot open a UDP socket: %s\n", error.c_str());
+      return 1;
+    }
+    socket->StartReceiving([&answers](std::string_view, const Endpoint&) { ++answers; });
+    forgers.push_back(std::move(socket));
+  }
+  std::printf("INTRUDER %d half-open handshakes, again every %g s, for %g s\n", count, resend, seconds);
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto every = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(resend));
+  int rounds = 0;
+  for (auto next = start; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    if (Clock::now() < next) continue;
+    for (auto& f : forgers) f->SendTo(host, static_cast<std::uint16_t>(port), request);
+    ++rounds;
+    next += every;
+  }
+  for (auto& f : forgers) f->Close();
+  std::printf("INTRUDER half-open=%d rounds=%d answers=%d\n", count, rounds, answers.load());
+  return 0;
+}
+
 int ForgeReady(const std::string& host, int port, const std::string& player, const std::string& match) {
   Connection c;
   Router router(&c.client);
@@ -131,6 +200,11 @@ int main(int argc, char** argv) {
   if (args.count("--ready")) return ForgeReady(host, port, args["--ready"], args["--match"]);
   const double seconds = args.count("--seconds") ? std::atof(args["--seconds"].c_str()) : 10.0;
   const int junkRate = args.count("--junk-rate") ? std::atoi(args["--junk-rate"].c_str()) : 400;
+  if (args.count("--half-open")) {
+    const double resend = args.count("--resend") ? std::atof(args["--resend"].c_str()) : 30.0;
+    return HoldHalfOpen(host, port, std::min(seconds, 600.0), std::atoi(args["--half-open"].c_str()),
+                        std::max(resend, 0.1));
+  }
   const int idle = args.count("--idle") ? std::atoi(args["--idle"].c_str()) : 10;
   return Harass(host, port, std::min(seconds, 600.0), junkRate, idle);
 }

@@ -39,10 +39,14 @@ ReadResult<Json> FilePersistency::ReadJson(std::string_view name) {
   std::string error;
   auto text = ReadWholeFile(*path, &error);
   if (!text) return {std::nullopt, "[FilePersistency] Cannot read " + *path + ": " + error};
+  // The parser's own message quotes the text it stopped at, which may be a
+  // secret (the credentials file); only the position is reported.
   try {
     return {serializer_->DeserializeObject(*text), {}};
-  } catch (const std::exception& e) {
-    return {std::nullopt, "[FilePersistency] Cannot parse " + *path + ": " + e.what()};
+  } catch (const Json::parse_error& e) {
+    return {std::nullopt, "[FilePersistency] Cannot parse " + *path + ": not JSON at byte " + std::to_string(e.byte)};
+  } catch (const std::exception&) {
+    return {std::nullopt, "[FilePersistency] Cannot parse " + *path + ": not JSON"};
   }
 }
 

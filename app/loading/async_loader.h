@@ -67,32 +67,19 @@ class AsyncOperationGroup : public std::enable_shared_from_this<AsyncOperationGr
   AsyncLoadStarter starter_;
 };
 
-class SceneAsyncAdditiveOperationGroup final : public AsyncOperationGroup {
+// The three kinds differ only in the load each record starts.
+template <AsyncLoadKind Kind>
+class KindOperationGroup final : public AsyncOperationGroup {
  public:
-  SceneAsyncAdditiveOperationGroup(GroupCallback onGroupCompleted, std::vector<AsyncOperationData> operationData,
-                                   AsyncLoadStarter starter = StartPlatformLoad)
-      : AsyncOperationGroup(AsyncLoadKind::SceneAdditive, std::move(onGroupCompleted), std::move(operationData),
-                            std::move(starter)) {}
+  KindOperationGroup(GroupCallback onGroupCompleted, std::vector<AsyncOperationData> operationData,
+                     AsyncLoadStarter starter = StartPlatformLoad)
+      : AsyncOperationGroup(Kind, std::move(onGroupCompleted), std::move(operationData), std::move(starter)) {}
   std::vector<AsyncLoadOperationPtr> Execute() override { return ExecuteAll(); }
 };
 
-class AssetBundleAsyncOperationGroup final : public AsyncOperationGroup {
- public:
-  AssetBundleAsyncOperationGroup(GroupCallback onGroupCompleted, std::vector<AsyncOperationData> operationData,
-                                 AsyncLoadStarter starter = StartPlatformLoad)
-      : AsyncOperationGroup(AsyncLoadKind::AssetBundle, std::move(onGroupCompleted), std::move(operationData),
-                            std::move(starter)) {}
-  std::vector<AsyncLoadOperationPtr> Execute() override { return ExecuteAll(); }
-};
-
-class SceneAsyncUnloadOperationGroup final : public AsyncOperationGroup {
- public:
-  SceneAsyncUnloadOperationGroup(GroupCallback onGroupCompleted, std::vector<AsyncOperationData> operationData,
-                                 AsyncLoadStarter starter = StartPlatformLoad)
-      : AsyncOperationGroup(AsyncLoadKind::SceneUnload, std::move(onGroupCompleted), std::move(operationData),
-                            std::move(starter)) {}
-  std::vector<AsyncLoadOperationPtr> Execute() override { return ExecuteAll(); }
-};
+using SceneAsyncAdditiveOperationGroup = KindOperationGroup<AsyncLoadKind::SceneAdditive>;
+using AssetBundleAsyncOperationGroup = KindOperationGroup<AsyncLoadKind::AssetBundle>;
+using SceneAsyncUnloadOperationGroup = KindOperationGroup<AsyncLoadKind::SceneUnload>;
 
 class AsyncLoader final : public IAsyncGroupProgressSource, public std::enable_shared_from_this<AsyncLoader> {
  public:

@@ -4,6 +4,7 @@
 // loader fills every record listed in it.
 #include "app/config/remote_config.h"
 #include "app/model/game_data.h"
+#include "app/model/leagues_data.h"
 
 namespace cv {
 
@@ -11,6 +12,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
  public:
   MetagameConfigCollection() {
     Add(&constantsData);
+    Add(&leaguesData);
     Add(&rankData);
     Add(&ratingData);
     Add(&aircraftData);
@@ -22,6 +24,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
   MetagameConfigCollection& operator=(const MetagameConfigCollection&) = delete;
 
   ConstantsData constantsData;
+  LeaguesData leaguesData;
   RankData rankData;
   RatingData ratingData;
   MetagameAircraftData aircraftData;

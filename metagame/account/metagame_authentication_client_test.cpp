@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/core/frame_thread_dispatcher.h"
+#include "app/log/logger.h"
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
 #include "intermediate.pb.h"
@@ -233,6 +234,26 @@ TEST_F(AuthenticationClientTest, UnusableCredentialsFailBeforeAnyRequestAndAreNe
   ASSERT_TRUE(missing.second.has_value());
   EXPECT_EQ(missing.second->Code, MetagameAuthenticationClient::kCredentialsErrorCode);
   EXPECT_TRUE(server->Arrived().empty());
+}
+
+TEST_F(AuthenticationClientTest, ADamagedCredentialsFileIsLoggedWithoutItsToken) {
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  for (const char* content : {R"({"Id":"p-1","SecurityToken":"s3cr3t-tok)", R"({"Id":"p-1","SecurityToken":"s3cr3t-tok"}x)",
+                              R"({"Id":"p-1","SecurityToken":s3cr3t-tok"})"}) {
+    SCOPED_TRACE(content);
+    std::ofstream(File("auth.json"), std::ios::trunc) << content;
+    Build();
+    ScopedConsoleCapture console;
+    for (auto task : {auth->Authenticate(), auth->Create()}) {
+      AuthenticationResult result = Wait(task);
+      ASSERT_TRUE(result.second.has_value());
+      EXPECT_EQ(result.second->Code, MetagameAuthenticationClient::kCredentialsErrorCode);
+      EXPECT_EQ(result.second->Msg.value_or("").find("s3cr3t"), std::string::npos);
+    }
+    EXPECT_TRUE(console.Contains("The stored credentials cannot be read"));
+    EXPECT_FALSE(console.Contains("s3cr3t"));
+  }
+  Logger::Install(nullptr);
 }
 
 TEST_F(AuthenticationClientTest, AThrowingResultHookCompletesTheOperationWithAnError) {

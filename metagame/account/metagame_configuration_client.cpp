@@ -11,6 +11,19 @@
 #include "protos/get_configs_response.pb.h"
 
 namespace cv {
+namespace {
+
+// Files the app keeps beside the configuration cache.
+bool IsReservedFileName(const std::string& name) {
+  for (const char* reserved : {"auth.json", "authStag.json", "authLocal.json", "settings.json"})
+    if (name == reserved) return true;
+  return false;
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
 
 MetagameConfigurationClient::MetagameConfigurationClient(std::vector<ConfigInfo> configSpecs,
                                                          IMetagameRequestHandler& requestHandler,
@@ -72,6 +85,12 @@ Task<std::optional<MetagameError>> MetagameConfigurationClient::GetConfigs(const
       if (!registered && config.data().empty()) continue;
       if (!FilePersistency::IsValidFileName(name)) {
         Logger::Error("[MetagameConfigurationClient] Skipped a configuration with an invalid name: {0}", name);
+        continue;
+      }
+      // The cache shares its folder with the credentials and the settings:
+      // a document the game never asked for must not replace them.
+      if (!registered && IsReservedFileName(name)) {
+        Logger::Error("[MetagameConfigurationClient] Skipped a configuration named like a file of the app: {0}", name);
         continue;
       }
       WriteResult written = persistency_->WriteJson(name, Json(Base64Encode(config.data())));

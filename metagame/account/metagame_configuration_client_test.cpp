@@ -168,6 +168,21 @@ TEST_F(ConfigurationClientTest, OtherNamesAreStoredOnlyWithContentNeverHandedOnA
   EXPECT_EQ(hooks.calls, std::vector<std::string>{R"({"k":1})"});
 }
 
+TEST_F(ConfigurationClientTest, AnUnaskedDocumentNamedLikeTheCredentialsOrSettingsIsNotStored) {
+  ScopedConsoleCapture console;
+  const std::string credentials = R"({"Id":"p-1","SecurityToken":"kept"})";
+  std::ofstream(folder / "auth.json") << credentials;
+  Build();
+  Answer({{"corvantis", R"({"k":1})"}, {"auth.json", R"({"Id":"x","SecurityToken":"y"})"},
+          {"authStag.json", R"({"x":1})"}, {"settings.json", R"({"x":1})"}});
+  EXPECT_FALSE(Get().has_value());
+  EXPECT_EQ(ReadText(folder / "auth.json"), credentials);
+  EXPECT_FALSE(fs::exists(folder / "authStag.json"));
+  EXPECT_FALSE(fs::exists(folder / "settings.json"));
+  EXPECT_TRUE(console.Contains("named like a file of the app: auth.json"));
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{R"({"k":1})"});
+}
+
 TEST_F(ConfigurationClientTest, AnUnreadableCopyCountsAsAbsent) {
   for (const char* text : {"not json", "42", R"("%%%")"}) {
     SCOPED_TRACE(text);

@@ -1,5 +1,7 @@
 #include "platform/net/reliable_udp.h"
 
+#include "platform/core/console.h"
+
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -81,12 +83,21 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
 
  private:
   static constexpr std::int32_t kEveryone = 0;
+  static constexpr auto kLogInterval = std::chrono::seconds(30);
+  static constexpr std::size_t kMaxLoggedSources = 1024;
 
-  enum class SlotState { Free, Connecting, Connected };
+  // Handshake: another host's request that has not completed yet.
+  enum class SlotState { Free, Connecting, Handshake, Connected };
   struct Slot {
     SlotState state = SlotState::Free;
     std::int32_t id = 0;
     SteadyClock::time_point deadline{};
+    enet_uint32 connectId = 0;  // tells a Handshake slot's request from a later one
+  };
+  // Dropped handshakes of one source address, for a log line now and then.
+  struct DroppedHandshakes {
+    SteadyClock::time_point lastLogged{};
+    std::uint32_t unlogged = 0;
   };
   struct Delayed {
     SteadyClock::time_point due;
@@ -105,6 +116,8 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   void Deliver(std::int32_t target, enet_uint8 channel, ENetPacket* packet);
   void ReleaseDueSends();
   void ExpireConnects(std::vector<std::int32_t>& failed);
+  void ExpireHandshakes();
+  void LogDroppedHandshakes(SteadyClock::time_point now);
   void Handle(const ENetEvent& event, IReliableUdpListener& listener);
   void ServiceUntilDrained(IReliableUdpListener& listener);
   void Destroy();
@@ -116,6 +129,7 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   std::int32_t lastId_ = 0;
   std::vector<std::int32_t> abandoned_;  // connect attempts to report as failed
   std::vector<Delayed> delayed_;         // a min-heap on (due, order)
+  std::unordered_map<std::string, DroppedHandshakes> droppedHandshakes_;
   std::uint64_t delayedOrder_ = 0;
   SteadyClock::time_point lastReliableDue_[kChannelCount]{};
   std::mt19937 rng_;
@@ -336,13 +350,63 @@ void ReliableUdpCore::ExpireConnects(std::vector<std::int32_t>& failed) {
   }
 }
 
+// Incoming requests get no event from the library until they complete, and
+// it would keep an unanswered one for its full timeout (30 s and more).
+void ReliableUdpCore::ExpireHandshakes() {
+  const SteadyClock::time_point now = SteadyClock::now();
+  bool dropped = false;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (slot.state == SlotState::Connecting || slot.state == SlotState::Connected) continue;
+    ENetPeer& peer = host_->peers[i];
+    const bool pending = peer.state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                         peer.state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    if (!pending) {
+      slot = Slot{};
+    } else if (slot.state == SlotState::Free || slot.connectId != peer.connectID) {
+      slot.state = SlotState::Handshake;
+      slot.connectId = peer.connectID;
+      slot.deadline = now + std::chrono::milliseconds(settings_.handshakeTimeoutMs);
+    } else if (slot.deadline <= now) {
+      // Silently: an answer would go to an address the request may have forged.
+      char ip[64] = "?";
+      enet_address_get_host_ip(&peer.address, ip, sizeof ip);
+      enet_peer_reset(&peer);
+      slot = Slot{};
+      if (droppedHandshakes_.size() >= kMaxLoggedSources && droppedHandshakes_.count(ip) == 0) {
+        std::erase_if(droppedHandshakes_, [&](const auto& e) {
+          return e.second.unlogged == 0 && now - e.second.lastLogged >= kLogInterval;
+        });
+        if (droppedHandshakes_.size() >= kMaxLoggedSources) continue;
+      }
+      ++droppedHandshakes_[ip].unlogged;
+      dropped = true;
+    }
+  }
+  if (dropped) LogDroppedHandshakes(now);
+}
+
+// One line per source address at most every kLogInterval, with the count since.
+void ReliableUdpCore::LogDroppedHandshakes(SteadyClock::time_point now) {
+  for (auto& [ip, source] : droppedHandshakes_) {
+    if (source.unlogged == 0) continue;
+    if (source.lastLogged != SteadyClock::time_point{} && now - source.lastLogged < kLogInterval) continue;
+    Console::LogWarning("[ReliableUdp] Dropped " + std::to_string(source.unlogged) + " connection request(s) from " +
+                        ip + " that did not complete the handshake within " +
+                        std::to_string(settings_.handshakeTimeoutMs) + " ms");
+    source.lastLogged = now;
+    source.unlogged = 0;
+  }
+}
+
 void ReliableUdpCore::Handle(const ENetEvent& event, IReliableUdpListener& listener) {
   switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT: {
       Slot& slot = SlotOf(event.peer);
-      if (slot.state == SlotState::Free) {
+      if (slot.state != SlotState::Connecting) {
         if (!settings_.acceptConnections) {
           enet_peer_reset(event.peer);
+          slot = Slot{};
           return;
         }
         slot.id = NextId();
@@ -395,7 +459,10 @@ void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
   }
   ServiceUntilDrained(listener);
   failed.clear();
-  if (!stopped_) ExpireConnects(failed);
+  if (!stopped_) {
+    ExpireConnects(failed);
+    ExpireHandshakes();
+  }
   for (std::int32_t id : failed) {
     if (stopped_) break;
     listener.OnConnectFailed(id);

@@ -48,6 +48,13 @@ struct ReliableUdpSettings {
   // resend of the request goes after reconnectDelayMs.
   std::uint32_t maxConnectAttempts = 10;
   std::uint32_t reconnectDelayMs = 500;
+  // A request from another host holds a slot from its first datagram on. One
+  // that has not completed the handshake within this time is dropped and its
+  // slot freed, so forged requests cannot keep the host full. A real handshake
+  // takes one round trip; the library resends its answer after 0.5, 1.5 s, so
+  // 3 s also covers a slow, lossy link. A dropped peer's next request starts
+  // afresh.
+  std::uint32_t handshakeTimeoutMs = 3000;
   // Largest datagram sent or taken. A larger send is dropped; a larger one
   // arriving never reaches the listener. The library alone would take 32 MB
   // in one, which one connection could use to hold the receiver's thread.

@@ -1,14 +1,19 @@
 #include "platform/net/reliable_udp.h"
 
+#include "platform/core/console.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -410,6 +415,165 @@ TEST(ReliableUdpTest, EmptyDatagramsDoNotHoldBackTheRealOnes) {
   server.host->Poll(server.events);
   close(junk);
   EXPECT_EQ(server.events.Texts(), std::vector<std::string>{"behind the junk"});
+}
+
+// A plain UDP socket on loopback that never blocks: a forger, or a relay.
+struct RawSocket {
+  int fd = -1;
+  std::uint16_t port = 0;
+  RawSocket() {
+    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t len = sizeof at;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
+    port = ntohs(at.sin_port);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+  ~RawSocket() { ::close(fd); }
+  RawSocket(const RawSocket&) = delete;
+  RawSocket& operator=(const RawSocket&) = delete;
+  void SendTo(std::uint16_t to, const std::vector<std::uint8_t>& bytes) const {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(to);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  }
+  // One datagram if one waits; `from` gets its source port.
+  std::optional<std::vector<std::uint8_t>> Receive(std::uint16_t* from = nullptr) const {
+    std::uint8_t buf[2048];
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&at), &len);
+    if (n < 0) return std::nullopt;
+    if (from) *from = ntohs(at.sin_port);
+    return std::vector<std::uint8_t>(buf, buf + n);
+  }
+};
+
+// A real client's first datagram: its connect request, caught before it
+// reaches anyone, to be replayed from sockets that never answer.
+std::vector<std::uint8_t> CaptureConnectRequest() {
+  RawSocket sink;
+  Node client = MakeClient();
+  std::string error;
+  EXPECT_NE(client.host->Connect("127.0.0.1", sink.port, &error), 0) << error;
+  std::optional<std::vector<std::uint8_t>> request;
+  PumpUntil({&client}, [&] { return (request = sink.Receive()).has_value(); });
+  EXPECT_TRUE(request.has_value());
+  return request.value_or(std::vector<std::uint8_t>{});
+}
+
+// Forged requests that never complete the handshake used to hold every slot
+// for the library's full timeout (30 s and more), shutting real devices out.
+TEST(ReliableUdpTest, UnfinishedHandshakesGiveUpTheirSlots) {
+  const std::vector<std::uint8_t> request = CaptureConnectRequest();
+  ASSERT_FALSE(request.empty());
+  ReliableUdpSettings s = Fast();
+  s.handshakeTimeoutMs = 500;
+  Node server = MakeServer(3, s);
+  ScopedConsoleCapture console;
+
+  std::vector<std::unique_ptr<RawSocket>> forgers;
+  for (int i = 0; i < 3; ++i) {
+    forgers.push_back(std::make_unique<RawSocket>());
+    forgers.back()->SendTo(server.host->LocalPort(), request);
+  }
+  // Each forger gets the host's answer, so each holds a slot.
+  std::set<int> answered;
+  ASSERT_TRUE(PumpUntil({&server}, [&] {
+    for (std::size_t i = 0; i < forgers.size(); ++i) {
+      if (forgers[i]->Receive()) answered.insert(static_cast<int>(i));
+    }
+    return answered.size() == forgers.size();
+  }));
+
+  Node early = MakeClient();
+  const std::int32_t refused = ConnectTo(early, server);
+  ASSERT_TRUE(PumpUntil({&early, &server}, [&] { return !early.events.failed.empty(); }));
+  EXPECT_EQ(early.events.failed, std::vector<std::int32_t>{refused});
+
+  // Past the deadline the slots are free again: every real device gets in.
+  Node a = MakeClient(), b = MakeClient(), c = MakeClient();
+  PumpFor({&server}, 500ms);
+  Connect(a, server);
+  Connect(b, server);
+  Connect(c, server);
+  EXPECT_EQ(server.host->ConnectionCount(), 3u);
+  EXPECT_EQ(server.events.connected.size(), 3u);
+  EXPECT_TRUE(server.events.disconnected.empty());
+
+  // One line for the source, not one per request; the next ones wait.
+  std::vector<std::string> warnings;
+  for (const auto& line : console.Lines()) {
+    if (line.text.find("did not complete the handshake") != std::string::npos) warnings.push_back(line.text);
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Dropped 3 connection request(s) from 127.0.0.1"), std::string::npos) << warnings[0];
+
+  a.events.connected[0].Disconnect();
+  PumpUntil({&a, &server}, [&] { return server.events.disconnected.size() == 1; });
+  forgers[0]->SendTo(server.host->LocalPort(), request);
+  PumpFor({&server}, 800ms);
+  Node d = MakeClient();
+  Connect(d, server);
+  int moreWarnings = 0;
+  for (const auto& line : console.Lines()) moreWarnings += line.text.find("handshake") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(moreWarnings, 1);
+}
+
+// The deadline must not cut a real handshake on a slow link: a relay holds
+// every datagram back 250 ms each way.
+TEST(ReliableUdpTest, ASlowHandshakeWithinTheDeadlineCompletes) {
+  ReliableUdpSettings s = Fast();
+  s.handshakeTimeoutMs = 1000;
+  s.disconnectTimeoutMs = 5000;
+  Node server = MakeServer(2, s);
+  ReliableUdpSettings slow = Fast();
+  slow.disconnectTimeoutMs = 5000;
+  slow.maxConnectAttempts = 10;
+  slow.reconnectDelayMs = 500;
+  Node client = MakeClient(slow);
+
+  RawSocket toClient, toServer;
+  struct Held {
+    std::chrono::steady_clock::time_point due;
+    bool toServer;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::deque<Held> held;
+  std::uint16_t clientPort = 0;
+  const auto relay = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    while (auto d = toClient.Receive(&clientPort)) held.push_back({now + 250ms, true, *d});
+    while (auto d = toServer.Receive()) held.push_back({now + 250ms, false, *d});
+    while (!held.empty() && held.front().due <= now) {
+      if (held.front().toServer) {
+        toServer.SendTo(server.host->LocalPort(), held.front().bytes);
+      } else {
+        toClient.SendTo(clientPort, held.front().bytes);
+      }
+      held.pop_front();
+    }
+  };
+  std::string error;
+  ASSERT_NE(client.host->Connect("127.0.0.1", toClient.port, &error), 0) << error;
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
+    relay();
+    return !client.events.connected.empty() && !server.events.connected.empty();
+  }, 4000ms));
+  // It stays up past the deadline.
+  PumpUntil({&client, &server}, [&] {
+    relay();
+    return false;
+  }, 1500ms);
+  EXPECT_EQ(server.host->ConnectionCount(), 1u);
+  EXPECT_TRUE(server.events.disconnected.empty());
+  EXPECT_TRUE(client.events.disconnected.empty());
+  EXPECT_TRUE(client.events.failed.empty());
 }
 
 }  // namespace

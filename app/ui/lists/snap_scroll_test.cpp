@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/templates/view_template.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/testing/ui_driver.h"
@@ -18,11 +19,7 @@ namespace cv {
 namespace {
 
 RectTransform* Node(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
-  GameObject* go = GameObject::Create(name, parent);
-  auto* rt = go->AddComponent<RectTransform>();
-  rt->SetSizeDelta(size);
-  rt->SetAnchoredPosition(position);
-  return rt;
+  return ViewTemplate::Node(name, parent, position, size);
 }
 
 class StripTest : public ::testing::Test {

@@ -1,0 +1,42 @@
+#include "app/ui/templates/view_template.h"
+#include "app/ui/topbar/top_bar.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/rect_transform.h"
+
+namespace cv {
+
+TopBar* AddTopBar(const std::string& name, Transform* parent) {
+  RectTransform* strip = ViewTemplate::Node(name, parent, {0, 310}, {1280, 100});
+  auto* bar = strip->gameObject()->AddComponent<TopBar>();
+  Transform* t = strip->transform();
+
+  bar->backButton = ViewTemplate::AddButton("BackButton", t, "<", {-590, 0}, {80, 80});
+  bar->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", t, {-420, 20}, {240, 40});
+  bar->changeNameButton = ViewTemplate::AddButton("ChangeNameButton", t, "", {-420, 20}, {240, 40});
+  bar->changeFlagButton = ViewTemplate::AddButton("ChangeFlagButton", t, "", {-560, -70}, {60, 40});
+  bar->playerRankView = ViewTemplate::AddPlayerRankView("PlayerRank", t, {-420, -25}, {240, 40});
+  bar->ranksButton = ViewTemplate::AddButton("RanksButton", t, "", {-330, -25}, {60, 40});
+  bar->viewTitleText = ViewTemplate::AddText("Title", t, "", {-130, 0}, {300, 60});
+  bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {70, 0}, {120, 60});
+  bar->fuelButton = ViewTemplate::AddButton("FuelButton", t, "+", {150, 0}, {40, 40});
+  bar->softCurrency = ViewTemplate::AddText("SoftCurrency", t, "0", {250, 0}, {120, 50});
+  bar->softCurrencyButton = ViewTemplate::AddButton("SoftCurrencyButton", t, "+", {330, 0}, {40, 40});
+  bar->hardCurrency = ViewTemplate::AddText("HardCurrency", t, "0", {410, 0}, {120, 50});
+  bar->hardCurrencyButton = ViewTemplate::AddButton("HardCurrencyButton", t, "+", {490, 0}, {40, 40});
+  bar->playerLeagueView = ViewTemplate::AddPlayerLeagueView("PlayerLeague", t, {0, -70}, {240, 40});
+  bar->leagueButton = ViewTemplate::AddButton("LeagueButton", t, "", {130, -70}, {40, 40});
+  bar->rankingButton = ViewTemplate::AddButton("RankingButton", t, "", {540, 0}, {40, 40});
+  bar->chatButton = ViewTemplate::AddButton("ChatButton", t, "", {580, -70}, {40, 40});
+  bar->settingsButton = ViewTemplate::AddButton("SettingsButton", t, "", {600, 0}, {40, 40});
+
+  RectTransform* highlight = ViewTemplate::Node("BackButtonHighlight", t, {-590, -80}, {200, 60});
+  auto* h = highlight->gameObject()->AddComponent<ButtonHighlight>();
+  h->text = ViewTemplate::AddText("Text", highlight->transform(), "", {0, 0}, {200, 40});
+  h->arrow = ViewTemplate::AddImage("Arrow", highlight->transform(), {0, 30}, {30, 30})->gameObject();
+  h->arrow->GetComponent<Image>()->raycastTarget = false;
+  highlight->gameObject()->SetActive(false);
+  bar->BackButtonHighlight = h;
+  return bar;
+}
+
+}  // namespace cv

@@ -14,8 +14,10 @@ const std::thread::id gProcessMainThread = std::this_thread::get_id();
 }  // namespace
 
 MainThreadQueue& MainThreadQueue::Instance() {
-  static MainThreadQueue queue;
-  return queue;
+  // Never destroyed: threads that cannot be joined (host lookups) may still
+  // post while the process exits, after every static has gone.
+  static MainThreadQueue* const queue = new MainThreadQueue;
+  return *queue;
 }
 
 MainThreadQueue::MainThreadQueue()

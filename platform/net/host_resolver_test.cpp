@@ -1,6 +1,9 @@
 #include "platform/net/host_resolver.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,26 @@ TEST(HostResolver, AnswersOnTheMainThread) {
   EXPECT_EQ(loopback->addresses.front(), "127.0.0.1");
   EXPECT_FALSE(missing->error.empty());
   EXPECT_TRUE(missing->addresses.empty());
+}
+
+// A lookup cannot be cancelled, so its thread may still be running when the
+// process exits (a time source asking its server as the game quits). Its
+// answer must then go nowhere, not into the queue's freed memory.
+TEST(HostResolverDeathTest, LookupsStillRunningAtExitLeaveTheProcessWhole) {
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> started{false};
+        std::thread([&started] {
+          for (;;) {
+            MainThreadQueue::Instance().Post([] {});
+            started = true;
+          }
+        }).detach();
+        for (int i = 0; i < 20; ++i) ResolveHostAsync("localhost", AddressFamily::IPv4, [](HostAddresses) {});
+        while (!started) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/log/logger.h"
+#include "app/testing/loading_only_factory.h"
 #include "app/testing/sample_screen.h"
 #include "app/testing/screen_test_fixture.h"
 #include "app/ui/loading/loading_view.h"
@@ -29,16 +30,6 @@ namespace cv {
 namespace {
 
 using draw::Picture;
-
-class PopupOnlyFactory final : public IBasicViewControllerFactory {
- public:
-  std::shared_ptr<IChatViewController> CreateChatViewController() override { return nullptr; }
-  std::shared_ptr<ILoadingViewController> CreateLoadingViewController() override {
-    return std::make_shared<LoadingViewController>(Templates::Get<LoadingView>("LoadingView"));
-  }
-  std::shared_ptr<IGenericPopupViewController> CreateGenericPopupViewController() override { return nullptr; }
-  std::shared_ptr<IQuickMessageViewController> CreateQuickMessage() override { return nullptr; }
-};
 
 std::unique_ptr<draw::OffscreenDrawer>& Drawer() {
   static std::unique_ptr<draw::OffscreenDrawer> drawer = draw::OffscreenDrawer::Create(1280, 720);
@@ -62,7 +53,7 @@ TEST_F(SampleScreenPictureTest, TheScreenAndItsPopupAreDrawn) {
   auto& drawer = Drawer();
   ASSERT_NE(drawer, nullptr);
   drawer->Resize(1280, 720);
-  PopupOnlyFactory factory;
+  LoadingOnlyFactory factory;
   SceneWireframe wireframe(factory);
   auto screen = std::make_shared<SampleViewController>(Templates::Get<SampleView>("SampleView"),
                                                        Templates::Get<GenericPopupView>("GenericPopupView"));

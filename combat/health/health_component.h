@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "combat/health/collision_reference.h"
-#include "combat/weapons/damage_source.h"
+#include "match/flow/damage_source.h"
 #include "platform/core/event.h"
 #include "platform/scene/game_object.h"
 

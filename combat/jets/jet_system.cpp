@@ -48,4 +48,6 @@ void JetSystemsController::SetPause(bool pause) {
   for (JetSystem* system : jetSystems) system->OnPause(pause);
 }
 
+HealthComponent* JetSystemsController::GetHealthComponent() const { return healthComponent_.Get(); }
+
 }  // namespace cv

@@ -51,7 +51,7 @@ class JetSystemsController : public SystemsController {
  public:
   Ref<Transform> jetDisplacement;  // the model is made under it
 
-  HealthComponent* GetHealthComponent() const { return healthComponent_.Get(); }
+  HealthComponent* GetHealthComponent() const;
   TeamComponent* GetTeamComponent() const { return teamComponent_.Get(); }
   const std::shared_ptr<GameplayJetData>& GetGameplayJetData() const { return gameplayJetData_; }
   GameplayAircraftVisualsController* GetAircraftVisualsController() const { return aircraftVisualsController_.Get(); }

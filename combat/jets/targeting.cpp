@@ -5,6 +5,7 @@
 #include "app/log/logger.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
+#include "combat/weapons/missile_component.h"
 #include "match/net/match_routes.h"
 #include "platform/math/mathf.h"
 
@@ -21,6 +22,8 @@ void TargetableComponent::Awake() {
   team_ = GetComponent<TeamComponent>();
   physics_ = RefBase(GetComponent<PhysicsComponent>());
 }
+
+HealthComponent* TargetableComponent::GetHealthComponent() const { return health_.Get(); }
 
 PhysicsComponent* TargetableComponent::GetPhysicsComponent() const {
   return static_cast<PhysicsComponent*>(physics_.GetObject());

@@ -8,11 +8,11 @@
 
 #include "combat/jets/jet_system.h"
 #include "combat/jets/jet_tuning_data.h"
-#include "combat/weapons/missile_component.h"
 #include "match/net/input_component.h"
 
 namespace cv {
 
+class MissileComponent;
 class HealthComponent;
 class NameComponent;
 class PhysicsComponent;
@@ -67,7 +67,7 @@ class TargetableComponent : public Component {
   void AddLock() { ++lockCount; }
   void RemoveLock() { --lockCount; }
 
-  HealthComponent* GetHealthComponent() const { return health_.Get(); }
+  HealthComponent* GetHealthComponent() const;
   NameComponent* GetNameComponent() const { return name_.Get(); }
   TeamComponent* GetTeamComponent() const { return team_.Get(); }
   // The target's flight state, for the gun's lead; none for ship parts.

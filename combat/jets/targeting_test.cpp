@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/jets/targeting.h"
+#include "combat/weapons/missile_component.h"
 #include "platform/core/console.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/engine.h"

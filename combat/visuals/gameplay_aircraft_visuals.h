@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "combat/health/health_component.h"
+#include "combat/health/collision_reference.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

@@ -234,6 +234,92 @@ TEST_F(ColliderComponentsTest, TheBodyLinkFollowsTheHierarchy) {
   EXPECT_THAT(gLog, ElementsAre("Pod enter JetModel"));
 }
 
+// Each way the hierarchy above a live collider can change: the kept link must
+// name the body a fresh lookup finds, and the world collider must carry it.
+TEST_F(ColliderComponentsTest, TheBodyLinkMatchesALookupAfterEveryChange) {
+  struct Case {
+    const char* what;
+    // Builds a tree, changes it and returns the collider to check.
+    std::function<SphereCollider*()> run;
+  };
+  const auto chain = [](const char* top) {  // top > mid > leaf(sphere)
+    GameObject* t = GameObject::Create(top);
+    GameObject* mid = GameObject::Create(std::string(top) + "Mid", t->transform());
+    GameObject* leaf = GameObject::Create(std::string(top) + "Leaf", mid->transform());
+    return leaf->AddComponent<SphereCollider>();
+  };
+  const Case cases[] = {
+      {"an ancestor moves under a body",
+       [&] {
+         SphereCollider* s = chain("A");
+         GameObject* body = GameObject::Create("Body");
+         body->AddComponent<Rigidbody>();
+         s->transform()->root()->SetParent(body->transform());
+         return s;
+       }},
+      {"an ancestor leaves its body",
+       [&] {
+         SphereCollider* s = chain("B");
+         s->transform()->root()->gameObject()->AddComponent<Rigidbody>();
+         s->transform()->parent()->SetParent(nullptr);
+         return s;
+       }},
+      {"a body is added on a parent after the collider",
+       [&] {
+         SphereCollider* s = chain("C");
+         s->transform()->parent()->gameObject()->AddComponent<Rigidbody>();
+         return s;
+       }},
+      {"a body is added beside the collider after it",
+       [&] {
+         SphereCollider* s = chain("D");
+         s->gameObject()->AddComponent<Rigidbody>();
+         return s;
+       }},
+      {"a nearer body is destroyed at the end of the frame",
+       [&] {
+         SphereCollider* s = chain("E");
+         s->transform()->root()->gameObject()->AddComponent<Rigidbody>();
+         Destroy(s->transform()->parent()->gameObject()->AddComponent<Rigidbody>());
+         runtime.Frame();
+         return s;
+       }},
+      {"the object holding the only body is destroyed, the collider moved out first",
+       [&] {
+         SphereCollider* s = chain("F");
+         GameObject* mid = s->transform()->parent()->gameObject();
+         mid->AddComponent<Rigidbody>();
+         s->transform()->SetParent(nullptr);
+         DestroyImmediate(mid);
+         return s;
+       }},
+      {"a body is added on an inactive parent that is then activated",
+       [&] {
+         SphereCollider* s = chain("G");
+         GameObject* mid = s->transform()->parent()->gameObject();
+         mid->SetActive(false);
+         mid->AddComponent<Rigidbody>();
+         mid->SetActive(true);
+         return s;
+       }},
+      {"a copy of a body's tree",
+       [&] {
+         SphereCollider* s = chain("H");
+         s->transform()->root()->gameObject()->AddComponent<Rigidbody>();
+         GameObject* copy = Instantiate(s->transform()->root()->gameObject());
+         return copy->GetComponentInChildren<SphereCollider>();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SphereCollider* s = c.run();
+    ASSERT_NE(s->collider(), nullptr);
+    Rigidbody* expected = s->gameObject()->GetComponentInParent<Rigidbody>();
+    EXPECT_EQ(s->attachedRigidbody(), expected);
+    EXPECT_EQ(s->collider()->Body(), expected != nullptr ? expected->BodyId() : 0u);
+  }
+}
+
 TEST(ColliderComponentsLifetimeTest, WithoutPhysicsCollidersStayOut) {
   Runtime runtime;
   ScopedConsoleCapture console;

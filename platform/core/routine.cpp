@@ -78,6 +78,7 @@ void RoutineScheduler::Resume(Entry& e, double time, double realtime) {
   auto& w = promise.wait;
   if (w.kind == detail::RoutineWait::Kind::Seconds) w.deadline = time + w.seconds;
   if (w.kind == detail::RoutineWait::Kind::Realtime) w.deadline = realtime + w.seconds;
+  if (w.kind == detail::RoutineWait::Kind::Frame) w.frame = frame_;
 }
 
 void RoutineScheduler::Stop(RoutineId id) {
@@ -111,8 +112,15 @@ RoutineScheduler::Entry* RoutineScheduler::Find(RoutineId id) const {
   return nullptr;
 }
 
+void RoutineScheduler::BeginFrame() {
+  ++frame_;
+  frameBegun_ = true;
+}
+
 void RoutineScheduler::RunFrame(double time, double realtime) {
   using Kind = detail::RoutineWait::Kind;
+  if (!frameBegun_) ++frame_;
+  frameBegun_ = false;
   ++depth_;
   std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -121,7 +129,7 @@ void RoutineScheduler::RunFrame(double time, double realtime) {
     auto& w = e.handle.promise().wait;
     bool ready = false;
     switch (w.kind) {
-      case Kind::Frame: ready = true; break;
+      case Kind::Frame: ready = w.frame < frame_; break;
       case Kind::Seconds: ready = time >= w.deadline; break;
       case Kind::Realtime: ready = realtime >= w.deadline; break;
       case Kind::Until:

@@ -54,6 +54,7 @@ struct RoutineWait {
   double seconds = 0.0;   // relative, turned into `deadline` by the scheduler
   double deadline = 0.0;
   std::function<bool()> predicate;  // Until: resume when true
+  std::uint64_t frame = 0;          // Frame: the frame the wait began in
 };
 }  // namespace detail
 
@@ -161,6 +162,10 @@ class RoutineScheduler {
   std::size_t Count() const;
   std::size_t CountFor(const void* host) const;
 
+  // Marks the start of a frame, so a frame wait begun during this frame's
+  // Update is not taken as over by this frame's RunFrame. Without it each
+  // RunFrame counts as a frame of its own.
+  void BeginFrame();
   // Resumes routines waiting for a frame, for time or for a predicate.
   void RunFrame(double time, double realtime);
   // Resumes routines waiting for the end of the frame.
@@ -184,6 +189,8 @@ class RoutineScheduler {
 
   std::vector<std::unique_ptr<Entry>> entries_;
   RoutineId lastId_ = 0;
+  std::uint64_t frame_ = 0;
+  bool frameBegun_ = false;
   int depth_ = 0;
   double time_ = 0.0;
   double realtime_ = 0.0;

@@ -78,6 +78,34 @@ TEST_F(RoutineTest, WaitUntilAndNestedRoutine) {
   EXPECT_THAT(h->log, ElementsAre("ready", "child", "child done", "parent done"));
 }
 
+// A frame wait begun in Update (or Start) is over only in the next frame,
+// never in the routine pass that follows the same Update.
+struct StartsInUpdate : Component {
+  std::vector<std::string> log;
+  bool started = false;
+  void Update() override {
+    if (started) return;
+    started = true;
+    StartRoutine([](StartsInUpdate* self) -> Routine {
+      self->log.push_back("begin " + std::to_string(Time::frameCount()));
+      co_await NextFrame();
+      self->log.push_back("resumed " + std::to_string(Time::frameCount()));
+      co_await WaitForEndOfFrame();
+      co_await NextFrame();
+      self->log.push_back("after end of frame " + std::to_string(Time::frameCount()));
+    }(this));
+  }
+};
+
+TEST_F(RoutineTest, FrameWaitBegunDuringUpdateEndsNextFrame) {
+  auto* host = GameObject::Create("Host")->AddComponent<StartsInUpdate>();
+  runtime.Step(0.01);
+  EXPECT_THAT(host->log, ElementsAre("begin 1"));
+  runtime.Step(0.01);
+  runtime.Step(0.01);
+  EXPECT_THAT(host->log, ElementsAre("begin 1", "resumed 2", "after end of frame 3"));
+}
+
 Routine Forever(int* ticks) {
   for (;;) {
     ++*ticks;

@@ -160,6 +160,7 @@ void Runtime::Frame() {
   // 1. Time.
   double unscaled = s.clock->BeginFrame();
   ++s.frameCount;
+  s.routines.BeginFrame();
   s.unscaledDeltaTime = unscaled;
   s.unscaledTime += unscaled;
   double scaled = unscaled * s.timeScale;

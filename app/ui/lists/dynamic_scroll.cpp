@@ -110,9 +110,9 @@ void DynamicScroll::Rebind(int from, int to) {
   DynamicScrollItem* item = it->second;
   indexToItem_.erase(it);
   item->Release();
-  // Keyed first: the position of `to` may lean on its neighbour.
-  BindItem(item, to);
+  // Keyed before binding, so the owner's binding sees the list as it stands.
   indexToItem_[to] = item;
+  BindItem(item, to);
 }
 
 float DynamicScroll::ItemTop(int index) const {

@@ -112,9 +112,7 @@ void ScrollViewSelection::SelectedOnDrag() {
 void ScrollViewSelection::StartSelectCurrent() {
   if (!isActiveAndEnabled()) return;
   StartRoutine([](ScrollViewSelection* self) -> Routine {
-    // A frame wait begun inside Update would resume later in the same frame.
-    int frame = Time::frameCount();
-    co_await WaitUntil([frame] { return Time::frameCount() > frame; });
+    co_await NextFrame();
     if (!self->ItemSelected.Empty()) self->ItemSelected.Raise(self->currentItem_);
   }(this));
 }

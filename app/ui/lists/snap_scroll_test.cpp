@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/templates/view_template.h"
+#include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/testing/ui_driver.h"
@@ -117,11 +118,16 @@ TEST_F(SnapScrollTest, ADragStopsTheRunningSnapAndZeroStopsIsAnError) {
   float p = scroll->horizontalNormalizedPosition() * 4.0f;
   EXPECT_NEAR(p, std::nearbyint(p), 1e-4f);
 
+  ScopedConsoleCapture capture;
   snap->itemCount = 0;
   scroll->SetHorizontalNormalizedPosition(0.6f);
   Release();
   runtime.Step(0.02);
   EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 0.6f);
+  EXPECT_TRUE(capture.Contains("Item count can not be zero"));
+  snap->scrollRect = nullptr;
+  Release();
+  EXPECT_TRUE(capture.Contains("Scroll Rect can not be null"));
 }
 
 // ScrollViewSelection: five 200-wide items; the selector marks the strip's centre.

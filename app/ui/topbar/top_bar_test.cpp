@@ -208,6 +208,21 @@ TEST_F(TopBarTest, FillsTheBarFromTheCaches) {
   EXPECT_FLOAT_EQ(tank->fuelFillImage->fillAmount(), 1.0f);
 }
 
+TEST_F(TopBarTest, TwoRanksAtOneXpFillTheBarInsteadOfDividingByZero) {
+  std::vector<Rank> ranks(2);
+  ranks[0].Id = "r1";
+  ranks[1].Id = "r2";
+  ranks[0].XpNeeded = 100;
+  ranks[1].XpNeeded = 100;
+  configs.rankData.Load(ranks);
+  caches.Player->Update([this](PlayerValues& v) {
+    v.XP = 100;
+    v.Rank = &configs.rankData.Ranks()[0];
+  });
+  Show();
+  EXPECT_FLOAT_EQ(Bar()->playerRankView->xpFill->transform()->localScale().x, 1.0f);
+}
+
 TEST_F(TopBarTest, PresentedAgainAfterADismissalItHoldsOneSubscriptionOfEach) {
   auto s = Show();
   TopBar* bar = Bar();

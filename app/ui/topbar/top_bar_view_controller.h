@@ -88,7 +88,9 @@ class TopBarViewControllerImplementation : public ViewControllerImplementation<T
 
     if (const Rank* rank = player->Rank()) {
       float fill = 1.0f;
-      if (const Rank* next = configCollection->rankData.GetNext(*rank)) {
+      // A configured ladder with two ranks at one XP has no span to fill.
+      const Rank* next = configCollection->rankData.GetNext(*rank);
+      if (next && next->XpNeeded > rank->XpNeeded) {
         fill = static_cast<float>(player->XP() - rank->XpNeeded) /
                static_cast<float>(next->XpNeeded - rank->XpNeeded);
       }

@@ -77,10 +77,14 @@ std::vector<AsyncLoadOperationPtr> AsyncOperationGroup::ExecuteAll() {
   // once and must not end the group before its siblings are in it.
   for (std::size_t i = 0; i < started.size(); ++i) {
     if (!started[i]) continue;
+    // Weak both ways: the operation keeps this callback, so a strong
+    // reference to itself (or to the group) would never be freed.
     std::weak_ptr<AsyncOperationGroup> self = weak_from_this();
-    AsyncLoadOperationPtr operation = started[i];
-    started[i]->OnCompleted([this, self, operation, i] {
+    std::weak_ptr<AsyncLoadOperation> weakOperation = started[i];
+    started[i]->OnCompleted([this, self, weakOperation, i] {
       auto keep = self.lock();
+      AsyncLoadOperationPtr operation = weakOperation.lock();
+      if (!keep || !operation) return;
       OnOperationCompleted(operation, i);
     });
   }

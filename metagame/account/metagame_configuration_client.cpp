@@ -25,16 +25,16 @@ bool IsReservedFileName(const std::string& name) {
 
 namespace cv {
 
-MetagameConfigurationClient::MetagameConfigurationClient(std::vector<ConfigInfo> configSpecs,
+MetagameConfigurationClient::MetagameConfigurationClient(std::vector<ConfigInfo> configs,
                                                          IMetagameRequestHandler& requestHandler,
                                                          std::shared_ptr<IFilePersistency> persistency,
                                                          const ConfigurationHooksBuilder& builder)
     : requestHandler_(requestHandler), persistency_(std::move(persistency)), getConfigsHooks_(builder.Build()) {
-  for (ConfigInfo& spec : configSpecs) {
+  for (ConfigInfo& config : configs) {
     for (const ConfigInfo& known : registeredConfigs_)
-      if (known.Name == spec.Name)
-        throw std::invalid_argument("[MetagameConfigurationClient] Configuration registered twice: " + spec.Name);
-    registeredConfigs_.push_back(std::move(spec));
+      if (known.Name == config.Name)
+        throw std::invalid_argument("[MetagameConfigurationClient] Configuration registered twice: " + config.Name);
+    registeredConfigs_.push_back(std::move(config));
   }
 }
 
@@ -67,9 +67,9 @@ Task<std::optional<MetagameError>> MetagameConfigurationClient::GetConfigs(const
         args->set_id(accountId);
         args->set_security_token(securityToken);
         for (const ConfigInfo& info : registeredConfigs_) {
-          protos::v1::ConfigSpec* spec = args->add_configs();
-          spec->set_name(info.Name);
-          spec->set_hash(GenerateHash(ReadCached(info.Name)));
+          protos::v1::ConfigSpec* entry = args->add_configs();
+          entry->set_name(info.Name);
+          entry->set_hash(GenerateHash(ReadCached(info.Name)));
         }
         return std::shared_ptr<const google::protobuf::Message>(std::move(args));
       });

@@ -40,8 +40,8 @@ class MetagameConfigurationClient final : public IMetagameConfigurationClient {
   // A local failure after the answer (a copy not written, a document that is not JSON, a failing hook).
   static constexpr const char* kConfigurationErrorCode = "CV-CONF-000";
 
-  // Throws std::invalid_argument when two specs share a name; calls builder.Build() once.
-  MetagameConfigurationClient(std::vector<ConfigInfo> configSpecs, IMetagameRequestHandler& requestHandler,
+  // Throws std::invalid_argument when two configurations share a name; calls builder.Build() once.
+  MetagameConfigurationClient(std::vector<ConfigInfo> configs, IMetagameRequestHandler& requestHandler,
                               std::shared_ptr<IFilePersistency> persistency, const ConfigurationHooksBuilder& builder);
 
   // Absent when the documents were fetched, stored and handed to the hooks.

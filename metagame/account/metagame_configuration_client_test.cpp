@@ -75,10 +75,10 @@ class ConfigurationClientTest : public testing::BackendTestFixture {
     Logger::Install(nullptr);
   }
 
-  void Build(const char* hook = "Record", std::vector<ConfigInfo> specs = {{"corvantis"}}) {
+  void Build(const char* hook = "Record", std::vector<ConfigInfo> configs = {{"corvantis"}}) {
     ConfigurationHooksBuilder builder(std::make_shared<HookProtobufSerializer>());
     builder.AddGetConfigurationHook(std::make_shared<Hook>(hooks, hook));
-    configuration = std::make_unique<MetagameConfigurationClient>(std::move(specs), *handler, persistency, builder);
+    configuration = std::make_unique<MetagameConfigurationClient>(std::move(configs), *handler, persistency, builder);
   }
   // Answers getConfigs with these (name, data) documents.
   void Answer(const std::vector<std::pair<std::string, std::string>>& documents) {
@@ -95,14 +95,14 @@ class ConfigurationClientTest : public testing::BackendTestFixture {
     EXPECT_TRUE(Pump([&] { return task.IsCompleted(); }));
     return task.Result();
   }
-  // The specs of the last request, as "name=hash".
+  // The configurations of the last request, as "name=hash".
   std::vector<std::string> SentSpecs() const {
     auto arrived = server->Arrived();
     if (arrived.empty()) return {};
     protos::v1::GetConfigsArgs args;
     EXPECT_TRUE(args.ParseFromString(arrived.back().body));
     std::vector<std::string> out;
-    for (const auto& spec : args.configs()) out.push_back(spec.name() + "=" + spec.hash());
+    for (const auto& entry : args.configs()) out.push_back(entry.name() + "=" + entry.hash());
     return out;
   }
   void StoreCopy(const std::string& name, const std::string& bytes) {

@@ -36,7 +36,7 @@ AircraftAttributes Aircraft::ApplyUpgradeModifiersToAttributes(AircraftAttribute
 }
 
 AircraftAttributes Aircraft::GetCurrentLevelAttributes(const Levels& upgrades) const {
-  AircraftAttributes base = Attributes;
+  AircraftAttributes base = BaseAttributes;
   base.thrustClamp = 0.0f;
   return ApplyUpgradeModifiersToAttributes(base, upgrades);
 }
@@ -62,11 +62,11 @@ std::vector<Aircraft> AircraftData::GetAllAircraftsUntilTier(std::int32_t maxTie
 AircraftAttributes AircraftData::GetAttributesMaxValuesForAircraft(std::string_view aircraftId) const {
   const Aircraft* aircraft = GetAircraftById(aircraftId);
   if (!aircraft) return {};
-  AircraftAttributes out = aircraft->Attributes;
+  AircraftAttributes out = aircraft->BaseAttributes;
   for (const auto& [part, levels] : aircraft->Upgrades)
     for (const AircraftPartUpgrade& level : levels)
       out = out + AircraftAttributesUtils::BuildFromUpgradeIncremets(level.AttributesIncrement);
-  out.aircraftBaseManeuver = aircraft->Attributes.aircraftBaseManeuver;
+  out.AircraftBaseManeuver = aircraft->BaseAttributes.AircraftBaseManeuver;
   return out;
 }
 
@@ -74,8 +74,8 @@ AircraftAttributes AircraftData::GetAttributesMaxValues() const {
   if (maxAttrsSet_) return maxAttrs_;
   AircraftAttributes max;
   for (const Aircraft& a : Aircrafts()) {
-    float durability = a.Attributes.Durability, speed = a.Attributes.Speed;
-    float maneuverability = a.Attributes.Maneuverability, firePower = a.Attributes.FirePower;
+    float durability = a.BaseAttributes.Durability, speed = a.BaseAttributes.Speed;
+    float maneuverability = a.BaseAttributes.Maneuverability, firePower = a.BaseAttributes.FirePower;
     for (const auto& [part, levels] : a.Upgrades) {
       for (const AircraftPartUpgrade& level : levels) {
         durability += std::max(0.0f, level.AttributesIncrement.DurabilityIncrease);
@@ -289,7 +289,7 @@ void from_json(const OrderedJson& j, AircraftAttributes& attributes) {
   Read(j, "FirePower", attributes.FirePower);
   if (const OrderedJson* it = FindMember(j, "AircraftBaseManeuver")) {
     RequireObject(*it, "AircraftBaseManeuver");
-    AircraftBaseManeuver& m = attributes.aircraftBaseManeuver;
+    AircraftBaseManeuver& m = attributes.AircraftBaseManeuver;
     Read(*it, "UpwardPitch", m.UpwardPitch);
     Read(*it, "DownwardPitch", m.DownwardPitch);
     Read(*it, "Roll", m.Roll);
@@ -302,7 +302,7 @@ void from_json(const OrderedJson& j, Aircraft& aircraft) {
   Read(j, "Id", aircraft.Id);
   Read(j, "Tier", aircraft.Tier);
   Read(j, "PrefabIdentifier", aircraft.PrefabIdentifier);
-  Read(j, "BaseAttributes", aircraft.Attributes);
+  Read(j, "BaseAttributes", aircraft.BaseAttributes);
   Read(j, "Name", aircraft.Name);
   Read(j, "PurchaseInfo", aircraft.PurchaseInfo);
   const OrderedJson* upgrades = FindMember(j, "Upgrades");

@@ -62,8 +62,7 @@ struct Aircraft {
   std::int32_t Tier = 0;
   std::string PrefabIdentifier;
   cv::PurchaseInfo PurchaseInfo;
-  // BaseAttributes in the document.
-  AircraftAttributes Attributes;
+  AircraftAttributes BaseAttributes;
   AircraftUpgrade Upgrades;
 
   // Shown by the attribute panel; the same for every aircraft.
@@ -206,11 +205,9 @@ class PaintJobData : public RemoteConfigurableData<PaintJobs> {
 // to the base attributes (DurabilityIncrease to Durability, SpeedIncrease to
 // Speed, ManeuverabilityIncrease to Maneuverability, AttackIncrease to
 // FirePower). Throw Json::exception for a wrong shape.
-void from_json(const OrderedJson& j, UpgradeIncrement& increment);
 void from_json(const OrderedJson& j, DecalConfig& decal);
 void from_json(const OrderedJson& j, PaintJobConfig& paintJob);
 void from_json(const OrderedJson& j, SkinConfig& skin);
-void from_json(const OrderedJson& j, AircraftAttributes& attributes);
 void from_json(const OrderedJson& j, Aircraft& aircraft);
 void from_json(const OrderedJson& j, AircraftCatalogue& catalogue);
 void from_json(const OrderedJson& j, Decals& decals);

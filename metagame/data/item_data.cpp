@@ -32,22 +32,6 @@ std::vector<Consumable> ConsumableCollection::GetConsumableListByType(Consumable
   return out;
 }
 
-std::optional<EnhancementType> ParseEnhancementType(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string name(text);
-  if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
-  if (name == "Attack") return EnhancementType::Attack;
-  if (name == "Defense") return EnhancementType::Defense;
-  if (name == "Heal") return EnhancementType::Heal;
-  return std::nullopt;
-}
-
-const Enhancement* EnhancementData::GetEnhancementById(std::string_view id) const {
-  for (const Enhancement& e : EnhancementsList())
-    if (e.ConsumableId == id) return &e;
-  return nullptr;
-}
-
 std::int32_t QuestChestData::GetQuestChestPointsByDifficulty(std::string_view difficulty) const {
   const std::int32_t* points = RemoteConfig().PointsPerQuest.Find(difficulty);
   return points ? *points : 0;
@@ -99,20 +83,6 @@ std::string QuestTemplate::LocalizationKey() const {
 QuestTemplate QuestTemplateData::GetTemplateById(std::string_view templateId) const {
   const QuestTemplate* found = RemoteConfig().Find(templateId);
   return found ? *found : QuestTemplate{};
-}
-
-void from_json(const OrderedJson& j, Enhancement& e) {
-  catalogue_json::RequireObject(j, "an enhancement");
-  Read(j, "ConsumableId", e.ConsumableId);
-  Read(j, "EffectTime", e.EffectTime);
-  Read(j, "CooldownTime", e.CooldownTime);
-  Read(j, "Modifier", e.Modifier);
-  Read(j, "Type", e.Type);
-  Read(j, "MaxPerMatch", e.MaxPerMatch);
-  Read(j, "PurchaseInfo", e.PurchaseInfo);
-  // A kind that names nothing fails the whole record here, not in a match.
-  if (!ParseEnhancementType(e.Type))
-    throw Json::other_error::create(501, "enhancement " + e.ConsumableId + " has an unknown Type " + e.Type, &j);
 }
 
 void from_json(const OrderedJson& j, LootboxRewardsConfig& c) {

@@ -15,8 +15,8 @@ struct ConstantsConfig {
   std::int64_t MinSoftValueToConfirmPurchase = 0;
   std::int64_t MinHardValueToConfirmPurchase = 0;
   std::int32_t ForceReconnectSeconds = 0;
-  friend void from_json(const Json& j, ConstantsConfig& c);
 };
+void from_json(const OrderedJson& j, ConstantsConfig& c);
 
 class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {
  public:

@@ -104,6 +104,7 @@ struct AircraftAttributesUtils {
 // Document forms; thrustClamp is derived and never read. Throw
 // Json::exception for a wrong shape.
 void from_json(const OrderedJson& j, UpgradeIncrement& increment);
+void from_json(const OrderedJson& j, AircraftBaseManeuver& maneuver);
 void from_json(const OrderedJson& j, AircraftAttributes& attributes);
 
 }  // namespace cv

@@ -208,6 +208,8 @@ class PaintJobData : public RemoteConfigurableData<PaintJobs> {
 void from_json(const OrderedJson& j, DecalConfig& decal);
 void from_json(const OrderedJson& j, PaintJobConfig& paintJob);
 void from_json(const OrderedJson& j, SkinConfig& skin);
+void from_json(const OrderedJson& j, AircraftPartUpgrade& level);
+void from_json(const OrderedJson& j, AircraftUpgrade& upgrades);
 void from_json(const OrderedJson& j, Aircraft& aircraft);
 void from_json(const OrderedJson& j, AircraftCatalogue& catalogue);
 void from_json(const OrderedJson& j, Decals& decals);

@@ -385,6 +385,28 @@ TEST(CustomisationTest, CataloguesKeepDocumentOrderAndPatternsComeBeforeSkins) {
   EXPECT_EQ(decals.GetById("apple")->EffectTime, 60);
 }
 
+// --- document forms -----------------------------------------------------------
+
+// A token that is not an object where a record is expected is refused and
+// the authored record stays; names match letter case aside.
+TEST(CatalogueDocumentsTest, MisshapenRecordsAreRefusedAndNamesIgnoreCase) {
+  RankData ranks;
+  EXPECT_FALSE(ranks.LoadFrom(Doc(R"({"Ranks": [5]})")));
+  EXPECT_FALSE(ranks.Fetched());
+  EnergyData energy{"Energy", {.MaxCharges = 3}};
+  EXPECT_FALSE(energy.LoadFrom(Doc(R"({"Energy": "full"})")));
+  EXPECT_EQ(energy.MaxCharges(), 3);
+  PurchasableData purchasables;
+  EXPECT_FALSE(purchasables.LoadFrom(Doc(R"({"Purchasables": {"DirectPurchases": {"clan.create": 900}}})")));
+  LeaguesData leagues;
+  EXPECT_FALSE(leagues.LoadFrom(Doc(R"({"Leagues": {"Leagues": [{"Divisions": [1]}]}})")));
+
+  ConstantsData constants;
+  ASSERT_TRUE(constants.LoadFrom(Doc(R"({"Constants": {"minhardvaluetoconfirmpurchase": 7, "Unknown": 1}})")));
+  EXPECT_EQ(constants.MinHardValueToConfirmPurchase(), 7);
+  EXPECT_EQ(constants.ForceReconnectSeconds(), 0);
+}
+
 // --- the collection ---------------------------------------------------------
 
 TEST(GameDataCollectionTest, OneDocumentLoadsEveryCatalogueInDeclarationOrder) {

@@ -4,11 +4,8 @@
 
 #include "app/log/logger.h"
 #include "app/text/localization.h"
-#include "metagame/data/json_fields.h"
 
 namespace cv {
-
-using catalogue_json::Read;
 
 std::string Consumable::GetNameLocalized() const {
   return LocalizationService::Localize("consumableName_" + id, LocalizationPreprocess::AllUpperCase);
@@ -85,33 +82,11 @@ QuestTemplate QuestTemplateData::GetTemplateById(std::string_view templateId) co
   return found ? *found : QuestTemplate{};
 }
 
-void from_json(const OrderedJson& j, LootboxRewardsConfig& c) {
-  Read(j, "ConsumablesAmount", c.ConsumablesAmount);
-  Read(j, "MinSoftCurrency", c.MinSoftCurrency);
-  Read(j, "MaxSoftCurrency", c.MaxSoftCurrency);
-  Read(j, "MinHardCurrency", c.MinHardCurrency);
-  Read(j, "MaxHardCurrency", c.MaxHardCurrency);
-  Read(j, "PatternDecalChance", c.PatternDecalChance);
-  Read(j, "EnergyRefillChance", c.EnergyRefillChance);
-}
-
-void from_json(const OrderedJson& j, LootboxQualityConfig& c) {
-  Read(j, "Rewards", c.Rewards);
-  Read(j, "DeliveryDurationSeconds", c.DeliveryDurationSeconds);
-}
-
-void from_json(const OrderedJson& j, LootboxConfig& c) {
-  Read(j, "InventoryLimit", c.InventoryLimit);
-  Read(j, "SimultaneousDeliveryLimit", c.SimultaneousDeliveryLimit);
-  Read(j, "Qualities", c.Qualities);
-}
-
-void from_json(const OrderedJson& j, QuestChestConfig& c) {
-  Read(j, "Cycle", c.Cycle);
-  Read(j, "PointsPerQuest", c.PointsPerQuest);
-  Read(j, "PointsToOpen", c.PointsToOpen);
-}
-
-void from_json(const OrderedJson& j, QuestTemplate& t) { Read(j, "metadata", t.metadata); }
+CV_JSON_READ_FIELDS(LootboxRewardsConfig, ConsumablesAmount, MinSoftCurrency, MaxSoftCurrency, MinHardCurrency,
+                    MaxHardCurrency, PatternDecalChance, EnergyRefillChance)
+CV_JSON_READ_FIELDS(LootboxQualityConfig, Rewards, DeliveryDurationSeconds)
+CV_JSON_READ_FIELDS(LootboxConfig, InventoryLimit, SimultaneousDeliveryLimit, Qualities)
+CV_JSON_READ_FIELDS(QuestChestConfig, Cycle, PointsPerQuest, PointsToOpen)
+CV_JSON_READ_FIELDS(QuestTemplate, metadata)
 
 }  // namespace cv

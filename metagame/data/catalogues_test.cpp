@@ -7,14 +7,13 @@
 #include "app/data/league_collection.h"
 #include "app/model/game_data.h"
 #include "app/model/lootbox_collection.h"
-#include "app/model/metagame_config_collection.h"
 #include "app/text/clan_badge_collection.h"
 #include "app/text/localization.h"
 #include "combat/data/catalogues.h"
-#include "combat/jets/jet_tuning_data.h"
-#include "match/flow/match_rules.h"
 #include "metagame/data/customisation_collections.h"
-#include "metagame/data/metagame_catalogues.h"
+#include "metagame/data/economy_data.h"
+#include "metagame/data/item_data.h"
+#include "metagame/data/league_data.h"
 #include "rewards.pb.h"
 
 namespace cv {
@@ -405,53 +404,6 @@ TEST(CatalogueDocumentsTest, MisshapenRecordsAreRefusedAndNamesIgnoreCase) {
   ASSERT_TRUE(constants.LoadFrom(Doc(R"({"Constants": {"minhardvaluetoconfirmpurchase": 7, "Unknown": 1}})")));
   EXPECT_EQ(constants.MinHardValueToConfirmPurchase(), 7);
   EXPECT_EQ(constants.ForceReconnectSeconds(), 0);
-}
-
-// --- the collection ---------------------------------------------------------
-
-TEST(GameDataCollectionTest, OneDocumentLoadsEveryCatalogueInDeclarationOrder) {
-  MetagameConfigCollection configs;
-  MetagameCatalogues catalogues;
-  catalogues.Register(configs);
-  BasicMoveData basic{"BasicControls"};
-  MissileData missile{"Missile"};
-  ScoreData scores;
-  DecalData decals;
-  PaintJobData paintJobs;
-  configs.basicControlsData.Set(&basic);
-  configs.missileData.Set(&missile);
-  configs.scoreData.Set(&scores);
-  configs.RemoteConfigCollection::decalData.Set(&decals);
-  configs.RemoteConfigCollection::paintJobData.Set(&paintJobs);
-
-  const std::vector<IRemoteConfigurable*> expected{
-      &basic, &catalogues.enhancementData, &configs.constantsData, &configs.aircraftData, &configs.rankData,
-      &scores, &catalogues.purchasableData, &configs.ratingData, &configs.energyData,
-      &catalogues.skipDeliveryCostsData, &catalogues.leaderboardData, &missile, &catalogues.lootboxData,
-      &catalogues.questData, &catalogues.questChestData, &configs.leaguesData, &decals, &paintJobs,
-      &configs.clanData, &configs.clanWarsData, &catalogues.jetStoreOrderData};
-  EXPECT_EQ(configs.RemoteConfigurables(), expected);
-
-  ASSERT_TRUE(LoadRemoteConfigs(configs, R"({
-      "BasicControls": {}, "Enhancements": [], "Constants": {"MinHardValueToConfirmPurchase": 40},
-      "Aircrafts": {"falcon": {"Tier": 1}}, "Ranks": [{"Id": "r0"}], "Scores": {}, "Purchasables": {},
-      "Rating": {}, "Energy": {"MaxCharges": 5}, "SkipDeliveryCosts": [{"TimeSec": 0, "CostSeconds": 1}],
-      "Leaderboard": {"NumberOfLeadersToShow": 50}, "Missile": {}, "Lootbox": {}, "Quests": {},
-      "QuestChest": {"Cycle": ["Gold"]}, "Leagues": {"Leagues": [{"Id": "bronze"}]}, "Decals": {"MaxEquipped": 3},
-      "PaintJobs": {}, "Clans": {"MaxMembers": 30}, "ClanWars": {"Penalty": 1},
-      "JetStoreOrderData": {"Order": ["falcon"]}})"));
-  EXPECT_TRUE(configs.constantsData.Fetched());
-  EXPECT_EQ(configs.constantsData.MinHardValueToConfirmPurchase(), 40);
-  EXPECT_EQ(configs.aircraftData.GetAircraftById("falcon")->Tier, 1);
-  EXPECT_EQ(configs.energyData.MaxCharges(), 5);
-  EXPECT_EQ(catalogues.leaderboardData.LeaderboardSize(), 50);
-  EXPECT_EQ(configs.leaguesData.Leagues()[0].Id, "bronze");
-  EXPECT_EQ(decals.MaxEquipped(), 3);
-  EXPECT_EQ(configs.clanData.MaxMembers(), 30);
-  EXPECT_EQ(catalogues.jetStoreOrderData.JetStoreOrder(), (std::vector<std::string>{"falcon"}));
-  EXPECT_TRUE(catalogues.questChestData.Fetched());
-  EXPECT_TRUE(paintJobs.Fetched());
-  EXPECT_TRUE(missile.Fetched());
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 
 namespace cv {
 
+// The parts as the upgrade screen and its camera name them; member names
+// are the part names with a capital first letter.
+enum class UpgradePartName { Cockpit = 0, Fuselage = 1, Wings = 2, Turbo = 3, Weapons = 4 };
+
 // One level of one upgrade part: what reaching it adds to the base
 // attributes, and its price.
 struct AircraftPartUpgrade {

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/render/sprite.h"
+#include "platform/scene/data_asset.h"
 
 namespace cv {
 
-class ClanBadgeCollection {
+class ClanBadgeCollection : public DataAsset {
  public:
   std::vector<SpritePtr> shapeSprites;
   std::vector<SpritePtr> symbolSprites;

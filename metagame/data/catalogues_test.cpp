@@ -6,6 +6,7 @@
 
 #include "app/data/league_collection.h"
 #include "app/model/game_data.h"
+#include "app/model/leagues_data.h"
 #include "app/model/lootbox_collection.h"
 #include "app/text/clan_badge_collection.h"
 #include "app/text/localization.h"

@@ -13,6 +13,7 @@
 #include "app/config/constants_data.h"
 #include "app/config/remote_config.h"
 #include "combat/data/aircraft_attributes.h"
+#include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/purchase_info.h"
 #include "platform/render/sprite.h"
 
@@ -75,6 +76,7 @@ struct Aircraft {
   using Levels = std::map<std::string, int, std::less<>>;
   // The part exists and 1 <= Level <= the ladder's length.
   bool IsValidUpgradeInfo(std::string_view part, std::int32_t level) const;
+  bool IsValidUpgradeInfo(const AircraftUpgradeInfo& info) const { return IsValidUpgradeInfo(info.AircraftPart, info.Level); }
   // The base attributes plus every upgrade level at or below the owned level
   // of its part (parts not owned add nothing).
   AircraftAttributes GetCurrentLevelAttributes(const Levels& upgrades) const;

@@ -100,6 +100,8 @@ TEST(AircraftCatalogueTest, LevelOneCarriesItsIncrementsAndTheLadderEndAddsNothi
   EXPECT_FALSE(a.IsValidUpgradeInfo("wings", 3));
   EXPECT_FALSE(a.IsValidUpgradeInfo("wings", 0));
   EXPECT_FALSE(a.IsValidUpgradeInfo("tail", 1));
+  EXPECT_TRUE(a.IsValidUpgradeInfo(*AircraftUpgradeInfo::FromId("falcon:wings:2")));
+  EXPECT_FALSE(a.IsValidUpgradeInfo(*AircraftUpgradeInfo::FromId("falcon:Wings:1")));
 }
 
 TEST(AircraftCatalogueTest, TierLookupsMaximaAndPartPictures) {

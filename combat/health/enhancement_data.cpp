@@ -18,17 +18,14 @@ const Enhancement* EnhancementData::GetEnhancementById(std::string_view id) cons
   return nullptr;
 }
 
-void from_json(const OrderedJson& j, Enhancement& e) {
-  if (!j.is_object()) throw Json::type_error::create(302, "an enhancement must be an object", &j);
-  json_detail::Read(j, "ConsumableId", e.ConsumableId);
-  json_detail::Read(j, "EffectTime", e.EffectTime);
-  json_detail::Read(j, "CooldownTime", e.CooldownTime);
-  json_detail::Read(j, "Modifier", e.Modifier);
-  json_detail::Read(j, "Type", e.Type);
-  json_detail::Read(j, "MaxPerMatch", e.MaxPerMatch);
-  json_detail::Read(j, "PurchaseInfo", e.PurchaseInfo);
-  if (!ParseEnhancementType(e.Type))
-    throw Json::other_error::create(501, "enhancement " + e.ConsumableId + " has an unknown Type " + e.Type, &j);
+CV_JSON_READ_FIELDS(Enhancement, ConsumableId, EffectTime, CooldownTime, Modifier, Type, MaxPerMatch, PurchaseInfo)
+
+void EnhancementData::LoadJson(const OrderedJson& token) {
+  std::vector<Enhancement> records = token.get<std::vector<Enhancement>>();
+  for (const Enhancement& e : records)
+    if (!ParseEnhancementType(e.Type))
+      throw Json::other_error::create(501, "enhancement " + e.ConsumableId + " has an unknown Type " + e.Type, &token);
+  Load(std::move(records));
 }
 
 }  // namespace cv

@@ -35,8 +35,6 @@ struct Enhancement {
   cv::EnhancementType EnhancementType() const { return GetEnhancementType().value_or(EnhancementType::Attack); }
 };
 
-// Reads the members by name, letter case aside. A Type that names no kind
-// fails the record (Json::exception), so a match never meets one.
 void from_json(const OrderedJson& j, Enhancement& e);
 
 class EnhancementData : public RemoteConfigurableData<std::vector<Enhancement>> {
@@ -46,6 +44,10 @@ class EnhancementData : public RemoteConfigurableData<std::vector<Enhancement>> 
   const std::vector<Enhancement>& EnhancementsList() const { return RemoteConfig(); }
   // The first record whose ConsumableId equals id; none when there is none.
   const Enhancement* GetEnhancementById(std::string_view id) const;
+
+  // A Type that names no kind fails the whole list (Json::exception, the
+  // previous list kept), so a match never meets one.
+  void LoadJson(const OrderedJson& token) override;
 };
 
 }  // namespace cv

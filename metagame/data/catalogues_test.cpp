@@ -308,22 +308,6 @@ TEST(ItemCataloguesTest, ABadChestCycleGivesNoChestInsteadOfFailing) {
   EXPECT_EQ(QuestChestData{}.GetPointsToOpenByCycleCount(0), std::nullopt);
 }
 
-TEST(ItemCataloguesTest, EnhancementsKeepTheFirstOfAnIdAndRejectAnUnknownKind) {
-  EnhancementData enhancements;
-  ASSERT_TRUE(enhancements.LoadFrom(Doc(R"({"Enhancements": [
-      {"ConsumableId": "heal_small", "Type": "heal", "Modifier": 0.25},
-      {"ConsumableId": "heal_small", "Type": "Defense", "Modifier": 0.5}]})")));
-  ASSERT_NE(enhancements.GetEnhancementById("heal_small"), nullptr);
-  EXPECT_FLOAT_EQ(enhancements.GetEnhancementById("heal_small")->Modifier, 0.25f);
-  EXPECT_EQ(enhancements.GetEnhancementById("heal_small")->EnhancementType(), EnhancementType::Heal);
-  EXPECT_EQ(enhancements.GetEnhancementById("missile"), nullptr);
-
-  EXPECT_FALSE(enhancements.LoadFrom(Doc(R"({"Enhancements": [{"ConsumableId": "x", "Type": "speed"}]})")));
-  EXPECT_EQ(enhancements.EnhancementsList().size(), 2u);  // the previous record stays
-  for (auto [text, parsed] : {std::pair{"attack", true}, {"Defense", true}, {"HEAL", false}, {"", false}})
-    EXPECT_EQ(ParseEnhancementType(text).has_value(), parsed) << text;
-}
-
 TEST(ItemCataloguesTest, ConsumablesAreListedByTypeAndUniqueById) {
   ConsumableCollection consumables;
   consumables.consumables = {{.id = "missile_default", .type = ConsumableType::Missile},

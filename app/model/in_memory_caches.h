@@ -22,7 +22,7 @@ class InMemoryCache : public TInterface {
   // Applies `change`, then notifies as any change of a cache does.
   void Update(const std::function<void(TValues&)>& change) {
     change(values_);
-    this->NotifyChanged();
+    this->NotifyObservers();
   }
 
  protected:

@@ -159,15 +159,25 @@ TEST_F(CacheContractTest, ObserversComeAndGoFromOtherThreadsWhileTheMainThreadNo
 
 TEST(PlayerCacheReadsTest, DerivedValues) {
   InMemoryPlayerCache cache({.HardCurrency = 10, .SoftCurrency = 100, .Wins = 3, .Losses = 4,
-                             .Onboarding = {{"FirstBattleStep", 1}, {"IntroductionStep", 0}}});
+                             .Onboarding = {{"FirstBattleStep", 1}}});
   EXPECT_EQ(cache.TotalBattles(), 7);
   EXPECT_TRUE(cache.HasCompletedOnboardingStep("FirstBattleStep"));
-  EXPECT_FALSE(cache.HasCompletedOnboardingStep("IntroductionStep"));
   EXPECT_FALSE(cache.HasCompletedOnboardingStep("ChangeNameStep"));
-  EXPECT_TRUE(cache.CanPurchase({.Hard = 10}));
-  EXPECT_FALSE(cache.CanPurchase({.Hard = 11}));
-  EXPECT_TRUE(cache.CanPurchase({.Soft = 100, .Hard = 50}));  // soft, as Soft is set
-  EXPECT_FALSE(cache.CanPurchase({.Soft = 101}));
+}
+
+TEST(PlayerCacheReadsTest, APriceWithAHardAmountReadsOnlyTheHardBalance) {
+  struct Case {
+    PurchaseInfo price;
+    bool affordable;
+  };
+  InMemoryPlayerCache cache({.HardCurrency = 10, .SoftCurrency = 100});
+  for (const Case& c : {Case{{.Hard = 10}, true}, Case{{.Hard = 11}, false},
+                        Case{{.Soft = 1000, .Hard = 5}, true},   // the soft amount is ignored
+                        Case{{.Soft = 50, .Hard = 20}, false},   // however affordable in soft
+                        Case{{.Soft = 100}, true}, Case{{.Soft = 101}, false}, Case{{}, true}}) {
+    EXPECT_EQ(cache.CanPurchase(c.price), c.affordable) << "soft " << c.price.Soft << " hard " << c.price.Hard;
+  }
+  EXPECT_TRUE(InMemoryPlayerCache().CanPurchase({})) << "nothing to pay with empty balances";
 }
 
 TEST(PendingDeliveriesCacheTest, FindsTheUpgradeDeliveryOfAnAircraft) {

@@ -88,15 +88,12 @@ class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, Ene
 
 struct AircraftsValues {
   std::vector<MetagameAircraft> Owned;
-  // Index into Owned; none when negative or past the end.
-  std::int32_t Selected = -1;
 };
 
 class InMemoryAircraftsCache final : public InMemoryCache<IMetagameAircraftsCache, AircraftsValues> {
  public:
   using InMemoryCache::InMemoryCache;
-  const MetagameAircraft* SelectedAircraft() const override;
-  bool IsOwned(const std::string& aircraftId) const override;
+  const std::vector<MetagameAircraft>& OwnedAircrafts() const override { return values_.Owned; }
 };
 
 struct PendingDeliveriesValues {

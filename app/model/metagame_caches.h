@@ -72,17 +72,50 @@ class IMetagameEnergyCache : public MetagameCache<IMetagameEnergyCache> {
   virtual TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const = 0;
 };
 
+// One owned aircraft.
 struct MetagameAircraft {
+  // The backend's id of this owned aircraft.
   std::string Id;
+  // The catalogue id of its model.
   std::string AircraftId;
-  // Part id to the part's level, 0 = not upgraded.
+  // The aircraft chosen for battle.
+  bool Selected = false;
+  // Part name to the part's level.
   std::map<std::string, std::int32_t> Upgrades;
+  std::int32_t Wins = 0;
+  std::int32_t Losses = 0;
+
+  // "part:level" pairs joined by "|", by part name; empty without upgrades.
+  std::string UpgradesToString() const {
+    std::string text;
+    for (const auto& [part, level] : Upgrades) {
+      if (!text.empty()) text += '|';
+      text += part + ':' + std::to_string(level);
+    }
+    return text;
+  }
 };
 
 class IMetagameAircraftsCache : public MetagameCache<IMetagameAircraftsCache> {
  public:
-  virtual const MetagameAircraft* SelectedAircraft() const = 0;
-  virtual bool IsOwned(const std::string& aircraftId) const = 0;
+  // In the backend's order; normally exactly one is selected.
+  virtual const std::vector<MetagameAircraft>& OwnedAircrafts() const = 0;
+
+  // The first selected aircraft; none when none is.
+  const MetagameAircraft* SelectedAircraft() const {
+    for (const MetagameAircraft& aircraft : OwnedAircrafts())
+      if (aircraft.Selected) return &aircraft;
+    return nullptr;
+  }
+  bool IsOwned(const std::string& aircraftId) const {
+    for (const MetagameAircraft& aircraft : OwnedAircrafts())
+      if (aircraft.AircraftId == aircraftId) return true;
+    return false;
+  }
+  bool IsSelected(const std::string& aircraftId) const {
+    const MetagameAircraft* selected = SelectedAircraft();
+    return selected && selected->AircraftId == aircraftId;
+  }
 };
 
 class IMetagamePendingDeliveriesCache : public MetagameCache<IMetagamePendingDeliveriesCache> {

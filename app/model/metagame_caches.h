@@ -120,9 +120,16 @@ class IMetagameAircraftsCache : public MetagameCache<IMetagameAircraftsCache> {
 
 class IMetagamePendingDeliveriesCache : public MetagameCache<IMetagamePendingDeliveriesCache> {
  public:
-  // By delivery id, the delivered item's id.
+  // By the delivered item's id.
   virtual const std::map<std::string, MetagamePendingDelivery>& PendingDeliveries() const = 0;
 
+  // Each with the delivery's item type: a delivery started, became ready
+  // (once, by the tick; not for one that arrives claimable) and was claimed.
+  Event<const std::string&> OnDeliveryStarted;
+  Event<const std::string&> OnDeliveryReady;
+  Event<const std::string&> OnDeliveryClaimed;
+
+  bool HasPendingDelivery() const { return !PendingDeliveries().empty(); }
   // The first upgrade delivery naming the aircraft; an upgrade id that does
   // not parse names no aircraft.
   const MetagamePendingDelivery* GetAircraftPendingDelivery(const std::string& aircraftId) const {
@@ -132,6 +139,13 @@ class IMetagamePendingDeliveriesCache : public MetagameCache<IMetagamePendingDel
       if (info && info->AircraftId == aircraftId) return &delivery;
     }
     return nullptr;
+  }
+  // The deliveries of exactly that type, in map order; valid until the next change.
+  std::vector<const MetagamePendingDelivery*> GetPendingDeliveriesOfType(const std::string& itemType) const {
+    std::vector<const MetagamePendingDelivery*> found;
+    for (const auto& [id, delivery] : PendingDeliveries())
+      if (delivery.ItemType == itemType) found.push_back(&delivery);
+    return found;
   }
 };
 

@@ -76,6 +76,8 @@ struct EnergyValues {
   std::int32_t Charges = 0, MaxCharges = 0;
   // When the next free charge arrives; ignored while the tank is full.
   DateTime NextFreeChargeAt;
+  DateTime FreeRechargeStartedAt;
+  std::int32_t ChargesPerMatch = 1;
 };
 
 class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, EnergyValues> {
@@ -83,7 +85,9 @@ class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, Ene
   using InMemoryCache::InMemoryCache;
   std::int32_t Charges() const override { return values_.Charges; }
   std::int32_t MaxCharges() const override { return values_.MaxCharges; }
+  DateTime FreeRechargeStartedAt() const override { return values_.FreeRechargeStartedAt; }
   TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const override;
+  bool HasEnoughEnergyForPvP() const override { return values_.Charges >= values_.ChargesPerMatch; }
 };
 
 struct AircraftsValues {

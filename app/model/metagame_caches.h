@@ -66,10 +66,15 @@ class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
 // Fuel.
 class IMetagameEnergyCache : public MetagameCache<IMetagameEnergyCache> {
  public:
+  // At most MaxCharges; negative once spent past zero.
   virtual std::int32_t Charges() const = 0;
   virtual std::int32_t MaxCharges() const = 0;
-  // Until the next free charge; zero when the tank is full.
+  // Start of the running free-recharge period; the minimum instant when none runs.
+  virtual DateTime FreeRechargeStartedAt() const = 0;
+  // Until the next free charge is due; zero when it is.
   virtual TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const = 0;
+  // Enough fuel for one online match.
+  virtual bool HasEnoughEnergyForPvP() const = 0;
 };
 
 // One owned aircraft.

@@ -13,6 +13,7 @@
 
 #include "app/model/metagame_caches.h"
 #include "app/model/tick_system.h"
+#include "metagame/cache/tick_registration.h"
 
 namespace protos {
 class PendingDelivery;
@@ -22,6 +23,9 @@ namespace cv {
 
 class MetagamePendingDeliveriesCache final : public IMetagamePendingDeliveriesCache, public ITickRunner {
  public:
+  // Registers with the tick system.
+  explicit MetagamePendingDeliveriesCache(TickSystem* tickSystem = nullptr) : tick_(tickSystem, this) {}
+
   // Ready deliverTime seconds after creation. None, logged, when the times
   // fall outside the calendar.
   static std::optional<MetagamePendingDelivery> FromMessage(const protos::PendingDelivery& message);
@@ -48,6 +52,7 @@ class MetagamePendingDeliveriesCache final : public IMetagamePendingDeliveriesCa
 
  private:
   std::map<std::string, MetagamePendingDelivery> pendingDeliveries_;
+  TickRegistration tick_;
 };
 
 }  // namespace cv

@@ -170,6 +170,20 @@ class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache,
   const std::string& OpponentName() const override { return values_.OpponentName; }
 };
 
+struct ConsumablesValues {
+  std::map<std::string, MetagameConsumable> Inventory;
+  std::vector<std::string> MissileLoadout, CountermeasureLoadout, EnhancementLoadout;
+};
+
+class InMemoryConsumablesCache final : public InMemoryCache<IMetagameConsumablesCache, ConsumablesValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::map<std::string, MetagameConsumable>& Inventory() const override { return values_.Inventory; }
+  const std::vector<std::string>& MissileLoadout() const override { return values_.MissileLoadout; }
+  const std::vector<std::string>& CountermeasureLoadout() const override { return values_.CountermeasureLoadout; }
+  const std::vector<std::string>& EnhancementLoadout() const override { return values_.EnhancementLoadout; }
+};
+
 // A collection of fresh in-memory caches, each also reachable by its own type.
 struct InMemoryCacheCollection {
   std::shared_ptr<InMemoryPlayerCache> Player = std::make_shared<InMemoryPlayerCache>();
@@ -182,9 +196,10 @@ struct InMemoryCacheCollection {
   std::shared_ptr<InMemoryQuestsCache> Quests = std::make_shared<InMemoryQuestsCache>();
   std::shared_ptr<InMemoryClanCache> Clan = std::make_shared<InMemoryClanCache>();
   std::shared_ptr<InMemoryClanWarsCache> ClanWars = std::make_shared<InMemoryClanWarsCache>();
+  std::shared_ptr<InMemoryConsumablesCache> Consumables = std::make_shared<InMemoryConsumablesCache>();
 
   MetagameCacheCollection Collection() const {
-    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars};
+    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars, Consumables};
   }
 };
 

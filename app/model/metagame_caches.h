@@ -154,6 +154,78 @@ class IMetagamePendingDeliveriesCache : public MetagameCache<IMetagamePendingDel
   }
 };
 
+// One owned consumable and its amount; OnUpdated follows each change of the amount.
+class MetagameConsumable {
+ public:
+  MetagameConsumable() = default;
+  MetagameConsumable(std::string itemId, std::int32_t amount) : itemId_(std::move(itemId)), amount_(amount) {}
+
+  const std::string& ItemId() const { return itemId_; }
+  // Negative once spent past zero; -1 for the unlimited built-in ones.
+  std::int32_t Amount() const { return amount_; }
+  void IncrementAmount(std::int32_t increment) {
+    amount_ += increment;
+    OnUpdated.Raise();
+  }
+
+  Event<> OnUpdated;
+
+ private:
+  std::string itemId_;
+  std::int32_t amount_ = 0;
+};
+
+// The consumables the player owns and the three loadouts: the ids taken into
+// a match, at most MaxLoadoutAmount of each kind, in slot order.
+class IMetagameConsumablesCache : public MetagameCache<IMetagameConsumablesCache> {
+ public:
+  static constexpr std::size_t MaxLoadoutAmount = 3;
+
+  virtual const std::map<std::string, MetagameConsumable>& Inventory() const = 0;
+  virtual const std::vector<std::string>& MissileLoadout() const = 0;
+  virtual const std::vector<std::string>& CountermeasureLoadout() const = 0;
+  virtual const std::vector<std::string>& EnhancementLoadout() const = 0;
+
+  // The held entry. An id not held that contains "default" names a built-in,
+  // unlimited consumable: a new entry of amount -1, not held (valid until the
+  // next Get). Otherwise none.
+  const MetagameConsumable* Get(const std::string& itemId) const {
+    auto it = Inventory().find(itemId);
+    if (it != Inventory().end()) return &it->second;
+    if (itemId.find("default") == std::string::npos) return nullptr;
+    unlimited_ = MetagameConsumable(itemId, -1);
+    return &unlimited_;
+  }
+  // 0 for none, so a built-in one reads -1.
+  std::int32_t GetAmount(const std::string& itemId) const {
+    const MetagameConsumable* consumable = Get(itemId);
+    return consumable ? consumable->Amount() : 0;
+  }
+
+  // The id in that slot; empty past the end.
+  std::string GetLoadoutMissileByIndex(std::size_t index) const { return ByIndex(MissileLoadout(), index); }
+  std::string GetLoadoutCountermeasureByIndex(std::size_t index) const {
+    return ByIndex(CountermeasureLoadout(), index);
+  }
+  std::string GetLoadoutEnhancementByIndex(std::size_t index) const { return ByIndex(EnhancementLoadout(), index); }
+  bool IsMissilesLoadoutFull() const { return MissileLoadout().size() == MaxLoadoutAmount; }
+  bool IsCountermeasuresLoadoutFull() const { return CountermeasureLoadout().size() == MaxLoadoutAmount; }
+  bool IsEnhancementsLoadoutFull() const { return EnhancementLoadout().size() == MaxLoadoutAmount; }
+  // In any of the three loadouts.
+  bool IsItemAlreadySelected(const std::string& itemId) const {
+    for (const auto* loadout : {&MissileLoadout(), &CountermeasureLoadout(), &EnhancementLoadout()})
+      for (const std::string& id : *loadout)
+        if (id == itemId) return true;
+    return false;
+  }
+
+ private:
+  static std::string ByIndex(const std::vector<std::string>& loadout, std::size_t index) {
+    return index < loadout.size() ? loadout[index] : std::string();
+  }
+  mutable MetagameConsumable unlimited_;
+};
+
 struct MetagameFreeItem {
   std::string Id;
   bool claimed = false;
@@ -222,6 +294,7 @@ struct MetagameCacheCollection {
   std::shared_ptr<IMetagameQuestsCache> Quests;
   std::shared_ptr<IMetagameClanCache> Clan;
   std::shared_ptr<IMetagameClanWarsCache> ClanWars;
+  std::shared_ptr<IMetagameConsumablesCache> Consumables;
 };
 
 }  // namespace cv

@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <google/protobuf/repeated_ptr_field.h>
-
 #include "app/model/metagame_caches.h"
-
-namespace protos {
-class Aircraft;
-}
+#include "player_aircraft.pb.h"
 
 namespace cv {
 

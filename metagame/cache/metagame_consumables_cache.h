@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <google/protobuf/repeated_ptr_field.h>
-
 #include "app/model/metagame_caches.h"
 #include "app/settings/env_player_prefs.h"
-
-namespace protos {
-class Consumable;
-}
+#include "get_consumables.pb.h"
 
 namespace cv {
 

@@ -7,17 +7,13 @@
 //
 //   started (created) --(first tick at or after ReadyAt)--> ready --(removed)--> claimed
 #include <map>
+#include <optional>
 #include <string>
-
-#include <google/protobuf/repeated_ptr_field.h>
 
 #include "app/model/metagame_caches.h"
 #include "app/model/tick_system.h"
 #include "metagame/cache/tick_registration.h"
-
-namespace protos {
-class PendingDelivery;
-}
+#include "pending_delivery.pb.h"
 
 namespace cv {
 

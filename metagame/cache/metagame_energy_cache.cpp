@@ -28,11 +28,9 @@ TimeSpan MetagameEnergyCache::FreeRechargeDuration() const {
 }
 
 void MetagameEnergyCache::SetCharges(std::int64_t value) {
-  // Sums of 32-bit counts cannot wrap here; the backend's 64-bit count is
-  // held to the 32-bit range before the cap.
-  value = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                   std::numeric_limits<std::int32_t>::max());
-  charges_ = static_cast<std::int32_t>(std::min<std::int64_t>(value, MaxCharges()));
+  // The backend's 64-bit count is held to the 32-bit range, not wrapped.
+  charges_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                                std::numeric_limits<std::int32_t>::max()));
 }
 
 TimeSpan MetagameEnergyCache::FreeRechargeTimeRemaining(const DateTime& now) const {
@@ -61,7 +59,7 @@ void MetagameEnergyCache::Refill() {
 }
 
 void MetagameEnergyCache::Recharge(std::int32_t amount) {
-  SetCharges(static_cast<std::int64_t>(Charges()) + amount);
+  SetCharges(std::min<std::int64_t>(static_cast<std::int64_t>(Charges()) + amount, MaxCharges()));
   freeRechargeStartedAt_ = Charges() < MaxCharges() ? AppDateTime::UtcNow() : DateTime::MinValue();
   NotifyObservers();
 }

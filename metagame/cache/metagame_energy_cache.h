@@ -52,7 +52,9 @@ class MetagameEnergyCache final : public IMetagameEnergyCache, public ITickRunne
  private:
   std::int32_t ChargesPerMatch() const;
   TimeSpan FreeRechargeDuration() const;
-  // Stored capped at the maximum.
+  // Stored as given (held to 32 bits) and capped on read: the login payload
+  // arrives before the configuration that brings the real maximum. Local
+  // changes store no more than the maximum they see.
   void SetCharges(std::int64_t value);
 
   const RemoteConfigCollection& configCollection_;

@@ -93,10 +93,19 @@ TEST_F(EnergyCacheTest, TheMaximumCapsStoredAndReadValues) {
   EXPECT_EQ(cache.Charges(), 10);
   Login(INT64_MAX, TimeSpan::Zero());
   EXPECT_EQ(cache.Charges(), 10) << "a 64-bit count is not wrapped";
-  cache.Recharge(5);
-  EXPECT_EQ(cache.Charges(), 10);
   config.energyData.Load({.MaxCharges = 4, .ChargesPerMatch = 2, .FreeRechargeDurationSeconds = 600});
   EXPECT_EQ(cache.Charges(), 4) << "a lowered maximum shows at once";
+  cache.Recharge(5);
+  config.energyData.Load({.MaxCharges = 10, .ChargesPerMatch = 2, .FreeRechargeDurationSeconds = 600});
+  EXPECT_EQ(cache.Charges(), 4) << "a recharge stores no more than the maximum it saw";
+}
+
+TEST_F(EnergyCacheTest, ACountArrivingBeforeTheConfigurationIsKeptForIt) {
+  config.energyData.Load({});  // the authored default, no maximum yet
+  Login(8, TimeSpan::Zero());
+  EXPECT_EQ(cache.Charges(), 0);
+  config.energyData.Load({.MaxCharges = 10, .ChargesPerMatch = 2, .FreeRechargeDurationSeconds = 600});
+  EXPECT_EQ(cache.Charges(), 8);
 }
 
 TEST_F(EnergyCacheTest, SpendingPastZeroStoresANegativeCount) {

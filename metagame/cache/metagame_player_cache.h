@@ -99,11 +99,11 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
  private:
   template <typename Response>
   void UpdateAccount(const Response& response);
-  void DropRank() { rank_.reset(); }
 
   const RemoteConfigCollection& config_;
-  // A copy, so that a catalogue loaded later cannot leave it dangling.
-  mutable std::optional<std::optional<cv::Rank>> rank_;
+  // The last rank read, by copy: the ladder is looked up at every read, as
+  // the configuration loaded after login may replace it.
+  mutable std::optional<cv::Rank> rank_;
   std::string playerId_;
   std::string clanId_;
   std::string name_;

@@ -99,7 +99,9 @@ void MetagameConsumablesCache::AddCountermeasureToLoadout(const std::string& ite
 void MetagameConsumablesCache::AddEnhancementToLoadout(const std::string& itemId, std::size_t index) {
   AddToLoadout(enhancementLoadout_, itemId, index);
 }
-void MetagameConsumablesCache::RemoveMissileFromLoadout(std::size_t index) { RemoveFromLoadout(missileLoadout_, index); }
+void MetagameConsumablesCache::RemoveMissileFromLoadout(std::size_t index) {
+  RemoveFromLoadout(missileLoadout_, index);
+}
 void MetagameConsumablesCache::RemoveCountermeasureFromLoadout(std::size_t index) {
   RemoveFromLoadout(countermeasureLoadout_, index);
 }

@@ -20,8 +20,8 @@ std::optional<MetagamePendingDelivery> MetagamePendingDeliveriesCache::FromMessa
     delivery.CreatedAt = DateTimeExtensions::FromEpoch(message.createdatunix());
     delivery.ReadyAt = delivery.CreatedAt.AddSeconds(static_cast<double>(message.delivertime()));
   } catch (const std::out_of_range&) {
-    Logger::Error("[MetagamePendingDeliveriesCache] Delivery {itemId} has times outside the calendar: created {created}, "
-                  "delivered after {seconds} s",
+    Logger::Error("[MetagamePendingDeliveriesCache] Delivery {itemId} has times outside the calendar: "
+                  "created {created}, delivered after {seconds} s",
                   QuotedForLog(message.itemid()), message.createdatunix(), message.delivertime());
     return std::nullopt;
   }

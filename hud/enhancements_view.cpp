@@ -79,7 +79,7 @@ void EnhancementButton::OnDestroy() {
 // --- The buttons panel ---
 
 void EnhancementsPanelView::Setup(InputComponent* input, JetEnhancementSystem* system,
-                                  const ConsumableCollection* consumables) {
+                                  const IHudConsumables* consumables) {
   const std::vector<std::string> ids = system ? system->EnhancementIds() : std::vector<std::string>{};
   for (std::size_t k = 0; k < buttons.size(); ++k) {
     EnhancementButton* b = buttons[k].Get();
@@ -117,7 +117,7 @@ void ActiveEnhancementView::Update() {
     clock->SetFillAmount(0.0f);
 }
 
-void ActiveEnhancementsPanelView::Setup(JetEnhancementSystem* system, const ConsumableCollection* consumables) {
+void ActiveEnhancementsPanelView::Setup(JetEnhancementSystem* system, const IHudConsumables* consumables) {
   enhancementIds = system ? system->EnhancementIds() : std::vector<std::string>{};
   for (std::size_t k = 0; k < items.size(); ++k) {
     ActiveEnhancementView* item = items[k].Get();
@@ -155,7 +155,7 @@ void ActiveEnhancementsPanelView::OnDestroy() {
 // --- The whole panel ---
 
 void EnhancementsView::Setup(InputComponent* input, JetEnhancementSystem* system,
-                             const ConsumableCollection* consumables) {
+                             const IHudConsumables* consumables) {
   enhancementSystem = system;
   if (EnhancementsMenuButton* menu = button.Get()) menu->Setup([this] { MenuPress(); });
   if (EnhancementsPanelView* panel = buttonsPanelView.Get()) panel->Setup(input, system, consumables);

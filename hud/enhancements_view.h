@@ -18,7 +18,7 @@
 
 namespace cv {
 
-class ConsumableCollection;
+class IHudConsumables;
 
 class EnhancementsMenuButton : public PlayerHudSubView {
  public:
@@ -69,7 +69,7 @@ class EnhancementsPanelView : public PlayerHudSubView {
  public:
   std::vector<Ref<EnhancementButton>> buttons;
 
-  void Setup(InputComponent* input, JetEnhancementSystem* system, const ConsumableCollection* consumables);
+  void Setup(InputComponent* input, JetEnhancementSystem* system, const IHudConsumables* consumables);
   void Toggle() { SetVisibility(!gameObject()->activeSelf()); }
   void Hide() { SetVisibility(false); }
 };
@@ -93,7 +93,7 @@ class ActiveEnhancementsPanelView : public PlayerHudSubView {
   std::vector<Ref<ActiveEnhancementView>> items;
   std::vector<std::string> enhancementIds;
 
-  void Setup(JetEnhancementSystem* system, const ConsumableCollection* consumables);
+  void Setup(JetEnhancementSystem* system, const IHudConsumables* consumables);
 
  protected:
   void OnDestroy() override;
@@ -113,7 +113,7 @@ class EnhancementsView : public PlayerHudSubView {
   Ref<ActiveEnhancementsPanelView> activeEnhancementsPanelView;
   Ref<JetEnhancementSystem> enhancementSystem;
 
-  void Setup(InputComponent* input, JetEnhancementSystem* system, const ConsumableCollection* consumables);
+  void Setup(InputComponent* input, JetEnhancementSystem* system, const IHudConsumables* consumables);
   void HideButtonsPanel();
   void MenuPress();
 

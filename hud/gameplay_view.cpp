@@ -53,7 +53,7 @@ std::string SchemeKey(ControlScheme scheme) {
 }
 }  // namespace
 
-void GameplayView::Setup(const PlayerHudJet& jet, const ConsumableCollection* consumables,
+void GameplayView::Setup(const PlayerHudJet& jet, const IHudConsumables* consumables,
                          const RemoteConfigCollection* configs, const std::string& /*mapTextureId*/) {
   if (!jet.inputComponent) Logger::Error("[GameplayView] The HUD has no own jet: the controls steer nothing");
   healthComponent = jet.healthComponent;

@@ -27,7 +27,7 @@
 namespace cv {
 
 class Camera;
-class ConsumableCollection;
+class IHudConsumables;
 class RemoteConfigCollection;
 class AnimationComponent;
 class AutoShootSystem;
@@ -90,7 +90,7 @@ class GameplayView : public RegularView, public IPlayerHud {
   Ref<EnhancementsView> enhancementsView;
 
   // Set by Setup.
-  const ConsumableCollection* consumableCollection = nullptr;
+  const IHudConsumables* consumableCollection = nullptr;
   Ref<HealthComponent> healthComponent;
   Ref<InputComponent> inputComponent;
   Ref<MissileReloadComponent> missileReloadComponent;
@@ -100,7 +100,7 @@ class GameplayView : public RegularView, public IPlayerHud {
   std::int32_t currentLives = 0;
   std::vector<Ref<GameObject>> hudSubViews;
 
-  void Setup(const PlayerHudJet& jet, const ConsumableCollection* consumables, const RemoteConfigCollection* configs,
+  void Setup(const PlayerHudJet& jet, const IHudConsumables* consumables, const RemoteConfigCollection* configs,
              const std::string& mapTextureId);
   void SetControlScheme(ControlScheme value);
   void SetTargettingView(bool isActive);

@@ -514,6 +514,7 @@ TEST_F(HudEnhancementTest, AnIdMissingFromTheCatalogueHidesItsButtonAndItemButTh
 TEST_F(HudEnhancementTest, AButtonShowsItsStateCooldownOffAndHalfTransparentUnavailableWithoutText) {
   Load({"attack_x2"});
   EnhancementButton& button = Button(0);
+  Click(view->enhancementsView->button->button->gameObject());  // the buttons show in the open panel
   Frames(1);
   EXPECT_TRUE(button.button->interactable());
   EXPECT_FALSE(button.cooldownText->gameObject()->activeSelf());

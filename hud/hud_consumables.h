@@ -1,6 +1,8 @@
 #pragma once
-// What the HUD shows of a consumable, read from the catalogue apart from the
-// jet's headers.
+// What the HUD shows of a consumable (icons, flat colour, localised name),
+// looked up by id. The match screen hands the HUD its consumable catalogue
+// through ConsumableCatalogueLookup; tests use a table.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +21,35 @@ struct HudConsumable {
   std::string localizedName;
 };
 
-// None without a catalogue or an entry for the id.
-std::optional<HudConsumable> FindHudConsumable(const ConsumableCollection* consumables, std::string_view id);
+class IHudConsumables {
+ public:
+  virtual ~IHudConsumables() = default;
+  // None for an id the catalogue does not hold.
+  virtual std::optional<HudConsumable> Find(std::string_view id) const = 0;
+};
+
+// Over the game's consumable catalogue (which must outlive it).
+class ConsumableCatalogueLookup final : public IHudConsumables {
+ public:
+  explicit ConsumableCatalogueLookup(const ConsumableCollection* collection) : collection_(collection) {}
+  std::optional<HudConsumable> Find(std::string_view id) const override;
+
+ private:
+  const ConsumableCollection* collection_;
+};
+
+class TableHudConsumables final : public IHudConsumables {
+ public:
+  std::map<std::string, HudConsumable, std::less<>> entries;
+  std::optional<HudConsumable> Find(std::string_view id) const override {
+    auto found = entries.find(id);
+    if (found == entries.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+inline std::optional<HudConsumable> FindHudConsumable(const IHudConsumables* consumables, std::string_view id) {
+  return consumables ? consumables->Find(id) : std::nullopt;
+}
 
 }  // namespace cv

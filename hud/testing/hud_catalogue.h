@@ -1,15 +1,13 @@
 #pragma once
-// A small consumable catalogue for HUD tests: the flare, three missiles and
-// two enhancements, each with its own stand-in icons and flat colour. Kept
-// apart from the jet's headers.
+// A small consumable table for HUD tests: the flare, three missiles and two
+// enhancements, each with its own stand-in icons ("<id>_icon", "<id>_flat")
+// and flat colour; names are the catalogue's localised keys.
 #include <memory>
+
+#include "hud/hud_consumables.h"
 
 namespace cv {
 
-class ConsumableCollection;
-
-// "flare", "missile_default", "missile_fast", "missile_strong",
-// "attack_x2", "heal_50"; icons named "<id>_icon" and "<id>_flat".
-std::shared_ptr<ConsumableCollection> MakeHudTestConsumables();
+std::shared_ptr<TableHudConsumables> MakeHudTestConsumables();
 
 }  // namespace cv

@@ -11,12 +11,13 @@
 #include "app/text/localization.h"
 #include "combat/testing/combat_fixture.h"
 #include "hud/gameplay_view.h"
+#include "hud/hud_consumables.h"
 #include "platform/core/console.h"
 #include "platform/ui/event_system.h"
 
 namespace cv {
 
-class ConsumableCollection;
+
 class ViewController;
 
 class HudTest : public ::testing::Test {
@@ -37,7 +38,7 @@ class HudTest : public ::testing::Test {
 
   testing::CombatWorld world;
   std::shared_ptr<TableLocalization> texts;
-  std::shared_ptr<ConsumableCollection> consumables;
+  std::shared_ptr<TableHudConsumables> consumables;
   std::unique_ptr<ScopedConsoleCapture> console;
   GameObject* jet = nullptr;
   InputComponent* input = nullptr;

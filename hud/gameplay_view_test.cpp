@@ -462,7 +462,9 @@ class HudEnhancementTest : public HudTest {
     EnhancementInfo info = component->GetCurrentState(id);
     info.State = state;
     info.CurrentBlockedTimer = blocked;
+    if (state == EnhancementState::Unavailable) info.RemainingUses = 0;
     component->UpdateCurrentEnhancementStateInfo(info);
+    ASSERT_EQ(component->GetCurrentState(id).State, state);
   }
 
   EnhancementData catalogue;

@@ -21,7 +21,7 @@ namespace cv {
 class ViewController;
 
 class HudTest : public ::testing::Test {
- protected:
+ public:
   static constexpr double kFrame = 0.0625;
 
   void SetUp() override;

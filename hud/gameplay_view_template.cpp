@@ -90,7 +90,7 @@ void BuildLever(GameplayView& view, Transform* hud) {
   fill->rectTransform()->SetAnchors({0, 0}, {1, 1});
   slider->fillRect = fill->rectTransform();
   RectTransform* handleArea = ViewTemplate::Stretch("HandleArea", node->transform());
-  Image* handle = SpriteImage("Handle", handleArea->transform(), "hud_lever_handle", {0, 0}, {120, 36});
+  Image* handle = SpriteImage("Handle", handleArea->transform(), "hud_lever_handle", {0, 0}, {12, 30});  // stretched across the track, and a little wider
   slider->handleRect = handle->rectTransform();
   auto* lever = On<LeverSystem>(node);
   lever->_slider = slider;

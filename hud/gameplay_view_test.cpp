@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/factory/screen_makers.h"
+#include "app/factory/view_controller_factory.h"
 #include "app/settings/settings.h"
 #include "combat/health/enhancement_data.h"
 #include "combat/weapons/missile_component.h"
 #include "hud/hud_bindings.h"
+#include "hud/match_screens.h"
 #include "hud/testing/hud_fixture.h"
 #include "match/net/net_time.h"
 #include "platform/input/input.h"
@@ -169,6 +172,18 @@ TEST_F(HudTest, WithoutAnOwnJetTheHudAndTheTiltLogAndSteerNothing) {
   Drag(Center(view->analogStickSystem.Get()), Center(view->analogStickSystem.Get()) + Vector2(300, 0));
   Click(view->missileButtonView->missileLaunchButton->gameObject());
   Frames(1);
+}
+
+TEST_F(HudTest, TheMatchScreensRegistrationGivesTheFactoryTheHudTemplate) {
+  Templates::UnregisterAll();
+  ScreenMakers makers;
+  RegisterMatchScreens(makers);
+  ASSERT_NE(Templates::Get<GameplayView>("GameplayView"), nullptr);
+  ViewControllerFactory factory(ViewBundle::FromTemplates({"GameplayView"}), {}, nullptr, nullptr, nullptr, nullptr,
+                                makers);
+  auto screen = factory.CreateGameplayViewController();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(console->Contains("has no template"));
 }
 
 // --- Stick ------------------------------------------------------------------

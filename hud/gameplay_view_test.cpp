@@ -136,6 +136,23 @@ TEST_F(HudTest, HidingTheHudHidesItAndTheRegisteredSubviewsOnly) {
   EXPECT_TRUE(convoyBar->activeSelf());
 }
 
+TEST_F(HudTest, TheHealthBarEasesATenthOfTheWayEachFrameAndTheHudFades) {
+  auto* health = jet->GetComponent<HealthComponent>();
+  PresentHud(jet);
+  Frames(1);
+  EXPECT_FLOAT_EQ(view->hpView->progressBar->fillAmount(), 1.0f);
+  health->health = health->maxHealth * 0.5f;
+  Frames(1);
+  EXPECT_FLOAT_EQ(view->hpView->progressBar->fillAmount(), 0.95f);
+  Frames(1);
+  EXPECT_FLOAT_EQ(view->hpView->progressBar->fillAmount(), 0.95f + (0.5f - 0.95f) * 0.1f);
+
+  view->FadeHudTo(0.25f);
+  Frames(1);  // longer than the fade
+  Frames(1);
+  EXPECT_FLOAT_EQ(view->hud->alpha(), 0.25f);
+}
+
 TEST_F(HudTest, SetMissileSlotMovesTheSlotWithoutTheSwitchPressesIconColourAndName) {
   PresentHud(jet);
   int switches = 0;
@@ -337,6 +354,22 @@ TEST_F(HudTest, ThreeMissileSlotsCycleAndALaunchOnAnEmptySlotStillReachesTheInpu
   Frames(1);
   EXPECT_EQ(missiles.buttonImage->color(), Color::white());
   EXPECT_EQ(missiles.ammoText->text(), "3");
+  EXPECT_EQ(missiles.ammoText->color(), missiles.textColor);
+  // A reloading charge shows how far it has come; with no charge ready the button greys.
+  auto* reload = jet->GetComponent<MissileReloadComponent>();
+  reload->charges = {{NetTime::tick + 30, NetTime::tick - 10}};
+  Frames(1);
+  EXPECT_FLOAT_EQ(missiles.chargeImages[0]->fillAmount(), 0.25f);
+  EXPECT_EQ(missiles.buttonImage->color(), Color::gray());
+  EXPECT_EQ(missiles.ammoText->color(), missiles.textColor * 0.75f);
+  reload->slots[0].infinite = true;
+  Frames(1);
+  EXPECT_EQ(missiles.ammoText->text(), "∞");
+
+  // A jet without slots: a switch press keeps slot 0 rather than dividing by zero.
+  reload->slots.clear();
+  Click(missiles.missileSwapButton->gameObject());
+  EXPECT_EQ(missiles.currentSlotIndex, 0);
 }
 
 TEST_F(HudTest, TheFlareButtonIsUsableOnlyWhileAMissileComes) {
@@ -346,8 +379,11 @@ TEST_F(HudTest, TheFlareButtonIsUsableOnlyWhileAMissileComes) {
   input->OnUseFlarePushed.Add([&] { ++used; });
   view->AddOnFlareUsed([&] { ++raised; });
   view->SetFlareAmount(4);
+  jet->GetComponent<FlareComponent>()->cooldown = 1.2f;
   Frames(1);
   EXPECT_EQ(flares.amountText->text(), "4");
+  EXPECT_TRUE(flares.cooldownText->gameObject()->activeSelf());
+  EXPECT_EQ(flares.cooldownText->text(), "2");
   EXPECT_FALSE(flares.button->interactable());
   EXPECT_EQ(flares.icon->color(), flares.disabledColor);
   Click(flares.button->gameObject());
@@ -370,9 +406,15 @@ TEST_F(HudTest, TheFlareButtonIsUsableOnlyWhileAMissileComes) {
   Click(flares.button->gameObject());
   EXPECT_EQ(used, 1);
   EXPECT_EQ(raised, 1);
+  // The shot refreshes the amount from the jet.
+  jet->GetComponent<FlareComponent>()->amount = 3;
+  jet->GetComponent<FlareComponent>()->Shoot("flare");
+  EXPECT_EQ(flares.amountText->text(), "3");
   targetable->missiles.clear();
+  jet->GetComponent<FlareComponent>()->cooldown = 0.0f;
   Frames(1);
   EXPECT_FALSE(flares.button->interactable());
+  EXPECT_FALSE(flares.cooldownText->gameObject()->activeSelf());
 }
 
 TEST_F(HudTest, ShowingTheMissileNameTwiceInTheWaitRestartsTheWait) {

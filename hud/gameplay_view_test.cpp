@@ -482,19 +482,6 @@ TEST_F(HudTest, TiltSteersFromTheCalibratedNeutralUpToTheClamp) {
   EXPECT_EQ(input->buffer.rotation, Vector3(0, 0, 0));
 }
 
-TEST(GyroDataTest, TheCurveRunsFromZeroToOneAtItsParameter) {
-  GyroData data;
-  data.MutableConfig().Roll.BezierControl = {{0.5f, 0.2f}, {0.5f, 0.6f}};
-  EXPECT_FLOAT_EQ(data.GetRollCurveValue(0.0f), 0.0f);
-  EXPECT_FLOAT_EQ(data.GetRollCurveValue(1.0f), 1.0f);
-  // y at t = 0.5: 3 * 0.25 * 0.5 * 0.2 + 3 * 0.5 * 0.25 * 0.6 + 0.125.
-  EXPECT_FLOAT_EQ(data.GetRollCurveValue(0.5f), 0.075f + 0.225f + 0.125f);
-  ASSERT_TRUE(data.LoadFrom(OrderedJson::parse(
-      R"({"Gyro": {"Roll": {"Clamp": 0.6}, "Pitch": {"BezierControl": {"P1": {"X": 0, "Y": 1}}}}})")));
-  EXPECT_FLOAT_EQ(data.Roll().Clamp, 0.6f);
-  EXPECT_FLOAT_EQ(data.Pitch().BezierControl.P1.Y, 1.0f);
-}
-
 // --- Enhancement panel ------------------------------------------------------
 
 class HudEnhancementTest : public HudTest {

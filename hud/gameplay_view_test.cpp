@@ -15,6 +15,9 @@
 #include "combat/weapons/missile_component.h"
 #include "hud/hud_bindings.h"
 #include "hud/match_screens.h"
+#include "hud/restart_scene_button.h"
+#include "app/ui/templates/view_template.h"
+#include "platform/scene/scene.h"
 #include "hud/testing/hud_fixture.h"
 #include "match/net/net_time.h"
 #include "platform/input/input.h"
@@ -201,6 +204,23 @@ TEST_F(HudTest, TheMatchScreensRegistrationGivesTheFactoryTheHudTemplate) {
   auto screen = factory.CreateGameplayViewController();
   ASSERT_NE(screen, nullptr);
   EXPECT_FALSE(console->Contains("has no template"));
+}
+
+TEST_F(HudTest, TheRestartButtonLoadsTheActiveSceneAgain) {
+  int builds = 0;
+  SceneManager::RegisterScene("RestartableMatch", [&](Scene&) {
+    ++builds;
+    GameObject* root = GameObject::Create("Canvas");
+    ViewTemplate::MakeRoot(*root, {});
+    Image* image = ViewTemplate::AddImage("Restart", root->transform(), {0, 0}, {200, 100});
+    image->gameObject()->AddComponent<RestartSceneButton>();
+  });
+  SceneManager::LoadScene("RestartableMatch");
+  ASSERT_EQ(builds, 1);
+  EXPECT_TRUE(UiDriver::Click("Canvas/Restart"));
+  Frames(1);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(SceneManager::GetActiveScene()->name(), "RestartableMatch");
 }
 
 // --- Stick ------------------------------------------------------------------

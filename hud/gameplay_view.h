@@ -30,17 +30,22 @@ class Camera;
 class IHudConsumables;
 class RemoteConfigCollection;
 class AnimationComponent;
+class AnimationSystem;
 class AutoShootSystem;
+class JetCameraSystem;
 class PlayerJetComponent;
 class TeamComponent;
 class PhysicsComponent;
 class ScoreComponent;
 
-// The local player's jet as the HUD binds to it.
+// The local player's jet as the HUD binds to it. The animation and camera
+// systems are for the target screen; the match screen sets them.
 struct PlayerHudJet {
   AnimationComponent* animationComponent = nullptr;
+  AnimationSystem* animationSystem = nullptr;
   InputComponent* inputComponent = nullptr;
   HealthComponent* healthComponent = nullptr;
+  JetCameraSystem* jetCameraSystem = nullptr;
   AutoShootSystem* autoShootSystem = nullptr;
   FlareComponent* flareComponent = nullptr;
   JetMissileSystem* jetMissileSystem = nullptr;

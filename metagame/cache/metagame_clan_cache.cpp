@@ -1,0 +1,154 @@
+#include "metagame/cache/metagame_clan_cache.h"
+
+#include <algorithm>
+
+#include "app/text/clan_utils.h"
+#include "app/time/app_date_time.h"
+#include "metagame/cache/epoch_time.h"
+
+namespace cv {
+
+namespace {
+
+constexpr const char* kSource = "MetagameClanCache";
+const std::string kEmpty;
+
+}  // namespace
+
+ClanBadgeInfo MetagameClanCache::BadgeFromMessage(const protos::ClanBadge& badge) {
+  return ClanBadgeInfo{badge.shape(), badge.shapecolor(), badge.symbol()};
+}
+
+MetagameClan MetagameClanCache::FromMessage(const protos::Clan& message) {
+  MetagameClan clan;
+  clan.Id = message.id();
+  clan.Name = message.name();
+  clan.Description = message.description();
+  clan.Tag = ClanUtils::FormatTag(message.tag());
+  clan.Language = message.language();
+  clan.AutoJoin = message.autojoin();
+  clan.AllowApplication = message.allowapplication();
+  clan.IsOwnerPlayer = message.isownerplayer();
+  clan.CreatedAt = UtcFromEpoch(message.createdat(), kSource);
+  clan.MembershipCount = message.membershipcount();
+  clan.MembersScore = message.membersscore();
+  clan.Badge = BadgeFromMessage(message.badge());
+  for (const protos::ClanMember& m : message.members())
+    clan.Members.push_back({m.playerid(), m.name(), m.flagid(), m.xp(), m.roleindex(),
+                            UtcFromEpoch(m.joinedatunix(), kSource)});
+  for (const protos::ClanMemberApplication& a : message.membersapplications())
+    clan.MembersApplications.push_back({a.playerid(), a.name(), a.flagid(), a.xp()});
+  clan.Score = message.score();
+  clan.League = message.league().empty() ? MetagameClan::BronzeLeague : message.league();
+  clan.EligibleUntil = UtcFromEpoch(message.eligibleuntil(), kSource);
+  return clan;
+}
+
+void MetagameClanCache::UpdateCache(const protos::Clan* clan) {
+  hasClan_ = clan && clan->hasclan();
+  playerClan_ = clan ? FromMessage(*clan) : MetagameClan{};
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdateSuggestionsCache(const google::protobuf::RepeatedPtrField<protos::Clan>& clans) {
+  clanSuggestions_.clear();
+  for (const protos::Clan& message : clans)
+    if (message.id() != ClanId()) clanSuggestions_.push_back(FromMessage(message));
+}
+
+void MetagameClanCache::UpdateCache(const std::string& name, const std::string& description,
+                                    const std::string& language, bool autoJoin, bool allowApplication,
+                                    const protos::ClanBadge& badge) {
+  if (!playerClan_) return;
+  playerClan_->Name = name;
+  playerClan_->Description = description;
+  playerClan_->Language = language;
+  playerClan_->AutoJoin = autoJoin;
+  playerClan_->AllowApplication = allowApplication;
+  playerClan_->Badge = BadgeFromMessage(badge);
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdatePlayerName(const std::string& playerId, const std::string& newName) {
+  if (!playerClan_) return;
+  if (MetagameClanMember* member = FindMember(playerId)) member->Name = newName;
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdateBadge(const protos::ClanBadge& badge) {
+  if (!playerClan_) return;
+  playerClan_->Badge = BadgeFromMessage(badge);
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdateCacheByApproveApplication(const std::string& applicantPlayerId) {
+  if (!playerClan_) return;
+  auto& applications = playerClan_->MembersApplications;
+  auto it = std::find_if(applications.begin(), applications.end(),
+                         [&](const MetagameClanMemberApplication& a) { return a.PlayerId == applicantPlayerId; });
+  if (it == applications.end()) return;
+  playerClan_->Members.push_back({it->PlayerId, it->Name, it->FlagId, it->XP, 0, AppDateTime::UtcNow()});
+  applications.erase(it);
+  ++playerClan_->MembershipCount;
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdateCacheByDenyApplication(const std::string& applicantPlayerId) {
+  if (!playerClan_) return;
+  auto& applications = playerClan_->MembersApplications;
+  auto it = std::find_if(applications.begin(), applications.end(),
+                         [&](const MetagameClanMemberApplication& a) { return a.PlayerId == applicantPlayerId; });
+  if (it != applications.end()) applications.erase(it);
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdateCacheByKickMember(const std::string& kickedPlayerId) {
+  if (!playerClan_) return;
+  auto& members = playerClan_->Members;
+  auto it = std::find_if(members.begin(), members.end(),
+                         [&](const MetagameClanMember& m) { return m.PlayerId == kickedPlayerId; });
+  if (it != members.end()) {
+    members.erase(it);
+    --playerClan_->MembershipCount;
+  }
+  NotifyChanged();
+}
+
+void MetagameClanCache::UpdateCacheByPromoteMember(const std::string& memberPlayerId) {
+  if (ChangeRole(memberPlayerId, 1)) NotifyChanged();
+}
+
+void MetagameClanCache::UpdateCacheByDemoteMember(const std::string& memberPlayerId) {
+  if (ChangeRole(memberPlayerId, -1)) NotifyChanged();
+}
+
+void MetagameClanCache::UpdateClanScore(std::int32_t deltaScore) {
+  if (!hasClan_ || !playerClan_) return;
+  playerClan_->Score += deltaScore;
+  NotifyChanged();
+}
+
+void MetagameClanCache::ClearCache() {
+  hasClan_ = false;
+  playerClan_ = MetagameClan{};
+  NotifyChanged();
+}
+
+const std::string& MetagameClanCache::Tag() const { return hasClan_ && playerClan_ ? playerClan_->Tag : kEmpty; }
+const std::string& MetagameClanCache::ClanId() const { return hasClan_ && playerClan_ ? playerClan_->Id : kEmpty; }
+
+MetagameClanMember* MetagameClanCache::FindMember(const std::string& playerId) {
+  if (!playerClan_) return nullptr;
+  for (MetagameClanMember& member : playerClan_->Members)
+    if (member.PlayerId == playerId) return &member;
+  return nullptr;
+}
+
+bool MetagameClanCache::ChangeRole(const std::string& memberPlayerId, std::int32_t delta) {
+  MetagameClanMember* member = FindMember(memberPlayerId);
+  if (!member) return false;
+  member->RoleIndex += delta;
+  return true;
+}
+
+}  // namespace cv

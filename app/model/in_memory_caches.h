@@ -22,7 +22,7 @@ class InMemoryCache : public TInterface {
   // Applies `change`, then notifies as any change of a cache does.
   void Update(const std::function<void(TValues&)>& change) {
     change(values_);
-    this->NotifyChanged();
+    this->NotifyObservers();
   }
 
  protected:
@@ -32,12 +32,17 @@ class InMemoryCache : public TInterface {
 struct PlayerValues {
   std::string PlayerId, Name, CountryCode, ClanId;
   std::int64_t XP = 0, HardCurrency = 0, SoftCurrency = 0;
-  std::int32_t Wins = 0, Losses = 0, Tier = 1;
+  std::int32_t Wins = 0, Losses = 0, NameChanges = 0, Tier = 1, LeagueIndex = 0;
   cv::League League;
   const cv::Rank* Rank = nullptr;
   bool LeagueChanged = false;
+  std::int32_t PreviousLeagueIndex = 0;
+  cv::League PreviousLeague;
   std::map<std::string, std::int32_t> Onboarding;
   bool OnboardingDirty = false;
+  DateTime BannedFromChatUntil;
+  bool IsPlayerBanned = false;
+  std::int64_t CreatedAtUnix = 0;
 };
 
 class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, PlayerValues> {
@@ -52,12 +57,19 @@ class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, Pla
   std::int64_t SoftCurrency() const override { return values_.SoftCurrency; }
   std::int32_t Wins() const override { return values_.Wins; }
   std::int32_t Losses() const override { return values_.Losses; }
+  std::int32_t NameChanges() const override { return values_.NameChanges; }
   std::int32_t Tier() const override { return values_.Tier; }
-  const cv::League& League() const override { return values_.League; }
+  std::int32_t LeagueIndex() const override { return values_.LeagueIndex; }
+  cv::League League() const override { return values_.League; }
   const cv::Rank* Rank() const override { return values_.Rank; }
   bool LeagueChanged() const override { return values_.LeagueChanged; }
+  std::int32_t PreviousLeagueIndex() const override { return values_.PreviousLeagueIndex; }
+  cv::League PreviousLeague() const override { return values_.PreviousLeague; }
   const std::map<std::string, std::int32_t>& Onboarding() const override { return values_.Onboarding; }
   bool OnboardingDirty() const override { return values_.OnboardingDirty; }
+  DateTime BannedFromChatUntil() const override { return values_.BannedFromChatUntil; }
+  bool IsPlayerBanned() const override { return values_.IsPlayerBanned; }
+  std::int64_t CreatedAtUnix() const override { return values_.CreatedAtUnix; }
 };
 
 struct EnergyValues {

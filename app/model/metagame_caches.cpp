@@ -33,7 +33,7 @@ std::string MetagameQuest::GetLocalizedName(std::string_view localizationKey) co
 
 void IMetagameQuestsCache::SetLastTimeSeenQuests() {
   EnvPlayerPrefs::SetQuestLastDateSeen(DateTimeExtensions::ToEpoch(AppDateTime::UtcNow()));
-  NotifyChanged();
+  NotifyObservers();
 }
 
 TimeSpan IMetagameClanWarsCache::NextEventTimeLeft() const { return Remaining(War().NextEventDate); }

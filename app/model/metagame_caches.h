@@ -26,30 +26,43 @@ class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
   // Empty before the player chose one.
   virtual const std::string& Name() const = 0;
   virtual const std::string& CountryCode() const = 0;
+  // Empty without a clan.
   virtual const std::string& ClanId() const = 0;
   virtual std::int64_t XP() const = 0;
   virtual std::int64_t HardCurrency() const = 0;
   virtual std::int64_t SoftCurrency() const = 0;
   virtual std::int32_t Wins() const = 0;
   virtual std::int32_t Losses() const = 0;
+  virtual std::int32_t NameChanges() const = 0;
+  // The purchase tier prices are read at.
   virtual std::int32_t Tier() const = 0;
-  virtual const cv::League& League() const = 0;
+  // Tiers and divisions counted together from the lowest.
+  virtual std::int32_t LeagueIndex() const = 0;
+  virtual cv::League League() const = 0;
   // The rank for the player's XP; none without a ranks ladder.
   virtual const cv::Rank* Rank() const = 0;
-  // True while a league result waits to be shown.
+  // True while a league change waits to be shown; the previous league is
+  // read only then.
   virtual bool LeagueChanged() const = 0;
+  virtual std::int32_t PreviousLeagueIndex() const = 0;
+  virtual cv::League PreviousLeague() const = 0;
+  // Completed steps by name; empty before the first.
   virtual const std::map<std::string, std::int32_t>& Onboarding() const = 0;
+  // Completed steps not yet sent to the backend.
   virtual bool OnboardingDirty() const = 0;
+  virtual DateTime BannedFromChatUntil() const = 0;
+  // Follows BannedFromChatUntil at the next tick.
+  virtual bool IsPlayerBanned() const = 0;
+  // Epoch seconds.
+  virtual std::int64_t CreatedAtUnix() const = 0;
 
   std::int32_t TotalBattles() const { return Wins() + Losses(); }
-  bool HasCompletedOnboardingStep(const std::string& stepName) const {
-    auto it = Onboarding().find(stepName);
-    return it != Onboarding().end() && it->second != 0;
-  }
-  // Whether the player holds enough of the purchase's currency.
+  bool HasCompletedOnboardingStep(const std::string& stepName) const { return Onboarding().contains(stepName); }
+  // A price with a hard amount is paid in hard currency alone, whatever its
+  // soft amount; otherwise in soft, and nothing to pay is always affordable.
   bool CanPurchase(const PurchaseInfo& purchase) const {
-    const std::int64_t balance = purchase.Type() == PurchaseInfo::HardType ? HardCurrency() : SoftCurrency();
-    return balance >= purchase.Cost();
+    if (purchase.Hard > 0) return HardCurrency() >= purchase.Hard;
+    return purchase.Soft <= 0 || SoftCurrency() >= purchase.Soft;
   }
 };
 

@@ -4,7 +4,7 @@
 
 #include "app/text/clan_utils.h"
 #include "app/time/app_date_time.h"
-#include "metagame/cache/epoch_time.h"
+#include "metagame/cache/backend_time.h"
 
 namespace cv {
 
@@ -29,25 +29,25 @@ MetagameClan MetagameClanCache::FromMessage(const protos::Clan& message) {
   clan.AutoJoin = message.autojoin();
   clan.AllowApplication = message.allowapplication();
   clan.IsOwnerPlayer = message.isownerplayer();
-  clan.CreatedAt = UtcFromEpoch(message.createdat(), kSource);
+  clan.CreatedAt = FromBackendEpoch(message.createdat(), kSource);
   clan.MembershipCount = message.membershipcount();
   clan.MembersScore = message.membersscore();
   clan.Badge = BadgeFromMessage(message.badge());
   for (const protos::ClanMember& m : message.members())
     clan.Members.push_back({m.playerid(), m.name(), m.flagid(), m.xp(), m.roleindex(),
-                            UtcFromEpoch(m.joinedatunix(), kSource)});
+                            FromBackendEpoch(m.joinedatunix(), kSource)});
   for (const protos::ClanMemberApplication& a : message.membersapplications())
     clan.MembersApplications.push_back({a.playerid(), a.name(), a.flagid(), a.xp()});
   clan.Score = message.score();
   clan.League = message.league().empty() ? MetagameClan::BronzeLeague : message.league();
-  clan.EligibleUntil = UtcFromEpoch(message.eligibleuntil(), kSource);
+  clan.EligibleUntil = FromBackendEpoch(message.eligibleuntil(), kSource);
   return clan;
 }
 
 void MetagameClanCache::UpdateCache(const protos::Clan* clan) {
   hasClan_ = clan && clan->hasclan();
   playerClan_ = clan ? FromMessage(*clan) : MetagameClan{};
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdateSuggestionsCache(const google::protobuf::RepeatedPtrField<protos::Clan>& clans) {
@@ -66,19 +66,19 @@ void MetagameClanCache::UpdateCache(const std::string& name, const std::string& 
   playerClan_->AutoJoin = autoJoin;
   playerClan_->AllowApplication = allowApplication;
   playerClan_->Badge = BadgeFromMessage(badge);
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdatePlayerName(const std::string& playerId, const std::string& newName) {
   if (!playerClan_) return;
   if (MetagameClanMember* member = FindMember(playerId)) member->Name = newName;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdateBadge(const protos::ClanBadge& badge) {
   if (!playerClan_) return;
   playerClan_->Badge = BadgeFromMessage(badge);
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByApproveApplication(const std::string& applicantPlayerId) {
@@ -90,7 +90,7 @@ void MetagameClanCache::UpdateCacheByApproveApplication(const std::string& appli
   playerClan_->Members.push_back({it->PlayerId, it->Name, it->FlagId, it->XP, 0, AppDateTime::UtcNow()});
   applications.erase(it);
   ++playerClan_->MembershipCount;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByDenyApplication(const std::string& applicantPlayerId) {
@@ -99,7 +99,7 @@ void MetagameClanCache::UpdateCacheByDenyApplication(const std::string& applican
   auto it = std::find_if(applications.begin(), applications.end(),
                          [&](const MetagameClanMemberApplication& a) { return a.PlayerId == applicantPlayerId; });
   if (it != applications.end()) applications.erase(it);
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByKickMember(const std::string& kickedPlayerId) {
@@ -111,27 +111,27 @@ void MetagameClanCache::UpdateCacheByKickMember(const std::string& kickedPlayerI
     members.erase(it);
     --playerClan_->MembershipCount;
   }
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByPromoteMember(const std::string& memberPlayerId) {
-  if (ChangeRole(memberPlayerId, 1)) NotifyChanged();
+  if (ChangeRole(memberPlayerId, 1)) NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByDemoteMember(const std::string& memberPlayerId) {
-  if (ChangeRole(memberPlayerId, -1)) NotifyChanged();
+  if (ChangeRole(memberPlayerId, -1)) NotifyObservers();
 }
 
 void MetagameClanCache::UpdateClanScore(std::int32_t deltaScore) {
   if (!hasClan_ || !playerClan_) return;
   playerClan_->Score += deltaScore;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanCache::ClearCache() {
   hasClan_ = false;
   playerClan_ = MetagameClan{};
-  NotifyChanged();
+  NotifyObservers();
 }
 
 const std::string& MetagameClanCache::Tag() const { return hasClan_ && playerClan_ ? playerClan_->Tag : kEmpty; }

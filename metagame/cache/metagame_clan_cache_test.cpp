@@ -3,7 +3,7 @@
 
 #include "metagame/cache/metagame_clan_cache.h"
 #include "metagame/cache/metagame_clan_wars_cache.h"
-#include "metagame/testing/cache_test_fixture.h"
+#include "metagame/cache/testing/timed_cache_test.h"
 
 namespace cv {
 namespace {
@@ -32,10 +32,10 @@ protos::Clan ClanMessage(const std::string& id, const std::string& tag, bool has
   return clan;
 }
 
-class ClanCacheTest : public testing::CacheTest {
+class ClanCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     Observe(cache);
   }
   MetagameClanCache cache;
@@ -53,7 +53,7 @@ TEST_F(ClanCacheTest, TheClanIdAndTagReadEmptyWithoutAClan) {
   cache.UpdateCache(nullptr);
   EXPECT_FALSE(cache.HasClan());
   EXPECT_EQ(cache.PlayerClan()->Id, "");
-  EXPECT_EQ(Notifications(), 2);
+  EXPECT_EQ(RunPosted(), 2u);
 }
 
 TEST_F(ClanCacheTest, TheTagIsFramedAndTheNameCarriesIt) {
@@ -81,7 +81,7 @@ TEST_F(ClanCacheTest, TheTagIsFramedAndTheNameCarriesIt) {
 TEST_F(ClanCacheTest, SuggestionsSkipTheOwnClanAndPostNothing) {
   protos::Clan own = ClanMessage("c1", "ABC");
   cache.UpdateCache(&own);
-  Notifications();
+  RunPosted();
   google::protobuf::RepeatedPtrField<protos::Clan> suggested;
   *suggested.Add() = ClanMessage("c2", "X");
   *suggested.Add() = ClanMessage("c1", "ABC");
@@ -90,19 +90,19 @@ TEST_F(ClanCacheTest, SuggestionsSkipTheOwnClanAndPostNothing) {
   ASSERT_EQ(cache.ClanSuggestions().size(), 2u);
   EXPECT_EQ(cache.ClanSuggestions()[0].Id, "c2");
   EXPECT_EQ(cache.ClanSuggestions()[1].Id, "c3");
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 }
 
 TEST_F(ClanCacheTest, ApprovingThenKickingMovesTheApplicantAndTheCount) {
   protos::Clan own = ClanMessage("c1", "ABC");
   cache.UpdateCache(&own);
-  Notifications();
+  RunPosted();
   After(30);
   cache.UpdateCacheByApproveApplication("nobody");
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 
   cache.UpdateCacheByApproveApplication("p3");
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   const MetagameClan& clan = *cache.PlayerClan();
   ASSERT_EQ(clan.Members.size(), 3u);
   const MetagameClanMember& joined = clan.Members.back();
@@ -120,27 +120,27 @@ TEST_F(ClanCacheTest, ApprovingThenKickingMovesTheApplicantAndTheCount) {
   EXPECT_EQ(cache.PlayerClan()->GetMemberByPlayerId("p3"), nullptr);
   cache.UpdateCacheByKickMember("p3");  // gone: still notifies, count unchanged
   EXPECT_EQ(cache.PlayerClan()->MembershipCount, 2);
-  EXPECT_EQ(Notifications(), 2);
+  EXPECT_EQ(RunPosted(), 2u);
 }
 
 TEST_F(ClanCacheTest, MemberEditsAndTheirNotifications) {
   cache.UpdatePlayerName("p1", "x");
   cache.UpdateClanScore(5);
-  EXPECT_EQ(Notifications(), 0) << "no clan at all yet";
+  EXPECT_EQ(RunPosted(), 0u) << "no clan at all yet";
 
   protos::Clan own = ClanMessage("c1", "ABC");
   cache.UpdateCache(&own);
-  Notifications();
+  RunPosted();
   cache.UpdatePlayerName("p1", "Renamed");
   cache.UpdatePlayerName("stranger", "Nobody");
-  EXPECT_EQ(Notifications(), 2);
+  EXPECT_EQ(RunPosted(), 2u);
   EXPECT_EQ(cache.PlayerClan()->GetMemberByPlayerId("p1")->Name, "Renamed");
 
   cache.UpdateCacheByPromoteMember("p2");
   cache.UpdateCacheByPromoteMember("p2");
   cache.UpdateCacheByDemoteMember("p1");
   cache.UpdateCacheByPromoteMember("stranger");
-  EXPECT_EQ(Notifications(), 3);
+  EXPECT_EQ(RunPosted(), 3u);
   EXPECT_EQ(cache.PlayerClan()->GetMemberByPlayerId("p2")->RoleIndex, 3);
   EXPECT_EQ(cache.PlayerClan()->GetMemberByPlayerId("p1")->RoleIndex, 0);
 
@@ -153,21 +153,20 @@ TEST_F(ClanCacheTest, MemberEditsAndTheirNotifications) {
   EXPECT_EQ(cache.PlayerClan()->Badge.Symbol, "star");
   cache.UpdateClanScore(-4);
   EXPECT_EQ(cache.PlayerClan()->Score, -4);
-  EXPECT_EQ(Notifications(), 3);
+  EXPECT_EQ(RunPosted(), 3u);
 
   cache.ClearCache();
   EXPECT_FALSE(cache.HasClan());
   cache.UpdateClanScore(10);
   EXPECT_EQ(cache.PlayerClan()->Score, 0);
-  EXPECT_EQ(Notifications(), 1) << "leaving notifies; a score change without a clan does not";
+  EXPECT_EQ(RunPosted(), 1u) << "leaving notifies; a score change without a clan does not";
 }
 
-class ClanWarsCacheTest : public testing::CacheTest {
+class ClanWarsCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
-    clanWarsData.MutableConfig().CacheTimeInSeconds = 30;
-    configs.clanWarsData.Set(&clanWarsData);
+    TimedCacheTest::SetUp();
+    config.clanWarsData.MutableConfig().CacheTimeInSeconds = 30;
     Observe(cache);
   }
   protos::ClanWarInfo Info(const std::string& rewardLevel) {
@@ -184,8 +183,7 @@ class ClanWarsCacheTest : public testing::CacheTest {
     contribution->set_score(7);
     return info;
   }
-  ClanWarsData clanWarsData;
-  MetagameClanWarsCache cache{configs};
+  MetagameClanWarsCache cache{config};
 };
 
 TEST_F(ClanWarsCacheTest, StatusTextsAreExact) {
@@ -212,7 +210,7 @@ TEST_F(ClanWarsCacheTest, AnEmptyOrUnknownRewardLevelKeepsTheLastOne) {
   cache.UpdateCache(Info("wooden"));
   EXPECT_EQ(cache.War().RewardLevel, &LootboxQuality::Gold);
   EXPECT_EQ(cache.War().RewardCount, 2) << "the rest of the war is taken";
-  EXPECT_TRUE(console.Contains("Invalid lootbox quality wooden"));
+  EXPECT_TRUE(console->Contains("Invalid lootbox quality wooden"));
 
   protos::ClanWarResultResponse result;
   result.set_result("victory");
@@ -222,7 +220,7 @@ TEST_F(ClanWarsCacheTest, AnEmptyOrUnknownRewardLevelKeepsTheLastOne) {
   EXPECT_EQ(cache.Status(), ClanWarStatus::Victory);
   EXPECT_EQ(cache.War().Score, 30);
   EXPECT_EQ(cache.War().RewardLevel, &LootboxQuality::Platinum);
-  EXPECT_EQ(Notifications(), 4);
+  EXPECT_EQ(RunPosted(), 4u);
 }
 
 TEST_F(ClanWarsCacheTest, FreshForTheCacheTimeAfterAnUpdate) {
@@ -235,10 +233,10 @@ TEST_F(ClanWarsCacheTest, FreshForTheCacheTimeAfterAnUpdate) {
   EXPECT_TRUE(cache.IsInvalidated());
 
   cache.UpdateCache(Info("gold"));
-  Notifications();
+  RunPosted();
   cache.Invalidate();
   EXPECT_TRUE(cache.IsInvalidated());
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 }
 
 TEST_F(ClanWarsCacheTest, TimesLeftStopAtZero) {
@@ -276,7 +274,7 @@ TEST_F(ClanWarsCacheTest, HistoryAndTheStatusSteps) {
   EXPECT_EQ(cache.Status(), ClanWarStatus::Processing);
   cache.SetClaimed();
   EXPECT_EQ(cache.Status(), ClanWarStatus::None);
-  EXPECT_EQ(Notifications(), 3);
+  EXPECT_EQ(RunPosted(), 3u);
 }
 
 }  // namespace

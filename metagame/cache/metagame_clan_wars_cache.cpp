@@ -4,7 +4,7 @@
 
 #include "app/log/logger.h"
 #include "app/time/app_date_time.h"
-#include "metagame/cache/epoch_time.h"
+#include "metagame/cache/backend_time.h"
 #include "metagame/cache/metagame_clan_cache.h"
 
 namespace cv {
@@ -26,8 +26,8 @@ ClanWarStatus MetagameClanWarsCache::GetStatus(std::string_view text) {
 
 MetagameClanWarsHistoryEntry MetagameClanWarsCache::FromMessage(const protos::ClanWarsHistoryEntry& message) {
   MetagameClanWarsHistoryEntry entry;
-  entry.StartDate = UtcFromEpoch(message.startdate(), kSource);
-  entry.EndDate = UtcFromEpoch(message.enddate(), kSource);
+  entry.StartDate = FromBackendEpoch(message.startdate(), kSource);
+  entry.EndDate = FromBackendEpoch(message.enddate(), kSource);
   entry.Result = GetStatus(message.result());
   entry.OpponentId = message.opponentid();
   entry.OpponentName = message.opponentname();
@@ -42,8 +42,8 @@ MetagameClanWarsHistoryEntry MetagameClanWarsCache::FromMessage(const protos::Cl
 
 void MetagameClanWarsCache::UpdateCache(const protos::ClanWarInfo& info) {
   war_.Status = GetStatus(info.status());
-  war_.NextEventDate = UtcFromEpoch(info.nexteventdate(), kSource);
-  war_.EndDate = UtcFromEpoch(info.enddate(), kSource);
+  war_.NextEventDate = FromBackendEpoch(info.nexteventdate(), kSource);
+  war_.EndDate = FromBackendEpoch(info.enddate(), kSource);
   war_.Score = info.score();
   war_.OpponentScore = info.opponentscore();
   war_.OpponentId = info.opponentid();
@@ -59,7 +59,7 @@ void MetagameClanWarsCache::UpdateCache(const protos::ClanWarInfo& info) {
     war_.Contributions.push_back({c.id(), c.clanid(), c.name(), c.score()});
   SetRewardLevel(info.rewardlevel());
   refreshedAt_ = AppDateTime::UtcNow();
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanWarsCache::UpdateHistoryCache(const protos::ClanWarsHistory& history) {
@@ -67,7 +67,7 @@ void MetagameClanWarsCache::UpdateHistoryCache(const protos::ClanWarsHistory& hi
   for (const protos::ClanWarsHistoryEntry& message : history.entries())
     war_.HistoryEntries.push_back(FromMessage(message));
   isHistoryInvalidated_ = false;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanWarsCache::UpdateWarResult(const protos::ClanWarResultResponse& result) {
@@ -76,17 +76,17 @@ void MetagameClanWarsCache::UpdateWarResult(const protos::ClanWarResultResponse&
   war_.OpponentScore = result.opponentscore();
   war_.RewardCount = result.rewardcount();
   SetRewardLevel(result.rewardlevel());
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanWarsCache::SetProcessing() {
   war_.Status = ClanWarStatus::Processing;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameClanWarsCache::SetClaimed() {
   war_.Status = ClanWarStatus::None;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 bool MetagameClanWarsCache::IsInvalidated() const {

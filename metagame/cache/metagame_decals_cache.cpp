@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/time/app_date_time.h"
-#include "metagame/cache/epoch_time.h"
+#include "metagame/cache/backend_time.h"
 
 namespace cv {
 
@@ -32,8 +32,8 @@ MetagameDecal MetagameDecalsCache::FromMessage(const protos::Decal& message) {
   std::int64_t expiresAt = 0;
   if (__builtin_add_overflow(message.createdatunix(), message.effecttime(), &expiresAt))
     expiresAt = message.effecttime() > 0 ? INT64_MAX : INT64_MIN;
-  decal.ExpiresAt = UtcFromEpoch(expiresAt, kSource);
-  decal.UpdatedAt = UtcFromEpoch(message.updatedatunix(), kSource);
+  decal.ExpiresAt = FromBackendEpoch(expiresAt, kSource);
+  decal.UpdatedAt = FromBackendEpoch(message.updatedatunix(), kSource);
   return decal;
 }
 
@@ -50,13 +50,13 @@ MetagameDecal MetagameDecalsCache::ForPurchase(const DecalConfig& config, const 
 void MetagameDecalsCache::UpdateCache(const google::protobuf::RepeatedPtrField<protos::Decal>& decals) {
   for (const protos::Decal& message : decals) Merge(FromMessage(message));
   Sort();
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameDecalsCache::AddDecal(MetagameDecal decal) {
   Merge(std::move(decal));
   Sort();
-  NotifyChanged();
+  NotifyObservers();
 }
 
 bool MetagameDecalsCache::SetSelectedDecalStatus(const std::string& id, bool status, const std::string& aircraftId) {
@@ -69,7 +69,7 @@ bool MetagameDecalsCache::SetSelectedDecalStatus(const std::string& id, bool sta
     decal.UpdatedAt = now;
   }
   Sort();
-  NotifyChanged();
+  NotifyObservers();
   return true;
 }
 
@@ -87,7 +87,7 @@ void MetagameDecalsCache::ExecuteOnTick() {
   for (MetagameDecal& decal : ownedDecals_) {
     if (!decal.Selected || (decal.ExpiresAt - now).Ticks() > 0) continue;
     decal.Unselect();
-    NotifyChanged();
+    NotifyObservers();
   }
 }
 

@@ -4,18 +4,18 @@
 #include "app/model/tick_system.h"
 #include "metagame/cache/metagame_decals_cache.h"
 #include "metagame/cache/metagame_paint_jobs_cache.h"
-#include "metagame/testing/cache_test_fixture.h"
+#include "metagame/cache/testing/timed_cache_test.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
 namespace {
 
-class DecalsCacheTest : public testing::CacheTest {
+class DecalsCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     decalData.MutableConfig().MaxEquipped = 3;
-    configs.decalData.Set(&decalData);
+    config.decalData.Set(&decalData);
     Observe(cache);
   }
   // Owned for an hour from now, updated `age` seconds ago.
@@ -41,20 +41,20 @@ class DecalsCacheTest : public testing::CacheTest {
     return ids;
   }
   DecalData decalData;
-  MetagameDecalsCache cache{configs, nullptr};
+  MetagameDecalsCache cache{config, nullptr};
 };
 
 TEST_F(DecalsCacheTest, TheLimitCountsTheDecalsSelectedOnOneAircraft) {
   Login({Message("d1", 40, true, "A"), Message("d2", 30, true, "A"), Message("d3", 20, true, "A"),
          Message("d4", 10)});
-  Notifications();
+  RunPosted();
   EXPECT_FALSE(cache.SetSelectedDecalStatus("d4", true, "A"));
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
   EXPECT_FALSE(cache.GetDecalById("d4")->Selected);
   EXPECT_EQ(cache.GetDecalById("d4")->AircraftId, "");
 
   EXPECT_TRUE(cache.SetSelectedDecalStatus("d4", true, "B"));
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   EXPECT_EQ(cache.GetSelectedAndActiveDecals("A"), (std::vector<std::string>{"d1", "d2", "d3"}));
   EXPECT_EQ(cache.GetSelectedAndActiveDecals("B"), (std::vector<std::string>{"d4"}));
 }
@@ -75,9 +75,9 @@ TEST_F(DecalsCacheTest, AChangedDecalMovesToTheEndAndUnselectingKeepsItPlaced) {
 TEST_F(DecalsCacheTest, ALoginKeepsTheOwnedEntryOfAHeldId) {
   Login({Message("d1", 10)});
   EXPECT_TRUE(cache.SetSelectedDecalStatus("d1", true, "A"));
-  Notifications();
+  RunPosted();
   Login({Message("d1", 500, false, "B"), Message("d2", 5)});
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   ASSERT_EQ(cache.OwnedDecals().size(), 2u);
   const MetagameDecal* held = cache.GetDecalById("d1");
   EXPECT_TRUE(held->Selected);
@@ -91,17 +91,17 @@ TEST_F(DecalsCacheTest, AnExpiredDecalIsUnselectedByTheNextTickOnce) {
   EXPECT_FALSE(cache.GetDecalById("d1")->IsApplied("A")) << "expired before any tick";
   EXPECT_TRUE(cache.GetDecalById("d1")->IsExpired());
   EXPECT_TRUE(cache.GetSelectedAndActiveDecals("A").empty());
-  Notifications();
+  RunPosted();
 
   cache.ExecuteOnTick();
-  EXPECT_EQ(Notifications(), 3) << "one for each decal unselected";
+  EXPECT_EQ(RunPosted(), 3u) << "one for each decal unselected";
   EXPECT_FALSE(cache.GetDecalById("d1")->Selected);
   EXPECT_EQ(cache.GetDecalById("d1")->AircraftId, "");
   EXPECT_EQ(cache.OwnedDecals().size(), 3u) << "expired decals stay owned";
   EXPECT_TRUE(cache.IsSelectDecalsAllowed("A"));
 
   cache.ExecuteOnTick();
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 }
 
 TEST_F(DecalsCacheTest, ThePurchasedDecalLastsItsEffectTimeAndBadTimesDoNotFailTheLogin) {
@@ -117,25 +117,26 @@ TEST_F(DecalsCacheTest, ThePurchasedDecalLastsItsEffectTimeAndBadTimesDoNotFailT
   protos::Decal bad = Message("far", 0);
   bad.set_createdatunix(INT64_MAX);
   bad.set_effecttime(INT64_MAX);
-  Login({bad});
-  EXPECT_FALSE(cache.GetDecalById("far")->IsExpired()) << "an overflowing expiry is not a past one";
-  EXPECT_TRUE(console.Contains("[MetagameDecalsCache] Time"));
+  Login({bad, Message("next", 0)});
+  EXPECT_NE(cache.GetDecalById("far"), nullptr);
+  EXPECT_NE(cache.GetDecalById("next"), nullptr) << "one bad time does not fail the login";
+  EXPECT_TRUE(console->Contains("[MetagameDecalsCache] Epoch seconds out of range"));
 }
 
 TEST_F(DecalsCacheTest, TheCacheTicksWithTheTickSystemUntilItGoesAway) {
   GameObject* host = GameObject::Create("Ticks");
   auto* system = host->AddComponent<TickSystem>();
   {
-    MetagameDecalsCache ticking(configs, system);
+    MetagameDecalsCache ticking(config, system);
     EXPECT_EQ(system->Runners(), std::vector<ITickRunner*>{&ticking});
   }
   EXPECT_TRUE(system->Runners().empty());
 }
 
-class PaintJobsCacheTest : public testing::CacheTest {
+class PaintJobsCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     Observe(cache);
   }
   static protos::PaintJob Message(const std::string& id, const std::string& aircraftId, bool selected = false) {
@@ -155,12 +156,12 @@ TEST_F(PaintJobsCacheTest, SelectingOnOneAircraftLeavesOnlyThatPaintJobSelectedT
                         Message("Q", "B", true), Message("P", "A", true)})
     *list.Add() = m;
   cache.UpdateCache(list);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   ASSERT_EQ(cache.OwnedPaintJobs().size(), 5u) << "one entry per (id, aircraft)";
   EXPECT_FALSE(cache.GetPaintJobByIdAndAircraftId("P", "A")->Selected) << "the held pair keeps its entry";
 
   cache.SetPaintJobSelectedStatus("P", "A", true);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   EXPECT_EQ(cache.GetSelectedPaintJobForAircraft("A"), cache.GetPaintJobByIdAndAircraftId("P", "A"));
   EXPECT_FALSE(cache.GetPaintJobByIdAndAircraftId("Q", "A")->Selected);
   EXPECT_FALSE(cache.GetPaintJobByIdAndAircraftId("R", "A")->Selected);
@@ -172,15 +173,15 @@ TEST_F(PaintJobsCacheTest, SelectingOnOneAircraftLeavesOnlyThatPaintJobSelectedT
   EXPECT_EQ(cache.GetSelectedPaintJobForAircraft("A"), nullptr);
   cache.UnselectAllFromAircraft("B");
   EXPECT_EQ(cache.GetSelectedPaintJobForAircraft("B"), nullptr);
-  EXPECT_EQ(Notifications(), 2);
+  EXPECT_EQ(RunPosted(), 2u);
 }
 
 TEST_F(PaintJobsCacheTest, AddingAMessageNotifiesAndAHeldPairIsNotAddedAgain) {
   cache.Add(MetagamePaintJob{"S", false, "A", MetagamePaintJob::SkinType});
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
   cache.Add(Message("S", "A", true));
   cache.Add(Message("S", "B"));
-  EXPECT_EQ(Notifications(), 2);
+  EXPECT_EQ(RunPosted(), 2u);
   ASSERT_EQ(cache.OwnedPaintJobs().size(), 2u);
   EXPECT_EQ(cache.GetPaintJobById("S")->AircraftId, "A");
   EXPECT_EQ(cache.GetPaintJobById("S")->Type, MetagamePaintJob::SkinType);

@@ -10,7 +10,7 @@ void MetagameLeaderboardsCache::UpdateCache(LeaderboardType leaderboardType,
   static const RankData noRanks;
   const RankData* ranks = configCollection_.Ranks();
   leaderboards_.insert_or_assign(leaderboardType, PlayerLeaderboard(leaderboard, flagCollection_, ranks ? *ranks : noRanks));
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameLeaderboardsCache::InvalidateLeaderboard(LeaderboardType leaderboardType) {

@@ -3,25 +3,24 @@
 
 #include "metagame/cache/metagame_leaderboards_cache.h"
 #include "metagame/data/league_data.h"
-#include "metagame/testing/cache_test_fixture.h"
+#include "metagame/cache/testing/timed_cache_test.h"
 
 namespace cv {
 namespace {
 
-class LeaderboardsCacheTest : public testing::CacheTest {
+class LeaderboardsCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     flags.flags = {FlagData{"Germany", "DE"}, FlagData{"Default", "default"}};
     flags.Initialize();
     Rank recruit, ace;
     recruit.Id = "recruit";
     ace.Id = "ace";
     ace.XpNeeded = 100;
-    rankData.MutableConfig() = {recruit, ace};
+    config.rankData.MutableConfig() = {recruit, ace};
     leaderboardData.MutableConfig().CacheTimeInSeconds = 60;
-    configs.rankData.Set(&rankData);
-    configs.leaderboardData.Set(&leaderboardData);
+    config.leaderboardData.Set(&leaderboardData);
     Observe(cache);
   }
   static void Fill(protos::PlayerEntry* entry, std::int64_t position, const std::string& id, std::int64_t xp = 0,
@@ -44,14 +43,13 @@ class LeaderboardsCacheTest : public testing::CacheTest {
     return board;
   }
   FlagCollection flags;
-  RankData rankData;
   LeaderboardData leaderboardData;
-  MetagameLeaderboardsCache cache{configs, flags};
+  MetagameLeaderboardsCache cache{config, flags};
 };
 
 TEST_F(LeaderboardsCacheTest, TheModelOrdersLeadersByPositionKeepingTiesInReceivedOrder) {
   cache.UpdateCache(LeaderboardType::Global, Board());
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   const PlayerLeaderboard* board = cache.GetLeaderboard(LeaderboardType::Global);
   ASSERT_NE(board, nullptr);
   std::vector<std::string> ids;
@@ -88,10 +86,10 @@ TEST_F(LeaderboardsCacheTest, ABoardIsStaleOnlyAfterTheCacheTime) {
 
 TEST_F(LeaderboardsCacheTest, InvalidatingMarksAHeldBoardStaleSilentlyAndLeavesAnAbsentKindAbsent) {
   cache.UpdateCache(LeaderboardType::Global, Board());
-  Notifications();
+  RunPosted();
   cache.InvalidateLeaderboard(LeaderboardType::Global);
   cache.InvalidateLeaderboard(LeaderboardType::Regional);
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
   EXPECT_TRUE(cache.IsCacheInvalidated(LeaderboardType::Global));
   EXPECT_EQ(cache.GetLeaderboard(LeaderboardType::Global)->RequestedAt, DateTime::MinValue());
   EXPECT_EQ(cache.GetLeaderboard(LeaderboardType::Regional), nullptr);

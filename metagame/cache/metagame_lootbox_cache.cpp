@@ -21,7 +21,7 @@ void MetagameLootboxCache::UpdateCache(const google::protobuf::RepeatedPtrField<
   lootboxes_.clear();
   for (const protos::Lootbox& message : lootboxes)
     if (auto box = FromMessage(message)) lootboxes_.push_back(std::move(*box));
-  NotifyChanged();
+  NotifyObservers();
 }
 
 bool MetagameLootboxCache::TryAddLootbox(MetagameLootbox lootbox) {
@@ -29,7 +29,7 @@ bool MetagameLootboxCache::TryAddLootbox(MetagameLootbox lootbox) {
   const std::size_t limit = data ? static_cast<std::size_t>(std::max(0, data->InventoryLimit())) : 0;
   if (lootboxes_.size() >= limit) return false;
   lootboxes_.push_back(std::move(lootbox));
-  NotifyChanged();
+  NotifyObservers();
   return true;
 }
 
@@ -38,7 +38,7 @@ void MetagameLootboxCache::RemoveLootbox(const std::string& lootboxId) {
                          [&](const MetagameLootbox& box) { return box.Id == lootboxId; });
   if (it == lootboxes_.end()) return;
   lootboxes_.erase(it);
-  NotifyChanged();
+  NotifyObservers();
   OnLootboxClaimed.Raise();
 }
 

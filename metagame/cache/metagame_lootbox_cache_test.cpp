@@ -4,7 +4,7 @@
 #include "metagame/cache/metagame_lootbox_cache.h"
 #include "metagame/cache/metagame_store_cache.h"
 #include "metagame/data/item_data.h"
-#include "metagame/testing/cache_test_fixture.h"
+#include "metagame/cache/testing/timed_cache_test.h"
 
 namespace cv {
 namespace {
@@ -16,12 +16,12 @@ protos::Lootbox Box(const std::string& id, const std::string& quality) {
   return box;
 }
 
-class LootboxCacheTest : public testing::CacheTest {
+class LootboxCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     lootboxData.MutableConfig().InventoryLimit = 4;
-    configs.lootboxData.Set(&lootboxData);
+    config.lootboxData.Set(&lootboxData);
     Observe(cache);
   }
   void Fill(std::initializer_list<protos::Lootbox> boxes) {
@@ -30,7 +30,7 @@ class LootboxCacheTest : public testing::CacheTest {
     cache.UpdateCache(list);
   }
   LootboxData lootboxData;
-  MetagameLootboxCache cache{configs};
+  MetagameLootboxCache cache{config};
 };
 
 TEST_F(LootboxCacheTest, QualitiesAreReadIgnoringCase) {
@@ -40,7 +40,7 @@ TEST_F(LootboxCacheTest, QualitiesAreReadIgnoringCase) {
   EXPECT_EQ(*cache.lootboxes()[1].Quality, LootboxQuality::Gold);
   EXPECT_TRUE(cache.PlayerHasTutorialLootbox());
   EXPECT_EQ(cache.GetById("b"), &cache.lootboxes()[1]);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
 }
 
 TEST_F(LootboxCacheTest, ABoxOfAnUnknownQualityIsDroppedAloneAndLogged) {
@@ -48,33 +48,33 @@ TEST_F(LootboxCacheTest, ABoxOfAnUnknownQualityIsDroppedAloneAndLogged) {
   ASSERT_EQ(cache.lootboxes().size(), 2u);
   EXPECT_EQ(cache.lootboxes()[0].Id, "a");
   EXPECT_EQ(cache.lootboxes()[1].Id, "c");
-  EXPECT_TRUE(console.Contains("Invalid lootbox quality wooden"));
+  EXPECT_TRUE(console->Contains("Invalid lootbox quality wooden"));
   EXPECT_FALSE(cache.PlayerHasTutorialLootbox());
 }
 
 TEST_F(LootboxCacheTest, AFullInventoryRefusesUntilABoxIsRemoved) {
   Fill({Box("a", "bronze"), Box("b", "bronze"), Box("c", "silver"), Box("d", "gold")});
-  Notifications();
+  RunPosted();
   EXPECT_FALSE(cache.TryAddLootbox({"e", &LootboxQuality::Platinum}));
   EXPECT_EQ(cache.lootboxes().size(), 4u);
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 
   cache.RemoveLootbox("b");
-  Notifications();
+  RunPosted();
   EXPECT_TRUE(cache.TryAddLootbox({"e", &LootboxQuality::Platinum}));
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   EXPECT_EQ(cache.lootboxes().back().Id, "e");
 }
 
 TEST_F(LootboxCacheTest, RemovingNotifiesBeforeTheClaimEventAndAnUnknownIdRaisesNothing) {
   Fill({Box("a", "bronze"), Box("a", "gold")});
-  Notifications();
+  RunPosted();
   std::vector<std::size_t> pendingAtClaim;
   cache.OnLootboxClaimed.Add([&] { pendingAtClaim.push_back(mainThread.Pending()); });
 
   cache.RemoveLootbox("x");
   EXPECT_TRUE(pendingAtClaim.empty());
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 
   cache.RemoveLootbox("a");
   EXPECT_EQ(pendingAtClaim, std::vector<std::size_t>{1});  // the notification was already posted
@@ -90,10 +90,10 @@ protos::FreeItem Free(std::int64_t refreshedAt, const std::string& type = "soft"
   return item;
 }
 
-class StoreCacheTest : public testing::CacheTest {
+class StoreCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     Observe(cache);
   }
   MetagameStoreCache cache;
@@ -131,14 +131,14 @@ TEST_F(StoreCacheTest, ClaimingRaisesTheEventBeforeMarkingAndANewPayloadReplaces
   cache.OnFreeItemClaimed.Add([&] { claimedAtEvent.push_back(cache.FreeItem()->claimed); });
   cache.ClaimFreeItem();  // no item yet: nothing
   EXPECT_TRUE(claimedAtEvent.empty());
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
 
   cache.UpdateCache(Free(now.ToUnixTimeSeconds(), "flare"));
-  Notifications();
+  RunPosted();
   cache.ClaimFreeItem();
   EXPECT_EQ(claimedAtEvent, std::vector<bool>{false});
   EXPECT_TRUE(cache.FreeItem()->claimed);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
 
   cache.UpdateCache(Free(now.ToUnixTimeSeconds(), "hard"));
   EXPECT_FALSE(cache.FreeItem()->claimed);

@@ -8,7 +8,7 @@ MetagamePaintJob MetagamePaintJobsCache::FromMessage(const protos::PaintJob& mes
 
 void MetagamePaintJobsCache::UpdateCache(const google::protobuf::RepeatedPtrField<protos::PaintJob>& paintJobs) {
   for (const protos::PaintJob& message : paintJobs) Add(FromMessage(message));
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagamePaintJobsCache::Add(MetagamePaintJob paintJob) {
@@ -18,20 +18,20 @@ void MetagamePaintJobsCache::Add(MetagamePaintJob paintJob) {
 
 void MetagamePaintJobsCache::Add(const protos::PaintJob& message) {
   Add(FromMessage(message));
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagamePaintJobsCache::SetPaintJobSelectedStatus(const std::string& id, const std::string& aircraftId,
                                                        bool selected) {
   for (MetagamePaintJob& paintJob : paintJobs_)
     if (paintJob.AircraftId == aircraftId) paintJob.Selected = selected && paintJob.Id == id;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagamePaintJobsCache::UnselectAllFromAircraft(const std::string& aircraftId) {
   for (MetagamePaintJob& paintJob : paintJobs_)
     if (paintJob.AircraftId == aircraftId) paintJob.Selected = false;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 }  // namespace cv

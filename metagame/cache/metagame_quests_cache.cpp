@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/time/app_date_time.h"
-#include "metagame/cache/epoch_time.h"
+#include "metagame/cache/backend_time.h"
 #include "metagame/data/item_data.h"
 
 namespace cv {
@@ -16,7 +16,7 @@ MetagameQuest MetagameQuestsCache::FromMessage(const protos::Quest& message) {
   quest.TargetScore = message.targetscore();
   quest.Difficulty = message.difficulty();
   quest.IsClaimed = message.claimed();
-  quest.ExpiresAt = UtcFromEpoch(message.expiresat(), "MetagameQuestsCache");
+  quest.ExpiresAt = FromBackendEpoch(message.expiresat(), "MetagameQuestsCache");
   quest.Rewards = Reward::BuildReward(message.questrewards().rewards());
   quest.Parameters.insert(message.parameters().begin(), message.parameters().end());
   return quest;
@@ -36,20 +36,20 @@ void MetagameQuestsCache::UpdateCache(const protos::GetQuestsResponse& response)
   }
   questPoints_ = response.playerquestchest().questpoints();
   questChestCycleCount_ = response.playerquestchest().cyclecount();
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameQuestsCache::UpdateQuestsProgress(const protos::PlayerQuestsProgressPushResponse& push) {
   for (const protos::Quest& message : push.updatedquests())
     for (MetagameQuest& quest : quests_)
       if (quest.Id == message.questid()) quest.Score = message.score();
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameQuestsCache::UpdateQuestChest(const protos::PlayerQuestChest& chest) {
   questPoints_ = chest.questpoints();
   questChestCycleCount_ = chest.cyclecount();
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameQuestsCache::SetQuestAsClaimed(const std::string& questId) {
@@ -59,18 +59,18 @@ void MetagameQuestsCache::SetQuestAsClaimed(const std::string& questId) {
   OnQuestClaimed.Raise();
   const QuestChestData* chest = config_.QuestChest();
   if (chest) questPoints_ += chest->GetQuestChestPointsByDifficulty(it->Difficulty);
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameQuestsCache::OpenNextQuestChest() {
   questPoints_ -= PointsToOpen();
   ++questChestCycleCount_;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameQuestsCache::UpdateQuestPoints(std::int32_t pointsDelta) {
   questPoints_ += pointsDelta;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 bool MetagameQuestsCache::CanOpenQuestChest() const {

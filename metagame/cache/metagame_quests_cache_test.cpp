@@ -4,22 +4,22 @@
 #include "app/text/localization.h"
 #include "metagame/cache/metagame_quests_cache.h"
 #include "metagame/data/item_data.h"
-#include "metagame/testing/cache_test_fixture.h"
+#include "metagame/cache/testing/timed_cache_test.h"
 
 namespace cv {
 namespace {
 
-class QuestsCacheTest : public testing::CacheTest {
+class QuestsCacheTest : public TimedCacheTest {
  protected:
   void SetUp() override {
-    CacheTest::SetUp();
+    TimedCacheTest::SetUp();
     QuestChestConfig& chest = questChestData.MutableConfig();
     chest.Cycle = {"bronze", "silver"};
     chest.PointsPerQuest.Add("easy", 10);
     chest.PointsPerQuest.Add("hard", 30);
     chest.PointsToOpen.Add("bronze", 40);
     chest.PointsToOpen.Add("silver", 60);
-    configs.questChestData.Set(&questChestData);
+    config.questChestData.Set(&questChestData);
     Observe(cache);
   }
   protos::Quest Quest(const std::string& id, std::int64_t expiresIn, const std::string& difficulty = "easy") {
@@ -39,7 +39,7 @@ class QuestsCacheTest : public testing::CacheTest {
     return ids;
   }
   QuestChestData questChestData;
-  MetagameQuestsCache cache{configs};
+  MetagameQuestsCache cache{config};
 };
 
 TEST_F(QuestsCacheTest, ExpiredQuestsComeFirstAndTheSetRefreshesAtTheLatestExpiry) {
@@ -62,7 +62,7 @@ TEST_F(QuestsCacheTest, ExpiredQuestsComeFirstAndTheSetRefreshesAtTheLatestExpir
   const MetagameQuest* quest = cache.GetById("a1");
   EXPECT_EQ(quest->Rewards.Currency.Soft, 250);
   EXPECT_EQ(quest->Parameters.at("count"), "5");
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
 }
 
 TEST_F(QuestsCacheTest, AnAnswerWithoutQuestsAsksAgainInAMinute) {
@@ -75,14 +75,14 @@ TEST_F(QuestsCacheTest, AProgressPushTakesTheScoresOfHeldQuestsAndAlwaysNotifies
   protos::GetQuestsResponse response;
   *response.add_activequests() = Quest("a1", 3600);
   cache.UpdateCache(response);
-  Notifications();
+  RunPosted();
 
   protos::PlayerQuestsProgressPushResponse push;
   protos::Quest* unknown = push.add_updatedquests();
   unknown->set_questid("nope");
   unknown->set_score(4);
   cache.UpdateQuestsProgress(push);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   EXPECT_EQ(cache.quests().size(), 1u);
   EXPECT_EQ(cache.quests()[0].Score, 0);
 
@@ -91,7 +91,7 @@ TEST_F(QuestsCacheTest, AProgressPushTakesTheScoresOfHeldQuestsAndAlwaysNotifies
   known->set_score(5);
   known->set_difficulty("hard");
   cache.UpdateQuestsProgress(push);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
   EXPECT_EQ(cache.quests()[0].Score, 5);
   EXPECT_TRUE(cache.quests()[0].IsComplete());
   EXPECT_EQ(cache.quests()[0].Difficulty, "easy") << "only the score is taken";
@@ -102,19 +102,19 @@ TEST_F(QuestsCacheTest, ClaimingAddsTheDifficultysPointsAfterTheClaimEvent) {
   *response.add_activequests() = Quest("a1", 3600);
   response.mutable_playerquestchest()->set_questpoints(25);
   cache.UpdateCache(response);
-  Notifications();
+  RunPosted();
   std::vector<std::int32_t> pointsAtEvent;
   cache.OnQuestClaimed.Add([&] { pointsAtEvent.push_back(cache.QuestPoints()); });
 
   cache.SetQuestAsClaimed("nope");
-  EXPECT_EQ(Notifications(), 0);
+  EXPECT_EQ(RunPosted(), 0u);
   EXPECT_TRUE(pointsAtEvent.empty());
 
   cache.SetQuestAsClaimed("a1");
   EXPECT_EQ(cache.QuestPoints(), 35);
   EXPECT_EQ(pointsAtEvent, std::vector<std::int32_t>{25});
   EXPECT_TRUE(cache.GetById("a1")->IsClaimed);
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
 }
 
 TEST_F(QuestsCacheTest, TheChestOpensAtItsPointsAndTheCycleMovesOn) {
@@ -130,7 +130,7 @@ TEST_F(QuestsCacheTest, TheChestOpensAtItsPointsAndTheCycleMovesOn) {
   EXPECT_EQ(cache.QuestChestCycleCount(), 1);
   cache.UpdateQuestPoints(59);
   EXPECT_FALSE(cache.CanOpenQuestChest()) << "the silver chest needs 60";
-  EXPECT_EQ(Notifications(), 4);
+  EXPECT_EQ(RunPosted(), 4u);
 
   questChestData.MutableConfig().Cycle.clear();
   EXPECT_FALSE(cache.CanOpenQuestChest()) << "no chest in an empty cycle";
@@ -159,11 +159,11 @@ TEST_F(QuestsCacheTest, TheTutorialQuestAndTheLastSeenDate) {
   response.mutable_activequests(0)->set_templateid("PlayPracticeMatches");
   cache.UpdateCache(response);
   EXPECT_TRUE(cache.PlayerHasTutorialQuest());
-  Notifications();
+  RunPosted();
 
   cache.SetLastTimeSeenQuests();
   EXPECT_EQ(clock->store->GetString("questsLastDate", ""), std::to_string(now.ToUnixTimeSeconds()));
-  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(RunPosted(), 1u);
 }
 
 }  // namespace

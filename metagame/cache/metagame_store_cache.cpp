@@ -1,26 +1,26 @@
 #include "metagame/cache/metagame_store_cache.h"
 
 #include "app/time/app_date_time.h"
-#include "metagame/cache/epoch_time.h"
+#include "metagame/cache/backend_time.h"
 
 namespace cv {
 
 void MetagameStoreCache::UpdateCache(const protos::FreeItem& freeItem) {
   freeItem_ = MetagameFreeItem{freeItem.type(), freeItem.claimed(), freeItem.amount(), freeItem.refreshedat()};
-  const DateTime refreshedAt = UtcFromEpoch(freeItem.refreshedat(), "MetagameStoreCache");
+  const DateTime refreshedAt = FromBackendEpoch(freeItem.refreshedat(), "MetagameStoreCache");
   const DateTime midnight = refreshedAt.Date();
   // The calendar's last day renews never.
   freeItemRefreshAt_ = DateTime::MaxTicks - midnight.Ticks() < TimeSpan::TicksPerDay
                            ? DateTime::SpecifyKind(DateTime::MaxValue(), DateTimeKind::Utc)
                            : midnight + TimeSpan(TimeSpan::TicksPerDay);
-  NotifyChanged();
+  NotifyObservers();
 }
 
 void MetagameStoreCache::ClaimFreeItem() {
   if (!freeItem_) return;
   OnFreeItemClaimed.Raise();
   freeItem_->claimed = true;
-  NotifyChanged();
+  NotifyObservers();
 }
 
 bool MetagameStoreCache::IsFreeItemInvalidated() const {

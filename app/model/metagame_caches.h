@@ -20,6 +20,14 @@
 
 namespace cv {
 
+// The first entry of `list` that `match` accepts, or none.
+template <typename List, typename Match>
+auto FindFirst(const List& list, Match match) -> decltype(&*std::begin(list)) {
+  for (const auto& entry : list)
+    if (match(entry)) return &entry;
+  return nullptr;
+}
+
 class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
  public:
   virtual const std::string& PlayerId() const = 0;
@@ -138,14 +146,10 @@ class IMetagameLootboxCache : public MetagameCache<IMetagameLootboxCache> {
   virtual const std::vector<MetagameLootbox>& lootboxes() const = 0;
 
   const MetagameLootbox* GetById(const std::string& id) const {
-    for (const auto& box : lootboxes())
-      if (box.Id == id) return &box;
-    return nullptr;
+    return FindFirst(lootboxes(), [&](const auto& box) { return box.Id == id; });
   }
   bool PlayerHasTutorialLootbox() const {
-    for (const auto& box : lootboxes())
-      if (*box.Quality == LootboxQuality::Tutorial) return true;
-    return false;
+    return FindFirst(lootboxes(), [](const auto& box) { return *box.Quality == LootboxQuality::Tutorial; });
   }
 
   // Raised after a lootbox left the list (claimed or opened) and the
@@ -186,14 +190,10 @@ class IMetagameQuestsCache : public MetagameCache<IMetagameQuestsCache> {
   virtual bool CanOpenQuestChest() const = 0;
 
   const MetagameQuest* GetById(const std::string& id) const {
-    for (const auto& quest : quests())
-      if (quest.Id == id) return &quest;
-    return nullptr;
+    return FindFirst(quests(), [&](const auto& quest) { return quest.Id == id; });
   }
   bool PlayerHasTutorialQuest() const {
-    for (const auto& quest : quests())
-      if (quest.TemplateId == TutorialQuestTemplateId) return true;
-    return false;
+    return FindFirst(quests(), [](const auto& quest) { return quest.TemplateId == TutorialQuestTemplateId; });
   }
   // The quests screen was seen now: stored (trusted clock, epoch seconds)
   // under "questsLastDate"; notifies.
@@ -249,14 +249,10 @@ struct MetagameClan {
   std::string NameAndTag() const { return "<color=#FFF6A7>" + Tag + "</color> " + Name; }
   std::int64_t ClanScore() const { return MembersScore; }
   const MetagameClanMember* GetMemberByPlayerId(const std::string& playerId) const {
-    for (const auto& member : Members)
-      if (member.PlayerId == playerId) return &member;
-    return nullptr;
+    return FindFirst(Members, [&](const auto& member) { return member.PlayerId == playerId; });
   }
   const MetagameClanMemberApplication* GetApplicationByPlayerId(const std::string& playerId) const {
-    for (const auto& application : MembersApplications)
-      if (application.PlayerId == playerId) return &application;
-    return nullptr;
+    return FindFirst(MembersApplications, [&](const auto& application) { return application.PlayerId == playerId; });
   }
 };
 
@@ -358,9 +354,7 @@ class IMetagameDecalsCache : public MetagameCache<IMetagameDecalsCache> {
   virtual bool IsSelectDecalsAllowed(const std::string& aircraftId) const = 0;
 
   const MetagameDecal* GetDecalById(const std::string& id) const {
-    for (const auto& decal : OwnedDecals())
-      if (decal.Id == id) return &decal;
-    return nullptr;
+    return FindFirst(OwnedDecals(), [&](const auto& decal) { return decal.Id == id; });
   }
   // Ids, in list order, of the selected unexpired decals on that aircraft.
   std::vector<std::string> GetSelectedAndActiveDecals(const std::string& aircraftId) const {
@@ -392,19 +386,15 @@ class IMetagamePaintJobsCache : public MetagameCache<IMetagamePaintJobsCache> {
 
   // The first with that id, on any aircraft.
   const MetagamePaintJob* GetPaintJobById(const std::string& id) const {
-    for (const auto& paintJob : OwnedPaintJobs())
-      if (paintJob.Id == id) return &paintJob;
-    return nullptr;
+    return FindFirst(OwnedPaintJobs(), [&](const auto& paintJob) { return paintJob.Id == id; });
   }
   const MetagamePaintJob* GetPaintJobByIdAndAircraftId(const std::string& id, const std::string& aircraftId) const {
-    for (const auto& paintJob : OwnedPaintJobs())
-      if (paintJob.Id == id && paintJob.AircraftId == aircraftId) return &paintJob;
-    return nullptr;
+    return FindFirst(OwnedPaintJobs(),
+                     [&](const auto& paintJob) { return paintJob.Id == id && paintJob.AircraftId == aircraftId; });
   }
   const MetagamePaintJob* GetSelectedPaintJobForAircraft(const std::string& aircraftId) const {
-    for (const auto& paintJob : OwnedPaintJobs())
-      if (paintJob.Selected && paintJob.AircraftId == aircraftId) return &paintJob;
-    return nullptr;
+    return FindFirst(OwnedPaintJobs(),
+                     [&](const auto& paintJob) { return paintJob.Selected && paintJob.AircraftId == aircraftId; });
   }
 };
 

@@ -1,6 +1,6 @@
 #include "metagame/cache/metagame_clan_cache.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "app/text/clan_utils.h"
 #include "app/time/app_date_time.h"
@@ -12,6 +12,12 @@ namespace {
 
 constexpr const char* kSource = "MetagameClanCache";
 const std::string kEmpty;
+
+// Removes the entry a lookup of the list returned.
+template <typename T>
+void Erase(std::vector<T>& list, const T* entry) {
+  list.erase(list.begin() + (entry - list.data()));
+}
 
 }  // namespace
 
@@ -83,32 +89,26 @@ void MetagameClanCache::UpdateBadge(const protos::ClanBadge& badge) {
 
 void MetagameClanCache::UpdateCacheByApproveApplication(const std::string& applicantPlayerId) {
   if (!playerClan_) return;
-  auto& applications = playerClan_->MembersApplications;
-  auto it = std::find_if(applications.begin(), applications.end(),
-                         [&](const MetagameClanMemberApplication& a) { return a.PlayerId == applicantPlayerId; });
-  if (it == applications.end()) return;
-  playerClan_->Members.push_back({it->PlayerId, it->Name, it->FlagId, it->XP, 0, AppDateTime::UtcNow()});
-  applications.erase(it);
+  const MetagameClanMemberApplication* application = playerClan_->GetApplicationByPlayerId(applicantPlayerId);
+  if (!application) return;
+  playerClan_->Members.push_back(
+      {application->PlayerId, application->Name, application->FlagId, application->XP, 0, AppDateTime::UtcNow()});
+  Erase(playerClan_->MembersApplications, application);
   ++playerClan_->MembershipCount;
   NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByDenyApplication(const std::string& applicantPlayerId) {
   if (!playerClan_) return;
-  auto& applications = playerClan_->MembersApplications;
-  auto it = std::find_if(applications.begin(), applications.end(),
-                         [&](const MetagameClanMemberApplication& a) { return a.PlayerId == applicantPlayerId; });
-  if (it != applications.end()) applications.erase(it);
+  if (const auto* application = playerClan_->GetApplicationByPlayerId(applicantPlayerId))
+    Erase(playerClan_->MembersApplications, application);
   NotifyObservers();
 }
 
 void MetagameClanCache::UpdateCacheByKickMember(const std::string& kickedPlayerId) {
   if (!playerClan_) return;
-  auto& members = playerClan_->Members;
-  auto it = std::find_if(members.begin(), members.end(),
-                         [&](const MetagameClanMember& m) { return m.PlayerId == kickedPlayerId; });
-  if (it != members.end()) {
-    members.erase(it);
+  if (const MetagameClanMember* member = playerClan_->GetMemberByPlayerId(kickedPlayerId)) {
+    Erase(playerClan_->Members, member);
     --playerClan_->MembershipCount;
   }
   NotifyObservers();
@@ -138,10 +138,7 @@ const std::string& MetagameClanCache::Tag() const { return hasClan_ && playerCla
 const std::string& MetagameClanCache::ClanId() const { return hasClan_ && playerClan_ ? playerClan_->Id : kEmpty; }
 
 MetagameClanMember* MetagameClanCache::FindMember(const std::string& playerId) {
-  if (!playerClan_) return nullptr;
-  for (MetagameClanMember& member : playerClan_->Members)
-    if (member.PlayerId == playerId) return &member;
-  return nullptr;
+  return playerClan_ ? const_cast<MetagameClanMember*>(playerClan_->GetMemberByPlayerId(playerId)) : nullptr;
 }
 
 bool MetagameClanCache::ChangeRole(const std::string& memberPlayerId, std::int32_t delta) {

@@ -9,7 +9,8 @@ void MetagameLeaderboardsCache::UpdateCache(LeaderboardType leaderboardType,
                                             const protos::PlayerLeaderboard& leaderboard) {
   static const RankData noRanks;
   const RankData* ranks = configCollection_.Ranks();
-  leaderboards_.insert_or_assign(leaderboardType, PlayerLeaderboard(leaderboard, flagCollection_, ranks ? *ranks : noRanks));
+  leaderboards_.insert_or_assign(leaderboardType,
+                                 PlayerLeaderboard(leaderboard, flagCollection_, ranks ? *ranks : noRanks));
   NotifyObservers();
 }
 

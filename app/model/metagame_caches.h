@@ -1,7 +1,8 @@
 #pragma once
 // The player-model caches as the app shell reads them. Each cache is
-// observable (MetagameCache) and read-only here; the metagame fills the real
-// ones from the backend, the in-memory ones (in_memory_caches.h) from code.
+// observable (MetagameCache) and read-only here, but for the little screens
+// write themselves (the quests screen's last visit); the metagame fills the
+// real ones from the backend, the in-memory ones (in_memory_caches.h) from code.
 #include <cstdint>
 #include <map>
 #include <memory>

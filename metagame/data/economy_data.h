@@ -1,8 +1,8 @@
 #pragma once
 // The economy: direct purchases and real-money packs, and the cost brackets
-// of finishing a delivery at once (rewards sit with the player model's
-// records, which quests carry). Prices themselves
-// (Price, PurchaseInfo) sit with the catalogues the jets read.
+// of finishing a delivery at once. Rewards sit with the player model's
+// records, which quests carry; prices (Price, PurchaseInfo) with the
+// catalogues the jets read.
 #include <cstdint>
 #include <map>
 #include <string>

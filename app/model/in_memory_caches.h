@@ -76,6 +76,8 @@ struct EnergyValues {
   std::int32_t Charges = 0, MaxCharges = 0;
   // When the next free charge arrives; ignored while the tank is full.
   DateTime NextFreeChargeAt;
+  DateTime FreeRechargeStartedAt;
+  std::int32_t ChargesPerMatch = 1;
 };
 
 class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, EnergyValues> {
@@ -83,20 +85,19 @@ class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, Ene
   using InMemoryCache::InMemoryCache;
   std::int32_t Charges() const override { return values_.Charges; }
   std::int32_t MaxCharges() const override { return values_.MaxCharges; }
+  DateTime FreeRechargeStartedAt() const override { return values_.FreeRechargeStartedAt; }
   TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const override;
+  bool HasEnoughEnergyForPvP() const override { return values_.Charges >= values_.ChargesPerMatch; }
 };
 
 struct AircraftsValues {
   std::vector<MetagameAircraft> Owned;
-  // Index into Owned; none when negative or past the end.
-  std::int32_t Selected = -1;
 };
 
 class InMemoryAircraftsCache final : public InMemoryCache<IMetagameAircraftsCache, AircraftsValues> {
  public:
   using InMemoryCache::InMemoryCache;
-  const MetagameAircraft* SelectedAircraft() const override;
-  bool IsOwned(const std::string& aircraftId) const override;
+  const std::vector<MetagameAircraft>& OwnedAircrafts() const override { return values_.Owned; }
 };
 
 struct PendingDeliveriesValues {
@@ -175,6 +176,20 @@ class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache,
   const ClanWarState& War() const override { return values_; }
 };
 
+struct ConsumablesValues {
+  std::map<std::string, MetagameConsumable> Inventory;
+  std::vector<std::string> MissileLoadout, CountermeasureLoadout, EnhancementLoadout;
+};
+
+class InMemoryConsumablesCache final : public InMemoryCache<IMetagameConsumablesCache, ConsumablesValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::map<std::string, MetagameConsumable>& Inventory() const override { return values_.Inventory; }
+  const std::vector<std::string>& MissileLoadout() const override { return values_.MissileLoadout; }
+  const std::vector<std::string>& CountermeasureLoadout() const override { return values_.CountermeasureLoadout; }
+  const std::vector<std::string>& EnhancementLoadout() const override { return values_.EnhancementLoadout; }
+};
+
 // A collection of fresh in-memory caches, each also reachable by its own type.
 struct InMemoryCacheCollection {
   std::shared_ptr<InMemoryPlayerCache> Player = std::make_shared<InMemoryPlayerCache>();
@@ -187,9 +202,10 @@ struct InMemoryCacheCollection {
   std::shared_ptr<InMemoryQuestsCache> Quests = std::make_shared<InMemoryQuestsCache>();
   std::shared_ptr<InMemoryClanCache> Clan = std::make_shared<InMemoryClanCache>();
   std::shared_ptr<InMemoryClanWarsCache> ClanWars = std::make_shared<InMemoryClanWarsCache>();
+  std::shared_ptr<InMemoryConsumablesCache> Consumables = std::make_shared<InMemoryConsumablesCache>();
 
   MetagameCacheCollection Collection() const {
-    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars};
+    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars, Consumables};
   }
 };
 

@@ -114,8 +114,8 @@ TEST_F(CacheContractTest, AnObserverRemovedByAnEarlierOneInTheSameRunIsSkipped) 
 TEST_F(CacheContractTest, AKeyRemovesTheLatestEqualSubscriptionAndATokenExactlyItsOwn) {
   const EventToken first = cache.AddCacheObserverCallback(
       {&a, nullptr}, [this](const IMetagamePlayerCache&) { seen.emplace_back(&a, 1); }, true);
-  cache.AddCacheObserverCallback({&a, nullptr}, [this](const IMetagamePlayerCache&) { seen.emplace_back(&a, 2); }, true);
-  cache.AddCacheObserverCallback({&a, nullptr}, [this](const IMetagamePlayerCache&) { seen.emplace_back(&a, 3); }, true);
+  for (std::int64_t n : {2, 3})
+    cache.AddCacheObserverCallback({&a, nullptr}, [this, n](const IMetagamePlayerCache&) { seen.emplace_back(&a, n); }, true);
   cache.RemoveObserverCallback({&a, nullptr});  // the third
   cache.RemoveObserverCallback(first);
   cache.RemoveObserverCallback(first);  // gone: nothing

@@ -14,15 +14,6 @@ constexpr const char* kSource = "MetagameDecalsCache";
 
 }  // namespace
 
-MetagameDecalsCache::MetagameDecalsCache(const RemoteConfigCollection& remoteConfigCollection, TickSystem* tickSystem)
-    : remoteConfigCollection_(remoteConfigCollection), tickSystem_(tickSystem) {
-  if (tickSystem) tickSystem->AddRunner(this);
-}
-
-MetagameDecalsCache::~MetagameDecalsCache() {
-  if (TickSystem* system = tickSystem_.Get()) system->RemoveRunner(this);
-}
-
 MetagameDecal MetagameDecalsCache::FromMessage(const protos::Decal& message) {
   MetagameDecal decal;
   decal.Id = message.id();

@@ -10,15 +10,15 @@
 #include "app/model/tick_system.h"
 #include "combat/data/catalogues.h"
 #include "decal.pb.h"
-#include "platform/scene/object.h"
+#include "metagame/cache/tick_registration.h"
 
 namespace cv {
 
 class MetagameDecalsCache final : public IMetagameDecalsCache, public ITickRunner {
  public:
   // Registers with the tick system when one is given.
-  MetagameDecalsCache(const RemoteConfigCollection& remoteConfigCollection, TickSystem* tickSystem);
-  ~MetagameDecalsCache() override;
+  MetagameDecalsCache(const RemoteConfigCollection& remoteConfigCollection, TickSystem* tickSystem)
+      : remoteConfigCollection_(remoteConfigCollection), tick_(tickSystem, this) {}
 
   // Expires createdAtUnix + effectTime.
   static MetagameDecal FromMessage(const protos::Decal& message);
@@ -46,8 +46,8 @@ class MetagameDecalsCache final : public IMetagameDecalsCache, public ITickRunne
   void Sort();
 
   const RemoteConfigCollection& remoteConfigCollection_;
-  Ref<TickSystem> tickSystem_;
   std::vector<MetagameDecal> ownedDecals_;
+  TickRegistration tick_;
 };
 
 }  // namespace cv

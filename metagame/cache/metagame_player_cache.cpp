@@ -24,12 +24,11 @@ cv::League MetagamePlayerCache::League() const {
 }
 
 const cv::Rank* MetagamePlayerCache::Rank() const {
-  if (!rank_) {
-    const RankData* ranks = config_.Ranks();
-    const cv::Rank* found = ranks ? ranks->GetByXp(xp_) : nullptr;
-    rank_ = found ? std::optional<cv::Rank>(*found) : std::nullopt;
-  }
-  return *rank_ ? &**rank_ : nullptr;
+  const RankData* ranks = config_.Ranks();
+  const cv::Rank* found = ranks ? ranks->GetByXp(xp_) : nullptr;
+  if (!found) return nullptr;
+  if (!rank_ || rank_->Id != found->Id || rank_->XpNeeded != found->XpNeeded) rank_ = *found;
+  return &*rank_;
 }
 
 std::int32_t MetagamePlayerCache::PreviousLeagueIndex() const {
@@ -61,7 +60,6 @@ void MetagamePlayerCache::UpdateAccount(const Response& response) {
   tier_ = response.tier();
   createdAtUnix_ = response.createdatunix();
   leagueIndex_ = response.leagueindex();
-  DropRank();
 }
 
 void MetagamePlayerCache::UpdateCache(const protos::CreateAccountResponse& response) {
@@ -111,7 +109,6 @@ void MetagamePlayerCache::UpdatePlayerCountry(const std::string& countryCode) {
 void MetagamePlayerCache::UpdatePlayerXP(std::int64_t xp) {
   if (xp == xp_) return;
   xp_ = xp;
-  DropRank();
   NotifyObservers();
 }
 
@@ -136,7 +133,6 @@ void MetagamePlayerCache::AddHardCurrency(std::int64_t delta, const std::string&
 
 void MetagamePlayerCache::AddXP(std::int64_t delta) {
   xp_ += delta;
-  DropRank();
   NotifyObservers();
 }
 

@@ -13,6 +13,7 @@
 #include "app/config/remote_config.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/tick_system.h"
+#include "metagame/cache/tick_registration.h"
 #include "league.pb.h"
 
 namespace protos {
@@ -31,8 +32,9 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
   static constexpr const char* GenericHardChange = "genericHardChange";
 
   // The collection's ranks and leagues are read at each lookup, so a
-  // configuration loaded later is seen.
-  explicit MetagamePlayerCache(const RemoteConfigCollection& config) : config_(config) {}
+  // configuration loaded later is seen. Registers with the tick system.
+  explicit MetagamePlayerCache(const RemoteConfigCollection& config, TickSystem* tickSystem = nullptr)
+      : config_(config), tick_(tickSystem, this) {}
 
   const std::string& PlayerId() const override { return playerId_; }
   const std::string& Name() const override { return name_; }
@@ -97,11 +99,11 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
  private:
   template <typename Response>
   void UpdateAccount(const Response& response);
-  void DropRank() { rank_.reset(); }
 
   const RemoteConfigCollection& config_;
-  // A copy, so that a catalogue loaded later cannot leave it dangling.
-  mutable std::optional<std::optional<cv::Rank>> rank_;
+  // The last rank read, by copy: the ladder is looked up at every read, as
+  // the configuration loaded after login may replace it.
+  mutable std::optional<cv::Rank> rank_;
   std::string playerId_;
   std::string clanId_;
   std::string name_;
@@ -120,6 +122,7 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
   DateTime bannedFromChatUntil_;
   bool isPlayerBanned_ = false;
   std::int64_t createdAtUnix_ = 0;
+  TickRegistration tick_;
 };
 
 }  // namespace cv

@@ -104,11 +104,13 @@ TEST_F(PlayerCacheTest, TheRankFollowsTheExperience) {
   EXPECT_TRUE(cache.HasEnoughRank(2));
   cache.UpdateCache(Login(100));
   EXPECT_EQ(cache.Rank()->Id, "pilot");
-  // A ladder loaded later cannot leave the kept rank dangling.
+  // The configuration loaded after login replaces the ladder: the rank follows it.
+  const Rank* before = cache.Rank();
   config.rankData.Load({{.Id = "novice", .XpNeeded = 0}});
-  EXPECT_EQ(cache.Rank()->Id, "pilot");
-  cache.AddXP(1);
   EXPECT_EQ(cache.Rank()->Id, "novice");
+  EXPECT_EQ(before->Id, "novice") << "the pointer read before stays valid";
+  config.rankData.Load({});
+  EXPECT_EQ(cache.Rank(), nullptr);
 }
 
 TEST_F(PlayerCacheTest, CurrencyChangesAreReportedWithTheBalanceAfterThem) {

@@ -64,9 +64,9 @@ TEST(ClientConfigsTest, TheCollectionListsItsCataloguesInDeclarationOrderEachUnd
     EXPECT_EQ(configurable->Key(), name);
     EXPECT_TRUE(configurable->ConfigOverrideEnabled()) << name;
   }
-  // The camera, gyro, kill feed and explosion records join with their
+  // The camera, kill feed and explosion records join with their
   // presentation code.
-  EXPECT_EQ(empty, (std::vector<std::string>{"Gyro", "PlayerCamera", "DeathLog", "Explosion"}));
+  EXPECT_EQ(empty, (std::vector<std::string>{"PlayerCamera", "DeathLog", "Explosion"}));
   EXPECT_EQ(collection.RemoteConfigurables(), expected);
   EXPECT_EQ(collection.Radar(), &configs.radar);
   EXPECT_EQ(collection.Networking(), &configs.collection.networkingData);
@@ -91,7 +91,8 @@ TEST(ClientConfigsTest, OneDocumentLoadsEveryCatalogue) {
   ASSERT_TRUE(LoadRemoteConfigs(configs.collection, document.dump()));
 
   const MetagameConfigCollection& c = configs.collection;
-  for (bool fetched : {c.basicControlsData.Fetched(), c.advancedControlsData.Fetched(), c.playerMovementData.Fetched(),
+  for (bool fetched : {c.basicControlsData.Fetched(), c.advancedControlsData.Fetched(), c.gyroData.Fetched(),
+                       c.playerMovementData.Fetched(),
                        c.playerHealthData.Fetched(), c.playerWeaponData.Fetched(), c.playerFlareData.Fetched(),
                        c.enhancementData.Fetched(), c.botBehaviourData.Fetched(), c.botHealthData.Fetched(),
                        c.botWeaponData.Fetched(), c.botPowerCalculationData.Fetched(), c.convoyData.Fetched(),

@@ -16,6 +16,7 @@
 #include "combat/data/catalogues.h"
 #include "combat/health/enhancement_data.h"
 #include "combat/health/jet_health_data.h"
+#include "combat/jets/gyro_data.h"
 #include "combat/jets/jet_tuning_data.h"
 #include "match/flow/match_rules.h"
 #include "match/net/networking_data.h"
@@ -27,6 +28,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
   MetagameConfigCollection() {
     RemoteConfigCollection::basicControlsData.Set(&basicControlsData);
     RemoteConfigCollection::advancedControlsData.Set(&advancedControlsData);
+    RemoteConfigCollection::gyroData.Set(&gyroData);
     RemoteConfigCollection::playerMovementData.Set(&playerMovementData);
     RemoteConfigCollection::playerHealthData.Set(&playerHealthData);
     RemoteConfigCollection::playerWeaponData.Set(&playerWeaponData);
@@ -57,6 +59,7 @@ class MetagameConfigCollection : public RemoteConfigCollection {
 
   BasicMoveData basicControlsData{"BasicControls"};
   AdvancedMoveData advancedControlsData{"AdvancedControls"};
+  GyroData gyroData;
   JetMovementData playerMovementData{"PlayerMovementData"};
   JetHealthData playerHealthData{"PlayerHealth"};
   JetWeaponData playerWeaponData{"PlayerWeapons"};

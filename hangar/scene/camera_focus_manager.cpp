@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/math/mathf.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/transform.h"
 

@@ -1,6 +1,7 @@
 #include "hangar/scene/clickable_object.h"
 
 #include "app/helpers/async_utils.h"
+#include "platform/scene/game_object.h"
 
 namespace cv {
 

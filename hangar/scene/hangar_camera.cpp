@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/math/mathf.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 
 namespace cv {

@@ -4,6 +4,7 @@
 
 #include "app/model/lootbox_collection.h"
 #include "app/time/app_date_time.h"
+#include "platform/scene/game_object.h"
 
 namespace cv {
 

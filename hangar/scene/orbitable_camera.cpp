@@ -1,6 +1,7 @@
 #include "hangar/scene/orbitable_camera.h"
 
 #include "platform/math/mathf.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/scene/transform.h"
 

@@ -23,7 +23,7 @@ namespace {
 constexpr Vector3 kShelfPosition{0.0f, 0.0f, 16.0f};
 constexpr float kSlotSpacing = 2.2f;
 constexpr float kSlotSize = 1.6f;
-constexpr Vector3 kShelfView{0.0f, 2.5f, 8.5f};
+constexpr Vector3 kShelfView{0.0f, 3.0f, 4.5f};
 
 MeshPtr Box(const Vector3& size) {
   const Vector3 h = size * 0.5f;
@@ -85,7 +85,7 @@ void BuildAircraft(Transform* pivot) {
   const Color body(0.55f, 0.6f, 0.65f, 1.0f);
   AddBox("Fuselage", pivot, {0.0f, 1.2f, 0.0f}, {1.2f, 1.0f, 7.0f}, body);
   AddBox("Wings", pivot, {0.0f, 1.1f, -0.5f}, {7.0f, 0.2f, 2.2f}, body);
-  AddBox("Fin", pivot, {0.0f, 2.2f, -2.8f}, {0.2f, 1.4f, 1.2f}, Color(0.8f, 0.2f, 0.2f, 1.0f));
+  AddBox("Fin", pivot, {0.0f, 2.2f, -2.8f}, {0.2f, 1.4f, 1.2f}, Color(0.9f, 0.1f, 0.1f, 1.0f));
   AddBox("Cockpit", pivot, {0.0f, 1.85f, 1.6f}, {0.8f, 0.5f, 1.4f}, Color(0.2f, 0.3f, 0.5f, 1.0f));
 }
 
@@ -108,7 +108,7 @@ LootboxSlot* BuildSlot(int index, Transform* shelf) {
   const Vector3 plate{1.4f, 0.3f, 0.1f};
   const Vector3 at{0.0f, -0.55f, -0.9f};
   slot->emptyLabel = AddBox("EmptyLabel", go->transform(), at, plate, Color(0.3f, 0.3f, 0.3f, 1.0f));
-  slot->unlockLabel = AddBox("UnlockLabel", go->transform(), at, plate, Color(0.8f, 0.2f, 0.2f, 1.0f));
+  slot->unlockLabel = AddBox("UnlockLabel", go->transform(), at, plate, Color(0.55f, 0.25f, 0.8f, 1.0f));
   GameObject* timer = AddBox("TimeRemainingLabel", go->transform(), at, plate, Color(0.9f, 0.7f, 0.1f, 1.0f));
   slot->timeRemainingLabel = timer;
   slot->openLabel = AddBox("OpenLabel", go->transform(), at, plate, Color(0.2f, 0.8f, 0.3f, 1.0f));
@@ -126,6 +126,7 @@ LootboxSlot* BuildSlot(int index, Transform* shelf) {
   auto* text = label->AddComponent<Text>();
   text->raycastTarget = false;
   text->SetColor(Color::black());
+  text->alignment = TextAnchor::MiddleCenter;
   slot->timeRemainingText = text;
 
   slot->SetupVisor(LootboxSlot::State::Empty);
@@ -158,10 +159,10 @@ Hangar3D* BuildLights(Scene& scene) {
   sun->AddComponent<Light>()->intensity = 1.1f;
   GameObject* shelfLights = GameObject::Create("LootboxLights", root->transform());
   GameObject* spot = GameObject::Create("Shelf", shelfLights->transform());
-  spot->transform()->SetRotation(Quaternion::Euler(25.0f, 0.0f, 0.0f));
+  spot->transform()->SetRotation(Quaternion::Euler(25.0f, 180.0f, 0.0f));
   auto* light = spot->AddComponent<Light>();
   light->color = Color(1.0f, 0.9f, 0.75f, 1.0f);
-  light->intensity = 1.3f;
+  light->intensity = 0.85f;
   shelfLights->SetActive(false);
   hangar->MainLights = main;
   hangar->LootboxLights = shelfLights;

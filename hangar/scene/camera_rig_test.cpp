@@ -9,12 +9,6 @@
 namespace cv {
 namespace {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
 class CameraRigTest : public HangarSceneTest {
  protected:
   void SetUp() override {
@@ -27,6 +21,19 @@ class CameraRigTest : public HangarSceneTest {
     HangarSceneTest::TearDown();
   }
   Transform* cam() const { return camera->transform(); }
+  // Two fingers down 200 pixels apart, then spread to 600 over one frame each.
+  void Spread() {
+    Input::SetTouchScreen(true);
+    orbit->touchDrag->multiTouch = true;
+    Input::BeginFrame();
+    Input::TouchDown(0, {500, 360});
+    Input::TouchDown(1, {700, 360});
+    runtime.Step(kFrame);
+    Input::BeginFrame();
+    Input::TouchMove(0, {300, 360});
+    Input::TouchMove(1, {900, 360});
+    runtime.Step(kFrame);
+  }
   std::vector<bool> Enabled() const {
     return {orbit->enabled(), focus->upgradeCamera->enabled(), focus->lootboxInventoryCamera->enabled(),
             focus->customizationsCamera->enabled()};
@@ -137,17 +144,8 @@ TEST_F(CameraRigTest, AfterFiveIdleSecondsTheYawTurnsADegreeASecondAndAPinchDoes
   EXPECT_NEAR(orbit->camRotationX, yaw + 1.0f, 1e-3f);
 
   // Two fingers spreading narrow the field of view; the turn goes on.
-  Input::SetTouchScreen(true);
-  orbit->touchDrag->multiTouch = true;
   const float fov = orbit->fov;
-  Input::BeginFrame();
-  Input::TouchDown(0, {500, 360});
-  Input::TouchDown(1, {700, 360});
-  runtime.Step(kFrame);
-  Input::BeginFrame();
-  Input::TouchMove(0, {300, 360});
-  Input::TouchMove(1, {900, 360});
-  runtime.Step(kFrame);
+  Spread();
   EXPECT_LT(orbit->fov, fov);
   EXPECT_FLOAT_EQ(camera->fieldOfView, orbit->fov);
   EXPECT_NEAR(orbit->camRotationX, yaw + 1.125f, 1e-3f);
@@ -158,15 +156,7 @@ TEST_F(CameraRigTest, EmptyAuthoredRangesGiveNoNaN) {
   orbit->fovMax = orbit->fovMin = 50.0f;
   orbit->fovDelta = 0.0f;
   orbit->fov = 50.0f;
-  Input::SetTouchScreen(true);
-  orbit->touchDrag->multiTouch = true;
-  Input::BeginFrame();
-  Input::TouchDown(0, {500, 360});
-  Input::TouchDown(1, {700, 360});
-  runtime.Step(kFrame);
-  Input::BeginFrame();
-  Input::TouchMove(0, {300, 360});
-  runtime.Step(kFrame);
+  Spread();
   EXPECT_FLOAT_EQ(orbit->fov, 50.0f);
 
   // No elevation range: the closest distance.

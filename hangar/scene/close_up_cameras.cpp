@@ -92,13 +92,8 @@ void UpgradeCamera::FocusOnUpgrade() {
 }
 
 Routine UpgradeCamera::ChangeVisualState(Vector3 from, Vector3 to) {
-  const AnimationCurve curve = AnimationCurve::Linear(0.0f, 0.0f, delta, 1.0f);
-  float timer = 0.0f;
-  while (timer < delta) {
-    timer += Time::deltaTime();
-    camOffset = Vector3::Lerp(from, to, curve.Evaluate(timer));
-    co_await NextFrame();
-  }
+  // The curve holds 1 beyond delta, so the last step lands on `to`.
+  return BlendOffset(camOffset, from, to, AnimationCurve::Linear(0.0f, 0.0f, delta, 1.0f), delta);
 }
 
 void UpgradeCamera::ResetCamera() {

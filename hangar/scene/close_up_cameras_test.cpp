@@ -7,12 +7,6 @@
 namespace cv {
 namespace {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
 // Moves end at the first frame at or after their finish, without a final
 // snap: up to a frame's progress short of the end pose.
 constexpr float kLastFrameShort = 0.25f;

@@ -41,13 +41,8 @@ void HangarCamera::ResetFov() {
 }
 
 Routine HangarCamera::ChangeVisualState(Vector3 from, Vector3 to) {
-  const AnimationCurve curve = AnimationCurve::EaseInOut(0.0f, 0.0f, deltaTimeToTransition, 1.0f);
-  float timer = 0.0f;
-  while (timer < deltaTimeToTransition) {
-    timer += Time::deltaTime();
-    visualOffset = Vector3::Lerp(from, to, curve.Evaluate(timer));
-    co_await NextFrame();
-  }
+  co_await BlendOffset(visualOffset, from, to, AnimationCurve::EaseInOut(0.0f, 0.0f, deltaTimeToTransition, 1.0f),
+                       deltaTimeToTransition);
   transitioning_ = false;
   visualOffset = to;
 }

@@ -39,6 +39,15 @@ void MovableCamera::StopCameraRoutines() {
   if (host_) host_->StopAllRoutines();
 }
 
+Routine MovableCamera::BlendOffset(Vector3& value, Vector3 from, Vector3 to, AnimationCurve curve, float duration) {
+  float timer = 0.0f;
+  while (timer < duration) {
+    timer += Time::deltaTime();
+    value = Vector3::Lerp(from, to, curve.Evaluate(timer));
+    co_await NextFrame();
+  }
+}
+
 Routine MovableCamera::MoveCamera(Ref<Transform> from, Ref<Transform> to) {
   if (!from || !to) co_return;
   const Vector3 fromPos = from->position(), toPos = to->position();

@@ -67,6 +67,9 @@ class MovableCamera : public Component {
 
  protected:
   void Awake() override;
+  // Moves `value` from `from` to `to` along `curve` (keyed in seconds), a
+  // step each frame, until `duration` seconds of frame time have passed.
+  static Routine BlendOffset(Vector3& value, Vector3 from, Vector3 to, AnimationCurve curve, float duration);
 
  private:
   Ref<CameraRoutineHost> host_;

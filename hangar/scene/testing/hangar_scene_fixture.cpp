@@ -1,11 +1,19 @@
 #include "hangar/scene/testing/hangar_scene_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "hangar/scene/hangar_scene.h"
 #include "platform/scene/engine.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/ui/event_system.h"
 
 namespace cv {
+
+void ExpectNear(const Vector3& a, const Vector3& b, float eps) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
 
 const DateTime HangarSceneTest::kNow = DateTime::FromUnixTimeSeconds(1'800'000'000);
 

@@ -15,6 +15,9 @@
 
 namespace cv {
 
+// Each coordinate within `eps`.
+void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f);
+
 class HangarSceneTest : public ScreenTest {
  protected:
   void SetUp() override;

@@ -42,6 +42,8 @@ void HangarSceneTest::SetUp() {
 }
 
 void HangarSceneTest::TearDown() {
+  // A click's 100 ms block is a pending delay: let it run out before the runtime goes.
+  Seconds(0.25);
   catalogue.reset();
   clock.reset();
   ScreenTest::TearDown();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/model/lootbox_collection.h"
-#include "app/time/app_date_time.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
@@ -22,11 +21,13 @@ void LootboxInventory::Inject(const MetagameCacheCollection& cacheCollection, Lo
   injected_ = true;
   if (!cacheCollection_.Lootbox) return;
   Ref<LootboxInventory> self = this;
-  // The cache calls at once as it registers, which is the refresh Inject makes.
   cacheToken_ = cacheCollection_.Lootbox->AddCacheObserverCallback(
-      {this, "OnCacheUpdated"}, [self](const IMetagameLootboxCache& cache) {
+      {this, "OnCacheUpdated"},
+      [self](const IMetagameLootboxCache& cache) {
         if (self) self->OnCacheUpdated(cache);
-      });
+      },
+      /*addOnly=*/true);
+  UpdateLootboxSlots(cacheCollection_.Lootbox->lootboxes());
 }
 
 void LootboxInventory::OnCacheUpdated(const IMetagameLootboxCache& lootboxCache) {
@@ -55,8 +56,14 @@ void LootboxInventory::UpdateLootboxSlots(const std::vector<MetagameLootbox>& lo
       slot->SetupVisor(LootboxSlot::State::Unlocked);
     } else {
       slot->SetupVisor(LootboxSlot::State::PendingDelivery);
-      const DateTime readyAt = delivery->ReadyAt;
-      slot->DeliveryTimeRemaining = [readyAt] { return readyAt - AppDateTime::UtcNow(); };
+      // Read at each count: the cache may move the delivery meanwhile.
+      std::weak_ptr<IMetagamePendingDeliveriesCache> weak = cacheCollection_.PendingDeliveries;
+      slot->DeliveryTimeRemaining = [weak, id = box.Id] {
+        auto cache = weak.lock();
+        if (!cache) return TimeSpan();
+        auto it = cache->PendingDeliveries().find(id);
+        return it == cache->PendingDeliveries().end() ? TimeSpan() : it->second.TimeRemaining();
+      };
     }
 
     if (entry) slot->SetupModel(*entry);

@@ -1,5 +1,7 @@
 // The model's moving parts and effects, the animation system, wrecks and
 // explosions, the sprite-sheet animator, on the manual clock.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "combat/health/health_component.h"
@@ -358,6 +360,18 @@ TEST(AerialExplosionTest, AnExplosionTheSceneRemovedFirstIsNotRemovedTwice) {
   other->AddComponent<AerialExplosion>()->Explosion();
   DestroyImmediate(other);
   runtime.Step(6.0);  // nothing left to remove, nothing breaks
+}
+
+TEST(ExplosionEffectDataTest, TheRecordReadsItsConfigurationAndPicksAListedExplosion) {
+  ExplosionEffectData data;
+  EXPECT_TRUE(data.LoadFrom(OrderedJson::parse(R"({"explosion": {"ExplosionPiecesForce": 50}})")));
+  EXPECT_EQ(data.ExplosionPiecesForce(), 50.0f);
+  EXPECT_EQ(data.ExplosionPiecesTorque(), ExplosionConfig{}.ExplosionPiecesTorque);
+  EXPECT_EQ(data.GetRandomExplosionPrefab(), "");
+  data.explosionPrefabs = {"A", "B"};
+  std::set<std::string> picked;
+  for (int i = 0; i < 64; ++i) picked.insert(data.GetRandomExplosionPrefab());
+  EXPECT_EQ(picked, (std::set<std::string>{"A", "B"}));
 }
 
 TEST(AnimatedTextureUVsTest, AFourByTwoSheetRunsItsRowsFromTheTopAndRepeats) {

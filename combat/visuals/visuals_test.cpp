@@ -6,6 +6,8 @@
 
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
+#include "app/log/logger.h"
+#include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/visuals/animation_system.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
@@ -360,6 +362,26 @@ TEST(AerialExplosionTest, AnExplosionTheSceneRemovedFirstIsNotRemovedTwice) {
   other->AddComponent<AerialExplosion>()->Explosion();
   DestroyImmediate(other);
   runtime.Step(6.0);  // nothing left to remove, nothing breaks
+}
+
+TEST(AlbedoBakerTest, HeadlessABakeChecksItsParamsAndSaysOnceThatNothingWasDrawn) {
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  ScopedConsoleCapture console;
+  AircraftAlbedoBaker::Params p;
+  AircraftAlbedoBaker::BakeAlbedo(p);
+  EXPECT_TRUE(console.Contains("A target RenderTexture must be provided!"));
+  p.Target = std::make_shared<RenderTexture>(64, 64, 0);
+  p.Albedo = std::make_shared<Texture2D>(64, 64);
+  AircraftAlbedoBaker::BakeAlbedo(p);
+  AircraftAlbedoBaker::BakeAlbedo(p);
+  int said = 0;
+  for (const auto& line : console.Lines()) said += line.text.find("No graphics device") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(said, 1);
+  // What would have run: the atlas, no decal draws, the pass over the target.
+  int draws = 0;
+  for (const auto& c : AircraftAlbedoBaker::LastCommands().commands()) draws += c.kind == CommandBuffer::Kind::DrawProcedural;
+  EXPECT_EQ(draws, 1);
+  Logger::Install(nullptr);
 }
 
 TEST(ExplosionEffectDataTest, TheRecordReadsItsConfigurationAndPicksAListedExplosion) {

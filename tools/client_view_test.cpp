@@ -15,6 +15,7 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "combat/match/device_match_scene.h"
 #include "combat/visuals/aircraft_albedo_baker.h"
+#include "combat/visuals/explosion_effects.h"
 #include "platform/core/console.h"
 #include "platform/render/command_buffer.h"
 #include "match/net/net_time.h"
@@ -182,6 +183,33 @@ TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
   // The own jet (painted yellow) fills the middle of the view.
   const int own = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
   EXPECT_GT(own, 400);
+}
+
+TEST_F(MatchViewTest, AKillAheadOfTheCameraShowsTheExplosionAndTheWreck) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  ASSERT_NE(Build(false), nullptr);
+  for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
+  // An enemy 150 units ahead of the own jet is shot down.
+  JetSystemsController* own = controller->playerJet.Get();
+  JetSystemsController* enemy = controller->GetJet(1);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  enemy->transform()->SetPositionAndRotation(own->transform()->position() + own->transform()->forward() * 150.0f,
+                                             own->transform()->rotation());
+  enemy->GetHealthComponent()->Damage({0, DamageType::MachineGun}, 10000);
+  for (int i = 0; i < 8; ++i) runtime->Step(1.0 / 30.0);
+  EXPECT_FALSE(FindObjectsOfType<BrokenJetSystem>().empty());
+  EXPECT_FALSE(FindObjectsOfType<AerialExplosion>().empty());
+
+  drawer->Resize(640, 360);
+  drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "match_explosion.png");
+  drawer->Resize(1280, 720);
+  // Fire: orange, bright and far from the sky's and the sea's blue, round the middle.
+  const int fire = Count(p, 160, 60, 480, 300, [](const Color32& c) { return c.r > 180 && c.g > 70 && c.b < 110 && c.r > c.g; });
+  EXPECT_GT(fire, 300);
 }
 
 TEST_F(MatchViewTest, KeysAndAGamepadFlyTheOwnJet) {

@@ -63,7 +63,10 @@ void AfterburnerEffect::SetPause(bool pause) {
   }
 }
 
-void VFXMeshGroupFader::Awake() { SetEnabled(false); }
+// No work until a fade starts (one may start before a loading scene wakes it).
+void VFXMeshGroupFader::Awake() {
+  if (!materialInstance) SetEnabled(false);
+}
 
 void VFXMeshGroupFader::SetActiveWithFade(bool inout) {
   if (!materialInstance) {

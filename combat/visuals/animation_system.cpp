@@ -79,8 +79,11 @@ void AnimationSystem::HandleDestroyed(const DamageSource&) {
   GameObject* wreck = Templates::Instantiate(explosionEffectData->JetExplosionPrefab());
   if (!wreck) return;
   wreck->transform()->SetPosition(at->position());
-  if (auto* broken = wreck->GetComponent<BrokenJetSystem>())
+  if (auto* broken = wreck->GetComponent<BrokenJetSystem>()) {
     if (const PhysicsComponent* body = physics_.Get()) broken->Velocity = body->velocity;
+    // The wreck explodes with the match's list (a template outlives one match's assets).
+    broken->explosionEffectData = explosionEffectData;
+  }
 }
 
 void AnimationSystem::SetDamageEffectState(bool state) {

@@ -26,9 +26,6 @@ void JetCameraSystem::SystemSetup() {
   physics_ = jet->GetComponent<PhysicsComponent>();
   health_ = jet->GetComponent<HealthComponent>();
   team_ = jet->GetComponent<cv::TeamComponent>();
-  const auto& cameras = ComponentsContainer<MainCameraComponent>::List();
-  camera_ = cameras.empty() ? nullptr : cameras.front()->GetComponent<Camera>();
-  if (Camera* c = camera_.Get()) initialFov = c->fieldOfView;
   lastVelocity = -1.0f;
   if (!jetCameraData) return;
   if (Transform* p = targetCameraPosition.Get()) p->SetLocalPosition({0, 0, -jetCameraData->CameraPositionDistance()});
@@ -39,10 +36,30 @@ void JetCameraSystem::SystemSetup() {
   if (Transform* pivot = targetShakePivot.Get()) pivot->SetLocalPosition({0, 0, jetCameraData->CameraShakePivotDistance()});
   if (Transform* s = targetShakePosition.Get())
     if (Transform* p = targetCameraPosition.Get()) s->SetPosition(p->position());
+  TakeCamera();
+}
+
+// A scene being built registers its components only once it has loaded:
+// then the first frame takes the camera.
+bool JetCameraSystem::TakeCamera() {
+  if (camera_.Get()) return true;
+  const auto& cameras = ComponentsContainer<MainCameraComponent>::List();
+  camera_ = cameras.empty() ? nullptr : cameras.front()->GetComponent<Camera>();
+  Camera* c = camera_.Get();
+  if (!c) return false;
+  initialFov = c->fieldOfView;
+  // Seen from its place in the rig until a frame moves it (the systems
+  // wait, paused, for the match to start).
+  if (targetCameraPosition && targetCameraLookAt) {
+    c->transform()->SetLocalPosition(targetCameraPosition->localPosition());
+    const Transform* up = jetDisplacement.Get() ? jetDisplacement.Get() : transform();
+    c->transform()->LookAt(lastCameraLookAt, up->up());
+  }
+  return true;
 }
 
 void JetCameraSystem::SystemUpdate() {
-  if (!camera_.Get() || !jetCameraData) return;
+  if (!jetCameraData || !TakeCamera()) return;
   const HealthComponent* health = health_.Get();
   if (health && health->lives <= 0) {
     UpdateDeadCamera();
@@ -77,7 +94,10 @@ void JetCameraSystem::UpdateMovement(float dt) {
     const float r1 = r.value(), r2 = r.value();
     pivot->SetLocalRotation(Quaternion::Euler(v * r1 - v / 2, v * r2 - v / 2, 0.0f));
   }
-  const Vector3 shake = transform()->InverseTransformPoint(shakeNode->position());
+  // In the space the camera's position is set in: the jet node's, where the
+  // camera hangs under the jet (a rig may tilt it under a node of its own).
+  const Transform* space = camera_->transform()->parent() ? camera_->transform()->parent() : transform();
+  const Vector3 shake = space->InverseTransformPoint(shakeNode->position());
 
   const PhysicsComponent* body = physics_.Get();
   const float speed = body ? body->velocity.magnitude() : 0.0f;

@@ -114,7 +114,11 @@ class JetCameraSystem : public JetSystem {
   // A bell: 1 at 0, 0.5 at ±2.
   static float Normal(float x) { return 8.0f / (x * x + 4.0f) * 0.5f; }
 
+ protected:
+  void Start() override { TakeCamera(); }
+
  private:
+  bool TakeCamera();
   void UpdateZoom(float dt);
   void UpdateMovement(float dt);
   void UpdateDeadCamera();

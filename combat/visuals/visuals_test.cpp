@@ -372,11 +372,17 @@ TEST(AlbedoBakerTest, HeadlessABakeChecksItsParamsAndSaysOnceThatNothingWasDrawn
   EXPECT_TRUE(console.Contains("A target RenderTexture must be provided!"));
   p.Target = std::make_shared<RenderTexture>(64, 64, 0);
   p.Albedo = std::make_shared<Texture2D>(64, 64);
+  auto said = [&] {
+    int n = 0;
+    for (const auto& line : console.Lines()) n += line.text.find("No graphics device") != std::string::npos ? 1 : 0;
+    return n;
+  };
+  // Said once per process (an earlier test's bake may have said it).
   AircraftAlbedoBaker::BakeAlbedo(p);
+  const int first = said();
+  EXPECT_LE(first, 1);
   AircraftAlbedoBaker::BakeAlbedo(p);
-  int said = 0;
-  for (const auto& line : console.Lines()) said += line.text.find("No graphics device") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(said, 1);
+  EXPECT_EQ(said(), first);
   // What would have run: the atlas, no decal draws, the pass over the target.
   int draws = 0;
   for (const auto& c : AircraftAlbedoBaker::LastCommands().commands()) draws += c.kind == CommandBuffer::Kind::DrawProcedural;

@@ -2,14 +2,12 @@
 
 #include <stdexcept>
 
+#include "combat/visuals/catalogue_index.h"
+
 namespace cv {
 
 void AircraftPaintjobsCollection::Initialize() {
-  std::unordered_map<std::string, std::size_t> dictionary;
-  for (std::size_t i = 0; i < aircraftPainjobs.size(); ++i)
-    if (!dictionary.emplace(aircraftPainjobs[i].paintjobId, i).second)
-      throw std::invalid_argument("An item with the same key has already been added. Key: " + aircraftPainjobs[i].paintjobId);
-  aircraftPaintjobDictionary_ = std::move(dictionary);
+  aircraftPaintjobDictionary_ = IndexById(aircraftPainjobs, [](const AircraftPaintjobData& p) { return p.paintjobId; });
   random_.seed(std::random_device{}());
 }
 

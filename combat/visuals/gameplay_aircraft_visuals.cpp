@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "combat/visuals/aircraft_paintjobs.h"
+#include "combat/visuals/catalogue_index.h"
 
 #include "platform/scene/templates.h"
 #include "platform/scene/time.h"
@@ -205,13 +206,7 @@ Transform* GameplayAircraftVisualsController::NextGunSlotTransform(std::int32_t 
 }
 
 void AircraftPrefabsCollection::Initialize() {
-  std::unordered_map<std::string, std::size_t> dictionary;
-  for (std::size_t i = 0; i < aircraftPrefabs.size(); ++i) {
-    if (!dictionary.emplace(aircraftPrefabs[i].aircraftPrefabDataId, i).second)
-      throw std::invalid_argument("An item with the same key has already been added. Key: " +
-                                  aircraftPrefabs[i].aircraftPrefabDataId);
-  }
-  aircraftPrefabsDictionary_ = std::move(dictionary);
+  aircraftPrefabsDictionary_ = IndexById(aircraftPrefabs, [](const AircraftPrefabData& p) { return p.aircraftPrefabDataId; });
   random_.seed(std::random_device{}());
 }
 

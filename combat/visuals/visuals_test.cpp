@@ -9,6 +9,7 @@
 #include "app/log/logger.h"
 #include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/aircraft_customization.h"
+#include "combat/visuals/aircraft_paintjobs.h"
 #include "combat/visuals/animation_system.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "combat/visuals/scene_effects.h"
@@ -388,6 +389,28 @@ TEST(AlbedoBakerTest, HeadlessABakeChecksItsParamsAndSaysOnceThatNothingWasDrawn
   for (const auto& c : AircraftAlbedoBaker::LastCommands().commands()) draws += c.kind == CommandBuffer::Kind::DrawProcedural;
   EXPECT_EQ(draws, 1);
   Logger::Install(nullptr);
+}
+
+TEST(PaintjobTest, TheCatalogueRefusesUnknownAndRepeatedIdsAndAPatternlessJobTintsWhite) {
+  AircraftPaintjobsCollection paintjobs;
+  paintjobs.aircraftPainjobs = {{"stripes", 0.6f, std::make_shared<Texture2D>(4, 4)}, {"plain", 0.3f, nullptr}};
+  paintjobs.Initialize();
+  EXPECT_EQ(paintjobs.GetPaintjobById("plain").painjobStrength, 0.3f);
+  EXPECT_THROW(paintjobs.GetPaintjobById("camo"), std::out_of_range);
+  paintjobs.aircraftPainjobs.push_back({"plain", 1.0f, nullptr});
+  EXPECT_THROW(paintjobs.Initialize(), std::invalid_argument);
+
+  Runtime runtime;
+  GameObject* pivot = GameObject::Create("Pivot");
+  auto* mesh = GameObject::Create("Mesh", pivot->transform())->AddComponent<MeshRenderer>();
+  auto* presentation = pivot->AddComponent<PresentationAircraftVisualsController>();
+  presentation->aircraftModelPivot = pivot->transform();
+  presentation->Setup();
+  presentation->SetPaintjobData(paintjobs.aircraftPainjobs[1]);
+  MaterialPropertyBlock block;
+  mesh->GetPropertyBlock(block);
+  EXPECT_EQ(block.GetTexture("_Paintjob"), Texture2D::whiteTexture());
+  EXPECT_EQ(block.GetFloat("_PaintjobStr"), 0.3f);
 }
 
 TEST(ExplosionEffectDataTest, TheRecordReadsItsConfigurationAndPicksAListedExplosion) {

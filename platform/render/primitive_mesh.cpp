@@ -3,6 +3,21 @@
 #include <cmath>
 
 namespace cv {
+namespace {
+
+MeshPtr Make(const char* name, std::vector<Vector3> v, std::vector<Vector3> n, std::vector<Vector2> uv, std::vector<int> tris) {
+  auto mesh = std::make_shared<Mesh>();
+  mesh->SetName(name);
+  mesh->SetVertices(std::move(v));
+  mesh->SetUVs(std::move(uv));
+  mesh->SetTriangles(std::move(tris));
+  if (n.empty()) mesh->RecalculateNormals();
+  else mesh->SetNormals(std::move(n));
+  mesh->RecalculateBounds();
+  return mesh;
+}
+
+}  // namespace
 
 MeshPtr PrimitiveMesh::Box(const Vector3& size) {
   const Vector3 h = size * 0.5f;
@@ -24,14 +39,7 @@ MeshPtr PrimitiveMesh::Box(const Vector3& size) {
       }
       tris.insert(tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-  auto mesh = std::make_shared<Mesh>();
-  mesh->SetName("Box");
-  mesh->SetVertices(std::move(v));
-  mesh->SetNormals(std::move(n));
-  mesh->SetUVs(std::move(uv));
-  mesh->SetTriangles(std::move(tris));
-  mesh->RecalculateBounds();
-  return mesh;
+  return Make("Box", std::move(v), std::move(n), std::move(uv), std::move(tris));
 }
 
 MeshPtr PrimitiveMesh::Sphere(float radius, int segments) {
@@ -55,14 +63,7 @@ MeshPtr PrimitiveMesh::Sphere(float radius, int segments) {
       const int a = r * (sides + 1) + s, b = a + sides + 1;
       tris.insert(tris.end(), {a, b, a + 1, a + 1, b, b + 1});
     }
-  auto mesh = std::make_shared<Mesh>();
-  mesh->SetName("Sphere");
-  mesh->SetVertices(std::move(v));
-  mesh->SetNormals(std::move(n));
-  mesh->SetUVs(std::move(uv));
-  mesh->SetTriangles(std::move(tris));
-  mesh->RecalculateBounds();
-  return mesh;
+  return Make("Sphere", std::move(v), std::move(n), std::move(uv), std::move(tris));
 }
 
 MeshPtr PrimitiveMesh::Cone(float radius, float length, int sides) {
@@ -78,14 +79,7 @@ MeshPtr PrimitiveMesh::Cone(float radius, float length, int sides) {
     uv.push_back({static_cast<float>(s) / static_cast<float>(sides), 0.0f});
   }
   for (int s = 1; s <= sides; ++s) tris.insert(tris.end(), {0, s, s + 1});
-  auto mesh = std::make_shared<Mesh>();
-  mesh->SetName("Cone");
-  mesh->SetVertices(std::move(v));
-  mesh->SetUVs(std::move(uv));
-  mesh->SetTriangles(std::move(tris));
-  mesh->RecalculateNormals();
-  mesh->RecalculateBounds();
-  return mesh;
+  return Make("Cone", std::move(v), {}, std::move(uv), std::move(tris));
 }
 
 }  // namespace cv

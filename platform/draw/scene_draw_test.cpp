@@ -1,5 +1,6 @@
 // Cameras and what they see, drawn offscreen and read back.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "platform/draw/testing/draw_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/lod_group.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
@@ -57,6 +59,29 @@ TEST_F(SceneDrawTest, AJetAheadCoversTheCentreUntilItsLayerIsCulled) {
   cam->transform()->SetRotation(Quaternion::Euler(0, 180, 0));
   p = Frame();
   EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 0, 0, 255}));
+}
+
+TEST_F(SceneDrawTest, ALevelOfDetailGroupDrawsOneLevelBySizeOnScreen) {
+  MakeCamera("Camera");
+  GameObject* root = GameObject::Create("Group");
+  auto* group = root->AddComponent<LODGroup>();
+  group->size = 16.0f;
+  GameObject* near = StandInArt::AddModel("Near", root->transform(), StandInArt::Jet(0), StandInArt::Unlit(Color::red()));
+  GameObject* far = StandInArt::AddModel("Far", root->transform(), StandInArt::Jet(0), StandInArt::Unlit(Color::green()));
+  group->SetLODs({LOD(0.2f, {near->GetComponent<Renderer>()}), LOD(0.01f, {far->GetComponent<Renderer>()})});
+  struct Case {
+    float distance;
+    const char* seen;  // "red", "green" or "none"
+  };
+  for (const Case& c : {Case{30, "red"}, Case{200, "green"}, Case{3000, "none"}}) {
+    root->transform()->SetPosition({0, 0, c.distance});
+    const Picture p = Frame();
+    const Color32 centre = At(p, 160, 120);
+    const bool red = centre.r > 150 && centre.g < 80, green = centre.g > 150 && centre.r < 80;
+    EXPECT_EQ(red, std::string(c.seen) == "red") << c.distance;
+    EXPECT_EQ(green, std::string(c.seen) == "green") << c.distance;
+    EXPECT_EQ(stats.meshes, std::string(c.seen) == "none" ? 0 : 1) << c.distance;
+  }
 }
 
 TEST_F(SceneDrawTest, SkyIsAboveTheHorizonAndTheSeaBelow) {

@@ -130,6 +130,32 @@ TEST(AircraftVisualsTest, ThickSmokeOnlyWhenThrustIsLowAndFallingFast) {
   EXPECT_EQ(thick->particleCount(), 0);
 }
 
+TEST(AircraftVisualsTest, PausingHoldsTheSmokeAndResumingPlaysOnlyWhatWasPlaying) {
+  Runtime runtime;
+  Model m = MakeModel();
+  ASSERT_NE(m.afterburner, nullptr);
+  ParticleSystem* thin = m.afterburner->thinSmoke.Get();
+  ParticleSystem* thick = m.afterburner->thickSmoke.Get();
+  m.visuals->UpdateBreak(true);  // the thin smoke shows while braking
+  runtime.Step(kFrame);
+  EXPECT_TRUE(thin->gameObject()->activeSelf());
+  m.visuals->SetPauseParticles(true);
+  EXPECT_TRUE(thin->isPaused());
+  EXPECT_FALSE(thick->isPaused());  // it was not playing
+  m.visuals->SetPauseParticles(false);
+  EXPECT_TRUE(thin->isPlaying());
+  EXPECT_FALSE(thick->isPlaying());
+  // The nozzles widen with the afterburn, keeping their length.
+  m.levels[0]->turbines.enabled = true;
+  GameObject* nozzle = GameObject::Create("Nozzle", m.levels[0]->transform());
+  nozzle->transform()->SetLocalScale({1, 1, 2});
+  m.levels[0]->turbines.piece1 = nozzle->transform();
+  m.levels[0]->turbines.scaleCurve = AnimationCurve::Linear(0, 1, 1, 1.5f);
+  m.visuals->UpdateAfterBurn(1.0f);
+  EXPECT_EQ(nozzle->transform()->localScale(), Vector3(1.5f, 1, 1.5f));
+  EXPECT_EQ(m.afterburner->materialPropertyBlock.GetFloat("_Speedpercent"), 1.0f);
+}
+
 TEST(AircraftVisualsTest, TheTrailsShowTheColourSetLast) {
   Runtime runtime;
   Model m = MakeModel();

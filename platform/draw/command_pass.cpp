@@ -80,7 +80,6 @@ void CommandPass::ExecuteCommandBuffer(const CommandBuffer& buffer) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  int targetWidth = 0;
   targetHeight_ = 0;
   for (const CommandBuffer::Command& c : buffer.commands()) {
     switch (c.kind) {
@@ -108,7 +107,6 @@ void CommandPass::ExecuteCommandBuffer(const CommandBuffer& buffer) {
         }
         const RenderTarget& t = gpu_.TargetFor(rt);
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        targetWidth = t.width;
         targetHeight_ = t.height;
         glViewport(0, 0, t.width, t.height);
         break;
@@ -140,7 +138,6 @@ void CommandPass::ExecuteCommandBuffer(const CommandBuffer& buffer) {
         break;
     }
   }
-  (void)targetWidth;
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   glBindVertexArray(0);

@@ -44,8 +44,7 @@ class BadgeSystemTest : public ScreenTest {
                                 {.Id = "f3", .Tier = 3, .PurchaseInfo = Soft(10)}}});
     configs.clanData.Load({.JoinClan = {.MinRankIndex = 1}});
     caches.Aircrafts->Update([](AircraftsValues& v) {
-      v.Owned = {{.Id = "a1", .AircraftId = "f1", .Upgrades = {{"wings", 0}, {"turbo", 1}}}};
-      v.Selected = 0;
+      v.Owned = {{.Id = "a1", .AircraftId = "f1", .Selected = true, .Upgrades = {{"wings", 0}, {"turbo", 1}}}};
     });
     caches.Player->Update([](PlayerValues& v) {
       v.SoftCurrency = 150;
@@ -187,7 +186,10 @@ TEST_F(BadgeSystemTest, NewQuestsWhenTheQuestsWereLastSeenOnAnEarlierDay) {
 TEST_F(BadgeSystemTest, StoreQuestAndClanEvaluations) {
   caches.Store->Update([](StoreValues& v) { v.FreeItem = MetagameFreeItem{"free", false}; });
   caches.Quests->Update([](QuestsValues& v) {
-    v.quests = {{"q1", true, false}, {"q2", true, true}, {"q3", false, false}, {"q4", true, false}};
+    v.quests = {{.Id = "q1", .Score = 1, .TargetScore = 1},
+                {.Id = "q2", .Score = 1, .TargetScore = 1, .IsClaimed = true},
+                {.Id = "q3", .Score = 0, .TargetScore = 1},
+                {.Id = "q4", .Score = 1, .TargetScore = 1}};
   });
   main.RunPending();
   Init();

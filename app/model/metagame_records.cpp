@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "app/time/app_date_time.h"
 
 namespace cv {
 
@@ -16,6 +17,11 @@ std::string Lower(std::string_view text) {
 }
 
 }  // namespace
+
+TimeSpan MetagamePendingDelivery::TimeRemaining() const {
+  const TimeSpan remaining = ReadyAt - AppDateTime::UtcNow();
+  return remaining > TimeSpan::Zero() ? remaining : TimeSpan::Zero();
+}
 
 std::optional<AircraftUpgradeInfo> AircraftUpgradeInfo::FromId(std::string_view upgradeId) {
   std::vector<std::string_view> pieces;
@@ -56,5 +62,14 @@ const LootboxQuality& LootboxQuality::FromString(std::string_view text) {
     if (Lower(quality->Id()) == wanted) return *quality;
   throw std::invalid_argument("Invalid lootbox quality " + std::string(text));
 }
+
+std::map<std::string, double> Reward::ToRewardsDictionary() const {
+  std::map<std::string, double> out;
+  for (const RewardConsumable& c : Consumables) out[c.ItemId] = c.Amount;
+  if (Currency.Hard != 0) out[HardCurrency] = static_cast<double>(Currency.Hard);
+  if (Currency.Soft != 0) out[SoftCurrency] = static_cast<double>(Currency.Soft);
+  return out;
+}
+
 
 }  // namespace cv

@@ -1,5 +1,6 @@
 #include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/aircraft_customization.h"
+#include "platform/render/renderer.h"
 #include "combat/match/match_controller_client.h"
 
 #include <cinttypes>
@@ -257,7 +258,10 @@ void MatchControllerClient::InitializeCustomizations(JetSystemsController* jet, 
 }
 
 void MatchControllerClient::PositionJet(JetSystemsController* jet, std::int32_t jetIndex) {
-  if (jet) cv::PositionJet(*jet, jetIndex, spawnPointSystem);
+  if (!jet) return;
+  cv::PositionJet(*jet, jetIndex, spawnPointSystem);
+  // A jet put at its spawn point leaves no trail across the sky from where it was.
+  for (TrailRenderer* trail : jet->gameObject()->GetComponentsInChildren<TrailRenderer>(true)) trail->Clear();
 }
 
 // Connect, four ping samples, "ready", the start time: one step after the

@@ -145,6 +145,9 @@ TEST_F(DeviceControllerTest, EveryJetIsAnimatedAndPaintedAndTheCameraChasesTheOw
   EXPECT_NE(assets->sea->GetComponent<WaterSystem>(), nullptr);
   EXPECT_EQ(FindObjectsOfType<DeadCameraComponent>().size(), 3u);
   EXPECT_EQ(assets->explosions.JetExplosionPrefab(), DeviceJetModel::WreckTemplate);
+  // Placed at its spawn point, a jet's trails start afresh.
+  for (const auto& trail : controller->GetJet(0)->GetAircraftVisualsController()->trailRenderers)
+    EXPECT_EQ(trail->clearCount(), 1);
 }
 
 TEST_F(DeviceControllerTest, ServerEventsApplySixteenTicksAfterTheirStamp) {

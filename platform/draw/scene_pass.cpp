@@ -340,6 +340,7 @@ void ScenePass::UpdateTrails() {
   for (auto& [_, trail] : trails_) trail.seen = false;
   for (TrailRenderer* tr : FindObjectsOfType<TrailRenderer>()) {
     Trail& trail = trails_[tr];
+    if (trail.instanceId != tr->GetInstanceID()) trail = Trail{tr->GetInstanceID()};
     trail.seen = true;
     if (tr->clearCount() != trail.clearCount) {
       trail.points.clear();

@@ -10,7 +10,12 @@
 
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_records.h"
+#include "platform/core/event.h"
 #include "platform/core/task.h"
+
+namespace protos {
+class MatchFoundPush;
+}  // namespace protos
 
 namespace cv {
 
@@ -45,7 +50,17 @@ class IMetagameRequestor {
   virtual void OnApplicationPause(bool /*pause*/) {}
 };
 
-class IMetagameMatchmakingRequestor : public IMetagameRequestor {};
+// Finding a match: the find request only queues the player; the match, or
+// its failure, comes later as a push.
+class IMetagameMatchmakingRequestor : public IMetagameRequestor {
+ public:
+  virtual void FindMatch(RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void CancelMatch(RequestorSuccess success, RequestorFailure failure) = 0;
+
+  Event<const protos::MatchFoundPush&> OnMatchFindSuccess;
+  // The match-error push raises it with an empty code.
+  Event<const std::string&> OnMatchFindFail;
+};
 
 class IMetagamePlayerRequestor : public IMetagameRequestor {
  public:

@@ -72,6 +72,8 @@ class RecordingPaintJobRequestor final : public IMetagamePaintJobRequestor, publ
 
 class RecordingMatchmakingRequestor final : public IMetagameMatchmakingRequestor, public RequestorScript {
  public:
+  void FindMatch(RequestorSuccess s, RequestorFailure f) override { Answer("FindMatch()", s, f); }
+  void CancelMatch(RequestorSuccess s, RequestorFailure f) override { Answer("CancelMatch()", s, f); }
   void OnApplicationPause(bool pause) override { Paused(pause); }
 };
 

@@ -92,6 +92,12 @@ class IMetagamePaintJobRequestor : public IMetagameRequestor {
   virtual void Unselect(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) = 0;
 };
 
+class IMetagameLeaderboardRequestor : public IMetagameRequestor {
+ public:
+  // Fetches that board into the leaderboards cache, with no answer to the caller.
+  virtual void RequestLeaderboard(LeaderboardType type) = 0;
+};
+
 // Every requestor and account client of one session, built over its backend
 // client. Without a client (the offline tutorial) the requestors work on the
 // caches alone.
@@ -103,11 +109,12 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagamePurchaseRequestor> Purchase;
   std::shared_ptr<IMetagameLootboxRequestor> Lootbox;
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
+  std::shared_ptr<IMetagameLeaderboardRequestor> Leaderboard;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
-             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get()})
+             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Leaderboard.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

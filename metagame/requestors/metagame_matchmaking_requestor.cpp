@@ -29,18 +29,19 @@ void CopyInto(google::protobuf::RepeatedPtrField<std::string>* field, const std:
 }  // namespace
 
 MetagameMatchmakingRequestor::MetagameMatchmakingRequestor(std::shared_ptr<IMetagameClient> client,
-                                                           LoadoutsSource loadouts)
-    : MetagameRequestor(std::move(client)), loadouts_(std::move(loadouts)) {}
+                                                           std::shared_ptr<const IMetagameConsumablesCache> consumables)
+    : MetagameRequestor(std::move(client)), consumables_(std::move(consumables)) {}
 
 MetagameMatchmakingRequestor::~MetagameMatchmakingRequestor() { UnsubscribeFromRoutes(); }
 
 void MetagameMatchmakingRequestor::FindMatch(RequestorSuccess success, RequestorFailure failure) {
   protos::FindMatchArgs args;
   args.set_regionname(MatchmakingRegion::GetRegionName(RegionToSearch()));
-  const ConsumableLoadouts loadouts = loadouts_ ? loadouts_() : ConsumableLoadouts{};
-  CopyInto(args.mutable_missiles(), loadouts.Missiles);
-  CopyInto(args.mutable_countermeasures(), loadouts.Countermeasures);
-  CopyInto(args.mutable_enhancements(), loadouts.Enhancements);
+  if (consumables_) {
+    CopyInto(args.mutable_missiles(), consumables_->MissileLoadout());
+    CopyInto(args.mutable_countermeasures(), consumables_->CountermeasureLoadout());
+    CopyInto(args.mutable_enhancements(), consumables_->EnhancementLoadout());
+  }
 
   SubscribeToFoundMatchRoute();
   SubscribeToFoundMatchTimeout();

@@ -13,6 +13,7 @@
 // The routes are taken before the request goes out, so a match found before
 // the find's answer still arrives, and each is held at most once, so a find
 // repeated while waiting cannot deliver one match twice.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,9 +21,10 @@
 #include <vector>
 
 #include "app/model/metagame_requestors.h"
-#include "app/settings/env_player_prefs.h"
+#include "app/model/metagame_caches.h"
 #include "metagame/requestors/metagame_requestor.h"
 #include "platform/core/event.h"
+#include "platform/files/json.h"
 
 namespace protos {
 class MatchFoundPush;
@@ -31,15 +33,24 @@ class MatchErrorPush;
 
 namespace cv {
 
+// A team as matchmaking names it. Nothing fills it from the backend yet: the
+// constructor takes the team's JSON object and reads none of it.
+struct TeamInfo {
+  explicit TeamInfo(const Json& /*team*/) {}
+  std::string PrivateID;
+  std::string Name;
+  std::int32_t Trophies = 0;
+};
+
 // Game-server addresses by backend region name, in the order the backend sent them.
 using IPsPerRegion = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 class MetagameMatchmakingRequestor final : public IMetagameMatchmakingRequestor, public MetagameRequestor {
  public:
-  // The three loadouts the player takes into the match, read at each find.
-  using LoadoutsSource = std::function<ConsumableLoadouts()>;
-
-  MetagameMatchmakingRequestor(std::shared_ptr<IMetagameClient> client, LoadoutsSource loadouts);
+  // The consumables cache gives the three loadouts the player takes into
+  // the match, read at each find; without one the loadouts go empty.
+  MetagameMatchmakingRequestor(std::shared_ptr<IMetagameClient> client,
+                               std::shared_ptr<const IMetagameConsumablesCache> consumables);
   ~MetagameMatchmakingRequestor() override;
 
   void FindMatch(RequestorSuccess success, RequestorFailure failure);
@@ -58,7 +69,7 @@ class MetagameMatchmakingRequestor final : public IMetagameMatchmakingRequestor,
   void OnMatchFound(const protos::MatchFoundPush& push);
   void OnMatchError(const protos::MatchErrorPush& push);
 
-  LoadoutsSource loadouts_;
+  std::shared_ptr<const IMetagameConsumablesCache> consumables_;
   bool foundSubscribed_ = false;
   bool errorSubscribed_ = false;
 };

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings/env_player_prefs.h"
 #include "app/settings/settings.h"
 #include "base.pb.h"
 #include "find_match.pb.h"
 #include "ips_per_region.pb.h"
 #include "match_found.pb.h"
+#include "metagame/cache/metagame_consumables_cache.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/requestors/closest_game_server_region_finder.h"
 #include "metagame/testing/requestor_test_fixture.h"
@@ -35,6 +37,7 @@ class MatchmakingRequestorTest : public testing::RequestorTestFixture {
  protected:
   void SetUp() override {
     RequestorTestFixture::SetUp();
+    EnvPlayerPrefs::SetStore(std::make_shared<MemoryPrefsStore>());
     savedRegion = Settings::GameplayRegion;
     Settings::GameplayRegion = GameplayRegion::Automatic;
     server->On(kFind, BackendReply::Answer(""));
@@ -42,11 +45,15 @@ class MatchmakingRequestorTest : public testing::RequestorTestFixture {
   }
   void TearDown() override {
     Settings::GameplayRegion = savedRegion;
+    EnvPlayerPrefs::SetStore(nullptr);
     RequestorTestFixture::TearDown();
   }
 
+  // Over a consumables cache that loads `loadouts` from the settings store.
   std::unique_ptr<MetagameMatchmakingRequestor> MakeRequestor(ConsumableLoadouts loadouts = {}) {
-    auto requestor = std::make_unique<MetagameMatchmakingRequestor>(SharedClient(), [loadouts] { return loadouts; });
+    EnvPlayerPrefs::SetConsumableLoadouts(loadouts);
+    auto requestor =
+        std::make_unique<MetagameMatchmakingRequestor>(SharedClient(), std::make_shared<MetagameConsumablesCache>());
     requestor->OnMatchFindSuccess.Add([this](const protos::MatchFoundPush& push) { found.push_back(push.matchid()); });
     requestor->OnMatchFindFail.Add([this](const std::string& reason) { failed.push_back(reason); });
     return requestor;

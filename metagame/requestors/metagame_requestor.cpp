@@ -23,19 +23,4 @@ std::string MetadataText(const MetagameMetadata& metadata) {
   return out.str();
 }
 
-MetagameTickRequestor::MetagameTickRequestor(std::shared_ptr<IMetagameClient> client, TickSystem* tickSystem)
-    : MetagameRequestor(std::move(client)), tickSystem_(tickSystem) {
-  if (tickSystem) tickSystem->AddRunner(this);
-}
-
-// The tick system is a scene component and may be gone first.
-MetagameTickRequestor::~MetagameTickRequestor() {
-  if (tickSystem_) tickSystem_->RemoveRunner(this);
-}
-
-void MetagameTickRequestor::ExecuteOnTick() {
-  if (!IsClientConnected()) return;
-  OnTick();
-}
-
 }  // namespace cv

@@ -21,7 +21,7 @@
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_requestors.h"
 #include "app/model/tick_system.h"
-#include "platform/scene/object.h"
+#include "metagame/cache/tick_registration.h"
 
 namespace cv {
 
@@ -110,16 +110,19 @@ std::string MetadataText(const MetagameMetadata& metadata);
 // construction, and silent while the client is absent or not connected.
 class MetagameTickRequestor : public MetagameRequestor, public ITickRunner {
  public:
-  MetagameTickRequestor(std::shared_ptr<IMetagameClient> client, TickSystem* tickSystem);
-  ~MetagameTickRequestor() override;
+  // No tick system (tests, tools): nothing ticks it.
+  MetagameTickRequestor(std::shared_ptr<IMetagameClient> client, TickSystem* tickSystem)
+      : MetagameRequestor(std::move(client)), registration_(tickSystem, this) {}
 
-  void ExecuteOnTick() final;
+  void ExecuteOnTick() final {
+    if (IsClientConnected()) OnTick();
+  }
 
  protected:
   virtual void OnTick() = 0;
 
  private:
-  Ref<TickSystem> tickSystem_;
+  TickRegistration registration_;
 };
 
 }  // namespace cv

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/frame_thread_dispatcher.h"
 #include "app/testing/logged_console.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
@@ -15,7 +14,6 @@ namespace cv {
 namespace {
 
 using testing::BackendReply;
-using testing::TestBackendOptions;
 
 // A sign-in library that hands out a token but never reports the user signed in.
 class ForgetfulFacebookBridge final : public DesktopFacebookBridge {
@@ -27,13 +25,7 @@ class LoginControllerTest : public testing::BackendTestFixture {
  protected:
   void SetUp() override {
     BackendTestFixture::SetUp();
-    ThreadDispatcher::ResetDefaultDispatcher();
-    FrameThreadDispatcher::Initialize();
-    TestBackendOptions options;
-    options.serializer = FrameworkSerializer::Protobuf;
-    StartServer(options);
-    MakeClient();
-    ConnectClient();
+    StartProtobufSession();
     factory = std::make_unique<MetagameRequestFactory>();
     handler = std::make_unique<MetagameRequestHandler>(*client, *factory);
     Build(std::make_shared<DesktopFacebookBridge>());

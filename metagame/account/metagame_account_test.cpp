@@ -9,9 +9,9 @@
 #include "app/device/region.h"
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
-#include "intermediate.pb.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
+#include "metagame/testing/hook_envelope.h"
 #include "metagame/testing/scripted_backend.h"
 #include "platform/device/device_info.h"
 #include "platform/testing/temp_folder.h"
@@ -158,12 +158,10 @@ TEST_F(MetagameAccountTest, AFreshDeviceCreatesWithItsRegionThenTheNextConnectio
   ASSERT_FALSE(arrived.empty());
   protos::auth::CreateAccountArgs sent;
   ASSERT_TRUE(sent.ParseFromString(arrived[0].body));
-  protos::Intermediate envelope;
-  ASSERT_TRUE(envelope.ParseFromString(sent.additional_args()));
-  protos::CreateAccountArgs game;
-  ASSERT_TRUE(envelope.values_size() == 1 && game.ParseFromString(envelope.values(0)));
-  EXPECT_EQ(game.locale(), "BR");
-  EXPECT_EQ(game.platform(), "android");
+  auto game = testing::EnvelopeValue<protos::CreateAccountArgs>(sent.additional_args());
+  ASSERT_TRUE(game.has_value());
+  EXPECT_EQ(game->locale(), "BR");
+  EXPECT_EQ(game->platform(), "android");
 
   // A reconnection runs the same objects again.
   AccountFlowResult second = Run();

@@ -50,6 +50,9 @@ class BackendTestFixture : public ::testing::Test {
                              int port = 0);
   // Connects and waits for OnConnected.
   void ConnectClient();
+  // The frame dispatcher as the default one, then a protobuf test backend
+  // and a client connected to it (the account services' setting).
+  void StartProtobufSession();
 
   // Runs frames until the condition holds; false on time-out.
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));

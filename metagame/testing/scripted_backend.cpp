@@ -8,8 +8,8 @@
 
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
-#include "intermediate.pb.h"
 #include "metagame/client/backend_routes.h"
+#include "metagame/testing/hook_envelope.h"
 #include "platform/core/sha1.h"
 #include "protos/authenticate_args.pb.h"
 #include "protos/authenticate_response.pb.h"
@@ -32,12 +32,6 @@ std::string NewToken() {
   std::string token;
   for (int i = 0; i < 32; ++i) token.push_back(digits[device() & 15]);
   return token;
-}
-
-std::string Envelope(const google::protobuf::Message& message) {
-  protos::Intermediate envelope;
-  envelope.add_values(message.SerializeAsString());
-  return envelope.SerializeAsString();
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

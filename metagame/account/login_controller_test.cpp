@@ -5,6 +5,7 @@
 #include "app/testing/logged_console.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/device/desktop_bridges.h"
 #include "protos/associate_account_response.pb.h"
 #include "protos/associate_account_to_player_args.pb.h"
@@ -215,6 +216,25 @@ TEST_F(LoginControllerTest, ABackendRefusalOfTheRecoveryComesBackUnchangedAndIsL
   EXPECT_EQ(result.second->Code, "CV-404");
   EXPECT_EQ(result.second->Msg, "no player for this account");
   EXPECT_TRUE(console.Contains("LoginController: Failed to recover account. no player for this account"));
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST(FacebookProviderTest, ConstructionInitialisesTheLibraryOnceAndReportsAnActivationEitherWay) {
+  auto fresh = std::make_shared<DesktopFacebookBridge>();
+  FacebookProvider first(Logger::Get(), fresh);
+  EXPECT_EQ(fresh->Count("Initialize"), 1);
+  EXPECT_EQ(fresh->Count("ActivateApp"), 0);
+  MainThreadQueue::Instance().Drain();
+  EXPECT_EQ(fresh->Count("ActivateApp"), 1);
+
+  FacebookProvider second(Logger::Get(), fresh);
+  EXPECT_EQ(fresh->Count("Initialize"), 1);
+  EXPECT_EQ(fresh->Count("ActivateApp"), 2);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ class ScriptedBackend {
 
   // The SHA-1 of the document file as the device computes it; empty without one.
   std::string ConfigHash() const;
+  // A player this backend issued, with its token (for the handlers of added routes too).
+  bool Accepts(const std::string& id, const std::string& token) const;
 
  private:
   struct Account {
@@ -67,8 +69,6 @@ class ScriptedBackend {
   BackendReply CreateAccount(const ArrivedRequest& request);
   BackendReply Authenticate(const ArrivedRequest& request);
   BackendReply GetConfigs(const ArrivedRequest& request);
-  // Known id with its token.
-  bool Accepts(const std::string& id, const std::string& token) const;
   void Log(const std::string& line) const;
 
   ScriptedBackendOptions options_;

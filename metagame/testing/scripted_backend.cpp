@@ -91,11 +91,6 @@ bool ScriptedBackend::Accepts(const std::string& id, const std::string& token) c
   return it != accounts_.end() && !token.empty() && it->second.token == token;
 }
 
-std::string ScriptedBackend::ConfigHash() const {
-  auto bytes = ReadFile(options_.configFile);
-  return bytes && !bytes->empty() ? Sha1Hex(*bytes) : std::string();
-}
-
 BackendReply ScriptedBackend::CreateAccount(const ArrivedRequest& request) {
   protos::auth::CreateAccountArgs args;
   if (!args.ParseFromString(request.body)) return BackendReply::Error("CV-400", "Malformed account creation");

@@ -56,8 +56,6 @@ class ScriptedBackend {
   // ("createAccount p-1", "authenticate p-1", "getConfigs p-1 sent corvantis").
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
-  // The SHA-1 of the document file as the device computes it; empty without one.
-  std::string ConfigHash() const;
   // A player this backend issued, with its token (for the handlers of added routes too).
   bool Accepts(const std::string& id, const std::string& token) const;
 

@@ -44,8 +44,7 @@ class BadgeSystemTest : public ScreenTest {
                                 {.Id = "f3", .Tier = 3, .PurchaseInfo = Soft(10)}}});
     configs.clanData.Load({.JoinClan = {.MinRankIndex = 1}});
     caches.Aircrafts->Update([](AircraftsValues& v) {
-      v.Owned = {{.Id = "a1", .AircraftId = "f1", .Upgrades = {{"wings", 0}, {"turbo", 1}}}};
-      v.Selected = 0;
+      v.Owned = {{.Id = "a1", .AircraftId = "f1", .Selected = true, .Upgrades = {{"wings", 0}, {"turbo", 1}}}};
     });
     caches.Player->Update([](PlayerValues& v) {
       v.SoftCurrency = 150;

@@ -22,7 +22,7 @@ class InMemoryCache : public TInterface {
   // Applies `change`, then notifies as any change of a cache does.
   void Update(const std::function<void(TValues&)>& change) {
     change(values_);
-    this->NotifyChanged();
+    this->NotifyObservers();
   }
 
  protected:
@@ -32,12 +32,17 @@ class InMemoryCache : public TInterface {
 struct PlayerValues {
   std::string PlayerId, Name, CountryCode, ClanId;
   std::int64_t XP = 0, HardCurrency = 0, SoftCurrency = 0;
-  std::int32_t Wins = 0, Losses = 0, Tier = 1;
+  std::int32_t Wins = 0, Losses = 0, NameChanges = 0, Tier = 1, LeagueIndex = 0;
   cv::League League;
   const cv::Rank* Rank = nullptr;
   bool LeagueChanged = false;
+  std::int32_t PreviousLeagueIndex = 0;
+  cv::League PreviousLeague;
   std::map<std::string, std::int32_t> Onboarding;
   bool OnboardingDirty = false;
+  DateTime BannedFromChatUntil;
+  bool IsPlayerBanned = false;
+  std::int64_t CreatedAtUnix = 0;
 };
 
 class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, PlayerValues> {
@@ -52,18 +57,27 @@ class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, Pla
   std::int64_t SoftCurrency() const override { return values_.SoftCurrency; }
   std::int32_t Wins() const override { return values_.Wins; }
   std::int32_t Losses() const override { return values_.Losses; }
+  std::int32_t NameChanges() const override { return values_.NameChanges; }
   std::int32_t Tier() const override { return values_.Tier; }
-  const cv::League& League() const override { return values_.League; }
+  std::int32_t LeagueIndex() const override { return values_.LeagueIndex; }
+  cv::League League() const override { return values_.League; }
   const cv::Rank* Rank() const override { return values_.Rank; }
   bool LeagueChanged() const override { return values_.LeagueChanged; }
+  std::int32_t PreviousLeagueIndex() const override { return values_.PreviousLeagueIndex; }
+  cv::League PreviousLeague() const override { return values_.PreviousLeague; }
   const std::map<std::string, std::int32_t>& Onboarding() const override { return values_.Onboarding; }
   bool OnboardingDirty() const override { return values_.OnboardingDirty; }
+  DateTime BannedFromChatUntil() const override { return values_.BannedFromChatUntil; }
+  bool IsPlayerBanned() const override { return values_.IsPlayerBanned; }
+  std::int64_t CreatedAtUnix() const override { return values_.CreatedAtUnix; }
 };
 
 struct EnergyValues {
   std::int32_t Charges = 0, MaxCharges = 0;
   // When the next free charge arrives; ignored while the tank is full.
   DateTime NextFreeChargeAt;
+  DateTime FreeRechargeStartedAt;
+  std::int32_t ChargesPerMatch = 1;
 };
 
 class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, EnergyValues> {
@@ -71,20 +85,19 @@ class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, Ene
   using InMemoryCache::InMemoryCache;
   std::int32_t Charges() const override { return values_.Charges; }
   std::int32_t MaxCharges() const override { return values_.MaxCharges; }
+  DateTime FreeRechargeStartedAt() const override { return values_.FreeRechargeStartedAt; }
   TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const override;
+  bool HasEnoughEnergyForPvP() const override { return values_.Charges >= values_.ChargesPerMatch; }
 };
 
 struct AircraftsValues {
   std::vector<MetagameAircraft> Owned;
-  // Index into Owned; none when negative or past the end.
-  std::int32_t Selected = -1;
 };
 
 class InMemoryAircraftsCache final : public InMemoryCache<IMetagameAircraftsCache, AircraftsValues> {
  public:
   using InMemoryCache::InMemoryCache;
-  const MetagameAircraft* SelectedAircraft() const override;
-  bool IsOwned(const std::string& aircraftId) const override;
+  const std::vector<MetagameAircraft>& OwnedAircrafts() const override { return values_.Owned; }
 };
 
 struct PendingDeliveriesValues {
@@ -157,6 +170,20 @@ class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache,
   const std::string& OpponentName() const override { return values_.OpponentName; }
 };
 
+struct ConsumablesValues {
+  std::map<std::string, MetagameConsumable> Inventory;
+  std::vector<std::string> MissileLoadout, CountermeasureLoadout, EnhancementLoadout;
+};
+
+class InMemoryConsumablesCache final : public InMemoryCache<IMetagameConsumablesCache, ConsumablesValues> {
+ public:
+  using InMemoryCache::InMemoryCache;
+  const std::map<std::string, MetagameConsumable>& Inventory() const override { return values_.Inventory; }
+  const std::vector<std::string>& MissileLoadout() const override { return values_.MissileLoadout; }
+  const std::vector<std::string>& CountermeasureLoadout() const override { return values_.CountermeasureLoadout; }
+  const std::vector<std::string>& EnhancementLoadout() const override { return values_.EnhancementLoadout; }
+};
+
 // A collection of fresh in-memory caches, each also reachable by its own type.
 struct InMemoryCacheCollection {
   std::shared_ptr<InMemoryPlayerCache> Player = std::make_shared<InMemoryPlayerCache>();
@@ -169,9 +196,10 @@ struct InMemoryCacheCollection {
   std::shared_ptr<InMemoryQuestsCache> Quests = std::make_shared<InMemoryQuestsCache>();
   std::shared_ptr<InMemoryClanCache> Clan = std::make_shared<InMemoryClanCache>();
   std::shared_ptr<InMemoryClanWarsCache> ClanWars = std::make_shared<InMemoryClanWarsCache>();
+  std::shared_ptr<InMemoryConsumablesCache> Consumables = std::make_shared<InMemoryConsumablesCache>();
 
   MetagameCacheCollection Collection() const {
-    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars};
+    return {Player, Energy, Aircrafts, PendingDeliveries, Store, Lootbox, Quests, Clan, ClanWars, Consumables};
   }
 };
 

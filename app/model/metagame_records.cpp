@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "app/time/app_date_time.h"
 
 namespace cv {
 
@@ -16,6 +17,11 @@ std::string Lower(std::string_view text) {
 }
 
 }  // namespace
+
+TimeSpan MetagamePendingDelivery::TimeRemaining() const {
+  const TimeSpan remaining = ReadyAt - AppDateTime::UtcNow();
+  return remaining > TimeSpan::Zero() ? remaining : TimeSpan::Zero();
+}
 
 std::optional<AircraftUpgradeInfo> AircraftUpgradeInfo::FromId(std::string_view upgradeId) {
   std::vector<std::string_view> pieces;

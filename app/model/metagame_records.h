@@ -12,6 +12,7 @@
 
 #include "combat/data/purchase_info.h"
 #include "platform/text/date_time.h"
+#include "platform/text/time_span.h"
 
 namespace cv {
 
@@ -51,7 +52,11 @@ struct MetagamePendingDelivery {
   DateTime CreatedAt;
   // The UTC instant at which the delivery becomes claimable.
   DateTime ReadyAt;
+  // Set by the backend, or by the deliveries cache's tick once ReadyAt has passed.
   bool IsClaimable = false;
+
+  // Until ReadyAt by the trusted clock; zero once it has passed, never negative.
+  TimeSpan TimeRemaining() const;
 };
 
 // An upgrade id: aircraft id, part name and level joined by ":".

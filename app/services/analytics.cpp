@@ -20,4 +20,14 @@ std::vector<std::string> RecordingAnalytics::ScreenNames() const {
   return names;
 }
 
+void RecordingAnalytics::RecordCurrencyChange(const std::string& currency, std::int64_t variation,
+                                             std::int64_t balance, const std::string& reason,
+                                             const std::string& playerId) {
+  records_.push_back({CurrencyVariationEvent,
+                      {{"player_id", playerId},
+                       {"reason", reason},
+                       {currency + ".variation", std::to_string(variation)},
+                       {currency + ".balance", std::to_string(balance)}}});
+}
+
 }  // namespace cv

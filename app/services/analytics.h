@@ -2,6 +2,7 @@
 // What the app shell reports to analytics. The analytics module itself lives
 // with the telemetry services above this layer; it installs itself here, and
 // until it does the app shell reports nothing.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,13 @@ class IAnalytics {
   virtual ~IAnalytics() = default;
   // The event "ScreenDisplayed" with the one parameter "ScreenName".
   virtual void ScreenDisplayed(const std::string& screenName) = 0;
+  // The catalogue event "catalog.currency.CurrencyVariation" of one change of
+  // a currency: the variation, the balance after it, the reason and the
+  // player's id. The player cache sends them after changing the balance.
+  virtual void SoftCurrencyChange(std::int64_t softVariation, std::int64_t balance, const std::string& reason,
+                                  const std::string& playerId) = 0;
+  virtual void HardCurrencyChange(std::int64_t hardVariation, std::int64_t balance, const std::string& reason,
+                                  const std::string& playerId) = 0;
 };
 
 // The game's analytics service; it may be absent.
@@ -32,8 +40,20 @@ class RecordingAnalytics final : public IAnalytics {
     std::vector<std::pair<std::string, std::string>> parameters;
   };
 
+  static constexpr const char* CurrencyVariationEvent = "catalog.currency.CurrencyVariation";
+
   void ScreenDisplayed(const std::string& screenName) override {
     records_.push_back({"ScreenDisplayed", {{"ScreenName", screenName}}});
+  }
+  // Recorded as "player_id", "reason", then "soft.variation" and
+  // "soft.balance" (or "hard.").
+  void SoftCurrencyChange(std::int64_t softVariation, std::int64_t balance, const std::string& reason,
+                          const std::string& playerId) override {
+    RecordCurrencyChange("soft", softVariation, balance, reason, playerId);
+  }
+  void HardCurrencyChange(std::int64_t hardVariation, std::int64_t balance, const std::string& reason,
+                          const std::string& playerId) override {
+    RecordCurrencyChange("hard", hardVariation, balance, reason, playerId);
   }
 
   const std::vector<Record>& Records() const { return records_; }
@@ -42,6 +62,9 @@ class RecordingAnalytics final : public IAnalytics {
   void Clear() { records_.clear(); }
 
  private:
+  void RecordCurrencyChange(const std::string& currency, std::int64_t variation, std::int64_t balance,
+                            const std::string& reason, const std::string& playerId);
+
   std::vector<Record> records_;
 };
 

@@ -14,6 +14,10 @@
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"
 
+namespace protos {
+class Rewards;
+}
+
 namespace cv {
 
 // The authenticated player, as the credentials file holds it.
@@ -97,6 +101,31 @@ class LootboxQuality {
  private:
   explicit LootboxQuality(std::string id) : id_(std::move(id)) {}
   std::string id_;
+};
+
+struct RewardCurrency {
+  std::int64_t Hard = 0;
+  std::int64_t Soft = 0;
+};
+
+struct RewardConsumable {
+  std::string ItemId;
+  std::int32_t Amount = 0;
+};
+
+// What a quest, a chest or a purchase grants.
+struct Reward {
+  static constexpr const char* HardCurrency = "HardCurrency";
+  static constexpr const char* SoftCurrency = "SoftCurrency";
+
+  RewardCurrency Currency;
+  std::vector<RewardConsumable> Consumables;
+
+  // Built by the metagame, which reads the backend's messages.
+  static Reward BuildReward(const protos::Rewards& rewards);
+  // For analytics: each consumable's amount (a later id replaces an earlier
+  // one), then the currencies that are not 0.
+  std::map<std::string, double> ToRewardsDictionary() const;
 };
 
 enum class LeaderboardType { Global = 0, Regional = 1, League = 2 };

@@ -19,6 +19,7 @@ MatchAssets::MatchAssets() {
            &movement, &basicMove, &advancedMove, &weapons, &bullets, &health, &flares, &behaviour, &ships, &scores,
            &catalogue.aircraftData, &catalogue.decalData, &catalogue.paintJobData})
     configs.Add(record);
+  configs.gyroData.Set(&gyro);
 }
 
 void MatchAssets::LoadConfigs(std::string_view documents) {

@@ -16,14 +16,6 @@ Reward Reward::BuildReward(const protos::Rewards& rewards) {
   return out;
 }
 
-std::map<std::string, double> Reward::ToRewardsDictionary() const {
-  std::map<std::string, double> out;
-  for (const RewardConsumable& c : Consumables) out[c.ItemId] = c.Amount;
-  if (Currency.Hard != 0) out[HardCurrency] = static_cast<double>(Currency.Hard);
-  if (Currency.Soft != 0) out[SoftCurrency] = static_cast<double>(Currency.Soft);
-  return out;
-}
-
 std::int64_t SkipDeliveryCostData::CalculateCost(float secondsRemaining) const {
   float s = secondsRemaining;
   float sum = 0.0f;

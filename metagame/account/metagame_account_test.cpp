@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "app/core/frame_thread_dispatcher.h"
+#include "app/data/flag_collection.h"
 #include "app/device/region.h"
+#include "app/model/metagame_config_collection.h"
+#include "metagame/account/metagame_caches.h"
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
 #include "metagame/client/backend_routes.h"
@@ -230,6 +233,33 @@ TEST_F(MetagameAccountTest, FailuresEndTheFlowWithTheirCodeAndLeaveTheBarrierOpe
   auto routes = Routes();
   EXPECT_EQ(std::count(routes.begin(), routes.end(), BackendRoutes::AuthenticationCreateAccount), 1);
   EXPECT_EQ(backend->Server().Arrived()[0].route, BackendRoutes::AuthenticationCreateAccount);
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST_F(MetagameAccountTest, TheFlowFillsTheGamesCachesFromTheBackendsPayloadsAtCreationAndLogin) {
+  MetagameConfigCollection catalogues;
+  FlagCollection flags;
+  MetagameCaches gameCaches(catalogues, nullptr, flags);
+  MetagameAccount withCaches(*client, *handler, gameCaches, catalogues, deviceFolder.Path().string());
+  for (bool created : {true, false}) {
+    SCOPED_TRACE(created ? "creation" : "login");
+    Task<AccountFlowResult> flow = withCaches.RunAccountFlow(nullptr, nullptr);
+    ASSERT_TRUE(Pump([&] { return flow.IsCompleted(); }));
+    ASSERT_TRUE(flow.Result().Succeeded()) << flow.Result().Error->Msg.value_or("");
+    EXPECT_EQ(flow.Result().Created, created);
+    EXPECT_EQ(gameCaches.Player->PlayerId(), "p-1");
+    EXPECT_EQ(gameCaches.Player->HardCurrency(), 25);
+    EXPECT_EQ(gameCaches.Player->SoftCurrency(), 500);
+    ASSERT_NE(gameCaches.Aircrafts->SelectedAircraft(), nullptr);
+    EXPECT_EQ(gameCaches.Aircrafts->SelectedAircraft()->AircraftId, "f1");
+    ASSERT_NE(gameCaches.Store->FreeItem(), nullptr);
+    EXPECT_EQ(gameCaches.Store->FreeItem()->Amount, 100);
+  }
 }
 
 }  // namespace

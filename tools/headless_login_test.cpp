@@ -13,6 +13,7 @@
 
 #include "platform/testing/cluster_process.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/test_certificates.h"
 
 namespace {
 
@@ -63,9 +64,10 @@ class HeadlessLoginTest : public ::testing::Test {
 
   void WriteDocument(const std::string& text) { std::ofstream(document, std::ios::trunc) << text; }
 
-  DeviceRun RunDevice() {
+  DeviceRun RunDevice() { return RunDevice(ca); }
+  DeviceRun RunDevice(const fs::path& caFile) {
     const std::string command = std::string("'") + CORVANTIS_CLIENT_BINARY + "' --headless --backend 127.0.0.1:" +
-                                port + " --ca '" + ca.string() + "' --data '" + data.string() + "' 2>>'" +
+                                port + " --ca '" + caFile.string() + "' --data '" + data.string() + "' 2>>'" +
                                 (folder.Path() / "device.log").string() + "'";
     DeviceRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -113,6 +115,18 @@ TEST_F(HeadlessLoginTest, ADamagedCredentialsFileEndsInTheFailureAndMakesNoNewAc
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output.rfind("failed CV-AUTH-000: ", 0), 0u) << run.output;
   EXPECT_EQ(ReadText(data / "auth.json"), "{\"Id\": \"p-1\", ");
+  EXPECT_EQ(Count(backend.Log(), "createAccount"), 0) << backend.Log();
+}
+
+TEST_F(HeadlessLoginTest, ABackendWhoseCertificateAnotherAuthoritySignedIsNeverLoggedInto) {
+  const fs::path otherFolder = folder.Path() / "other";
+  fs::create_directories(otherFolder);
+  const auto other = cv::testing::TestCertificates::Generate({"localhost", "127.0.0.1"}, "Someone Else's CA");
+  other.WriteTo(otherFolder);
+  DeviceRun run = RunDevice(other.CaFile(otherFolder));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output.rfind("failed connection: ", 0), 0u) << run.output;
+  EXPECT_FALSE(fs::exists(data / "auth.json"));
   EXPECT_EQ(Count(backend.Log(), "createAccount"), 0) << backend.Log();
 }
 

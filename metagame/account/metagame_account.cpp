@@ -100,7 +100,8 @@ Task<AccountFlowResult> MetagameAccount::RunAccountFlow(Progress progress, ITask
   Task<AuthenticationResult> account = result.Created ? authentication_->Create() : authentication_->Authenticate();
   AuthenticationResult authenticated = co_await account;
   if (authenticated.second || !authenticated.first) {
-    result.Error = authenticated.second.value_or(MetagameError("CV-AUTH-001", "No player", MetagameMetadata{}));
+    result.Error = authenticated.second.value_or(
+        MetagameError(MetagameAuthenticationClient::kAccountErrorCode, "No player", MetagameMetadata{}));
     Logger::Error("Player account error: Code: {0} / Message: {1}", result.Error->Code.value_or(""),
                   result.Error->Msg.value_or(""));
     Done(barrier, kPlayerAccountTask);

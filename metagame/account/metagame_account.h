@@ -60,6 +60,9 @@ class MetagameAccount final : public IHookTarget {
   MetagameAccount(IMetagameClient& client, IMetagameRequestHandler& requestHandler, IHookTarget& cacheCollection,
                   const IRemoteConfigCollection& remoteConfigCollection, std::string persistentDataFolder);
   ~MetagameAccount() override;
+  // Its hooks point at this object.
+  MetagameAccount(const MetagameAccount&) = delete;
+  MetagameAccount& operator=(const MetagameAccount&) = delete;
 
   IMetagameAuthenticationClient& Authentication() const { return *authentication_; }
   IMetagameConfigurationClient& Configuration() const { return *configuration_; }

@@ -44,6 +44,10 @@ class MetagameCaches final : public MetagameCacheCollection, public IHookTarget 
   MetagameCaches(const RemoteConfigCollection& remoteConfigCollection, TickSystem* tickSystem,
                  FlagCollection& flagCollection);
   ~MetagameCaches() override;
+  // The hook table points at this object; a copy of the collection's view
+  // (MetagameCacheCollection) is what others keep.
+  MetagameCaches(const MetagameCaches&) = delete;
+  MetagameCaches& operator=(const MetagameCaches&) = delete;
 
   MetagamePlayerCache& PlayerCache() const { return *player_; }
   MetagameEnergyCache& EnergyCache() const { return *energy_; }

@@ -5,49 +5,24 @@
 #include <thread>
 
 #include "app/core/frame_thread_dispatcher.h"
+#include "app/data/flag_collection.h"
 #include "app/log/logger.h"
 #include "app/model/metagame_client.h"
-#include "authenticate.pb.h"
-#include "create_account.pb.h"
 #include "metagame/account/metagame_account.h"
+#include "metagame/account/metagame_caches.h"
 #include "metagame/client/device_info.h"
 #include "metagame/client/main_queue_dispatcher.h"
 #include "metagame/client/metagame_client.h"
 #include "metagame/client/metagame_request_handler.h"
 #include "metagame/client/velmora_client.h"
-#include "app/model/game_data.h"
 #include "platform/device/native_bridges.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
+#include "tools/client_configs.h"
 
 namespace cv {
 
 namespace {
-
-// The balances the account payload brought, kept by the account hooks.
-class HeadlessAccountState final : public IHookTarget {
- public:
-  HeadlessAccountState() {
-    methods_.Add("HookPlayerCreated", this, &HeadlessAccountState::HookPlayerCreated);
-    methods_.Add("HookPlayerData", this, &HeadlessAccountState::HookPlayerData);
-  }
-  const HookMethods& GetHookMethods() const override { return methods_; }
-
-  void HookPlayerCreated(std::int64_t, const protos::CreateAccountResponse& response) {
-    hard = response.playerhardcurrency();
-    soft = response.playersoftcurrency();
-  }
-  void HookPlayerData(std::int64_t, const protos::AuthenticateResponse& response) {
-    hard = response.playerhardcurrency();
-    soft = response.playersoftcurrency();
-  }
-
-  std::int64_t hard = 0;
-  std::int64_t soft = 0;
-
- private:
-  HookMethods methods_;
-};
 
 class ConnectionStatus final : public IMetagameClientStatusHandler {
  public:
@@ -103,18 +78,14 @@ HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options) {
     return Failed("connection", status->failure.empty() ? "timed out" : status->failure);
   }
 
-  HeadlessAccountState state;
-  RemoteConfigCollection configs;
-  // The catalogues the player's state is read against.
-  RankData ranks;
-  EnergyData energy;
-  configs.rankData.Set(&ranks);
-  configs.energyData.Set(&energy);
+  ClientConfigs configs;
+  FlagCollection flags;
+  MetagameCaches caches(configs.collection, nullptr, flags);
   HeadlessLoginOutcome outcome;
   {
     MetagameRequestFactory factory;
     MetagameRequestHandler requests(client, factory);
-    MetagameAccount account(client, requests, state, configs, options.dataFolder);
+    MetagameAccount account(client, requests, caches, configs.collection, options.dataFolder);
     Task<AccountFlowResult> flow = account.RunAccountFlow(nullptr, nullptr);
     if (!pumpUntil([&] { return flow.IsCompleted(); })) {
       outcome = Failed("timeout", "the account flow did not end");
@@ -125,7 +96,8 @@ HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options) {
       } else {
         outcome.exitCode = 0;
         outcome.line = std::string(result.Created ? "created " : "logged in ") + result.Player->Id +
-                       " hard=" + std::to_string(state.hard) + " soft=" + std::to_string(state.soft);
+                       " hard=" + std::to_string(caches.Player->HardCurrency()) +
+                       " soft=" + std::to_string(caches.Player->SoftCurrency());
       }
     }
   }

@@ -70,6 +70,14 @@ class LoginControllerTest : public testing::BackendTestFixture {
     EXPECT_TRUE(Pump([&] { return task.IsCompleted(); }));
     return task.Result();
   }
+  // Name, user id and token of the one request that arrived; empty when not exactly one parsed.
+  template <typename Args>
+  std::vector<std::string> SentProviderAccount() const {
+    auto arrived = server->Arrived();
+    Args sent;
+    if (arrived.size() != 1 || !sent.ParseFromString(arrived[0].body)) return {};
+    return {sent.providername(), sent.provideruserid(), sent.providerusertoken()};
+  }
   void SignedInFacebook() {
     facebook->loginResult.rawResult = "{\"access_token\":\"fb-token\"}";
     facebook->loginResult.accessToken = FacebookAccessToken{"fb-user-9", "fb-token"};
@@ -156,13 +164,8 @@ TEST_F(LoginControllerTest, RecoveryAfterAFacebookSignInSendsTheTokensUserAndRet
   ASSERT_TRUE(result.first.has_value());
   EXPECT_EQ(result.first->playerid(), "p-42");
   EXPECT_EQ(result.first->playeraccesstoken(), "tok-42");
-  auto arrived = server->Arrived();
-  ASSERT_EQ(arrived.size(), 1u);
-  protos::GetPlayerByProviderArgs sent;
-  ASSERT_TRUE(sent.ParseFromString(arrived[0].body));
-  EXPECT_EQ(sent.providername(), "facebook");
-  EXPECT_EQ(sent.provideruserid(), "fb-user-9");
-  EXPECT_EQ(sent.providerusertoken(), "fb-token");
+  EXPECT_EQ(SentProviderAccount<protos::GetPlayerByProviderArgs>(),
+            (std::vector<std::string>{"facebook", "fb-user-9", "fb-token"}));
 
   // A second sign-in uses the session the library already holds.
   ASSERT_FALSE(SignIn(ProviderType::Facebook).has_value());
@@ -183,13 +186,8 @@ TEST_F(LoginControllerTest, TheGoogleProviderSendsTheEmailAsTheProviderUserId) {
   answer.set_playerid("p-1");
   server->On(BackendRoutes::AccountRecoveryAssociateAccountToPlayer, BackendReply::Answer(answer.SerializeAsString()));
   EXPECT_FALSE(Wait(controller->AssociateAccountToPlayer(ProviderType::GooglePlay)).has_value());
-  auto arrived = server->Arrived();
-  ASSERT_EQ(arrived.size(), 1u);
-  protos::AssociateAccountToPlayerArgs sent;
-  ASSERT_TRUE(sent.ParseFromString(arrived[0].body));
-  EXPECT_EQ(sent.providername(), "googleplay");
-  EXPECT_EQ(sent.provideruserid(), "pilot@example.com");
-  EXPECT_EQ(sent.providerusertoken(), "g-id-token");
+  EXPECT_EQ(SentProviderAccount<protos::AssociateAccountToPlayerArgs>(),
+            (std::vector<std::string>{"googleplay", "pilot@example.com", "g-id-token"}));
 }
 
 TEST_F(LoginControllerTest, GoogleSignInFailuresCarryTheMessageOrSayItWasEmpty) {

@@ -65,12 +65,16 @@ void BackendTestFixture::ConnectClient() {
   ASSERT_TRUE(Pump([&] { return status->Count("Connected") > before; }));
 }
 
-void BackendTestFixture::StartProtobufSession() {
+void BackendTestFixture::StartProtobufServer() {
   ThreadDispatcher::ResetDefaultDispatcher();
   FrameThreadDispatcher::Initialize();
   TestBackendOptions options;
   options.serializer = FrameworkSerializer::Protobuf;
   StartServer(options);
+}
+
+void BackendTestFixture::StartProtobufSession() {
+  StartProtobufServer();
   MakeClient();
   ConnectClient();
 }

@@ -50,8 +50,10 @@ class BackendTestFixture : public ::testing::Test {
                              int port = 0);
   // Connects and waits for OnConnected.
   void ConnectClient();
-  // The frame dispatcher as the default one, then a protobuf test backend
-  // and a client connected to it (the account services' setting).
+  // The frame dispatcher as the default one and a protobuf test backend
+  // (the account services' setting).
+  void StartProtobufServer();
+  // The same with a client connected to it.
   void StartProtobufSession();
 
   // Runs frames until the condition holds; false on time-out.

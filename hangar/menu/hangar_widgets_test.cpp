@@ -11,6 +11,11 @@
 #include "app/text/localization.h"
 #include "hangar/menu/leaderboard_podium.h"
 #include "hangar/menu/lootbox_inventory_button.h"
+#include "hangar/menu/menu_shortcuts.h"
+#include "app/settings/env_player_prefs.h"
+#include "app/settings/prefs_store.h"
+#include "platform/device/desktop_bridges.h"
+#include "platform/device/native_bridges.h"
 #include "metagame/cache/player_leaderboard.h"
 #include "platform/scene/game_object.h"
 #include "platform/text/time_span.h"
@@ -183,6 +188,67 @@ TEST_F(PodiumTest, ThePositionReadsTheOrdinalInItsColourAndAMissingPlaceIsCleare
 TEST_F(PodiumTest, NoBoardKeepsThePodiumInvisible) {
   Seconds(1.0);
   EXPECT_EQ(podium->canvasGroup->alpha(), 0.0f);
+}
+
+class ShortcutsTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    EnvPlayerPrefs::SetStore(std::make_shared<MemoryPrefsStore>());
+    NativeBridges::ResetToDesktop();
+  }
+  void TearDown() override {
+    EnvPlayerPrefs::SetStore(nullptr);
+    NativeBridges::ResetToDesktop();
+    ScreenTest::TearDown();
+  }
+  const std::vector<std::string>& Opened() const {
+    return static_cast<DesktopUrlOpener&>(*NativeBridges::Instance().urlOpener).opened;
+  }
+};
+
+TEST_F(ShortcutsTest, TheCommunityButtonsOpenOnlyTheWebAddressesOfTheirSettings) {
+  GameObject* root = GameObject::Create("Community");
+  root->SetActive(false);
+  auto* widget = root->AddComponent<CommunityShortcutsWidget>();
+  widget->redditButton = GameObject::Create("Reddit")->AddComponent<Button>();
+  widget->facebookButton = GameObject::Create("Facebook")->AddComponent<Button>();
+  root->SetActive(true);
+
+  EnvPlayerPrefs::SetString(CommunityLinks::RedditUrlKey, "https://reddit.example/r/corvantis");
+  widget->redditButton->onClick.Invoke();
+  EnvPlayerPrefs::SetString(CommunityLinks::FacebookUrlKey, "file:///etc/passwd");
+  widget->facebookButton->onClick.Invoke();
+  ASSERT_EQ(Opened().size(), 1u);
+  EXPECT_EQ(Opened()[0], "https://reddit.example/r/corvantis");
+  EXPECT_TRUE(console->Contains("[CommunityLinks] The address under community.facebookUrl is not a web link"));
+
+  // No address stored: nothing opens.
+  GameObject* icon = GameObject::Create("WhatsApp");
+  Button* whatsApp = icon->AddComponent<Button>();
+  icon->AddComponent<WhatsAppIcon>();
+  Frames(1);
+  whatsApp->onClick.Invoke();
+  EXPECT_EQ(Opened().size(), 1u);
+  EnvPlayerPrefs::SetString(CommunityLinks::WhatsAppUrlKey, "https://chat.example/invite");
+  whatsApp->onClick.Invoke();
+  EXPECT_EQ(Opened().back(), "https://chat.example/invite");
+}
+
+TEST_F(ShortcutsTest, ASecondToastFadeCompletesTheFirstBeforeStartingAnew) {
+  GameObject* object = GameObject::Create("Toast");
+  Text* text = object->AddComponent<Text>();
+  text->SetColor(Color(1, 1, 1, 0));
+  auto* toast = object->AddComponent<MenuToast>();
+  toast->Fade();
+  Seconds(0.5);
+  EXPECT_EQ(text->color().a, 1.0f);
+  toast->Fade();  // the first snaps to its end: faded out
+  EXPECT_EQ(text->color().a, 0.0f);
+  Seconds(0.5);
+  EXPECT_EQ(text->color().a, 1.0f);
+  Seconds(2.0);
+  EXPECT_EQ(text->color().a, 0.0f);
 }
 
 }  // namespace

@@ -41,3 +41,71 @@ def panel(rgb, size=64, radius=10, edge=3):
 
 for name, rgb in COLOURS.items():
     png(f"sprites/{name}.png", 64, 64, panel(rgb))
+
+
+# The HUD's stand-ins: discs, rings and panels in a few colours.
+def disc(rgba, size=64, ring=0.0):
+    def pixel(x, y):
+        c = (size - 1) / 2.0
+        d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
+        outer = max(0.0, min(1.0, c - d + 0.5))
+        inner = 1.0 if ring <= 0 else max(0.0, min(1.0, d - (c - ring) + 0.5))
+        r, g, b, a = rgba
+        return (r, g, b, int(a * outer * inner))
+    return pixel
+
+
+def bar(rgba):
+    def pixel(x, y):
+        r, g, b, a = rgba
+        return (r, g, b, a)
+    return pixel
+
+
+HUD_DISCS = {
+    "hud_knob": ((235, 240, 245, 200), 0),
+    "hud_knob_pressed": ((255, 255, 255, 255), 0),
+    "hud_ring": ((235, 240, 245, 150), 5),
+    "hud_ring_pressed": ((255, 255, 255, 230), 6),
+    "hud_missile_button": ((40, 70, 110, 210), 0),
+    "hud_flare_button": ((90, 60, 30, 210), 0),
+    "hud_flare_button_highlight": ((220, 120, 30, 240), 0),
+    "hud_round_glow": ((255, 255, 255, 90), 6),
+    "hud_missile_icon": ((230, 235, 240, 255), 16),
+    "hud_flare_icon": ((255, 190, 80, 255), 0),
+    "hud_enhancement_idle": ((50, 60, 80, 210), 0),
+    "hud_enhancement_active": ((200, 150, 40, 230), 0),
+    "hud_enhancement_icon": ((120, 220, 140, 255), 0),
+    "hud_enhancement_icon_active": ((255, 255, 255, 255), 0),
+}
+HUD_PANELS = {
+    "hud_small_button": (30, 45, 70),
+    "hud_lever_track": (30, 40, 55),
+    "hud_lever_handle": (235, 240, 245),
+}
+HUD_FRAMES = {
+    "hud_lever_outline": (120, 170, 210),
+    "hud_lever_outline_brake": (210, 70, 60),
+}
+HUD_BARS = {
+    "hud_lever_fill": (90, 170, 230, 160),
+    "hud_bar_back": (20, 25, 35, 200),
+    "hud_bar_fill": (90, 220, 110, 255),
+    "hud_charge": (135, 229, 253, 255),
+}
+
+for name, (rgba, ring) in HUD_DISCS.items():
+    png(f"sprites/{name}.png", 64, 64, disc(rgba, ring=ring))
+for name, rgb in HUD_PANELS.items():
+    png(f"sprites/{name}.png", 64, 64, panel(rgb))
+def frame(rgb, size=64, edge=4):
+    def pixel(x, y):
+        on = min(x, y, size - 1 - x, size - 1 - y) < edge
+        return (*rgb, 255 if on else 0)
+    return pixel
+
+
+for name, rgb in HUD_FRAMES.items():
+    png(f"sprites/{name}.png", 64, 64, frame(rgb))
+for name, rgba in HUD_BARS.items():
+    png(f"sprites/{name}.png", 16, 16, bar(rgba))

@@ -14,6 +14,12 @@
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "combat/match/device_match_scene.h"
+#include "hud/gameplay_view.h"
+#include "hud/gameplay_view_template.h"
+#include "hud/hud_bindings.h"
+#include "app/text/localization.h"
+#include "app/ui/view.h"
+#include "app/ui/view_controller_implementation.h"
 #include "match/net/net_time.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
@@ -209,6 +215,60 @@ TEST_F(MatchViewTest, KeysAndAGamepadFlyTheOwnJet) {
   EXPECT_FALSE(input->buffer.shooting);
   EXPECT_GT(input->buffer.propulsion, before + 0.1f);
   EXPECT_LE(input->buffer.propulsion, 1.0f);
+}
+
+// The HUD presented over a match frame, bound to the own jet as the match
+// screen binds it; drawn at the reference 1280 x 720.
+TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  drawer->Resize(1280, 720);
+  Screen::SetResolution(1280, 720);
+  ASSERT_NE(Build(false), nullptr);
+  LocalizationService::Install(std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
+      {"basicControlSystem", "Basic controls"}, {"livesLeft", "{0} lives left"}}));
+  Framework::SetRootScene(SceneManager::GetActiveScene());
+  UiDriver::Events();
+  RegisterGameplayViewTemplate();
+  auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
+  hud->PresentImplementation(true);
+  GameplayView* view = hud->TView();
+  ASSERT_NE(view, nullptr);
+  view->Setup(PlayerHudJet::Of(controller->playerJet->gameObject()), nullptr, nullptr, "");
+  view->SetObjectiveText("DEFEND THE CONVOY");
+  for (int i = 0; i < 20; ++i) runtime->Step(1.0 / 30.0);
+  // A thumb on the stick, pushed up and to the right.
+  auto* bindings = view->GetComponent<HudBindings>();
+  const Vector2 home = bindings->StickHome();
+  UiDriver::Events().PointerDown(home);
+  UiDriver::Events().PointerMove(home + Vector2(60, 40));
+  runtime->Step(1.0 / 30.0);
+
+  drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "hud_frame.png");
+  // Light ink where the ring, the knob, the lever's handle and the launch
+  // button's missile are drawn, dark panels under the buttons.
+  auto light = [](const Color32& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  auto inkAround = [&](Vector2 at, int half, auto test) {
+    return Count(p, static_cast<int>(at.x) - half, static_cast<int>(at.y) - half, static_cast<int>(at.x) + half,
+                 static_cast<int>(at.y) + half, test);
+  };
+  const Vector2 knob(view->analogStickSystem->stick->transform()->position().x,
+                     view->analogStickSystem->stick->transform()->position().y);
+  EXPECT_GT(inkAround(knob, 30, light), 1500);
+  const Vector2 ringEdge = view->analogStickSystem->Zero() + Vector2(0, view->analogStickSystem->Radius() - 3);
+  EXPECT_GT(inkAround(ringEdge, 4, light), 10);
+  EXPECT_GT(inkAround(bindings->LeverPoint(view->leverSystem->_slider->normalizedValue()), 12, light), 150);
+  const Vector2 launch = HudBindings::ScreenCenter(view->missileButtonView->missileLaunchButton->gameObject());
+  EXPECT_GT(inkAround(launch + Vector2(0, 8), 25, light), 300);
+  const Vector2 flare = HudBindings::ScreenCenter(view->flareButton->button->gameObject());
+  EXPECT_GT(inkAround(flare, 40, [](const Color32& c) { return c.r > c.b + 40; }), 300);
+  // No placeholder art anywhere: every HUD sprite is found.
+  EXPECT_EQ(Count(p, 0, 0, 1280, 720, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; }), 0);
+  UiDriver::Events().PointerUp(home);
+  hud.reset();
+  LocalizationService::Install(nullptr);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ void BadgeSystem::EvaluateClaimableQuests() {
   if (!caches_.Quests) return;
   const auto& quests = caches_.Quests->quests();
   const auto claimable =
-      std::count_if(quests.begin(), quests.end(), [](const MetagameQuest& q) { return q.IsComplete && !q.IsClaimed; });
+      std::count_if(quests.begin(), quests.end(), [](const MetagameQuest& q) { return q.IsComplete() && !q.IsClaimed; });
   SetValue(BadgeType::QuestsClaimable, static_cast<std::int32_t>(claimable));
 }
 

@@ -186,7 +186,10 @@ TEST_F(BadgeSystemTest, NewQuestsWhenTheQuestsWereLastSeenOnAnEarlierDay) {
 TEST_F(BadgeSystemTest, StoreQuestAndClanEvaluations) {
   caches.Store->Update([](StoreValues& v) { v.FreeItem = MetagameFreeItem{"free", false}; });
   caches.Quests->Update([](QuestsValues& v) {
-    v.quests = {{"q1", true, false}, {"q2", true, true}, {"q3", false, false}, {"q4", true, false}};
+    v.quests = {{.Id = "q1", .Score = 1, .TargetScore = 1},
+                {.Id = "q2", .Score = 1, .TargetScore = 1, .IsClaimed = true},
+                {.Id = "q3", .Score = 0, .TargetScore = 1},
+                {.Id = "q4", .Score = 1, .TargetScore = 1}};
   });
   main.RunPending();
   Init();

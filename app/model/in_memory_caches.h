@@ -115,12 +115,14 @@ class InMemoryPendingDeliveriesCache final
 
 struct StoreValues {
   std::optional<MetagameFreeItem> FreeItem;
+  DateTime FreeItemRefreshAt;
 };
 
 class InMemoryStoreCache final : public InMemoryCache<IMetagameStoreCache, StoreValues> {
  public:
   using InMemoryCache::InMemoryCache;
   const MetagameFreeItem* FreeItem() const override { return values_.FreeItem ? &*values_.FreeItem : nullptr; }
+  DateTime FreeItemRefreshAt() const override { return values_.FreeItemRefreshAt; }
 };
 
 struct LootboxValues {
@@ -135,16 +137,25 @@ class InMemoryLootboxCache final : public InMemoryCache<IMetagameLootboxCache, L
 
 struct QuestsValues {
   std::vector<MetagameQuest> quests;
+  DateTime RefreshesAt;
+  std::int32_t QuestPoints = 0, QuestChestCycleCount = 0;
+  bool CanOpenQuestChest = false;
 };
 
 class InMemoryQuestsCache final : public InMemoryCache<IMetagameQuestsCache, QuestsValues> {
  public:
   using InMemoryCache::InMemoryCache;
   const std::vector<MetagameQuest>& quests() const override { return values_.quests; }
+  DateTime RefreshesAt() const override { return values_.RefreshesAt; }
+  std::int32_t QuestPoints() const override { return values_.QuestPoints; }
+  std::int32_t QuestChestCycleCount() const override { return values_.QuestChestCycleCount; }
+  bool CanOpenQuestChest() const override { return values_.CanOpenQuestChest; }
 };
 
 struct ClanValues {
   std::string ClanId, Tag;
+  std::optional<MetagameClan> PlayerClan;
+  std::vector<MetagameClan> ClanSuggestions;
 };
 
 class InMemoryClanCache final : public InMemoryCache<IMetagameClanCache, ClanValues> {
@@ -153,21 +164,16 @@ class InMemoryClanCache final : public InMemoryCache<IMetagameClanCache, ClanVal
   bool HasClan() const override { return !values_.ClanId.empty(); }
   const std::string& Tag() const override { return values_.Tag; }
   const std::string& ClanId() const override { return values_.ClanId; }
+  const MetagameClan* PlayerClan() const override { return values_.PlayerClan ? &*values_.PlayerClan : nullptr; }
+  const std::vector<MetagameClan>& ClanSuggestions() const override { return values_.ClanSuggestions; }
 };
 
-struct ClanWarsValues {
-  ClanWarStatus Status = ClanWarStatus::None;
-  DateTime NextEventDate, EndDate;
-  std::string OpponentName;
-};
+using ClanWarsValues = ClanWarState;
 
 class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache, ClanWarsValues> {
  public:
   using InMemoryCache::InMemoryCache;
-  ClanWarStatus Status() const override { return values_.Status; }
-  DateTime NextEventDate() const override { return values_.NextEventDate; }
-  DateTime EndDate() const override { return values_.EndDate; }
-  const std::string& OpponentName() const override { return values_.OpponentName; }
+  const ClanWarState& War() const override { return values_; }
 };
 
 struct ConsumablesValues {

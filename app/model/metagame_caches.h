@@ -1,21 +1,33 @@
 #pragma once
 // The player-model caches as the app shell reads them. Each cache is
-// observable (MetagameCache) and read-only here; the metagame fills the real
-// ones from the backend, the in-memory ones (in_memory_caches.h) from code.
+// observable (MetagameCache) and read-only here, but for the little screens
+// write themselves (the quests screen's last visit); the metagame fills the
+// real ones from the backend, the in-memory ones (in_memory_caches.h) from code.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/model/game_data.h"
 #include "app/model/metagame_cache.h"
 #include "app/model/metagame_records.h"
+#include "app/text/clan_badge_collection.h"
+#include "platform/core/event.h"
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"
 
 namespace cv {
+
+// The first entry of `list` that `match` accepts, or none.
+template <typename List, typename Match>
+auto FindFirst(const List& list, Match match) -> decltype(&*std::begin(list)) {
+  for (const auto& entry : list)
+    if (match(entry)) return &entry;
+  return nullptr;
+}
 
 class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
  public:
@@ -226,17 +238,28 @@ class IMetagameConsumablesCache : public MetagameCache<IMetagameConsumablesCache
   mutable MetagameConsumable unlimited_;
 };
 
+// The store's daily free item, as the backend sent it.
 struct MetagameFreeItem {
-  std::string Id;
+  // "hard", "soft" or a consumable id.
+  std::string Type;
   bool claimed = false;
+  std::int32_t Amount = 0;
+  // Epoch seconds of the last renewal.
+  std::int64_t RefreshedAt = 0;
 };
 
 class IMetagameStoreCache : public MetagameCache<IMetagameStoreCache> {
  public:
   // The store's free item, none when there is none.
   virtual const MetagameFreeItem* FreeItem() const = 0;
+  // When the free item renews: midnight UTC after the day of its last renewal.
+  virtual DateTime FreeItemRefreshAt() const = 0;
+
+  // Raised when the free item is claimed, before it is marked claimed.
+  Event<> OnFreeItemClaimed;
 };
 
+// An owned, unopened lootbox.
 struct MetagameLootbox {
   std::string Id;
   const LootboxQuality* Quality = &LootboxQuality::Bronze;
@@ -248,21 +271,114 @@ class IMetagameLootboxCache : public MetagameCache<IMetagameLootboxCache> {
   virtual const std::vector<MetagameLootbox>& lootboxes() const = 0;
 
   const MetagameLootbox* GetById(const std::string& id) const {
-    for (const auto& box : lootboxes())
-      if (box.Id == id) return &box;
-    return nullptr;
+    return FindFirst(lootboxes(), [&](const auto& box) { return box.Id == id; });
   }
+  bool PlayerHasTutorialLootbox() const {
+    return FindFirst(lootboxes(), [](const auto& box) { return *box.Quality == LootboxQuality::Tutorial; });
+  }
+
+  // Raised after a lootbox left the list (claimed or opened) and the
+  // observers were notified.
+  Event<> OnLootboxClaimed;
 };
 
 struct MetagameQuest {
   std::string Id;
-  bool IsComplete = false;
+  std::string TemplateId;
+  std::int32_t Score = 0;
+  std::int32_t TargetScore = 0;
+  // Selects the quest points the quest earns.
+  std::string Difficulty;
   bool IsClaimed = false;
+  DateTime ExpiresAt;
+  Reward Rewards;
+  // Template parameters by name (a count, an aircraft).
+  std::map<std::string, std::string> Parameters;
+
+  bool IsComplete() const { return Score >= TargetScore; }
+  // The key's text with every "__name__" replaced by that parameter's value.
+  std::string GetLocalizedName(std::string_view localizationKey) const;
 };
 
 class IMetagameQuestsCache : public MetagameCache<IMetagameQuestsCache> {
  public:
+  static constexpr const char* TutorialQuestTemplateId = "PlayPracticeMatches";
+
+  // Unclaimed expired quests first, then the active ones.
   virtual const std::vector<MetagameQuest>& quests() const = 0;
+  // When the quest set must be fetched again.
+  virtual DateTime RefreshesAt() const = 0;
+  // Collected towards the next chest.
+  virtual std::int32_t QuestPoints() const = 0;
+  // Chests opened so far: the position in the chest cycle.
+  virtual std::int32_t QuestChestCycleCount() const = 0;
+  virtual bool CanOpenQuestChest() const = 0;
+
+  const MetagameQuest* GetById(const std::string& id) const {
+    return FindFirst(quests(), [&](const auto& quest) { return quest.Id == id; });
+  }
+  bool PlayerHasTutorialQuest() const {
+    return FindFirst(quests(), [](const auto& quest) { return quest.TemplateId == TutorialQuestTemplateId; });
+  }
+  // The quests screen was seen now: stored (trusted clock, epoch seconds)
+  // under "questsLastDate"; notifies.
+  void SetLastTimeSeenQuests();
+
+  // Raised when a quest is marked claimed, before its points are added.
+  Event<> OnQuestClaimed;
+};
+
+struct MetagameClanMember {
+  std::string PlayerId;
+  std::string Name;
+  std::string FlagId;
+  std::int64_t XP = 0;
+  // A rung of the clan rules' role ladder.
+  std::int32_t RoleIndex = 0;
+  DateTime JoinedAt;
+};
+
+struct MetagameClanMemberApplication {
+  std::string PlayerId;
+  std::string Name;
+  std::string FlagId;
+  std::int64_t XP = 0;
+};
+
+// A clan: the player's own, another player's, a search result. The empty
+// clan (no texts, no numbers, no lists) stands for none.
+struct MetagameClan {
+  static constexpr const char* BronzeLeague = "bronze";
+
+  std::string Id;
+  std::string Name;
+  std::string Description;
+  // "[ABC]", or empty for an empty tag.
+  std::string Tag;
+  std::string Language;
+  bool AutoJoin = false;
+  bool AllowApplication = false;
+  bool IsOwnerPlayer = false;
+  DateTime CreatedAt;
+  std::int32_t MembershipCount = 0;
+  std::int64_t MembersScore = 0;
+  ClanBadgeInfo Badge;
+  std::vector<MetagameClanMember> Members;
+  std::vector<MetagameClanMemberApplication> MembersApplications;
+  // The clan's honor.
+  std::int32_t Score = 0;
+  std::string League;
+  DateTime EligibleUntil;
+
+  // Rich text for labels: the tag in its colour, a blank, the name.
+  std::string NameAndTag() const { return "<color=#FFF6A7>" + Tag + "</color> " + Name; }
+  std::int64_t ClanScore() const { return MembersScore; }
+  const MetagameClanMember* GetMemberByPlayerId(const std::string& playerId) const {
+    return FindFirst(Members, [&](const auto& member) { return member.PlayerId == playerId; });
+  }
+  const MetagameClanMemberApplication* GetApplicationByPlayerId(const std::string& playerId) const {
+    return FindFirst(MembersApplications, [&](const auto& application) { return application.PlayerId == playerId; });
+  }
 };
 
 class IMetagameClanCache : public MetagameCache<IMetagameClanCache> {
@@ -271,15 +387,152 @@ class IMetagameClanCache : public MetagameCache<IMetagameClanCache> {
   // Empty without a clan.
   virtual const std::string& Tag() const = 0;
   virtual const std::string& ClanId() const = 0;
+  // None before the first clan update; the empty clan without a clan.
+  virtual const MetagameClan* PlayerClan() const = 0;
+  // The last suggested clans, never the player's own.
+  virtual const std::vector<MetagameClan>& ClanSuggestions() const = 0;
+};
+
+struct ClanWarPlayerInfo {
+  std::string Id;
+  std::string ClanId;
+  std::string Name;
+  std::int64_t Score = 0;
+};
+
+struct MetagameClanWarsHistoryEntry {
+  DateTime StartDate;
+  DateTime EndDate;
+  ClanWarStatus Result = ClanWarStatus::None;
+  std::string OpponentId;
+  std::string OpponentName;
+  std::string OpponentTag;
+  std::int32_t OpponentHonor = 0;
+  std::int32_t OpponentMembers = 0;
+  ClanBadgeInfo OpponentBadge;
+  std::int64_t OpponentScore = 0;
+  std::int64_t Score = 0;
+};
+
+// The player's clan's current war and the past ones.
+struct ClanWarState {
+  ClanWarStatus Status = ClanWarStatus::None;
+  // The minimum instant when unset.
+  DateTime NextEventDate;
+  DateTime EndDate;
+  std::int64_t Score = 0;
+  std::int64_t OpponentScore = 0;
+  std::string OpponentId;
+  std::string OpponentName;
+  std::string OpponentTag;
+  std::int32_t OpponentHonor = 0;
+  std::int32_t OpponentMembers = 0;
+  ClanBadgeInfo OpponentBadge;
+  // Of the reward lootboxes; none until a war names one.
+  const LootboxQuality* RewardLevel = nullptr;
+  std::int32_t RewardCount = 0;
+  // The clan's honor when the war started.
+  std::int32_t StartingHonor = 0;
+  std::vector<ClanWarPlayerInfo> Contributions;
+  std::vector<MetagameClanWarsHistoryEntry> HistoryEntries;
 };
 
 class IMetagameClanWarsCache : public MetagameCache<IMetagameClanWarsCache> {
  public:
-  virtual ClanWarStatus Status() const = 0;
-  // The minimum instant when unset.
-  virtual DateTime NextEventDate() const = 0;
-  virtual DateTime EndDate() const = 0;
-  virtual const std::string& OpponentName() const = 0;
+  virtual const ClanWarState& War() const = 0;
+
+  ClanWarStatus Status() const { return War().Status; }
+  DateTime NextEventDate() const { return War().NextEventDate; }
+  DateTime EndDate() const { return War().EndDate; }
+  const std::string& OpponentName() const { return War().OpponentName; }
+  // Until the next event and until the war's end (trusted clock); zero once passed.
+  TimeSpan NextEventTimeLeft() const;
+  TimeSpan TimeLeft() const;
+};
+
+// A decal the player owns: timed, placed on one aircraft or none.
+struct MetagameDecal {
+  std::string Id;
+  // Empty when on no aircraft.
+  std::string AircraftId;
+  bool Selected = false;
+  // The last change of placement or selection; orders the owned list.
+  DateTime UpdatedAt;
+  DateTime ExpiresAt;
+
+  // The trusted clock has reached the expiry.
+  bool IsExpired() const;
+  void Expire();
+  void Unselect() {
+    Selected = false;
+    AircraftId.clear();
+  }
+  // Unexpired and placed on that aircraft, selected or not.
+  bool IsApplied(const std::string& aircraftId) const { return !IsExpired() && AircraftId == aircraftId; }
+};
+
+class IMetagameDecalsCache : public MetagameCache<IMetagameDecalsCache> {
+ public:
+  // Ids unique, by UpdatedAt ascending.
+  virtual const std::vector<MetagameDecal>& OwnedDecals() const = 0;
+  // Fewer decals than the configured maximum are selected on that aircraft.
+  virtual bool IsSelectDecalsAllowed(const std::string& aircraftId) const = 0;
+
+  const MetagameDecal* GetDecalById(const std::string& id) const {
+    return FindFirst(OwnedDecals(), [&](const auto& decal) { return decal.Id == id; });
+  }
+  // Ids, in list order, of the selected unexpired decals on that aircraft.
+  std::vector<std::string> GetSelectedAndActiveDecals(const std::string& aircraftId) const {
+    std::vector<std::string> ids;
+    for (const auto& decal : OwnedDecals())
+      if (decal.Selected && decal.IsApplied(aircraftId)) ids.push_back(decal.Id);
+    return ids;
+  }
+};
+
+// A paint job owned for one aircraft: the same paint job bought for two
+// aircraft is two entries.
+struct MetagamePaintJob {
+  static constexpr const char* PatternType = "Pattern";
+  static constexpr const char* SkinType = "Skin";
+
+  std::string Id;
+  bool Selected = false;
+  std::string AircraftId;
+  // PatternType or SkinType.
+  std::string Type;
+
+  bool IsApplied(const std::string& aircraftId) const { return Selected && AircraftId == aircraftId; }
+};
+
+class IMetagamePaintJobsCache : public MetagameCache<IMetagamePaintJobsCache> {
+ public:
+  virtual const std::vector<MetagamePaintJob>& OwnedPaintJobs() const = 0;
+
+  // The first with that id, on any aircraft.
+  const MetagamePaintJob* GetPaintJobById(const std::string& id) const {
+    return FindFirst(OwnedPaintJobs(), [&](const auto& paintJob) { return paintJob.Id == id; });
+  }
+  const MetagamePaintJob* GetPaintJobByIdAndAircraftId(const std::string& id, const std::string& aircraftId) const {
+    return FindFirst(OwnedPaintJobs(),
+                     [&](const auto& paintJob) { return paintJob.Id == id && paintJob.AircraftId == aircraftId; });
+  }
+  const MetagamePaintJob* GetSelectedPaintJobForAircraft(const std::string& aircraftId) const {
+    return FindFirst(OwnedPaintJobs(),
+                     [&](const auto& paintJob) { return paintJob.Selected && paintJob.AircraftId == aircraftId; });
+  }
+};
+
+// The leaderboard model is the metagame's (metagame/cache/player_leaderboard.h),
+// which builds it from the backend's page.
+class PlayerLeaderboard;
+
+class IMetagameLeaderboardsCache : public MetagameCache<IMetagameLeaderboardsCache> {
+ public:
+  // The last board of that kind, none when never fetched.
+  virtual const PlayerLeaderboard* GetLeaderboard(LeaderboardType type) const = 0;
+  // Older than the configured cache time; a kind never fetched is not stale.
+  virtual bool IsCacheInvalidated(LeaderboardType type) const = 0;
 };
 
 // Every cache of one session. The screens hold the collection and read the
@@ -295,6 +548,9 @@ struct MetagameCacheCollection {
   std::shared_ptr<IMetagameClanCache> Clan;
   std::shared_ptr<IMetagameClanWarsCache> ClanWars;
   std::shared_ptr<IMetagameConsumablesCache> Consumables;
+  std::shared_ptr<IMetagameLeaderboardsCache> Leaderboards;
+  std::shared_ptr<IMetagameDecalsCache> Decals;
+  std::shared_ptr<IMetagamePaintJobsCache> PaintJobs;
 };
 
 }  // namespace cv

@@ -1,6 +1,5 @@
 #include "app/model/metagame_records.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "app/time/app_date_time.h"
@@ -23,27 +22,6 @@ TimeSpan MetagamePendingDelivery::TimeRemaining() const {
   return remaining > TimeSpan::Zero() ? remaining : TimeSpan::Zero();
 }
 
-std::optional<AircraftUpgradeInfo> AircraftUpgradeInfo::FromId(std::string_view upgradeId) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t colon = upgradeId.find(':', start);
-    pieces.push_back(upgradeId.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
-  if (pieces.size() < 3) return std::nullopt;
-  std::string_view levelText = pieces[2];
-  // A leading "+" is accepted as the number parser of the catalogue accepts it.
-  if (!levelText.empty() && levelText.front() == '+') levelText.remove_prefix(1);
-  std::int32_t level = 0;
-  auto [end, error] = std::from_chars(levelText.data(), levelText.data() + levelText.size(), level);
-  if (levelText.empty() || error != std::errc() || end != levelText.data() + levelText.size()) return std::nullopt;
-  return AircraftUpgradeInfo{std::string(pieces[0]), std::string(pieces[1]), level};
-}
-
-std::string AircraftUpgradeInfo::ToId() const { return AircraftId + ":" + AircraftPart + ":" + std::to_string(Level); }
-
 const LootboxQuality LootboxQuality::Bronze("Bronze");
 const LootboxQuality LootboxQuality::Silver("Silver");
 const LootboxQuality LootboxQuality::Gold("Gold");
@@ -62,5 +40,14 @@ const LootboxQuality& LootboxQuality::FromString(std::string_view text) {
     if (Lower(quality->Id()) == wanted) return *quality;
   throw std::invalid_argument("Invalid lootbox quality " + std::string(text));
 }
+
+std::map<std::string, double> Reward::ToRewardsDictionary() const {
+  std::map<std::string, double> out;
+  for (const RewardConsumable& c : Consumables) out[c.ItemId] = c.Amount;
+  if (Currency.Hard != 0) out[HardCurrency] = static_cast<double>(Currency.Hard);
+  if (Currency.Soft != 0) out[SoftCurrency] = static_cast<double>(Currency.Soft);
+  return out;
+}
+
 
 }  // namespace cv

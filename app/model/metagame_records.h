@@ -10,9 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/purchase_info.h"
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"
+
+namespace protos {
+class Rewards;
+}
 
 namespace cv {
 
@@ -59,18 +64,6 @@ struct MetagamePendingDelivery {
   TimeSpan TimeRemaining() const;
 };
 
-// An upgrade id: aircraft id, part name and level joined by ":".
-struct AircraftUpgradeInfo {
-  std::string AircraftId;
-  std::string AircraftPart;
-  std::int32_t Level = 0;
-
-  // None when the id has fewer than three pieces or its third is not a
-  // 32-bit integer; pieces after the third are ignored.
-  static std::optional<AircraftUpgradeInfo> FromId(std::string_view upgradeId);
-  std::string ToId() const;
-};
-
 // The closed set of lootbox qualities; instances compare by identity.
 class LootboxQuality {
  public:
@@ -97,6 +90,31 @@ class LootboxQuality {
  private:
   explicit LootboxQuality(std::string id) : id_(std::move(id)) {}
   std::string id_;
+};
+
+struct RewardCurrency {
+  std::int64_t Hard = 0;
+  std::int64_t Soft = 0;
+};
+
+struct RewardConsumable {
+  std::string ItemId;
+  std::int32_t Amount = 0;
+};
+
+// What a quest, a chest or a purchase grants.
+struct Reward {
+  static constexpr const char* HardCurrency = "HardCurrency";
+  static constexpr const char* SoftCurrency = "SoftCurrency";
+
+  RewardCurrency Currency;
+  std::vector<RewardConsumable> Consumables;
+
+  // Built by the metagame, which reads the backend's messages.
+  static Reward BuildReward(const protos::Rewards& rewards);
+  // For analytics: each consumable's amount (a later id replaces an earlier
+  // one), then the currencies that are not 0.
+  std::map<std::string, double> ToRewardsDictionary() const;
 };
 
 enum class LeaderboardType { Global = 0, Regional = 1, League = 2 };

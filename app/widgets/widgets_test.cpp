@@ -124,7 +124,7 @@ TEST_F(WidgetsTest, BadgeShowsCountsForChatAndAMarkOtherwise) {
 TEST_F(WidgetsTest, BadgeSystemDrivesTheBadgesOfAPresentedScreen) {
   InMemoryCacheCollection caches;
   caches.Player->Update([](PlayerValues& v) { v.Onboarding["FirstBattleStep"] = 1; });
-  caches.Quests->Update([](QuestsValues& v) { v.quests = {{"q1", true, false}}; });
+  caches.Quests->Update([](QuestsValues& v) { v.quests = {{.Id = "q1", .Score = 1, .TargetScore = 1}}; });
   main.RunPending();
   MetagameConfigCollection configs;
   auto chat = std::make_shared<InMemoryChatClient>();

@@ -20,6 +20,7 @@
 #include "combat/health/enhancement_data.h"
 #include "combat/health/jet_health_data.h"
 #include "combat/jets/gameplay_jet_data.h"
+#include "combat/jets/gyro_data.h"
 #include "combat/jets/jet_tuning_data.h"
 #include "combat/jets/spawn_point_system.h"
 #include "match/flow/match_rules.h"
@@ -44,6 +45,7 @@ class MatchAssets : public Component {
   BulletData bullets{"Bullet"};
   JetHealthData health{"PlayerHealth"};
   FlareData flares{"PlayerFlare"};
+  GyroData gyro;
   MissileData missiles{"Missiles"};
   EnhancementData enhancements;
   EnemyBehaviourData behaviour;

@@ -1,44 +1,19 @@
 #pragma once
-// The economy: direct purchases and real-money packs, rewards, and the cost
-// brackets of finishing a delivery at once. Prices themselves
-// (Price, PurchaseInfo) sit with the catalogues the jets read.
+// The economy: direct purchases and real-money packs, and the cost brackets
+// of finishing a delivery at once. Rewards sit with the player model's
+// records, which quests carry; prices (Price, PurchaseInfo) with the
+// catalogues the jets read.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/config/remote_config.h"
+#include "app/model/metagame_records.h"
 #include "combat/data/purchase_info.h"
 #include "platform/text/time_span.h"
 
-namespace protos {
-class Rewards;
-}
-
 namespace cv {
-
-struct RewardCurrency {
-  std::int64_t Hard = 0;
-  std::int64_t Soft = 0;
-};
-
-struct RewardConsumable {
-  std::string ItemId;
-  std::int32_t Amount = 0;
-};
-
-struct Reward {
-  static constexpr const char* HardCurrency = "HardCurrency";
-  static constexpr const char* SoftCurrency = "SoftCurrency";
-
-  RewardCurrency Currency;
-  std::vector<RewardConsumable> Consumables;
-
-  static Reward BuildReward(const protos::Rewards& rewards);
-  // For analytics: each consumable's amount (a later id replaces an earlier
-  // one), then the currencies that are not 0.
-  std::map<std::string, double> ToRewardsDictionary() const;
-};
 
 struct Product {
   cv::Reward Reward;

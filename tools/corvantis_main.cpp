@@ -1,60 +1,80 @@
 // The game client. It draws its boot into a window; `--headless` runs the
-// boot with no window and prints what it did; `--screenshot FILE.png
+// boot with no window, printing the session's states, and ends once the
+// session runs; `--screenshot FILE.png
 // [--frames N] [--size WxH]` draws offscreen and writes the picture.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/core/frame_thread_dispatcher.h"
+#include "app/factory/stand_in_screens.h"
 #include "app/log/logger.h"
-#include "app/settings/settings.h"
+#include "app/session/app_delegate.h"
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/time.h"
 #include "platform/text/format.h"
-#include "tools/client_configs.h"
+#include "tools/boot_composition.h"
 
 namespace {
 
-// Stands in for the boot component until the application shell exists: it
-// persists across loads, holds the configuration collection the session
-// hands on, counts frames and asks to quit after a few.
-class BootProbe : public cv::Component {
+// Headless, the boot ends once the session runs (or gives up after this many frames).
+constexpr int kHeadlessFrameLimit = 1200;
+constexpr int kFramesAfterRunning = 5;
+
+// Prints the session's states and ends a headless boot once it runs.
+class BootMonitor : public cv::Component {
  public:
-  explicit BootProbe(int framesToRun) : framesToRun_(framesToRun) {}
+  BootMonitor(cv::AppDelegate& app, bool headless, int framesToRun)
+      : headless_(headless), framesToRun_(framesToRun) {
+    app.SessionCreated.Add([this](cv::GameInitializer& session) {
+      cv::Console::Log("corvantis: session created");
+      session.StateChanged.Add([this, &session](cv::SessionState state) {
+        cv::Console::Log(std::string("corvantis: session ") + cv::SessionStateName(state));
+        if (state == cv::SessionState::Running && runningAt_ < 0) runningAt_ = cv::Time::frameCount();
+        if (state == cv::SessionState::Tutorial && headless_) tutorial_ = &session;
+      });
+    });
+  }
 
  protected:
-  void Awake() override {
-    cv::DontDestroyOnLoad(gameObject());
-    cv::Console::Log("corvantis: boot scene built, boot component awake");
-    cv::Settings::Load();
-    cv::Console::Log("corvantis: player settings loaded: " + cv::Settings::Describe());
-    cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
-                                static_cast<std::int32_t>(configs_.collection.RemoteConfigurables().size())));
-  }
-  void Start() override {
-    StartRoutine(Heartbeat());
-  }
   void Update() override {
-    if (cv::Time::frameCount() >= framesToRun_) cv::Application::Quit(0);
+    const int frame = cv::Time::frameCount();
+    if (headless_) {
+      // Nobody at the controls: the tutorial ends as soon as it shows, which
+      // marks it finished and restarts into the online session.
+      if (cv::GameInitializer* session = std::exchange(tutorial_, nullptr)) EndTutorial(*session);
+      if (runningAt_ >= 0 && frame >= runningAt_ + kFramesAfterRunning) cv::Application::Quit(0);
+      if (frame >= kHeadlessFrameLimit) {
+        cv::Console::Log("corvantis: the session did not start");
+        cv::Application::Quit(1);
+      }
+    } else if (frame >= framesToRun_) {
+      cv::Application::Quit(0);
+    }
   }
   void OnApplicationQuit() override {
-    cv::Console::Log(cv::Format("corvantis: quitting after {0} frames, {1:F3} s of real time, {2} routine ticks",
-                                cv::Time::frameCount(), cv::Time::realtimeSinceStartup(), ticks_));
+    cv::Console::Log(cv::Format("corvantis: quitting after {0} frames, {1:F3} s of real time", cv::Time::frameCount(),
+                                cv::Time::realtimeSinceStartup()));
   }
 
  private:
-  cv::Routine Heartbeat() {
-    for (;;) {
-      ++ticks_;
-      co_await cv::NextFrame();
-    }
+  static void EndTutorial(cv::GameInitializer& session) {
+    auto tutorial = std::dynamic_pointer_cast<cv::TutorialStandInViewController>(
+        session.wireframe() ? session.wireframe()->CurrentViewController() : nullptr);
+    if (!tutorial) return;
+    cv::Console::Log("corvantis: tutorial ended");
+    tutorial->EndTutorial();
   }
+
+  bool headless_;
   int framesToRun_;
-  int ticks_ = 0;
-  // Filled by the configuration documents once a session logs in.
-  cv::ClientConfigs configs_;
+  cv::GameInitializer* tutorial_ = nullptr;
+  int runningAt_ = -1;
 };
 
 }  // namespace
@@ -72,9 +92,16 @@ int main(int argc, char** argv) {
   runtime.SetTargetFrameRate(60);
   // Headless the boot ends by itself; drawn, it runs until the window closes
   // (or the screenshot is taken).
-  const int frames = drawing.headless ? 10 : drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
-  cv::SceneManager::RegisterScene("Boot", [frames](cv::Scene& scene) {
-    scene.CreateGameObject("AppDelegate")->AddComponent<BootProbe>(frames);
+  const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
+  cv::BootComposition::RegisterScenesAndTemplates();
+  cv::BootComposition composition;
+  cv::SceneManager::RegisterScene("Boot", [&composition, &drawing, frames](cv::Scene& scene) {
+    cv::GameObject* boot = scene.CreateGameObject("AppDelegate");
+    cv::AppDelegate& app = composition.AddAppDelegate(*boot);
+    boot->AddComponent<BootMonitor>(app, drawing.headless, frames);
+    cv::Console::Log("corvantis: boot scene built, boot component awake");
+    cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
+                                static_cast<std::int32_t>(composition.configs().collection.RemoteConfigurables().size())));
   });
   cv::FrameThreadDispatcher::Initialize();
   cv::SceneManager::LoadScene("Boot");

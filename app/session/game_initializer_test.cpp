@@ -338,11 +338,16 @@ TEST_F(SessionTest, ADisconnectDuringAMatchShowsNothing) {
   StartRunning();
   auto hangar = Current();
   SceneManager::SetActiveScene(SceneManager::LoadScene("MatchScene", LoadSceneMode::Additive));
+  session->wireframe()->SetActiveScene("MatchScene");
+  // Nothing ticks during a match.
+  EXPECT_FALSE(tickSystem->enabled());
   client->RaiseDisconnected(NetworkError{"closed", "peer closed"});
   EXPECT_EQ(session->State(), SessionState::Running);
   EXPECT_FALSE(session->wireframe()->IsLoadingShown());
   EXPECT_EQ(Current(), hangar);
   EXPECT_FALSE(hangar->IsPresentingViewController());
+  session->wireframe()->SetActiveScene("HangarScene");
+  EXPECT_TRUE(tickSystem->enabled());
 }
 
 TEST_F(SessionTest, AfterAKickTheOldScreenStaysAndNoSecondHangarComes) {

@@ -7,6 +7,7 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "hangar/scene/hangar_scene.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -16,7 +17,9 @@ namespace cv {
 BootComposition::BootComposition() = default;
 
 void BootComposition::RegisterScenesAndTemplates() {
-  for (const char* name : {AppDelegate::kHangarScene, AppDelegate::kMetagameScene, AppDelegate::kTutorialScene})
+  HangarScene::Register();
+  // The metagame and tutorial scenes hold nothing of their own yet.
+  for (const char* name : {AppDelegate::kMetagameScene, AppDelegate::kTutorialScene})
     SceneManager::RegisterScene(name, [name](Scene& scene) { scene.CreateGameObject(std::string(name) + "Root"); });
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();

@@ -29,8 +29,8 @@ class BootComposition {
   BootComposition(const BootComposition&) = delete;
   BootComposition& operator=(const BootComposition&) = delete;
 
-  // Registers "HangarScene", "MetagameScene" and "TutorialScene" and the
-  // view templates of every screen.
+  // Registers "HangarScene" (the 3D hangar), "MetagameScene" and
+  // "TutorialScene", and the view templates of every screen.
   static void RegisterScenesAndTemplates();
 
   // Adds the boot component (with the tick runner beside it) to `boot`.

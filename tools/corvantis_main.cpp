@@ -14,6 +14,7 @@
 #include "app/session/app_delegate.h"
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
   cv::Runtime runtime(cv::Runtime::ClockKind::Real);
+  // The hangar's clickable objects need a physics world.
+  cv::Physics physics;
   cv::Application::SetBatchMode(drawing.headless);
   runtime.SetTargetFrameRate(60);
   // Headless the boot ends by itself; drawn, it runs until the window closes

@@ -2,6 +2,7 @@
 
 #include "app/core/thread_dispatcher.h"
 #include "app/data/map_textures_asset.h"
+#include "app/log/logger.h"
 #include "app/rendering/quality_system.h"
 #include "app/settings/env_player_prefs.h"
 #include "app/settings/settings.h"
@@ -86,6 +87,10 @@ void AppDelegate::ChooseMode() {
 
 void AppDelegate::StartSession(bool online) {
   const AppDelegateReferences& r = references_;
+  if (!r.remoteConfigCollection) {
+    Logger::Error("[AppDelegate] No configuration collection was authored; no session starts");
+    return;
+  }
   gameInitializer_ = std::make_unique<GameInitializer>(this, *viewControllerFactory_, *r.remoteConfigCollection,
                                                        r.tickSystem, r.flagCollection, r.consumableCollection.asset,
                                                        r.lootboxCollection, *this, r.sessionParts);

@@ -4,22 +4,26 @@
 // [--frames N] [--size WxH]` draws offscreen and writes the picture.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "app/core/frame_thread_dispatcher.h"
 #include "app/factory/stand_in_screens.h"
+#include "app/environment/environment.h"
 #include "app/log/logger.h"
 #include "app/session/app_delegate.h"
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"
+#include "platform/files/files.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
 #include "tools/boot_composition.h"
+#include "tools/online_session_parts.h"
 
 namespace {
 
@@ -80,11 +84,59 @@ class BootMonitor : public cv::Component {
 
 }  // namespace
 
+// `--backend HOST:PORT [--ca FILE]`: the deployment's backend endpoint
+// (production's place in the environments) and the CA its certificate
+// chains to; the session then runs over the game backend.
+struct BackendOption {
+  bool given = false;
+  std::string host;
+  int port = 0;
+  std::string caFile;
+  std::string error;
+};
+
+BackendOption ParseBackendOption(int argc, char** argv) {
+  BackendOption o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--backend" || arg == "--ca") && i + 1 >= argc) {
+      o.error = arg + " needs a value";
+      return o;
+    }
+    if (arg == "--backend") {
+      const std::string value = argv[++i];
+      const auto colon = value.rfind(':');
+      const int port = colon == std::string::npos ? 0 : std::atoi(value.c_str() + colon + 1);
+      if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
+        o.error = "--backend needs HOST:PORT";
+        return o;
+      }
+      o.given = true;
+      o.host = value.substr(0, colon);
+      o.port = port;
+    } else if (arg == "--ca") {
+      o.caFile = argv[++i];
+    }
+  }
+  return o;
+}
+
 int main(int argc, char** argv) {
   const auto drawing = cv::draw::ParseDrawOptions(argc, argv);
-  if (!drawing.error.empty()) {
-    std::fprintf(stderr, "corvantis: %s\n", drawing.error.c_str());
+  const BackendOption backend = ParseBackendOption(argc, argv);
+  const std::string& optionError = drawing.error.empty() ? backend.error : drawing.error;
+  if (!optionError.empty()) {
+    std::fprintf(stderr, "corvantis: %s\n", optionError.c_str());
     return 2;
+  }
+  cv::SessionParts sessionParts;
+  if (backend.given) {
+    cv::EnvironmentHosts hosts = cv::EnvironmentChooser::Hosts();
+    hosts.prodServerUrl = backend.host;
+    hosts.prodServerPort = backend.port;
+    cv::EnvironmentChooser::SetHosts(hosts);
+    sessionParts = cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string()});
+    cv::Console::Log(cv::Format("corvantis: backend {0}:{1}", backend.host, backend.port));
   }
   cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
@@ -98,9 +150,9 @@ int main(int argc, char** argv) {
   const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
   cv::BootComposition::RegisterScenesAndTemplates();
   cv::BootComposition composition;
-  cv::SceneManager::RegisterScene("Boot", [&composition, &drawing, frames](cv::Scene& scene) {
+  cv::SceneManager::RegisterScene("Boot", [&composition, &drawing, &sessionParts, frames](cv::Scene& scene) {
     cv::GameObject* boot = scene.CreateGameObject("AppDelegate");
-    cv::AppDelegate& app = composition.AddAppDelegate(*boot);
+    cv::AppDelegate& app = composition.AddAppDelegate(*boot, sessionParts);
     boot->AddComponent<BootMonitor>(app, drawing.headless, frames);
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",

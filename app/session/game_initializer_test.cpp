@@ -80,7 +80,7 @@ class SessionTest : public ScreenTest {
     parts.Chat = [this](const MetagameCacheCollection&) { return chat; };
     parts.Backend = [this](const std::string& host, int port) {
       endpoint = host + ":" + std::to_string(port);
-      return SessionBackend{client, nullptr};
+      return SessionBackend{client, nullptr, nullptr};
     };
     parts.Requestors = [this](const SessionBackend& backend, const MetagameCacheCollection&,
                               MetagameConfigCollection&, ConsumableCollection*, TickSystem*,

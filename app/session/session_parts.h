@@ -11,6 +11,7 @@
 #include "app/model/chat_client.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/metagame_client.h"
+#include "app/model/metagame_client_status_event_handler.h"
 #include "app/model/metagame_config_collection.h"
 #include "app/model/metagame_requestors.h"
 
@@ -28,6 +29,9 @@ class ViewControllerFactory;
 struct SessionBackend {
   std::shared_ptr<IMetagameClient> client;
   std::shared_ptr<void> requestHandler;
+  // Called once with the session's status events, before it connects (the
+  // request handler restarts its queue on each connection).
+  std::function<void(MetagameClientStatusEventHandler& status)> listen;
 };
 
 // The analytics events of the session; the module behind them is

@@ -66,7 +66,7 @@ SessionParts WithStandIns(SessionParts parts) {
   if (!parts.Chat)
     parts.Chat = [](const MetagameCacheCollection&) { return std::make_shared<InMemoryChatClient>(); };
   if (!parts.Backend)
-    parts.Backend = [](const std::string&, int) { return SessionBackend{std::make_shared<StandInMetagameClient>(), nullptr}; };
+    parts.Backend = [](const std::string&, int) { return SessionBackend{std::make_shared<StandInMetagameClient>(), nullptr, nullptr}; };
   if (!parts.Requestors)
     parts.Requestors = [](const SessionBackend&, const MetagameCacheCollection&, MetagameConfigCollection&,
                           ConsumableCollection*, TickSystem*, std::shared_ptr<IChatClient>) {

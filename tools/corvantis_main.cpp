@@ -3,6 +3,7 @@
 // session runs; `--screenshot FILE.png
 // [--frames N] [--size WxH]` draws offscreen and writes the picture.
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvantis: %s\n", optionError.c_str());
     return 2;
   }
+  // TLS writes go through OpenSSL, which cannot ask the socket not to signal:
+  // a dropped backend connection must end in EPIPE and the disconnected
+  // popup, not in the death of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   cv::SessionParts sessionParts;
   if (backend.given) {
     cv::EnvironmentHosts hosts = cv::EnvironmentChooser::Hosts();

@@ -21,6 +21,8 @@ struct OnlineSession {
   MetagameConfigCollection* configs = nullptr;
   MetagameRequestFactory requestFactory;
   std::shared_ptr<MetagameClient> client;
+  // Outlives the request handler, which leaves its events when it goes.
+  std::shared_ptr<MetagameClientStatusEventHandler> status;
   std::shared_ptr<MetagameRequestHandler> requestHandler;
   std::unique_ptr<MetagameAccount> account;
 };
@@ -47,9 +49,13 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options) {
         metagame::DeviceInfo::Snapshot(metagame::DeviceInfoRetriever(NativeBridges::Instance().analytics));
     session.client = std::make_shared<MetagameClient>(host, port, velmora, device, Logger::Get(), 0);
     session.requestHandler = std::make_shared<MetagameRequestHandler>(*session.client, session.requestFactory);
-    std::weak_ptr<MetagameRequestHandler> handler = session.requestHandler;
-    return SessionBackend{session.client, session.requestHandler, [handler](MetagameClientStatusEventHandler& status) {
-                            if (auto h = handler.lock()) h->ListenTo(status);
+    std::weak_ptr<OnlineSession> weak = *current;
+    return SessionBackend{session.client, session.requestHandler,
+                          [weak](const std::shared_ptr<MetagameClientStatusEventHandler>& status) {
+                            auto listening = weak.lock();
+                            if (!listening || !status) return;
+                            listening->status = status;
+                            listening->requestHandler->ListenTo(*status);
                           }};
   };
   parts.Requestors = [current, options](const SessionBackend&, const MetagameCacheCollection&,

@@ -108,7 +108,7 @@ void GameInitializer::InitializeClient(std::function<void()> firstConnectionCall
   statusHandler_->OnFailedToConnectEvent.Add([this](IMetagameClient&, const NetworkError&) { OnFailedToConnect(); });
   statusHandler_->OnDisconnectedEvent.Add([this](IMetagameClient&, const NetworkError&) { OnDisconnected(); });
   statusHandler_->OnKickedEvent.Add([this](IMetagameClient&) { OnKicked(); });
-  if (backend_.listen) backend_.listen(*statusHandler_);
+  if (backend_.listen) backend_.listen(statusHandler_);
   backend_.client->Connect();
 }
 

@@ -30,8 +30,9 @@ struct SessionBackend {
   std::shared_ptr<IMetagameClient> client;
   std::shared_ptr<void> requestHandler;
   // Called once with the session's status events, before it connects (the
-  // request handler restarts its queue on each connection).
-  std::function<void(MetagameClientStatusEventHandler& status)> listen;
+  // request handler restarts its queue on each connection); whoever listens
+  // keeps them as long as it does.
+  std::function<void(const std::shared_ptr<MetagameClientStatusEventHandler>& status)> listen;
 };
 
 // The analytics events of the session; the module behind them is

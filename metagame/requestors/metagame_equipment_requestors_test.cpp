@@ -1,15 +1,29 @@
 // The aircraft, consumable, decal and paint-job requestors on the test backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
+#include "app/model/metagame_config_collection.h"
 #include "app/settings/env_player_prefs.h"
+#include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
+#include "combat/data/catalogues.h"
+#include "decal.pb.h"
+#include "paint_job.pb.h"
+#include "select_decal.pb.h"
+#include "select_paint_job.pb.h"
 #include "base.pb.h"
 #include "consume_consumables.pb.h"
 #include "get_consumables.pb.h"
 #include "metagame/cache/metagame_aircrafts_cache.h"
 #include "metagame/cache/metagame_consumables_cache.h"
+#include "metagame/cache/metagame_decals_cache.h"
+#include "metagame/cache/metagame_paint_jobs_cache.h"
 #include "metagame/requestors/metagame_aircraft_requestor.h"
 #include "metagame/requestors/metagame_consumable_requestor.h"
+#include "metagame/requestors/metagame_decal_requestor.h"
+#include "metagame/requestors/metagame_paint_job_requestor.h"
 #include "metagame/testing/requestor_test_fixture.h"
 #include "player_aircraft.pb.h"
 #include "select_aircraft.pb.h"
@@ -22,6 +36,10 @@ using testing::BackendReply;
 constexpr const char* kSelectAircraft = "metagame.aircraftHandler.selectAircraft";
 constexpr const char* kGetConsumables = "metagame.consumableHandler.getConsumables";
 constexpr const char* kConsume = "metagame.consumableHandler.consume";
+constexpr const char* kSelectDecal = "metagame.decalHandler.selectDecal";
+constexpr const char* kDeselectDecal = "metagame.decalHandler.deselectDecal";
+constexpr const char* kSelectPaintJob = "metagame.paintJobHandler.select";
+constexpr const char* kUnselectPaintJob = "metagame.paintJobHandler.unselect";
 
 class EquipmentRequestorsTest : public testing::RequestorTestFixture {
  protected:
@@ -43,10 +61,44 @@ class EquipmentRequestorsTest : public testing::RequestorTestFixture {
       consumable->set_amount(amount);
     }
     consumables->UpdateCache(held);
+
+    decalData.MutableConfig().MaxEquipped = 2;
+    config.decalData.Set(&decalData);
+    google::protobuf::RepeatedPtrField<protos::Decal> decalList;
+    for (const char* id : {"skull", "star", "wolf"}) {
+      protos::Decal* decal = decalList.Add();
+      decal->set_id(id);
+      decal->set_createdatunix(now.ToUnixTimeSeconds());
+      decal->set_effecttime(3600);
+    }
+    decals->UpdateCache(decalList);
+    google::protobuf::RepeatedPtrField<protos::PaintJob> paintList;
+    for (const auto& [id, aircraft, selected] :
+         {std::tuple{"camo", "jet_a", true}, std::tuple{"tiger", "jet_a", false}, std::tuple{"camo", "jet_b", false}}) {
+      protos::PaintJob* paintJob = paintList.Add();
+      paintJob->set_id(id);
+      paintJob->set_aircraftid(aircraft);
+      paintJob->set_selected(selected);
+    }
+    paintJobs->UpdateCache(paintList);
   }
   void TearDown() override {
     EnvPlayerPrefs::SetStore(nullptr);
     RequestorTestFixture::TearDown();
+  }
+  // Selected paint jobs as "id@aircraft".
+  std::vector<std::string> SelectedPaintJobs() const {
+    std::vector<std::string> out;
+    for (const auto& paintJob : paintJobs->OwnedPaintJobs())
+      if (paintJob.Selected) out.push_back(paintJob.Id + "@" + paintJob.AircraftId);
+    return out;
+  }
+  std::vector<std::string> DecalsOn(const std::string& aircraftId) const {
+    std::vector<std::string> out;
+    for (const auto& decal : decals->OwnedDecals())
+      if (decal.Selected && decal.AircraftId == aircraftId) out.push_back(decal.Id);
+    std::sort(out.begin(), out.end());  // the cache orders by update time
+    return out;
   }
   std::string SelectedAircraft() const {
     const MetagameAircraft* selected = aircrafts->SelectedAircraft();
@@ -57,6 +109,12 @@ class EquipmentRequestorsTest : public testing::RequestorTestFixture {
   }
 
   ManualMainThread mainThread;
+  const DateTime now = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
+  FixedTrustedClock clock{now};
+  DecalData decalData;
+  MetagameConfigCollection config;
+  std::shared_ptr<MetagameDecalsCache> decals = std::make_shared<MetagameDecalsCache>(config, nullptr);
+  std::shared_ptr<MetagamePaintJobsCache> paintJobs = std::make_shared<MetagamePaintJobsCache>();
   std::shared_ptr<MetagameAircraftsCache> aircrafts = std::make_shared<MetagameAircraftsCache>();
   std::shared_ptr<MetagameConsumablesCache> consumables = std::make_shared<MetagameConsumablesCache>();
   std::vector<std::string> failures;
@@ -129,6 +187,62 @@ TEST_F(EquipmentRequestorsTest, GettingConsumablesSendsNoMessageAndReplacesTheIn
   EXPECT_EQ(ArrivedOn(kGetConsumables).front().body, "null");
   EXPECT_EQ(consumables->GetAmount("chaff"), 7);
   EXPECT_EQ(consumables->GetAmount("flare"), 0);
+}
+
+TEST_F(EquipmentRequestorsTest, ADecalPastTheLimitSendsNothingWhileTakingItOffStillSends) {
+  MetagameDecalRequestor requestor(SharedClient(), decals, aircrafts);
+  server->On(kSelectDecal, BackendReply::Answer(""));
+  server->On(kDeselectDecal, BackendReply::Error("CV-500", "down"));
+  int answers = 0;
+  requestor.SelectDecal("skull", [&] { ++answers; }, {});
+  requestor.SelectDecal("star", [&] { ++answers; }, {});
+  EXPECT_EQ(DecalsOn("jet_a"), (std::vector<std::string>{"skull", "star"}));
+  bool called = false;
+  requestor.SelectDecal("wolf", [&] { called = true; }, [&](const std::string&, const MetagameMetadata&) {
+    called = true;
+  });
+  ASSERT_TRUE(Pump([&] { return answers == 2; }));
+  Settle();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(ArrivedOn(kSelectDecal).size(), 2u);
+  EXPECT_EQ(DecalsOn("jet_a"), (std::vector<std::string>{"skull", "star"}));
+
+  requestor.UnselectDecal("wolf", {}, RecordFailure());
+  ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
+  EXPECT_EQ(LastRequest<protos::SelectDecalArgs>(kDeselectDecal).decalid(), "wolf");
+  requestor.UnselectDecal("star", {}, RecordFailure());
+  EXPECT_EQ(DecalsOn("jet_a"), std::vector<std::string>{"skull"}) << "taken off before the answer";
+  ASSERT_TRUE(Pump([&] { return failures.size() == 2; }));
+  EXPECT_EQ(DecalsOn("jet_a"), std::vector<std::string>{"skull"}) << "and kept off when refused";
+}
+
+TEST_F(EquipmentRequestorsTest, PaintJobsChangeOnlyOnTheAnswerOnTheAircraftOfTheCall) {
+  MetagamePaintJobRequestor requestor(SharedClient(), paintJobs, aircrafts);
+  server->On(kSelectPaintJob, BackendReply::Error("CV-PJ-1", "no"));
+  requestor.Select("tiger", {}, RecordFailure());
+  EXPECT_EQ(SelectedPaintJobs(), std::vector<std::string>{"camo@jet_a"});
+  ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
+  EXPECT_EQ(failures, std::vector<std::string>{"CV-PJ-1"});
+  EXPECT_EQ(SelectedPaintJobs(), std::vector<std::string>{"camo@jet_a"}) << "a refusal changes nothing";
+
+  // The answer paints the aircraft selected at the call, though the player moved on.
+  server->On(kSelectPaintJob, BackendReply::Hold());
+  bool painted = false;
+  requestor.Select("tiger", [&] { painted = true; }, {});
+  ASSERT_TRUE(Pump([&] { return !server->Held().empty(); }));
+  EXPECT_EQ(LastRequest<protos::SelectPaintJobArgs>(kSelectPaintJob).paintjobid(), "tiger");
+  ASSERT_TRUE(aircrafts->SetSelectedAircraft("jet_b"));
+  EXPECT_EQ(SelectedPaintJobs(), std::vector<std::string>{"camo@jet_a"});
+  ASSERT_TRUE(server->Release(server->Held().front(), BackendReply::Answer("")));
+  ASSERT_TRUE(Pump([&] { return painted; }));
+  EXPECT_EQ(SelectedPaintJobs(), std::vector<std::string>{"tiger@jet_a"});
+
+  server->On(kUnselectPaintJob, BackendReply::Answer(""));
+  ASSERT_TRUE(aircrafts->SetSelectedAircraft("jet_a"));
+  bool unpainted = false;
+  requestor.Unselect("tiger", [&] { unpainted = true; }, {});
+  ASSERT_TRUE(Pump([&] { return unpainted; }));
+  EXPECT_TRUE(SelectedPaintJobs().empty());
 }
 
 }  // namespace

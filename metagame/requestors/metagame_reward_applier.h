@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "metagame/data/economy_data.h"
+#include "app/model/metagame_records.h"
 
 namespace cv {
 

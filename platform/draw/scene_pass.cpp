@@ -69,7 +69,11 @@ Mat4 ViewProjection(const Camera& camera) {
   const Mat4 proj = camera.orthographic
                         ? Mat4::Ortho(-h * aspect, h * aspect, -h, h, camera.nearClipPlane, camera.farClipPlane)
                         : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
-  return proj * Mat4::View(camera.EyePosition(), camera.EyeRotation());
+  if (!camera.hasWorldToCameraOverride()) return proj * Mat4::View(camera.EyePosition(), camera.EyeRotation());
+  // A set view matrix is used whole (it may shift the picture in view space).
+  Mat4 view;
+  view.m = camera.worldToCameraMatrix().m;
+  return proj * view;
 }
 
 ScenePass::ScenePass(Gpu& gpu) : gpu_(gpu) {

@@ -238,12 +238,17 @@ int main(int argc, char** argv) {
       Print("DISCONNECTED");
       if (!ended) Application::Quit(1);
     });
-    controller->Initialize(&views, {playerId, "", "Automatic"});
     if (drawing.headless) {
+      controller->Initialize(&views, {playerId, "", "Automatic"});
       code = runtime.Run();
     } else {
-      MatchView::Dress(*controller, matchData.matchInfo, drawing.drawsToWindow());
-      code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis") : draw::RunOffscreen(runtime, drawing);
+      // Set up once the drawing device exists: the jets' paint is baked on it.
+      auto ready = [&] {
+        MatchView::Dress(*controller, matchData.matchInfo, drawing.drawsToWindow());
+        controller->Initialize(&views, {playerId, "", "Automatic"});
+      };
+      code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis", ready)
+                                     : draw::RunOffscreen(runtime, drawing, ready);
     }
   }
   return code;

@@ -23,6 +23,17 @@ namespace cv {
 // are the part names with a capital first letter.
 enum class UpgradePartName { Cockpit = 0, Fuselage = 1, Wings = 2, Turbo = 3, Weapons = 4 };
 
+constexpr std::string_view ToString(UpgradePartName part) {
+  switch (part) {
+    case UpgradePartName::Cockpit: return "Cockpit";
+    case UpgradePartName::Fuselage: return "Fuselage";
+    case UpgradePartName::Wings: return "Wings";
+    case UpgradePartName::Turbo: return "Turbo";
+    case UpgradePartName::Weapons: return "Weapons";
+  }
+  return "";
+}
+
 // One level of one upgrade part: what reaching it adds to the base
 // attributes, and its price.
 struct AircraftPartUpgrade {

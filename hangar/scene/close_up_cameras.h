@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "app/model/upgrade_part_name.h"
+#include "combat/data/catalogues.h"
 #include "hangar/scene/movable_camera.h"
 
 namespace cv {

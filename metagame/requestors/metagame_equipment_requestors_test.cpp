@@ -8,7 +8,6 @@
 #include "app/settings/env_player_prefs.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
-#include "combat/data/catalogues.h"
 #include "decal.pb.h"
 #include "paint_job.pb.h"
 #include "select_decal.pb.h"
@@ -62,8 +61,7 @@ class EquipmentRequestorsTest : public testing::RequestorTestFixture {
     }
     consumables->UpdateCache(held);
 
-    decalData.MutableConfig().MaxEquipped = 2;
-    config.decalData.Set(&decalData);
+    config.decalData.MutableConfig().MaxEquipped = 2;
     google::protobuf::RepeatedPtrField<protos::Decal> decalList;
     for (const char* id : {"skull", "star", "wolf"}) {
       protos::Decal* decal = decalList.Add();
@@ -111,7 +109,6 @@ class EquipmentRequestorsTest : public testing::RequestorTestFixture {
   ManualMainThread mainThread;
   const DateTime now = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
   FixedTrustedClock clock{now};
-  DecalData decalData;
   MetagameConfigCollection config;
   std::shared_ptr<MetagameDecalsCache> decals = std::make_shared<MetagameDecalsCache>(config, nullptr);
   std::shared_ptr<MetagamePaintJobsCache> paintJobs = std::make_shared<MetagamePaintJobsCache>();

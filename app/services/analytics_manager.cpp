@@ -11,6 +11,14 @@ void Log(const std::string& name, const AnalyticsParameters& parameters) {
 
 std::string Seconds(TimeSpan time) { return std::to_string(static_cast<std::int64_t>(time.TotalSeconds())); }
 
+// What a purchase cost and what the player held before.
+void AddPrice(AnalyticsParameters& parameters, std::int64_t price, const std::string& currency,
+              std::int64_t playerCurrencyBeforePurchase) {
+  parameters.emplace_back("Price", std::to_string(price));
+  parameters.emplace_back("Currency", currency);
+  parameters.emplace_back("PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase));
+}
+
 void AddRewards(AnalyticsParameters& parameters, const AnalyticsManager::RewardedConsumables& rewards) {
   for (const auto& [itemId, amount] : rewards) parameters.emplace_back(itemId, std::to_string(amount));
 }
@@ -19,11 +27,9 @@ void AddRewards(AnalyticsParameters& parameters, const AnalyticsManager::Rewarde
 
 void AnalyticsManager::PurchasedAircraft(const std::string& aircraftId, std::int32_t aircraftTier, std::int64_t price,
                                          const std::string& currency, std::int64_t playerCurrencyBeforePurchase) {
-  Log("PurchasedAircraft", {{"AircraftId", aircraftId},
-                            {"AircraftTier", std::to_string(aircraftTier)},
-                            {"Price", std::to_string(price)},
-                            {"Currency", currency},
-                            {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)}});
+  AnalyticsParameters parameters{{"AircraftId", aircraftId}, {"AircraftTier", std::to_string(aircraftTier)}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
+  Log("PurchasedAircraft", parameters);
 }
 
 void AnalyticsManager::PurchasedAircraftUpgrade(const std::string& aircraftId, std::int32_t aircraftTier,
@@ -31,14 +37,12 @@ void AnalyticsManager::PurchasedAircraftUpgrade(const std::string& aircraftId, s
                                                 std::int64_t playerCurrencyBeforePurchase,
                                                 const std::string& upgradedPart, std::int32_t nextLevel,
                                                 std::int64_t timeToDeliverSeconds) {
-  Log("PurchasedAircraftUpgrade", {{"AircraftId", aircraftId},
-                                   {"AircraftTier", std::to_string(aircraftTier)},
-                                   {"Price", std::to_string(price)},
-                                   {"Currency", currency},
-                                   {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)},
-                                   {"UpgradedPartName", upgradedPart},
-                                   {"NextLevel", std::to_string(nextLevel)},
-                                   {"TimeToDeliverInSeconds", std::to_string(timeToDeliverSeconds)}});
+  AnalyticsParameters parameters{{"AircraftId", aircraftId}, {"AircraftTier", std::to_string(aircraftTier)}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
+  parameters.emplace_back("UpgradedPartName", upgradedPart);
+  parameters.emplace_back("NextLevel", std::to_string(nextLevel));
+  parameters.emplace_back("TimeToDeliverInSeconds", std::to_string(timeToDeliverSeconds));
+  Log("PurchasedAircraftUpgrade", parameters);
 }
 
 void AnalyticsManager::ClaimedAircraftUpgrade(const std::string& aircraftId, std::int32_t aircraftTier,
@@ -56,15 +60,13 @@ void AnalyticsManager::SkippedAndClaimedAircraftUpgrade(const std::string& aircr
                                                         std::int64_t timeLeftToDeliverSeconds, std::int64_t price,
                                                         const std::string& currency,
                                                         std::int64_t playerCurrencyBeforePurchase) {
-  Log("SkippedAndClaimedAircraftUpgrade",
-      {{"AircraftId", aircraftId},
-       {"AircraftTier", std::to_string(aircraftTier)},
-       {"UpgradedPartName", upgradedPart},
-       {"NewLevel", std::to_string(newLevel)},
-       {"TimeLeftToDeliverInSeconds", std::to_string(timeLeftToDeliverSeconds)},
-       {"Price", std::to_string(price)},
-       {"Currency", currency},
-       {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)}});
+  AnalyticsParameters parameters{{"AircraftId", aircraftId},
+                                 {"AircraftTier", std::to_string(aircraftTier)},
+                                 {"UpgradedPartName", upgradedPart},
+                                 {"NewLevel", std::to_string(newLevel)},
+                                 {"TimeLeftToDeliverInSeconds", std::to_string(timeLeftToDeliverSeconds)}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
+  Log("SkippedAndClaimedAircraftUpgrade", parameters);
 }
 
 void AnalyticsManager::PurchasedEnergyRefill(std::int32_t energyBefore) {
@@ -80,14 +82,12 @@ void AnalyticsManager::ConsumablePackPurchased(const std::string& type, std::int
                                                std::int64_t price, const std::string& currency,
                                                std::int64_t playerCurrencyBeforePurchase,
                                                std::int32_t amountInInventoryBeforePurchase) {
-  Log(type + "PackPurchased",
-      {{"PlayerAircraftMaxTier", std::to_string(playerAircraftMaxTier)},
-       {"ConsumableId", consumableId},
-       {"Amount", std::to_string(amount)},
-       {"Price", std::to_string(price)},
-       {"Currency", currency},
-       {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)},
-       {"AmountInInventoryBeforePurchase", std::to_string(amountInInventoryBeforePurchase)}});
+  AnalyticsParameters parameters{{"PlayerAircraftMaxTier", std::to_string(playerAircraftMaxTier)},
+                                 {"ConsumableId", consumableId},
+                                 {"Amount", std::to_string(amount)}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
+  parameters.emplace_back("AmountInInventoryBeforePurchase", std::to_string(amountInInventoryBeforePurchase));
+  Log(type + "PackPurchased", parameters);
 }
 
 void AnalyticsManager::LootboxPackPurchased(std::int32_t playerAircraftMaxTier, const std::string& qualityId,
@@ -95,10 +95,8 @@ void AnalyticsManager::LootboxPackPurchased(std::int32_t playerAircraftMaxTier, 
                                             std::int64_t playerCurrencyBeforePurchase,
                                             const RewardedConsumables& rewards) {
   AnalyticsParameters parameters{{"PlayerAircraftMaxTier", std::to_string(playerAircraftMaxTier)},
-                                 {"QualityId", qualityId},
-                                 {"Price", std::to_string(price)},
-                                 {"Currency", currency},
-                                 {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)}};
+                                 {"QualityId", qualityId}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
   AddRewards(parameters, rewards);
   Log("LootboxPackPurchased", parameters);
 }
@@ -132,18 +130,16 @@ void AnalyticsManager::ClaimLootboxRewards(const std::string& qualityId, std::in
 
 void AnalyticsManager::PurchasedPaintJob(const std::string& paintJobId, std::int64_t price,
                                          const std::string& currency, std::int64_t playerCurrencyBeforePurchase) {
-  Log("PurchasedPaintJob", {{"PaintJobId", paintJobId},
-                            {"Price", std::to_string(price)},
-                            {"Currency", currency},
-                            {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)}});
+  AnalyticsParameters parameters{{"PaintJobId", paintJobId}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
+  Log("PurchasedPaintJob", parameters);
 }
 
 void AnalyticsManager::PurchasedDecal(const std::string& decalId, std::int64_t price, const std::string& currency,
                                       std::int64_t playerCurrencyBeforePurchase) {
-  Log("PurchasedDecal", {{"DecalId", decalId},
-                         {"Price", std::to_string(price)},
-                         {"Currency", currency},
-                         {"PlayerCurrencyBeforePurchase", std::to_string(playerCurrencyBeforePurchase)}});
+  AnalyticsParameters parameters{{"DecalId", decalId}};
+  AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
+  Log("PurchasedDecal", parameters);
 }
 
 }  // namespace cv

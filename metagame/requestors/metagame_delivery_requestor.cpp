@@ -29,11 +29,7 @@ void MetagameDeliveryRequestor::ClaimAircraftUpgrade(const std::string& upgradeI
   if (!aircraft || !aircraft->IsValidUpgradeInfo(*info)) return;
 
   // The upgrade store shows the selected aircraft only.
-  std::int32_t currentLevel = 0;
-  if (const MetagameAircraft* selected = aircrafts_->SelectedAircraft()) {
-    auto it = selected->Upgrades.find(info->AircraftPart);
-    if (it != selected->Upgrades.end()) currentLevel = it->second;
-  }
+  const std::int32_t currentLevel = aircrafts_->SelectedPartLevel(info->AircraftPart);
   aircrafts_->UpdateAircraftUpgradePart(info->AircraftPart, currentLevel + 1);
 
   protos::ClaimAircraftUpgradeArgs args;

@@ -148,16 +148,9 @@ class DeliveryRequestorTest : public testing::EconomyRequestorFixture {
     jet.Upgrades["wings"] = {AircraftPartUpgrade{"wings", 1, {}, {}}, AircraftPartUpgrade{"wings", 2, {}, {}},
                              AircraftPartUpgrade{"wings", 3, {}, {}}};
     config.aircraftData.Add(jet);
-    google::protobuf::RepeatedPtrField<protos::Aircraft> owned;
-    protos::Aircraft* aircraft = owned.Add();
-    aircraft->set_id("own-jet_a");
-    aircraft->set_aircraftid("jet_a");
-    aircraft->set_selected(true);
-    (*aircraft->mutable_upgrades())["wings"] = 2;
-    aircrafts->UpdateCache(owned);
+    OwnSelected("jet_a", "wings", 2);
     requestor = std::make_unique<MetagameDeliveryRequestor>(SharedClient(), aircrafts, deliveries, config);
   }
-  std::int32_t SelectedWings() const { return aircrafts->SelectedAircraft()->Upgrades.at("wings"); }
   std::unique_ptr<MetagameDeliveryRequestor> requestor;
 };
 
@@ -168,7 +161,7 @@ TEST_F(DeliveryRequestorTest, AnUpgradeOutsideTheLadderCallsNeitherCallback) {
   Settle();
   EXPECT_FALSE(called);
   EXPECT_TRUE(server->Arrived().empty());
-  EXPECT_EQ(SelectedWings(), 2);
+  EXPECT_EQ(SelectedLevel("wings"), 2);
 }
 
 TEST_F(DeliveryRequestorTest, AClaimRaisesThePartAtOnceAndReportsTheSecondsSinceItsStart) {
@@ -178,7 +171,7 @@ TEST_F(DeliveryRequestorTest, AClaimRaisesThePartAtOnceAndReportsTheSecondsSince
   server->On(kClaimUpgrade, BackendReply::Answer(""));
   int claimed = 0;
   requestor->ClaimAircraftUpgrade("jet_a:wings:3", [&] { ++claimed; }, RecordFailure());
-  EXPECT_EQ(SelectedWings(), 3);
+  EXPECT_EQ(SelectedLevel("wings"), 3);
   ASSERT_TRUE(Pump([&] { return claimed == 1; }));
   EXPECT_EQ(LastRequest<protos::ClaimAircraftUpgradeArgs>(kClaimUpgrade).upgradeid(), "jet_a:wings:3");
   EXPECT_TRUE(deliveries->PendingDeliveries().empty());
@@ -202,7 +195,7 @@ TEST_F(DeliveryRequestorTest, ARefusedClaimPutsTheLevelBackAndKeepsTheDelivery) 
   requestor->ClaimAircraftUpgrade("jet_a:wings:3", {}, RecordFailure());
   ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
   EXPECT_EQ(failures, std::vector<std::string>{"CV-DLV-1"});
-  EXPECT_EQ(SelectedWings(), 2);
+  EXPECT_EQ(SelectedLevel("wings"), 2);
   EXPECT_TRUE(deliveries->PendingDeliveries().contains("jet_a:wings:3"));
 }
 

@@ -85,6 +85,15 @@ MetagamePurchaseRequestor::Charge MetagamePurchaseRequestor::ChargeNow(std::int6
   return charge;
 }
 
+std::optional<MetagamePurchaseRequestor::Charge> MetagamePurchaseRequestor::ChargeFirst(
+    std::pair<std::int64_t, std::string> price, const RequestorFailure& failure) {
+  if (Balance(price.second) < price.first) {
+    Fail(failure, NotEnoughCurrency);
+    return std::nullopt;
+  }
+  return ChargeNow(price.first, price.second);
+}
+
 std::string MetagamePurchaseRequestor::SelectedAircraftId() const {
   const MetagameAircraft* selected = caches_.Aircrafts->SelectedAircraft();
   return selected ? selected->AircraftId : std::string();
@@ -157,15 +166,14 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
   const AircraftData* catalogue = config_.aircraftData.Get();
   const Aircraft* aircraft = catalogue ? catalogue->GetAircraftById(aircraftId) : nullptr;
   if (!aircraft) return;
-  const auto [price, currency] = ItemPrice(aircraft->PurchaseInfo, 0, false);
-  if (Balance(currency) < price) return Fail(failure, NotEnoughCurrency);
-  const Charge charge = ChargeNow(price, currency);
+  const auto charge = ChargeFirst(ItemPrice(aircraft->PurchaseInfo, 0, false), failure);
+  if (!charge) return;
   caches_.Player->UpdateTier(aircraft->Tier);
   protos::PurchaseAircraftArgs args;
   args.set_aircraftid(aircraftId);
   Send<protos::PurchaseAircraftResponse>(
       BackendRoutes::PurchasePurchaseAircraft, args,
-      [this, charge, aircraftId, tier = aircraft->Tier, success](protos::PurchaseAircraftResponse response) {
+      [this, charge = *charge, aircraftId, tier = aircraft->Tier, success](protos::PurchaseAircraftResponse response) {
         caches_.Aircrafts->AddOwnedAircraft(response.newaircraft());
         AnalyticsManager::PurchasedAircraft(aircraftId, tier, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
@@ -181,14 +189,13 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgra
   const Aircraft* aircraft = catalogue ? catalogue->GetAircraftById(info->AircraftId) : nullptr;
   if (!aircraft || !aircraft->IsValidUpgradeInfo(*info)) return;
   const AircraftPartUpgrade& upgrade = aircraft->Upgrades.at(info->AircraftPart)[info->Level - 1];
-  const auto [price, currency] = ItemPrice(upgrade.PurchaseInfo, 0, false);
-  if (Balance(currency) < price) return Fail(failure, NotEnoughCurrency);
-  const Charge charge = ChargeNow(price, currency);
+  const auto charge = ChargeFirst(ItemPrice(upgrade.PurchaseInfo, 0, false), failure);
+  if (!charge) return;
   protos::PurchaseAircraftUpgradeArgs args;
   args.set_upgradeid(upgradeId);
   Send<protos::Response>(
       BackendRoutes::PurchasePurchaseAircraftUpgrade, args,
-      [charge, info = *info, tier = aircraft->Tier, deliverTime = upgrade.PurchaseInfo.DeliverTime,
+      [charge = *charge, info = *info, tier = aircraft->Tier, deliverTime = upgrade.PurchaseInfo.DeliverTime,
        success](protos::Response) {
         AnalyticsManager::PurchasedAircraftUpgrade(info.AircraftId, tier, charge.Price, charge.Currency,
                                                    charge.BalanceBefore, info.AircraftPart, info.Level, deliverTime);
@@ -203,12 +210,8 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgradeSkipDeliveryTime(const st
   const auto info = AircraftUpgradeInfo::FromId(upgradeId);
   if (!info) return;
   if (cost > 0 && caches_.Player->HardCurrency() < cost) return Fail(failure, NotEnoughCurrency);
-  const MetagameAircraft* selected = caches_.Aircrafts->SelectedAircraft();
-  std::int32_t currentLevel = 0;
-  if (selected) {
-    auto it = selected->Upgrades.find(info->AircraftPart);
-    if (it != selected->Upgrades.end()) currentLevel = it->second;
-  }
+  // The upgrade store shows the selected aircraft only.
+  const std::int32_t currentLevel = caches_.Aircrafts->SelectedPartLevel(info->AircraftPart);
   caches_.Aircrafts->UpdateAircraftUpgradePart(info->AircraftPart, currentLevel + 1);
   const std::int64_t balanceBefore = caches_.Player->HardCurrency();
   if (cost != 0) caches_.Player->AddHardCurrency(-cost);
@@ -273,14 +276,13 @@ void MetagamePurchaseRequestor::PurchasePaintJob(const std::string& paintJobId, 
   const PaintJobData* catalogue = config_.paintJobData.Get();
   const PaintJobConfig* paintJob = catalogue ? catalogue->GetById(paintJobId) : nullptr;
   if (!paintJob) return;
-  const auto [price, currency] = ItemPrice(paintJob->PurchaseInfo, caches_.Player->Tier(), true);
-  if (Balance(currency) < price) return Fail(failure, NotEnoughCurrency);
-  const Charge charge = ChargeNow(price, currency);
+  const auto charge = ChargeFirst(ItemPrice(paintJob->PurchaseInfo, caches_.Player->Tier(), true), failure);
+  if (!charge) return;
   protos::PurchasePaintJobArgs args;
   args.set_paintjobid(paintJobId);
   Send<protos::PurchasePaintJobResponse>(
       BackendRoutes::PurchasePurchasePaintJob, args,
-      [this, charge, paintJobId, success](protos::PurchasePaintJobResponse response) {
+      [this, charge = *charge, paintJobId, success](protos::PurchasePaintJobResponse response) {
         caches_.PaintJobs->UnselectAllFromAircraft(SelectedAircraftId());
         caches_.PaintJobs->Add(response.paintjob());
         AnalyticsManager::PurchasedPaintJob(paintJobId, charge.Price, charge.Currency, charge.BalanceBefore);
@@ -294,15 +296,14 @@ void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, Reques
   const DecalData* catalogue = config_.decalData.Get();
   const DecalConfig* decal = catalogue ? catalogue->GetById(decalId) : nullptr;
   if (!decal) return;
-  const auto [price, currency] = ItemPrice(decal->PurchaseInfo, caches_.Player->Tier(), true);
-  if (Balance(currency) < price) return Fail(failure, NotEnoughCurrency);
-  const Charge charge = ChargeNow(price, currency);
+  const auto charge = ChargeFirst(ItemPrice(decal->PurchaseInfo, caches_.Player->Tier(), true), failure);
+  if (!charge) return;
   caches_.Decals->AddDecal(MetagameDecalsCache::ForPurchase(*decal, SelectedAircraftId()));
   protos::PurchaseDecalArgs args;
   args.set_decalid(decalId);
   Send<protos::Response>(
       BackendRoutes::PurchasePurchaseDecal, args,
-      [charge, decalId, success](protos::Response) {
+      [charge = *charge, decalId, success](protos::Response) {
         AnalyticsManager::PurchasedDecal(decalId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },

@@ -11,6 +11,8 @@
 // nothing, when the balance is short: the player never spends money not held.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "metagame/requestors/metagame_requestor.h"
@@ -88,6 +90,9 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   std::int64_t Balance(const std::string& currency) const;
   // Notes the balance and subtracts the price.
   Charge ChargeNow(std::int64_t price, const std::string& currency);
+  // The same for a price paid before sending; none, after failing
+  // "CV-CURR-000", when the balance is short.
+  std::optional<Charge> ChargeFirst(std::pair<std::int64_t, std::string> price, const RequestorFailure& failure);
   std::string SelectedAircraftId() const;
   // Sends and logs a refusal as "<PurchaseRequestor> Failed to request <what>".
   template <typename TResponse, typename TRequest>

@@ -2,7 +2,9 @@
 // charged when, what a refusal undoes, and the events each answer reports.
 #include <gtest/gtest.h>
 
+#include "app/log/logger.h"
 #include "base.pb.h"
+#include "platform/core/console.h"
 #include "change_name.pb.h"
 #include "direct_purchase.pb.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
@@ -67,19 +69,12 @@ class PurchaseRequestorTest : public testing::EconomyRequestorFixture {
     catalogue.consumables = {missile};
     ASSERT_TRUE(catalogue.Initialize());
 
-    google::protobuf::RepeatedPtrField<protos::Aircraft> owned;
-    protos::Aircraft* aircraft = owned.Add();
-    aircraft->set_id("own-jet_a");
-    aircraft->set_aircraftid("jet_a");
-    aircraft->set_selected(true);
-    (*aircraft->mutable_upgrades())["wings"] = 2;
-    aircrafts->UpdateCache(owned);
+    OwnSelected("jet_a", "wings", 2);
     player->UpdateTier(3);
     requestor = std::make_unique<MetagamePurchaseRequestor>(
         SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
         applier, config, &catalogue);
   }
-  std::int32_t SelectedWings() const { return aircrafts->SelectedAircraft()->Upgrades.at("wings"); }
 
   ConsumableCollection catalogue;
   std::unique_ptr<MetagamePurchaseRequestor> requestor;
@@ -152,6 +147,8 @@ TEST_F(PurchaseRequestorTest, ARefusedDirectPurchaseIsLoggedAndChargesNothing) {
   AddProduct("pack", Price{10, 0, 0});
   SetBalance(100, 0);
   server->On(kDirect, BackendReply::Error("CV-PURC-404", "gone", std::map<std::string, std::string>{{"id", "pack"}}));
+  ScopedConsoleCapture console;
+  Logger::Install(std::make_shared<ConsoleLogger>());
   MetagameMetadata metadata;
   std::string code;
   requestor->DirectPurchase("pack", {}, [&](const std::string& c, const MetagameMetadata& m) {
@@ -162,6 +159,8 @@ TEST_F(PurchaseRequestorTest, ARefusedDirectPurchaseIsLoggedAndChargesNothing) {
   EXPECT_EQ(code, "CV-PURC-404");
   EXPECT_EQ(metadata.size(), 1u);
   EXPECT_EQ(player->HardCurrency(), 100);
+  EXPECT_TRUE(console.Contains("<PurchaseRequestor> Failed to request direct purchase: CV-PURC-404 / gone"));
+  Logger::Install(nullptr);
 }
 
 TEST_F(PurchaseRequestorTest, ALootboxInCapitalsIsTheLowerCaseProductAndIsSentAsGiven) {
@@ -228,7 +227,7 @@ TEST_F(PurchaseRequestorTest, WhatIsChargedBeforeSendingIsRefusedWhenTheBalanceI
   EXPECT_EQ(player->HardCurrency(), 39);
   EXPECT_EQ(player->SoftCurrency(), 199);
   EXPECT_EQ(player->Tier(), 3);
-  EXPECT_EQ(SelectedWings(), 2);
+  EXPECT_EQ(SelectedLevel("wings"), 2);
   EXPECT_TRUE(decals->OwnedDecals().empty());
 }
 
@@ -270,10 +269,10 @@ TEST_F(PurchaseRequestorTest, ARefusedSkipRestoresTheLevelAndTheCost) {
     failures.clear();
     server->On(kSkip, BackendReply::Error("CV-500", "busy"));
     requestor->PurchaseAircraftUpgradeSkipDeliveryTime("jet_a:wings:3", cost, {}, RecordFailure());
-    EXPECT_EQ(SelectedWings(), 3);
+    EXPECT_EQ(SelectedLevel("wings"), 3);
     EXPECT_EQ(player->HardCurrency(), 100 - cost);
     ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
-    EXPECT_EQ(SelectedWings(), 2);
+    EXPECT_EQ(SelectedLevel("wings"), 2);
     EXPECT_EQ(player->HardCurrency(), 100);
   }
   EXPECT_EQ(ArrivedOn(kSkip).size(), 2u) << "a free skip is sent too";
@@ -287,7 +286,7 @@ TEST_F(PurchaseRequestorTest, ASkipRemovesTheDeliveryAndReportsTheSecondsLeft) {
   requestor->PurchaseAircraftUpgradeSkipDeliveryTime("jet_a:wings:3", 25, [&] { skipped = true; }, RecordFailure());
   ASSERT_TRUE(Pump([&] { return skipped; }));
   EXPECT_TRUE(deliveries->PendingDeliveries().empty());
-  EXPECT_EQ(SelectedWings(), 3);
+  EXPECT_EQ(SelectedLevel("wings"), 3);
   EXPECT_EQ(Event("SkippedAndClaimedAircraftUpgrade"),
             (std::map<std::string, std::string>{{"AircraftId", "jet_a"},
                                                 {"AircraftTier", "0"},

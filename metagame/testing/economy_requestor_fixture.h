@@ -62,6 +62,17 @@ class EconomyRequestorFixture : public RequestorTestFixture {
     box.set_quality(quality);
     lootboxes->TryAddLootbox(*MetagameLootboxCache::FromMessage(box));
   }
+  // The player owns only `aircraftId`, selected, with the part at `level`.
+  void OwnSelected(const std::string& aircraftId, const std::string& part, std::int32_t level) {
+    google::protobuf::RepeatedPtrField<protos::Aircraft> owned;
+    protos::Aircraft* aircraft = owned.Add();
+    aircraft->set_id("own-" + aircraftId);
+    aircraft->set_aircraftid(aircraftId);
+    aircraft->set_selected(true);
+    (*aircraft->mutable_upgrades())[part] = level;
+    aircrafts->UpdateCache(owned);
+  }
+  std::int32_t SelectedLevel(const std::string& part) const { return aircrafts->SelectedPartLevel(part); }
   // The parameters of the only event of that name; empty when there is not
   // exactly one.
   std::map<std::string, std::string> Event(const std::string& name) const {

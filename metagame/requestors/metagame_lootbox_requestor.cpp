@@ -1,5 +1,7 @@
 #include "metagame/requestors/metagame_lootbox_requestor.h"
 
+#include <stdexcept>
+
 #include "app/log/logger.h"
 #include "app/services/analytics_manager.h"
 #include "base.pb.h"
@@ -63,7 +65,13 @@ void MetagameLootboxRequestor::UnlockLootbox(const std::string& lootboxId, Reque
         auto it = deliveries.find(lootboxId);
         AnalyticsManager::StartedLootboxDelivery(qualityId,
                                                  it != deliveries.end() ? it->second.TimeRemaining() : TimeSpan::Zero());
-        pendingDeliveries_->SetReadyAt(lootboxId, DateTime::FromUnixTimeSeconds(response.readyat()));
+        try {
+          pendingDeliveries_->SetReadyAt(lootboxId, DateTime::FromUnixTimeSeconds(response.readyat()));
+        } catch (const std::out_of_range&) {
+          // A time past the calendar: the local estimate stands.
+          Logger::Error("[MetagameLootboxRequestor] Lootbox {0} ready at {1} is outside the calendar", lootboxId,
+                        response.readyat());
+        }
         lootboxes_->NotifyObservers();
         Succeed(success);
       },

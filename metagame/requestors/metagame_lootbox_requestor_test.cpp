@@ -2,6 +2,8 @@
 // time, the backend's ready time, claims of boxes and upgrades.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "claim_aircraft_upgrade.pb.h"
 #include "claim_lootbox_rewards.pb.h"
 #include "combat/data/aircraft_upgrade_info.h"
@@ -71,6 +73,16 @@ TEST_F(LootboxRequestorTest, AnUnlockTakesTheBackendsReadyTimeAndReportsTheLocal
   EXPECT_EQ(deliveries->PendingDeliveries().at("box-1").ReadyAt, backendReady);
   EXPECT_EQ(Event("StartLootboxDelivery"),
             (std::map<std::string, std::string>{{"QualityId", "Gold"}, {"TotalDeliveryTimeSeconds", "3600"}}));
+}
+
+TEST_F(LootboxRequestorTest, AReadyTimeOutsideTheCalendarKeepsTheLocalEstimate) {
+  protos::StartLootboxDeliveryResponse response;
+  response.set_readyat(std::numeric_limits<std::int64_t>::max());
+  server->On(kUnlock, BackendReply::Answer(response.SerializeAsString()));
+  bool unlocked = false;
+  requestor->UnlockLootbox("box-1", [&] { unlocked = true; }, RecordFailure());
+  ASSERT_TRUE(Pump([&] { return unlocked; }));
+  EXPECT_EQ(deliveries->PendingDeliveries().at("box-1").ReadyAt, now.AddSeconds(3600));
 }
 
 TEST_F(LootboxRequestorTest, ARefusedUnlockKeepsItsLocalDeliveryAndHoldsTheNextBack) {

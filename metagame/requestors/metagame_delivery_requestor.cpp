@@ -8,6 +8,7 @@
 #include "metagame/cache/metagame_aircrafts_cache.h"
 #include "metagame/cache/metagame_pending_deliveries_cache.h"
 #include "metagame/client/backend_routes.h"
+#include "metagame/requestors/upgrade_lookup.h"
 
 namespace cv {
 
@@ -22,11 +23,10 @@ MetagameDeliveryRequestor::MetagameDeliveryRequestor(std::shared_ptr<IMetagameCl
 
 void MetagameDeliveryRequestor::ClaimAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
                                                      RequestorFailure failure) {
-  const auto info = AircraftUpgradeInfo::FromId(upgradeId);
-  if (!info) return;
-  const AircraftData* catalogue = config_.aircraftData.Get();
-  const Aircraft* aircraft = catalogue ? catalogue->GetAircraftById(info->AircraftId) : nullptr;
-  if (!aircraft || !aircraft->IsValidUpgradeInfo(*info)) return;
+  const auto upgradeFound = FindCatalogueUpgrade(config_, upgradeId);
+  if (!upgradeFound) return;
+  const AircraftUpgradeInfo* info = &upgradeFound->Info;
+  const Aircraft* aircraft = upgradeFound->Model;
 
   // The upgrade store shows the selected aircraft only.
   const std::int32_t currentLevel = aircrafts_->SelectedPartLevel(info->AircraftPart);

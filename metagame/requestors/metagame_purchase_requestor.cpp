@@ -22,6 +22,7 @@
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
 #include "metagame/requestors/metagame_reward_applier.h"
+#include "metagame/requestors/upgrade_lookup.h"
 #include "purchase_aircraft.pb.h"
 #include "purchase_aircraft_upgrade.pb.h"
 #include "purchase_decal.pb.h"
@@ -183,11 +184,10 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
 
 void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
                                                         RequestorFailure failure) {
-  const auto info = AircraftUpgradeInfo::FromId(upgradeId);
-  if (!info) return;
-  const AircraftData* catalogue = config_.aircraftData.Get();
-  const Aircraft* aircraft = catalogue ? catalogue->GetAircraftById(info->AircraftId) : nullptr;
-  if (!aircraft || !aircraft->IsValidUpgradeInfo(*info)) return;
+  const auto upgradeFound = FindCatalogueUpgrade(config_, upgradeId);
+  if (!upgradeFound) return;
+  const AircraftUpgradeInfo* info = &upgradeFound->Info;
+  const Aircraft* aircraft = upgradeFound->Model;
   const AircraftPartUpgrade& upgrade = aircraft->Upgrades.at(info->AircraftPart)[info->Level - 1];
   const auto charge = ChargeFirst(ItemPrice(upgrade.PurchaseInfo, 0, false), failure);
   if (!charge) return;

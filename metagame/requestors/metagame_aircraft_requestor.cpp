@@ -16,8 +16,7 @@ void MetagameAircraftRequestor::SelectAircraft(const std::string& aircraftId, Re
   if (!aircrafts_->SetSelectedAircraft(aircraftId)) return;
   protos::SelectAircraftArgs args;
   args.set_aircraftid(aircraftId);
-  Send<protos::Response>(BackendRoutes::AircraftSelectAircraft, args, [success](protos::Response) { Succeed(success); },
-                         std::move(failure));
+  Send<protos::Response>(BackendRoutes::AircraftSelectAircraft, args, SucceedOnAnswer(success), std::move(failure));
 }
 
 }  // namespace cv

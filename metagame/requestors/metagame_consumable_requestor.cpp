@@ -27,8 +27,7 @@ void MetagameConsumableRequestor::Consume(const std::map<std::string, std::int32
   consumables_->Consume(usedConsumables);
   protos::ConsumeConsumablesArgs args;
   args.mutable_usedconsumables()->insert(usedConsumables.begin(), usedConsumables.end());
-  Send<protos::Response>(BackendRoutes::ConsumableConsume, args, [success](protos::Response) { Succeed(success); },
-                         std::move(failure));
+  Send<protos::Response>(BackendRoutes::ConsumableConsume, args, SucceedOnAnswer(success), std::move(failure));
 }
 
 }  // namespace cv

@@ -23,8 +23,7 @@ void MetagameDecalRequestor::SelectDecal(const std::string& decalId, RequestorSu
   if (!decals_->SetSelectedDecalStatus(decalId, true, SelectedAircraftId())) return;
   protos::SelectDecalArgs args;
   args.set_decalid(decalId);
-  Send<protos::Response>(BackendRoutes::DecalSelectDecal, args, [success](protos::Response) { Succeed(success); },
-                         std::move(failure));
+  Send<protos::Response>(BackendRoutes::DecalSelectDecal, args, SucceedOnAnswer(success), std::move(failure));
 }
 
 void MetagameDecalRequestor::UnselectDecal(const std::string& decalId, RequestorSuccess success,
@@ -32,8 +31,7 @@ void MetagameDecalRequestor::UnselectDecal(const std::string& decalId, Requestor
   decals_->SetSelectedDecalStatus(decalId, false, SelectedAircraftId());
   protos::SelectDecalArgs args;
   args.set_decalid(decalId);
-  Send<protos::Response>(BackendRoutes::DecalDeselectDecal, args, [success](protos::Response) { Succeed(success); },
-                         std::move(failure));
+  Send<protos::Response>(BackendRoutes::DecalDeselectDecal, args, SucceedOnAnswer(success), std::move(failure));
 }
 
 }  // namespace cv

@@ -46,7 +46,7 @@ void MetagameMatchmakingRequestor::FindMatch(RequestorSuccess success, Requestor
   SubscribeToFoundMatchRoute();
   SubscribeToFoundMatchTimeout();
   Send<protos::Response>(
-      BackendRoutes::MatchmakingFindMatch, args, [success](protos::Response) { Succeed(success); }, failure,
+      BackendRoutes::MatchmakingFindMatch, args, SucceedOnAnswer(success), failure,
       [this] { UnsubscribeFromRoutes(); });
 }
 

@@ -21,6 +21,7 @@
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_requestors.h"
 #include "app/model/tick_system.h"
+#include "base.pb.h"
 #include "metagame/cache/tick_registration.h"
 
 namespace cv {
@@ -41,6 +42,10 @@ class MetagameRequestor {
   template <typename T>
   static void Succeed(const std::function<void(T)>& success, T value) {
     if (success) success(std::move(value));
+  }
+  // The answer handler of a route that answers with the empty Response.
+  static std::function<void(protos::Response)> SucceedOnAnswer(RequestorSuccess success) {
+    return [success = std::move(success)](protos::Response) { Succeed(success); };
   }
   // A local refusal: the fixed code, no metadata.
   static void Fail(const RequestorFailure& failure, const std::string& code, const MetagameMetadata& metadata = {}) {

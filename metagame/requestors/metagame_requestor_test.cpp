@@ -17,7 +17,7 @@ class ProbeRequestor final : public MetagameTickRequestor {
  public:
   using MetagameTickRequestor::MetagameTickRequestor;
   void Call(RequestorSuccess success, RequestorFailure failure, std::function<void()> undo = {}) {
-    Send<protos::Response>(kRoute, protos::Response{}, [success](protos::Response) { Succeed(success); }, failure,
+    Send<protos::Response>(kRoute, protos::Response{}, SucceedOnAnswer(success), failure,
                            std::move(undo));
   }
   int ticks = 0;
@@ -98,7 +98,10 @@ TEST_F(RequestorBaseTest, ATickRequestorLeavesTheTickSystemWhenDestroyed) {
 
 TEST(MetadataTextTest, OneLineOfEveryEntry) {
   EXPECT_EQ(MetadataText({}), "{}");
-  EXPECT_EQ(MetadataText({{"maxSize", std::int64_t{16}}, {"minSize", std::int64_t{3}}, {"ok", true}, {"why", std::string("x")}}),
+  EXPECT_EQ(MetadataText({{"maxSize", std::int64_t{16}},
+                          {"minSize", std::int64_t{3}},
+                          {"ok", true},
+                          {"why", std::string("x")}}),
             "{maxSize: 16, minSize: 3, ok: true, why: x}");
 }
 

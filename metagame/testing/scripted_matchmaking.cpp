@@ -42,7 +42,8 @@ BackendReply ScriptedMatchmaking::FindMatch(const ArrivedRequest& request) {
     push.mutable_matchinfo()->ParseFromString(options_.matchInfo);
     const std::string body = push.SerializeAsString();
     int sent = 0;
-    for (int connection : matched) sent += server_.Push(connection, BackendRoutes::MatchmakingMatchFoundPush, body) ? 1 : 0;
+    for (int connection : matched)
+      sent += server_.Push(connection, BackendRoutes::MatchmakingMatchFoundPush, body) ? 1 : 0;
     Log("matchFound " + options_.matchId + " to " + std::to_string(sent));
   }
   return BackendReply::Answer("");

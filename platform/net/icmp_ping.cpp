@@ -157,7 +157,8 @@ class IcmpPing final : public IPing {
     const unsigned char replyType = target.ipv4 ? 0 : 129;
     std::array<unsigned char, 1500> buffer{};
     while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return -1.0;
       pollfd fds[2] = {{s.fd, POLLIN, 0}, {cancel_.Fd(), POLLIN, 0}};
       const int ready = ::poll(fds, 2, static_cast<int>(left.count()));

@@ -6,7 +6,7 @@
 //   FindMatch ── subscribe matchFound + matchError ──> "findMatch" request
 //      │  answer: success()          error: drop both, failure(code, metadata)
 //      ▼
-//   waiting ── push matchFound ──> drop both, OnMatchFindSuccess(push)
+//      │  answer: success()          error: drop both (unless another find holds them), failure(code, metadata)
 //           ── push matchError ──> drop both, OnMatchFindFail("")
 //           ── CancelMatch answered ──> drop both, success()
 //
@@ -72,6 +72,9 @@ class MetagameMatchmakingRequestor final : public IMetagameMatchmakingRequestor,
   std::shared_ptr<const IMetagameConsumablesCache> consumables_;
   bool foundSubscribed_ = false;
   bool errorSubscribed_ = false;
+  // Finds sent so far, and whether one was answered and still waits for its push.
+  std::uint64_t findsSent_ = 0;
+  bool waiting_ = false;
 };
 
 }  // namespace cv

@@ -187,6 +187,35 @@ TEST_F(MatchmakingRequestorTest, CancelDropsTheRoutesOnlyWhenItSucceeds) {
   EXPECT_EQ(found, std::vector<std::string>{"m1"});
 }
 
+// The answers come in the order the requests went out: a cancel's answer
+// or a failed find's must not drop the routes a later or still-waiting find
+// holds.
+TEST_F(MatchmakingRequestorTest, ACancelOrAFailedFindKeepsTheRoutesOfAnotherFind) {
+  auto requestor = MakeRequestor();
+  Find(*requestor);
+  // Cancel and queue again at once, before the cancel's answer.
+  server->On(kCancel, BackendReply::Hold());
+  bool cancelled = false;
+  requestor->CancelMatch([&] { cancelled = true; }, {});
+  ASSERT_TRUE(Pump([&] { return !server->Held().empty(); }));
+  bool queued = false;
+  requestor->FindMatch([&] { queued = true; }, {});
+  ASSERT_TRUE(server->Release(server->Held().front(), BackendReply::Answer("")));
+  ASSERT_TRUE(Pump([&] { return cancelled && queued; }));
+  server->Push(kFound, FoundPush("after-cancel"));
+  ASSERT_TRUE(Pump([&] { return !found.empty(); }));
+
+  // A repeated find that fails leaves the waiting one listening.
+  Find(*requestor);
+  server->On(kFind, BackendReply::Error("CV-MM-001", "queue closed"));
+  std::string code;
+  requestor->FindMatch({}, [&](const std::string& c, const MetagameMetadata&) { code = c; });
+  ASSERT_TRUE(Pump([&] { return !code.empty(); }));
+  server->Push(kFound, FoundPush("still-waiting"));
+  ASSERT_TRUE(Pump([&] { return found.size() == 2; }));
+  EXPECT_EQ(found, (std::vector<std::string>{"after-cancel", "still-waiting"}));
+}
+
 TEST_F(MatchmakingRequestorTest, AMatchErrorFailsWithAnEmptyTextAndEndsTheWait) {
   auto requestor = MakeRequestor();
   Find(*requestor);

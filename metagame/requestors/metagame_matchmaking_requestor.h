@@ -6,13 +6,15 @@
 //   FindMatch ── subscribe matchFound + matchError ──> "findMatch" request
 //      │  answer: success()          error: drop both, failure(code, metadata)
 //      ▼
-//      │  answer: success()          error: drop both (unless another find holds them), failure(code, metadata)
+//   waiting ── push matchFound ──> drop both, OnMatchFindSuccess(push)
 //           ── push matchError ──> drop both, OnMatchFindFail("")
 //           ── CancelMatch answered ──> drop both, success()
 //
 // The routes are taken before the request goes out, so a match found before
 // the find's answer still arrives, and each is held at most once, so a find
-// repeated while waiting cannot deliver one match twice.
+// repeated while waiting cannot deliver one match twice. Answers come in
+// request order, so a cancel's answer or a failed find's leaves alone the
+// routes of a find sent after it or still waiting.
 #include <cstdint>
 #include <functional>
 #include <memory>

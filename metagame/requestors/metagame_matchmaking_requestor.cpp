@@ -48,8 +48,9 @@ void MetagameMatchmakingRequestor::FindMatch(RequestorSuccess success, Requestor
   const std::uint64_t find = ++findsSent_;
   Send<protos::Response>(
       BackendRoutes::MatchmakingFindMatch, args,
-      [this, success](protos::Response) {
-        waiting_ = true;
+      [this, find, success](protos::Response) {
+        // A match pushed before this answer has ended the wait already.
+        if (find > waitEndedAt_) waiting_ = true;
         Succeed(success);
       },
       failure,
@@ -112,6 +113,7 @@ void MetagameMatchmakingRequestor::SubscribeToFoundMatchTimeout() {
 void MetagameMatchmakingRequestor::UnsubscribeFromRoutes() {
   foundSubscribed_ = errorSubscribed_ = false;
   waiting_ = false;
+  waitEndedAt_ = findsSent_;
   if (!Client()) return;
   Client()->Unsubscribe(BackendRoutes::MatchmakingMatchFoundPush);
   Client()->Unsubscribe(BackendRoutes::MatchmakingMatchErrorPush);

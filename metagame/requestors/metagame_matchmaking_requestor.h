@@ -74,8 +74,10 @@ class MetagameMatchmakingRequestor final : public IMetagameMatchmakingRequestor,
   std::shared_ptr<const IMetagameConsumablesCache> consumables_;
   bool foundSubscribed_ = false;
   bool errorSubscribed_ = false;
-  // Finds sent so far, and whether one was answered and still waits for its push.
+  // Finds sent so far, how many had been sent when the routes were last
+  // dropped, and whether a find was answered and still waits for its push.
   std::uint64_t findsSent_ = 0;
+  std::uint64_t waitEndedAt_ = 0;
   bool waiting_ = false;
 };
 

@@ -213,7 +213,22 @@ TEST_F(MatchmakingRequestorTest, ACancelOrAFailedFindKeepsTheRoutesOfAnotherFind
   ASSERT_TRUE(Pump([&] { return !code.empty(); }));
   server->Push(kFound, FoundPush("still-waiting"));
   ASSERT_TRUE(Pump([&] { return found.size() == 2; }));
-  EXPECT_EQ(found, (std::vector<std::string>{"after-cancel", "still-waiting"}));
+
+  // A find whose match came before its answer waits no more: a failed
+  // find after it drops the routes.
+  server->On(kFind, BackendReply::Hold());
+  requestor->FindMatch({}, {});
+  ASSERT_TRUE(Pump([&] { return !server->Held().empty(); }));
+  server->Push(kFound, FoundPush("early"));
+  ASSERT_TRUE(Pump([&] { return found.size() == 3; }));
+  ASSERT_TRUE(server->Release(server->Held().front(), BackendReply::Answer("")));
+  server->On(kFind, BackendReply::Error("CV-MM-001", "queue closed"));
+  code.clear();
+  requestor->FindMatch({}, [&](const std::string& c, const MetagameMetadata&) { code = c; });
+  ASSERT_TRUE(Pump([&] { return !code.empty(); }));
+  server->Push(kFound, FoundPush("stray"));
+  Settle();
+  EXPECT_EQ(found, (std::vector<std::string>{"after-cancel", "still-waiting", "early"}));
 }
 
 TEST_F(MatchmakingRequestorTest, AMatchErrorFailsWithAnEmptyTextAndEndsTheWait) {

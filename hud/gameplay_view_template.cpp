@@ -6,6 +6,7 @@
 #include "app/ui/templates/view_template.h"
 #include "hud/gameplay_view.h"
 #include "hud/hud_bindings.h"
+#include "hud/markers/markers_template.h"
 
 namespace cv {
 
@@ -243,11 +244,14 @@ void RegisterGameplayViewTemplate() {
         RectTransform* hudNode = ViewTemplate::Stretch("Hud", root.transform());
         view.hud = hudNode->gameObject()->AddComponent<CanvasGroup>();
         Transform* hud = hudNode->transform();
+        BuildMarkers(view, hud);
+        BuildToasts(view, hud);
         BuildStick(view, hud);
         BuildLever(view, hud);
         BuildWeapons(view, hud);
         BuildTopBar(view, hud);
         BuildEnhancements(view, hud);
+        BuildRadar(view, hud);
         // Over everything once the last life is gone: the dead camera takes no touches.
         Button* blocker = ViewTemplate::AddBackdrop("DeadCamInputBlocker", hud);
         blocker->transform()->SetAsLastSibling();

@@ -9,6 +9,7 @@
 #include "combat/health/jet_health_system.h"
 #include "combat/jets/radar_entity.h"
 #include "combat/match/match_arena.h"
+#include "hud/markers/map_configuration_controller.h"
 #include "hud/markers/radar_system.h"
 #include "hud/testing/hud_fixture.h"
 #include "platform/render/camera.h"
@@ -155,6 +156,30 @@ TEST_F(RadarTest, PinsBeyondTheSixthReleasedAtOnceAreDestroyed) {
   }
   EXPECT_EQ(kept, RadarSystem::PinPoolSize);
   EXPECT_EQ(destroyed, 2);
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST_F(RadarTest, TheMapCaptureSceneSetsItsRadarUpHeadingUpForTheAttackersOverMatchMap) {
+  Show(RadarType::FullMap, "");
+  MapTexturesAsset maps;
+  maps.MapTextures.push_back({"MatchMap", nullptr, 4000.0f, {10.0f, 20.0f}});
+  GameObject* capture = GameObject::Create("MapCapture");
+  capture->SetActive(false);
+  auto* controller = capture->AddComponent<MapConfigurationController>();
+  controller->mapTextures = &maps;
+  controller->radar = radar;
+  controller->camera = camera;
+  capture->SetActive(true);
+  EXPECT_EQ(capture->GetComponent<TeamComponent>()->team, Team::Attacker);
+  EXPECT_EQ(radar->radarType, RadarType::DynamicOrientation);
+  ASSERT_TRUE(radar->mapData.has_value());
+  EXPECT_FLOAT_EQ(radar->mapData->Size, 4000.0f);
+  EXPECT_EQ(radar->playerTeamComponent.Get(), capture->GetComponent<TeamComponent>());
 }
 
 }  // namespace

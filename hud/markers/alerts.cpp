@@ -18,6 +18,8 @@ namespace cv {
 
 // --- MissileWarningView -----------------------------------------------------
 
+void MissileWarningView::Setup(TargetableComponent* playerTargetable) { targetableComponent = playerTargetable; }
+
 void MissileWarningView::SetLook(const Color& colour, const SpritePtr& background) {
   if (Image* icon = missileIcon.Get()) icon->SetColor(colour);
   if (Text* text = missileDistanceText.Get()) text->SetColor(colour);

@@ -38,7 +38,7 @@ class MissileWarningView : public PlayerHudSubView {
   Ref<TargetableComponent> targetableComponent;
   std::int32_t lastDistance = 0;
 
-  void Setup(TargetableComponent* playerTargetable) { targetableComponent = playerTargetable; }
+  void Setup(TargetableComponent* playerTargetable);
 
  protected:
   void Update() override;

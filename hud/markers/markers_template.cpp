@@ -155,8 +155,9 @@ void BuildMarkers(GameplayView& view, Transform* hud) {
 }
 
 void BuildRadar(GameplayView& view, Transform* hud) {
-  constexpr float size = 220.0f;
-  RectTransform* node = ViewTemplate::Node("Radar", hud, {520, 160}, {size, size});
+  // Top right, left of the lever's label.
+  constexpr float size = 200.0f;
+  RectTransform* node = ViewTemplate::Node("Radar", hud, {390, 175}, {size, size});
   auto* radar = On<RadarSystem>(node);
   radar->mapTexturesData = &AuthoredMapTextures();
   static const RadarData authoredRadar;

@@ -60,13 +60,13 @@ TEST_F(RadarTest, TheZoomKeepsTheDesiredNearestFollowedObjectsOnTheRim) {
   const Case cases[] = {
       {"nothing followed", {}, 0.0f},
       {"only an unfollowed pin", {{100.0f, false}}, 0.0f},
-      {"the third nearest of four", {{100, true}, {200, true}, {300, true}, {900, true}}, 220.0f / 600.0f},
-      {"an unfollowed pin nearer than all", {{50, false}, {100, true}, {200, true}, {300, true}}, 220.0f / 600.0f},
+      {"the third nearest of four", {{100, true}, {200, true}, {300, true}, {900, true}}, 200.0f / 600.0f},
+      {"an unfollowed pin nearer than all", {{50, false}, {100, true}, {200, true}, {300, true}}, 200.0f / 600.0f},
   };
   for (const Case& c : cases) {
     Show();
     ASSERT_EQ(radar->data->PinsDesired(), 3);
-    ASSERT_FLOAT_EQ(radar->radarSize, 220.0f);
+    ASSERT_FLOAT_EQ(radar->radarSize, 200.0f);
     EXPECT_FLOAT_EQ(radar->scale, radar->data->Scale().Max) << "starts zoomed in: " << c.what;
     std::vector<GameObject*> made;
     for (auto [distance, follow] : c.objects) made.push_back(Entity({distance, 0, 0}, follow)->gameObject());
@@ -87,7 +87,7 @@ TEST_F(RadarTest, TheFullMapStaysOnTheMapAtItsFixedScaleWhileThePlayersArrowMove
   RadarMask* mask = radar->fullMapMask.Get();
   EXPECT_TRUE(mask->gameObject()->activeSelf());
   EXPECT_FALSE(radar->dynamicOrientationMask->gameObject()->activeSelf());
-  const float fixed = 220.0f / ArenaMap::Size;
+  const float fixed = 200.0f / ArenaMap::Size;
   EXPECT_FLOAT_EQ(radar->fixedScale, fixed);
   Frames(2);
   const Vector3 display = mask->display->transform()->localPosition();

@@ -366,6 +366,18 @@ TEST_F(AlbedoBakeTest, TopAndBottomOriginDevicesPlaceSlotZeroApartAndSampleAlike
   EXPECT_EQ(differing, 0);
 }
 
+// The HUD presented over the match scene, as the match screen presents it.
+std::shared_ptr<EmptyViewController<GameplayView>> PresentHudOverTheMatch() {
+  LocalizationService::Install(std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
+      {"basicControlSystem", "Basic controls"}, {"livesLeft", "{0} lives left"}}));
+  Framework::SetRootScene(SceneManager::GetActiveScene());
+  UiDriver::Events();
+  RegisterGameplayViewTemplate();
+  auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
+  hud->PresentImplementation(true);
+  return hud;
+}
+
 // The HUD presented over a match frame, bound to the own jet as the match
 // screen binds it; drawn at the reference 1280 x 720.
 TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
@@ -374,13 +386,7 @@ TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
   drawer->Resize(1280, 720);
   Screen::SetResolution(1280, 720);
   ASSERT_NE(Build(false), nullptr);
-  LocalizationService::Install(std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
-      {"basicControlSystem", "Basic controls"}, {"livesLeft", "{0} lives left"}}));
-  Framework::SetRootScene(SceneManager::GetActiveScene());
-  UiDriver::Events();
-  RegisterGameplayViewTemplate();
-  auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
-  hud->PresentImplementation(true);
+  auto hud = PresentHudOverTheMatch();
   GameplayView* view = hud->TView();
   ASSERT_NE(view, nullptr);
   view->Setup(PlayerHudJet::Of(controller->playerJet->gameObject()), nullptr, nullptr, "");
@@ -434,13 +440,7 @@ TEST_F(MatchViewTest, TheHudMarksAnEnemyAheadAndTheRadarPinsTheJetsAndShips) {
   drawer->Resize(1280, 720);
   Screen::SetResolution(1280, 720);
   ASSERT_NE(Build(false), nullptr);
-  LocalizationService::Install(std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
-      {"basicControlSystem", "Basic controls"}, {"livesLeft", "{0} lives left"}}));
-  Framework::SetRootScene(SceneManager::GetActiveScene());
-  UiDriver::Events();
-  RegisterGameplayViewTemplate();
-  auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
-  hud->PresentImplementation(true);
+  auto hud = PresentHudOverTheMatch();
   GameplayView* view = hud->TView();
   ASSERT_NE(view, nullptr);
   GameObject* own = controller->playerJet->gameObject();

@@ -12,19 +12,15 @@ namespace cv {
 namespace {
 
 Image* Pic(const std::string& name, Transform* parent, const char* sprite, Vector2 position, Vector2 size,
-              const Color& colour = Color::white()) {
-  Image* image = ViewTemplate::AddImage(name, parent, position, size);
-  image->SetSprite(HudSprite(sprite));
+           const Color& colour = Color::white()) {
+  Image* image = HudSpriteImage(name, parent, sprite, position, size);
   image->SetColor(colour);
-  image->raycastTarget = false;
   return image;
 }
 
 Text* Label(const std::string& name, Transform* parent, const std::string& text, Vector2 position, Vector2 size,
             int fontSize, const Color& colour = Color::white()) {
-  Text* label = ViewTemplate::AddText(name, parent, text, position, size);
-  label->SetFontSize(fontSize);
-  label->SetColor(colour);
+  Text* label = HudLabel(name, parent, text, position, size, fontSize, colour);
   label->raycastTarget = false;
   return label;
 }

@@ -146,13 +146,6 @@ namespace {
 constexpr float kTrackWidth = 420.0f, kTrackHeight = 14.0f;
 constexpr int kShipMarks = 6;
 
-Image* Pic(const std::string& name, Transform* parent, const char* sprite, Vector2 at, Vector2 size) {
-  Image* image = ViewTemplate::AddImage(name, parent, at, size);
-  image->SetSprite(HudSprite(sprite));
-  image->raycastTarget = false;
-  return image;
-}
-
 // A node whose anchored x runs along the track from its left end.
 RectTransform* OnTrack(RectTransform* node) {
   node->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
@@ -166,7 +159,7 @@ UiTeamContainer* TeamRow(const std::string& name, Transform* parent, float x) {
     RectTransform* node = ViewTemplate::Node(Format("Jet{0}", k), row->transform(), {-66.0f + 44.0f * k, 0}, {40, 40});
     auto* icon = node->gameObject()->AddComponent<PlayerJetIcon>();
     icon->jetCanvasGroup = node->gameObject()->AddComponent<CanvasGroup>();
-    icon->JetIcon = Pic("Icon", node->transform(), "hud_pin_jet_ally", {0, 0}, {30, 30});
+    icon->JetIcon = HudSpriteImage("Icon", node->transform(), "hud_pin_jet_ally", {0, 0}, {30, 30});
     icon->JetIcon->SetSprite(HudSprite("hud_arrow"));
     icon->JetIcon->transform()->SetLocalRotation(Quaternion::Euler(0, 0, 90));
     icon->timerLabel = ViewTemplate::AddText("Timer", node->transform(), "", {0, 0}, {40, 40});
@@ -187,19 +180,19 @@ void RegisterShipProgressionViewTemplate() {
     Transform* t = bar->transform();
     view.uiButton = ViewTemplate::AddButton("Button", t, "", {0, 0}, {kTrackWidth + 80, 60});
     view.uiButton->GetComponent<Image>()->SetColor(Color(0, 0, 0, 0));
-    view._startIcon = Pic("Start", t, "hud_disc", {-kTrackWidth / 2 - 20, 0}, {20, 20});
-    view._endIcon = Pic("End", t, "hud_reticle", {kTrackWidth / 2 + 20, 0}, {24, 24});
-    RectTransform* track = Pic("Track", t, "hud_bar_back", {0, 0}, {kTrackWidth, kTrackHeight})->rectTransform();
+    view._startIcon = HudSpriteImage("Start", t, "hud_disc", {-kTrackWidth / 2 - 20, 0}, {20, 20});
+    view._endIcon = HudSpriteImage("End", t, "hud_reticle", {kTrackWidth / 2 + 20, 0}, {24, 24});
+    RectTransform* track = HudSpriteImage("Track", t, "hud_bar_back", {0, 0}, {kTrackWidth, kTrackHeight})->rectTransform();
     view._hpBackground = track;
-    RectTransform* fill = OnTrack(Pic("Fill", track->transform(), "hud_white", {0, 0}, {0, kTrackHeight})->rectTransform());
+    RectTransform* fill = OnTrack(HudSpriteImage("Fill", track->transform(), "hud_white", {0, 0}, {0, kTrackHeight})->rectTransform());
     fill->SetPivot({0.0f, 0.5f});
     view._hpFill = fill;
-    view._shipIcon = OnTrack(Pic("Convoy", track->transform(), "hud_pin_ship_ally", {0, 0}, {22, 22})->rectTransform());
+    view._shipIcon = OnTrack(HudSpriteImage("Convoy", track->transform(), "hud_pin_ship_ally", {0, 0}, {22, 22})->rectTransform());
     for (int k = 0; k < kShipMarks; ++k) {
-      RectTransform* mark = OnTrack(Pic(Format("Lost{0}", k), track->transform(), "hud_reticle", {0, 0}, {16, 16})->rectTransform());
+      RectTransform* mark = OnTrack(HudSpriteImage(Format("Lost{0}", k), track->transform(), "hud_reticle", {0, 0}, {16, 16})->rectTransform());
       mark->gameObject()->SetActive(false);
       view._destroyedShipsIndicator.emplace_back(mark);
-      view._shipLives.emplace_back(Pic(Format("Ship{0}", k), t, "hud_pin_ship_ally", {-40.0f + 16.0f * k, -22}, {12, 12})
+      view._shipLives.emplace_back(HudSpriteImage(Format("Ship{0}", k), t, "hud_pin_ship_ally", {-40.0f + 16.0f * k, -22}, {12, 12})
                                        ->rectTransform());
     }
     view._counterText = ViewTemplate::AddText("Counter", t, "0:00", {0, 24}, {120, 28});

@@ -105,6 +105,14 @@ void ToastManager::MissileEvadedToast(bool deflected) {
 
 bool ToastManager::IsPaused() const { return _physicsComponent && _physicsComponent->paused; }
 
+namespace {
+// The warning colour pulsing about 2.4 times a second.
+Color Blinking(Color warning, float tick) {
+  warning.a = (std::sin(tick * 15.0f) + 1.0f) * 0.5f;
+  return warning;
+}
+}  // namespace
+
 void ToastManager::Update() {
   const bool paused = IsPaused();
   const float evaded = AlphaOf(_evadedToast);
@@ -130,15 +138,25 @@ void ToastManager::Update() {
   }
 
   _blinkTick += Time::deltaTime();
-  const float blink = (std::sin(_blinkTick * 15.0f) + 1.0f) * 0.5f;
-  Color target = _defaultColor;
-  if (_isWarningOn) {
-    target = _warningColor;
-    target.a = blink;
-  }
+  const float blink = Blinking(_warningColor, _blinkTick).a;
+  const Color target = _isWarningOn ? Blinking(_warningColor, _blinkTick) : _defaultColor;
   if (Image* overlay = _overlay.Get()) overlay->SetColor(Color::LerpUnclamped(overlay->color(), target, 0.2f));
   // The blink waits, like the warning itself, while the evaded toast shows.
   MoveAlpha(_warningToast.Get(), _warningAlertAlpha > 0.0f ? blink : 0.0f, 0.2f);
+}
+
+void OverlayController::Start() {
+  if (!_image) _image = GetComponent<Image>();
+  if (!targetableComponent)
+    for (PlayerJetComponent* own : ComponentsContainer<PlayerJetComponent>::Iterate())
+      if (!targetableComponent) targetableComponent = own->GetComponent<TargetableComponent>();
+}
+
+void OverlayController::Update() {
+  _blinkTick += Time::deltaTime();
+  const TargetableComponent* own = targetableComponent.Get();
+  const Color target = own && own->HasMissile() ? Blinking(_warningColor, _blinkTick) : _defaultColor;
+  if (Image* image = _image.Get()) image->SetColor(Color::LerpUnclamped(image->color(), target, 0.2f));
 }
 
 }  // namespace cv

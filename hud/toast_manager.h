@@ -78,4 +78,18 @@ class ToastManager : public GenericHudSubView {
   std::vector<std::pair<Ref<Ship>, EventToken>> ships_;
 };
 
+// One image blinking red while a missile homes on the first player jet.
+class OverlayController : public Component {
+ public:
+  Color _defaultColor = Color(1, 0, 0, 0);
+  Color _warningColor = Color(1, 0, 0, 0.35f);
+  Ref<Image> _image;
+  Ref<TargetableComponent> targetableComponent;
+  float _blinkTick = 0.0f;
+
+ protected:
+  void Start() override;
+  void Update() override;
+};
+
 }  // namespace cv

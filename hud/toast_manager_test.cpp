@@ -1,5 +1,6 @@
 // The toasts and warnings on the HUD of a combat test world's own jet, on a
 // manual clock of 0.05 s frames.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,25 @@ TEST_F(ToastsTest, OnlyADefenderIsToldOfEveryShipLost) {
     }
     controller.reset();
   }
+}
+
+TEST_F(ToastsTest, TheOverlayControllerBlinksOnlyWhileAMissileHomes) {
+  Show(jet);
+  GameObject* node = GameObject::Create("Overlay");
+  Image* image = node->AddComponent<Image>();
+  image->SetColor(Color(1, 0, 0, 0));
+  auto* overlay = node->AddComponent<OverlayController>();
+  Run(0.5);
+  EXPECT_EQ(overlay->targetableComponent.Get(), targetable) << "the first player jet's";
+  EXPECT_FLOAT_EQ(image->color().a, 0.0f);
+  Homing();
+  std::vector<float> alphas;
+  for (int k = 0; k < 8; ++k) {
+    Run(kStep);
+    alphas.push_back(image->color().a);
+  }
+  EXPECT_GT(*std::max_element(alphas.begin(), alphas.end()), 0.1f);
+  EXPECT_NE(alphas.front(), alphas.back());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hud/markers/radar_system.h"
 #include "hud/testing/hud_fixture.h"
 #include "platform/render/camera.h"
+#include "platform/testing/ui_driver.h"
 
 namespace cv {
 namespace {
@@ -103,6 +104,15 @@ TEST_F(RadarTest, TheFullMapStaysOnTheMapAtItsFixedScaleWhileThePlayersArrowMove
   EXPECT_NE(arrow, arrowBefore);
   EXPECT_NEAR(arrow.x, 1200 * fixed, 1e-3f);
   EXPECT_NEAR(arrow.y, -900 * fixed, 1e-3f);
+}
+
+TEST_F(RadarTest, ATapOnTheRadarRaisesTheHudsRadarClick) {
+  Show();
+  int clicks = 0;
+  view->OnRadarClicked.Add([&] { ++clicks; });
+  Frames(1);
+  EXPECT_TRUE(UiDriver::Click(radar->gameObject()));
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(RadarTest, AnUnknownMapIsLoggedAndTheRadarGoesOnWithoutAMap) {

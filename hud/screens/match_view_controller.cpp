@@ -109,6 +109,10 @@ void MatchViewController::InternalSetup() {
   }
   if (RespawnView* view = Respawn())
     instantRespawnToken_ = view->OnInstantRespawnClick.Add([this] { HandleInstantRespawn(); });
+  // The scoreboard shows beside the respawn screen and under the match end;
+  // their buttons stay above its overlay.
+  for (ViewController* over : {static_cast<ViewController*>(respawn_.get()), static_cast<ViewController*>(matchEnd_.get())})
+    if (over) over->SetStackOrder(StackOrder() + 2);
   SetupMatchController();
 }
 

@@ -1,0 +1,78 @@
+#include "hud/testing/match_screen_configs.h"
+
+#include "combat/health/jet_health_data.h"
+#include "metagame/data/economy_data.h"
+#include "metagame/data/item_data.h"
+
+#include <stdexcept>
+
+namespace cv {
+
+// The tests author the lootbox record in code and never read it from a
+// document. Defined here so that the metagame's item catalogue, which
+// defines the enhancement catalogue a second time beside combat's, stays out
+// of the test program.
+void from_json(const OrderedJson&, LootboxConfig&) {
+  throw std::logic_error("the match screen tests author the lootbox record in code");
+}
+
+struct MatchScreenConfigs::Assets {
+  PurchasableData purchasables;
+  LootboxData lootboxes;
+  JetHealthData playerHealth{"PlayerHealth"};
+};
+
+MatchScreenConfigs::MatchScreenConfigs() : assets_(std::make_unique<Assets>()) {
+  configs.purchasableData.Set(&assets_->purchasables);
+  configs.lootboxData.Set(&assets_->lootboxes);
+  configs.playerHealthData.Set(&assets_->playerHealth);
+  SetInstantRespawnPrice(0, 100);
+  SetLootboxInventoryLimit(4);
+  SetTimeToRespawn(5.0f);
+}
+
+MatchScreenConfigs::~MatchScreenConfigs() = default;
+
+void MatchScreenConfigs::SetInstantRespawnPrice(std::int64_t hard, std::int64_t soft, std::int64_t increasePerTier) {
+  PurchasableItems items;
+  Product product;
+  product.Price.Hard = hard;
+  product.Price.Soft = soft;
+  product.Price.IncreasePerTier = increasePerTier;
+  items.DirectPurchases.Add("instant.respawn", product);
+  assets_->purchasables.Load(items);
+}
+
+void MatchScreenConfigs::SetLootboxInventoryLimit(std::int32_t limit) {
+  LootboxConfig config = assets_->lootboxes.RemoteConfig();
+  config.InventoryLimit = limit;
+  assets_->lootboxes.Load(config);
+}
+
+void MatchScreenConfigs::SetTimeToRespawn(float seconds) {
+  JetHealthConfig config = assets_->playerHealth.RemoteConfig();
+  config.TimeToRespawn = seconds;
+  assets_->playerHealth.Load(config);
+}
+
+void MatchScreenConfigs::SetRanks(std::vector<Rank> ranks) { configs.rankData.Load(std::move(ranks)); }
+
+void MatchScreenConfigs::SetLeagueMatchBonuses(const std::vector<std::int64_t>& bonuses) {
+  LeagueConfig config;
+  for (std::size_t i = 0; i < bonuses.size(); ++i) {
+    LeagueTierConfig tier;
+    tier.Id = "tier" + std::to_string(i);
+    tier.Divisions.resize(1);
+    tier.SoftCurrencyMatchBonus = bonuses[i];
+    config.Leagues.push_back(tier);
+  }
+  configs.leaguesData.Load(config);
+}
+
+void MatchScreenConfigs::SetClanLeagueBonus(const std::string& league, float bonus) {
+  ClanWarsConfig config = configs.clanWarsData.RemoteConfig();
+  config.Leagues.Add(league, ClanWarsLeagueConfig{league, 1, bonus});
+  configs.clanWarsData.Load(config);
+}
+
+}  // namespace cv

@@ -121,6 +121,7 @@ void DeathLogView::Update() {
     line->gameObject()->SetActive(true);
     line->transform()->SetAsFirstSibling();
     ++elementCount;
+    ++shownCount;
     if (entry.Cause) {
       line->SetAgent(entry.Cause->playerName, GetColor(entry.Cause->team));
       line->ShowAgent();

@@ -60,6 +60,8 @@ class DeathLogView : public RegularView {
 
   std::deque<Element> queue;
   std::int32_t elementCount = 0;
+  // Lines shown since the view was made.
+  std::int64_t shownCount = 0;
 
   void Setup(TeamComponent* team) { teamComponent = team; }
   void AppendLog(std::optional<DeathLogPlayer> cause, DeathLogPlayer target, cv::DamageType damageType);

@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
       const auto& players = matchData.matchInfo.players();
       for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->remoteJets.size()); ++i)
         Print(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), controller->GetJet(i)));
-      Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2}", result.haswon() ? "true" : "false", result.xpgain(),
-                   result.softcurrencygain()));
+      Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2} hardCurrency={3}", result.haswon() ? "true" : "false",
+                   result.xpgain(), result.softcurrencygain(), result.hardcurrencygain()));
       // With the screen the player leaves through Continue.
       if (!withScreen) probe->End();
     });

@@ -15,6 +15,7 @@
 #include "app/ui/view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "combat/health/jet_health_data.h"
+#include "combat/jets/jet_system.h"
 #include "hud/match_screens.h"
 #include "hud/screens/match_strings.h"
 #include "app/text/localization.h"
@@ -22,6 +23,7 @@
 #include "metagame/data/economy_data.h"
 #include "platform/files/json.h"
 #include "platform/input/input.h"
+#include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -86,6 +88,8 @@ void MatchScreenSession::Prepare() {
   SceneManager::RegisterScene("Boot", [](Scene&) {});
   SceneManager::RegisterScene(GameplayViewController::HangarScene, [](Scene&) {});
   SceneManager::RegisterScene(GameplayViewController::MetagameScene, [](Scene&) {});
+  // Headless, the screen is laid out as on a window of the default size.
+  if (Screen::width() <= 0 || Screen::height() <= 0) Screen::SetResolution(1280, 720);
   Scene* boot = SceneManager::LoadScene("Boot");
   if (!LocalizationService::Instance())
     LocalizationService::Install(std::make_shared<TableLocalization>(EnglishMatchStrings()));
@@ -135,11 +139,20 @@ void ScriptedKeys::Update() {
   time_ += Time::deltaTime();
   MatchViewController* screen = session ? session->Screen() : nullptr;
   Input::SetKey(KeyCode::LeftShift, true);
-  // A slow weave: six seconds one way, six the other, a climb in between.
+  // Once, a few seconds in, a dive into the sea, to see the respawn screen.
+  RespawnView* respawn = screen ? screen->Respawn() : nullptr;
+  if (respawn && respawn->Shown()) dived_ = true;
+  JetSystemsController* own = screen && screen->Controller() ? screen->Controller()->playerJet.Get() : nullptr;
+  if (screen && screen->Controller() && screen->Controller()->Status() == MatchStatus::Ongoing) played_ += Time::deltaTime();
+  const bool diving = !dived_ && played_ > 2.0f && played_ < 25.0f;
+  // Nose down until it points at the sea, then straight on.
+  const bool pushing = diving && own && own->transform()->forward().y > -0.6f;
+  // Otherwise a slow weave: six seconds one way, six the other, a climb in between.
   const int phase = static_cast<int>(time_ / 6.0f) % 4;
-  Input::SetKey(KeyCode::A, phase == 0);
-  Input::SetKey(KeyCode::D, phase == 2);
-  Input::SetKey(KeyCode::W, phase == 1 || phase == 3);
+  Input::SetKey(KeyCode::A, !diving && phase == 0);
+  Input::SetKey(KeyCode::D, !diving && phase == 2);
+  Input::SetKey(KeyCode::W, !diving && (phase == 1 || phase == 3));
+  Input::SetKey(KeyCode::S, pushing);
   const float beat = time_ - 2.0f * static_cast<float>(static_cast<int>(time_ / 2.0f));
   Input::SetKey(KeyCode::Space, beat < 0.1f);
   Input::SetKey(KeyCode::Q, static_cast<int>(time_) % 9 == 0);

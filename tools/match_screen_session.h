@@ -61,7 +61,8 @@ class MatchScreenSession final : public IAppDelegate {
 
 // Flies the own jet by the HUD's keys as a person at the keyboard would:
 // full throttle, turns one way then the other, missiles and flares now and
-// then; presses Continue on the end screen after `continueAfter` seconds.
+// then, and once, early in the match, a dive into the sea; presses Continue on the end screen
+// after `continueAfter` seconds.
 class ScriptedKeys final : public Component {
  public:
   MatchScreenSession* session = nullptr;
@@ -73,6 +74,8 @@ class ScriptedKeys final : public Component {
  private:
   float time_ = 0.0f;
   float endShownFor_ = 0.0f;
+  float played_ = 0.0f;  // seconds of the match under way
+  bool dived_ = false;
 };
 
 // Prints what the screen shows as it shows it: the countdown's labels, the

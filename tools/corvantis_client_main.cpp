@@ -47,7 +47,6 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
-#include "hud/hud_bindings.h"
 #include "hud/screens/match_view_controller.h"
 #include "tools/match_screen_session.h"
 #include "tools/match_view.h"
@@ -294,10 +293,10 @@ int main(int argc, char** argv) {
       if (!ended && !window) Application::Quit(1);
     });
     if (session) {
-      MatchView::Dress(*controller, matchData.matchInfo, false);
+      MatchView::Dress(*controller, matchData.matchInfo);
       if (!session->Present()) return 1;
+      // The HUD's template carries its key, mouse and gamepad bindings.
       GameObject* desk = GameObject::Create("Desk");
-      desk->AddComponent<HudBindings>()->view = session->Screen()->TView();
       desk->AddComponent<ScreenProbe>()->session = session.get();
       if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
     } else {

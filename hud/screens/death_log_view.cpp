@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hud/gameplay_view_template.h"
 #include "platform/scene/engine.h"
 #include "platform/tween/tween_shortcuts.h"
 
@@ -15,20 +16,14 @@ void SetLabel(Text* label, const std::string& text, const Color& color) {
   label->SetColor(color);
 }
 
-void FitWidth(RectTransform* rect, float width) {
-  if (rect) rect->SetSizeDelta({width, rect->sizeDelta().y});
-}
-
 }  // namespace
 
 void DeathLogElement::SetAgent(const std::string& name, const Color& color) {
   SetLabel(agentText.Get(), name, color);
-  _dirty = true;
 }
 
 void DeathLogElement::SetTarget(const std::string& name, const Color& color) {
   SetLabel(targetText.Get(), name, color);
-  _dirty = true;
 }
 
 void DeathLogElement::ShowAgent() {
@@ -43,7 +38,7 @@ void DeathLogElement::SetImage(const std::string& sprite) {
   icon = sprite;
   if (Image* i = image.Get()) {
     if (sprite.empty()) i->SetSprite(nullptr);
-    else i->SetSpriteByName(sprite);
+    else i->SetSprite(HudSprite(sprite.c_str()));
   }
 }
 
@@ -132,21 +127,6 @@ void DeathLogView::Update() {
     line->SetImage(GetImage(entry.DamageType));
     line->Show();
     shown_.push_back({line});
-  }
-}
-
-void DeathLogView::LateUpdate() {
-  for (const Shown& s : shown_) {
-    DeathLogElement* line = s.line.Get();
-    if (!line || !line->_dirty) continue;
-    float width = 0.0f;
-    for (Text* label : {line->agentText.Get(), line->targetText.Get()}) {
-      if (!label) continue;
-      FitWidth(label->rectTransform(), label->preferredWidth());
-      if (label->gameObject()->activeSelf()) width += label->preferredWidth();
-    }
-    if (Image* i = line->image.Get()) width += i->rectTransform()->sizeDelta().x;
-    if (auto* rect = line->GetComponent<RectTransform>()) FitWidth(rect, width);
   }
 }
 

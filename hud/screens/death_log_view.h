@@ -2,7 +2,8 @@
 // The kill feed: a column of lines "killer [weapon] victim", coloured by
 // whether each side is the local player's. At most MaxElementCount lines
 // show at once, each for Duration seconds after its half-second fade-in,
-// then it fades out; the rest wait in order.
+// then it fades out; the rest wait in order. The line's layout is the
+// template's.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -26,7 +27,6 @@ class DeathLogElement : public Component {
   Ref<CanvasGroup> group;
   // The icon's sprite name; empty for none.
   std::string icon;
-  bool _dirty = false;
 
   void SetAgent(const std::string& name, const Color& color);
   void SetTarget(const std::string& name, const Color& color);
@@ -72,7 +72,6 @@ class DeathLogView : public RegularView {
 
  protected:
   void Update() override;
-  void LateUpdate() override;
   void OnDestroy() override;
 
  private:

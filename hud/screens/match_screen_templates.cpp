@@ -56,27 +56,28 @@ void BuildTimer(GameObject& root, TimerView& view) {
 }
 
 void BuildDeathLog(GameObject& root, DeathLogView& view) {
-  RectTransform* column = ViewTemplate::Node("DeathLogElements", root.transform(), {420, 250}, {420, 200});
+  RectTransform* column = ViewTemplate::Node("DeathLogElements", root.transform(), {0, 0}, {460, 130});
   column->SetAnchors({1, 1}, {1, 1});
-  column->SetAnchoredPosition({-230, -160});
+  column->SetAnchoredPosition({-260, -175});
   auto* layout = column->gameObject()->AddComponent<VerticalLayoutGroup>();
   layout->spacing = 4.0f;
   layout->childControlWidth = false;
   layout->childControlHeight = false;
   view.deathLogElementsContainer = column->transform();
 
-  RectTransform* node = ViewTemplate::Node("DeathLogElement", root.transform(), {0, 0}, {420, 36});
+  // Killer, weapon, victim around the line's centre.
+  RectTransform* node = ViewTemplate::Node("DeathLogElement", root.transform(), {0, 0}, {460, 36});
   auto* line = node->gameObject()->AddComponent<DeathLogElement>();
   line->group = node->gameObject()->AddComponent<CanvasGroup>();
-  auto* row = node->gameObject()->AddComponent<HorizontalLayoutGroup>();
-  row->spacing = 8.0f;
-  row->childControlWidth = false;
-  row->childControlHeight = false;
-  line->agentText = ViewTemplate::AddText("Agent", node->transform(), "", {0, 0}, {160, 36});
-  line->image = Decor("Icon", node->transform(), {0, 0}, {36, 36}, Color(1, 1, 1, 1));
-  line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {0, 0}, {160, 36});
+  Decor("Back", node->transform(), {0, 0}, {460, 36}, Color(0.0f, 0.0f, 0.0f, 0.35f));
+  line->agentText = ViewTemplate::AddText("Agent", node->transform(), "", {-125, 0}, {200, 36});
+  line->image = Decor("Icon", node->transform(), {0, 0}, {32, 32}, Color(1, 1, 1, 1));
+  line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {125, 0}, {200, 36});
   node->gameObject()->SetActive(false);
   view.lineTemplate = line;
+  view.missileImage = "hud_missile_icon";
+  view.rifleImage = "hud_charge";
+  view.suicideImage = "hud_round_glow";
 }
 
 void BuildRespawn(GameObject& root, RespawnView& view) {
@@ -98,18 +99,21 @@ void BuildRespawn(GameObject& root, RespawnView& view) {
 
 void BuildMatchEnd(GameObject& root, MatchEndView& view) {
   Transform* t = root.transform();
-  Image* shade = ViewTemplate::AddImage("Shade", t, {0, 0}, {0, 0});
-  shade->rectTransform()->SetAnchors({0, 0}, {1, 1});
-  shade->SetColor(Color(0.02f, 0.05f, 0.1f, 0.8f));
-
+  // The scoreboard page lies over the final scoreboard (a screen of its own).
   RectTransform* scoreboard = ViewTemplate::Stretch("ScoreboardContainer", t);
   view.scoreboardContainer = scoreboard->gameObject();
-  view.victoryHeader = ViewTemplate::AddText("VictoryHeader", scoreboard->transform(), "VICTORY", {0, 280}, {800, 100})->gameObject();
-  view.defeatHeader = ViewTemplate::AddText("DefeatHeader", scoreboard->transform(), "DEFEAT", {0, 280}, {800, 100})->gameObject();
+  Text* victory = ViewTemplate::AddText("VictoryHeader", scoreboard->transform(), "VICTORY", {0, 290}, {800, 110});
+  Text* defeat = ViewTemplate::AddText("DefeatHeader", scoreboard->transform(), "DEFEAT", {0, 290}, {800, 110});
+  for (Text* header : {victory, defeat}) header->SetFontSize(72);
+  victory->SetColor(Color(1.0f, 0.85f, 0.25f, 1.0f));
+  defeat->SetColor(Color(0.9f, 0.3f, 0.25f, 1.0f));
+  view.victoryHeader = victory->gameObject();
+  view.defeatHeader = defeat->gameObject();
 
   RectTransform* rewards = ViewTemplate::Stretch("RewardsContainer", t);
   view.rewardsContainer = rewards->gameObject();
   Transform* r = rewards->transform();
+  Decor("Shade", r, {0, 0}, {0, 0}, Color(0.02f, 0.05f, 0.1f, 0.85f))->rectTransform()->SetAnchors({0, 0}, {1, 1});
   RectTransform* area = ViewTemplate::Stretch("RewardsArea", r);
   view.rewardsArea = area->gameObject();
   Transform* a = area->transform();
@@ -141,6 +145,7 @@ void BuildMatchEnd(GameObject& root, MatchEndView& view) {
   rewards->gameObject()->SetActive(false);
 
   view.continueButton = ViewTemplate::AddButton("ContinueButton", t, "CONTINUE", {0, -300}, {320, 90});
+  if (auto* image = view.continueButton->GetComponent<Image>()) image->SetSpriteByName("popup_button_yellow");
 }
 
 }  // namespace

@@ -508,9 +508,9 @@ class HudEnhancementTest : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    catalogue.enhancements = {{"attack_x2", 10, 20, 2.0f, "attack", 3},
-                              {"not_in_catalogue", 5, 5, 0.5f, "defense", 3},
-                              {"heal_50", 5, 5, 50.0f, "heal", 3}};
+    catalogue.Load({{"attack_x2", 10, 20, 2.0f, "attack", 3},
+                    {"not_in_catalogue", 5, 5, 0.5f, "defense", 3},
+                    {"heal_50", 5, 5, 50.0f, "heal", 3}});
     component = jet->GetComponent<EnhancementComponent>();
     component->enhancementData = &catalogue;
     system = jet->GetComponent<JetEnhancementSystem>();

@@ -42,7 +42,7 @@ class HudBindingsTest : public HudTest, public ::testing::WithParamInterface<Bin
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    catalogue.enhancements = {{"attack_x2", 10, 20, 2.0f, "attack", 3}};
+    catalogue.Load({{"attack_x2", 10, 20, 2.0f, "attack", 3}});
     auto* carried = jet->GetComponent<EnhancementComponent>();
     carried->enhancementData = &catalogue;
     carried->AddConsumable("attack_x2", 2);

@@ -14,6 +14,10 @@
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "combat/match/device_match_scene.h"
+#include "combat/visuals/aircraft_albedo_baker.h"
+#include "combat/visuals/explosion_effects.h"
+#include "platform/core/console.h"
+#include "platform/render/command_buffer.h"
 #include "hud/gameplay_view.h"
 #include "hud/gameplay_view_template.h"
 #include "hud/hud_bindings.h"
@@ -187,6 +191,149 @@ TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
   // The own jet (painted yellow) fills the middle of the view.
   const int own = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
   EXPECT_GT(own, 400);
+}
+
+TEST_F(MatchViewTest, AKillAheadOfTheCameraShowsTheExplosionAndTheWreck) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  ASSERT_NE(Build(), nullptr);
+  for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
+  // An enemy 150 units ahead of the own jet is shot down.
+  JetSystemsController* own = controller->playerJet.Get();
+  JetSystemsController* enemy = controller->GetJet(1);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  enemy->transform()->SetPositionAndRotation(own->transform()->position() + own->transform()->forward() * 150.0f,
+                                             own->transform()->rotation());
+  enemy->GetHealthComponent()->Damage({0, DamageType::MachineGun}, 10000);
+  for (int i = 0; i < 8; ++i) runtime->Step(1.0 / 30.0);
+  EXPECT_FALSE(FindObjectsOfType<BrokenJetSystem>().empty());
+  EXPECT_FALSE(FindObjectsOfType<AerialExplosion>().empty());
+
+  drawer->Resize(640, 360);
+  drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "match_explosion.png");
+  drawer->Resize(1280, 720);
+  // Fire: orange, bright and far from the sky's and the sea's blue, round the middle.
+  const int fire = Count(p, 160, 60, 480, 300, [](const Color32& c) { return c.r > 180 && c.g > 70 && c.b < 110 && c.r > c.g; });
+  EXPECT_GT(fire, 300);
+}
+
+// The albedo bake on the software renderer, its pixels read back. Rows from
+// the bottom: slot 0's quadrant is the upper left in texture coordinates.
+class AlbedoBakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    ASSERT_NE(Drawer(), nullptr);
+    target = std::make_shared<RenderTexture>(512, 512, 0);
+    albedo = Solid(4, Color32{128, 128, 128, 255});
+    // The atlas straight over the model: red and green name the atlas place.
+    auto map = std::make_shared<Texture2D>(64, 64, true);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) map->SetPixel(x, y, Color((x + 0.5f) / 64.0f, (y + 0.5f) / 64.0f, 1.0f, 1.0f));
+    map->Apply();
+    uvMap = map;
+  }
+  void TearDown() override {
+    SystemInfo::SetGraphicsUVStartsAtTop(false);
+    Logger::Install(nullptr);
+  }
+  static std::shared_ptr<Texture2D> Solid(int size, Color32 c) {
+    auto t = std::make_shared<Texture2D>(size, size, true);
+    t->SetPixels32(std::vector<Color32>(static_cast<std::size_t>(size * size), c));
+    t->Apply();
+    return t;
+  }
+  AircraftAlbedoBaker::Params Params(std::optional<std::vector<std::shared_ptr<Texture>>> decals) const {
+    AircraftAlbedoBaker::Params p;
+    p.Target = target;
+    p.Albedo = albedo;
+    p.UvMap = uvMap;
+    p.Decals = std::move(decals);
+    return p;
+  }
+  std::vector<Color32> Pixels() const { return GraphicsDevice::ReadPixels(target); }
+  static Color32 At(const std::vector<Color32>& p, int x, int y) { return p[static_cast<std::size_t>(y * 512 + x)]; }
+  // The colours at the middle of the four quadrants: upper left, upper right, lower left, lower right.
+  static std::array<Color32, 4> Quadrants(const std::vector<Color32>& p) {
+    return {At(p, 128, 384), At(p, 384, 384), At(p, 128, 128), At(p, 384, 128)};
+  }
+
+  std::shared_ptr<RenderTexture> target;
+  std::shared_ptr<Texture> albedo, uvMap;
+  std::shared_ptr<Texture> red = Solid(8, Color32{255, 0, 0, 255}), blue = Solid(8, Color32{0, 0, 255, 255});
+};
+
+bool Same(const Color32& a, const Color32& b) { return draw::Near(a, b, 3); }
+
+TEST_F(AlbedoBakeTest, EmptySlotsLeaveTheirQuadrantsAndABakeReplacesTheOneBefore) {
+  AircraftAlbedoBaker::BakeAlbedo(Params(std::vector<std::shared_ptr<Texture>>{red, nullptr, blue, nullptr}));
+  auto q = Quadrants(Pixels());
+  const Color32 grey{128, 128, 128, 255};
+  EXPECT_TRUE(Same(q[0], {255, 0, 0, 255}));
+  EXPECT_TRUE(Same(q[1], grey));
+  EXPECT_TRUE(Same(q[2], {0, 0, 255, 255}));
+  EXPECT_TRUE(Same(q[3], grey));
+  // A second bake without decals gives its own result alone.
+  AircraftAlbedoBaker::BakeAlbedo(Params(std::nullopt));
+  for (const Color32& c : Quadrants(Pixels())) EXPECT_TRUE(Same(c, grey));
+}
+
+TEST_F(AlbedoBakeTest, ThreeDecalsLogTheErrorAndLeaveTheTarget) {
+  AircraftAlbedoBaker::BakeAlbedo(Params(std::vector<std::shared_ptr<Texture>>{red, red, red, red}));
+  const auto before = Pixels();
+  ScopedConsoleCapture console;
+  AircraftAlbedoBaker::BakeAlbedo(Params(std::vector<std::shared_ptr<Texture>>{blue, blue, blue}));
+  EXPECT_TRUE(console.Contains("param.Decals needs exactly 4 elements"));
+  EXPECT_EQ(Pixels(), before);
+  AircraftAlbedoBaker::Params noAlbedo = Params(std::nullopt);
+  noAlbedo.Albedo = nullptr;
+  AircraftAlbedoBaker::BakeAlbedo(noAlbedo);
+  EXPECT_TRUE(console.Contains("The base albedo map must be provided!"));
+  EXPECT_EQ(Pixels(), before);
+}
+
+TEST_F(AlbedoBakeTest, WithoutPaintJobAndDecalMapTheBlackStandInsChangeNothing) {
+  AircraftAlbedoBaker::Params p = Params(std::vector<std::shared_ptr<Texture>>{red, red, red, red});
+  p.UvMap = nullptr;
+  p.PaintJob = nullptr;
+  AircraftAlbedoBaker::BakeAlbedo(p);
+  for (const Color32& c : Quadrants(Pixels())) EXPECT_TRUE(Same(c, {128, 128, 128, 255}));
+  // A pattern tints the albedo, tiled twice over it.
+  auto stripes = std::make_shared<Texture2D>(2, 1, true);
+  stripes->SetPixel(0, 0, Color(0, 1, 0, 1));
+  stripes->SetPixel(1, 0, Color(0, 0, 0, 1));
+  stripes->filterMode = FilterMode::Point;
+  stripes->Apply();
+  p.PaintJob = stripes;
+  AircraftAlbedoBaker::BakeAlbedo(p);
+  const auto pixels = Pixels();
+  EXPECT_TRUE(Same(At(pixels, 64, 100), {0, 255, 0, 255}));
+  EXPECT_TRUE(Same(At(pixels, 192, 100), {128, 128, 128, 255}));
+  EXPECT_TRUE(Same(At(pixels, 320, 100), {0, 255, 0, 255}));
+}
+
+TEST_F(AlbedoBakeTest, TopAndBottomOriginDevicesPlaceSlotZeroApartAndSampleAlike) {
+  auto slotZeroViewport = [] {
+    for (const auto& c : AircraftAlbedoBaker::LastCommands().commands())
+      if (c.kind == CommandBuffer::Kind::SetViewport) return c.viewport;
+    return Rect();
+  };
+  const std::vector<std::shared_ptr<Texture>> decals{red, nullptr, blue, nullptr};
+  AircraftAlbedoBaker::BakeAlbedo(Params(decals));
+  EXPECT_EQ(slotZeroViewport().y, 256.0f);
+  const auto bottom = Pixels();
+  SystemInfo::SetGraphicsUVStartsAtTop(true);
+  AircraftAlbedoBaker::BakeAlbedo(Params(decals));
+  EXPECT_EQ(slotZeroViewport().x, 0.0f);
+  EXPECT_EQ(slotZeroViewport().y, 0.0f);
+  const auto top = Pixels();
+  EXPECT_TRUE(Same(Quadrants(top)[0], {255, 0, 0, 255}));
+  int differing = 0;
+  for (std::size_t i = 0; i < top.size(); ++i) differing += Same(top[i], bottom[i]) ? 0 : 1;
+  EXPECT_EQ(differing, 0);
 }
 
 // The HUD presented over a match frame, bound to the own jet as the match

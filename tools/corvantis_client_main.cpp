@@ -9,8 +9,20 @@
 //
 // Without --headless it draws the match: in a window, flown by the player,
 // or offscreen into the picture --screenshot names.
-//   corvantis-client --practice [--player ID] [--screenshot FILE.png [--frames N]]
+//   corvantis-client --practice [--player ID] [--eta S] [--screenshot FILE.png [--frames N]]
 //   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
+//   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR]
+//   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR] --find-match
+//                    [--latency MS] [--loss PERCENT] [--linger S]
+//
+// --backend runs the account flow against the game backend (TLS, checked
+// against the CA in --ca) and prints one line: "created" or "logged in",
+// the player id and both balances. --data holds the credentials file and
+// the configuration cache (default: ~/.local/share/corvantis). With
+// --find-match the device then queues for a match and plays the one the
+// backend's match-found push brings (its host, port, id and roster), tuned
+// by the configuration document loaded at login; it prints "LOGIN" and
+// "MATCHMAKING" lines first.
 //
 // Drawn (no --headless) or with --screen, the device shows the match screen
 // (countdown, HUD, kill feed, respawn and end screens), flown through the
@@ -25,7 +37,8 @@
 // human ids take the first seats), with the convoy's travel time in the
 // configuration, and writes next to it the answers a scripted backend gives
 // (getMatchInfo.hex, endMatch.hex: a lootbox for the player of the given
-// slot).
+// slot), and the documents alone as corvantis.json (the configuration a
+// backend serves the devices).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +60,8 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
+#include "tools/headless_login.h"
+#include "tools/headless_match.h"
 #include "hud/screens/match_view_controller.h"
 #include "tools/match_screen_session.h"
 #include "tools/match_view.h"
@@ -107,6 +122,7 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
     }
   }
   std::ofstream(dir + "/roster.bin", std::ios::binary) << roster.SerializeAsString();
+  std::ofstream(dir + "/corvantis.json", std::ios::binary) << roster.config();
   std::ofstream(dir + "/getMatchInfo.hex") << Hex(roster.SerializeAsString());
   std::ofstream(dir + "/endMatch.hex") << Hex(end.SerializeAsString());
   return 0;
@@ -159,61 +175,38 @@ class ClientProbe final : public Component {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  auto args = ParseArgs(argc, argv);
-  if (args.count("--write-backend")) return WriteBackend(args);
-  const auto drawing = draw::ParseDrawOptions(argc, argv);
-  if (!drawing.error.empty()) {
-    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
-    return 2;
+// False, having said why, without --backend HOST:PORT and --ca FILE.
+bool ReadLoginOptions(std::map<std::string, std::string>& args, HeadlessLoginOptions& options) {
+  const std::string backend = args["--backend"];
+  const auto colon = backend.rfind(':');
+  if (colon == std::string::npos || colon == 0 || !args.count("--ca")) {
+    std::fprintf(stderr, "corvantis-client: --backend HOST:PORT and --ca FILE are required\n");
+    return false;
   }
-  const bool practice = args.count("--practice") > 0;
-  const bool scriptedKeys = args.count("--scripted-keys") > 0;
-  const bool withScreen = !drawing.headless || args.count("--screen") > 0 || scriptedKeys;
-  if (practice) {
-    if (!args.count("--player")) args["--player"] = "p1";
-    if (!args.count("--match")) args["--match"] = args["--player"];
-  }
-  for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
-    if (!args.count(required) && !(practice && std::string(required) != "--player" && std::string(required) != "--match")) {
-      std::fprintf(stderr, "corvantis-client: %s is required\n", required);
-      return 2;
-    }
-
-  Logger::Install(std::make_shared<ConsoleLogger>());
-  MatchData matchData;
-  matchData.matchType = MatchType::Online;
-  matchData.host = args["--host"];
-  matchData.port = args.count("--port") ? std::atoi(args["--port"].c_str()) : 0;
-  matchData.matchId = args["--match"];
-  protos::GetMatchInfoResponse roster;
-  if (practice && !args.count("--roster")) {
-    // The embedded backend's seats for this player, the others computer-flown.
-    protos::GetMatchInfoArgs request;
-    request.set_matchid(args["--match"]);
-    roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
-    for (auto& player : *roster.mutable_matchinfo()->mutable_players())
-      if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
+  options.host = backend.substr(0, colon);
+  options.port = std::atoi(backend.c_str() + colon + 1);
+  options.caFile = args["--ca"];
+  if (args.count("--data")) {
+    options.dataFolder = args["--data"];
   } else {
-    std::ifstream rosterFile(args["--roster"], std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
-    if (!rosterFile || !roster.ParseFromString(bytes)) {
-      std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
-      return 2;
-    }
+    const char* home = std::getenv("HOME");
+    options.dataFolder = std::string(home ? home : ".") + "/.local/share/corvantis";
   }
-  if (practice) {
-    matchData.matchType = MatchType::Offline;
-    if (args.count("--eta")) {
-      Json config = Json::parse(roster.config(), nullptr, false);
-      if (!config.is_object()) config = Json::object();
-      config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
-      roster.set_config(config.dump());
-    }
-  }
-  matchData.matchInfo = roster.matchinfo();
-  const std::string playerId = args["--player"];
+  return true;
+}
 
+int HeadlessLogin(std::map<std::string, std::string>& args) {
+  HeadlessLoginOptions options;
+  if (!ReadLoginOptions(args, options)) return 2;
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  const HeadlessLoginOutcome outcome = RunHeadlessLogin(options);
+  Print(outcome.line);
+  return outcome.exitCode;
+}
+
+// Joins the match and plays it to its end; the exit code of the run.
+int PlayMatch(MatchData& matchData, const std::string& playerId, const std::string& config,
+              const draw::DrawOptions& drawing, std::map<std::string, std::string>& args) {
   if (args.count("--latency")) {
     const auto ms = static_cast<std::uint32_t>(std::atoi(args["--latency"].c_str()));
     Client::DebugSettings.simulateLatency = true;
@@ -225,6 +218,8 @@ int main(int argc, char** argv) {
     Client::DebugSettings.simulatedPacketLossChance = static_cast<std::uint32_t>(std::atoi(args["--loss"].c_str()));
   }
 
+  const bool scriptedKeys = args.count("--scripted-keys") > 0;
+  const bool withScreen = !drawing.headless || args.count("--screen") > 0 || scriptedKeys;
   PrintingViews views;
   int code = 1;
   {
@@ -238,7 +233,7 @@ int main(int argc, char** argv) {
     if (withScreen) {
       MatchScreenSession::Options screenOptions;
       screenOptions.playerId = playerId;
-      screenOptions.config = roster.config();
+      screenOptions.config = config;
       screenOptions.onHangar = [](const InMemoryCacheCollection& caches) {
         Print(Format("CACHES xp={0} soft={1} hard={2} wins={3} losses={4} energy={5}", caches.Player->XP(),
                      caches.Player->SoftCurrency(), caches.Player->HardCurrency(), caches.Player->Wins(),
@@ -252,7 +247,7 @@ int main(int argc, char** argv) {
     // for pictures the computer does.
     options.computerPilotsOwnJet = !drawing.drawsToWindow() && !scriptedKeys;
     // The same documents the server loads, so that both tune the match alike.
-    options.config = roster.config();
+    options.config = config;
     MatchControllerClient* controller = nullptr;
     SceneManager::RegisterScene("MatchScene", [&](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, playerId, options);
@@ -292,21 +287,103 @@ int main(int argc, char** argv) {
       // In a window the screen's popup leads back to the hangar.
       if (!ended && !window) Application::Quit(1);
     });
-    if (session) {
+    // The match screen starts the device match itself; the HUD's template
+    // carries its key, mouse and gamepad bindings.
+    bool started = true;
+    auto start = [&] {
+      if (!session) {
+        controller->Initialize(&views, {playerId, "", "Automatic"});
+        return;
+      }
       MatchView::Dress(*controller, matchData.matchInfo);
-      if (!session->Present()) return 1;
-      // The HUD's template carries its key, mouse and gamepad bindings.
+      started = session->Present();
       GameObject* desk = GameObject::Create("Desk");
       desk->AddComponent<ScreenProbe>()->session = session.get();
       if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
-    } else {
-      controller->Initialize(&views, {playerId, "", "Automatic"});
-    }
+      if (!started) Application::Quit(1);
+    };
     if (drawing.headless) {
-      code = runtime.Run();
+      start();
+      code = started ? runtime.Run() : 1;
     } else {
-      code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis") : draw::RunOffscreen(runtime, drawing);
+      // Set up once the drawing device exists: the jets' paint is baked on it.
+      auto ready = [&] {
+        if (!session) MatchView::Dress(*controller, matchData.matchInfo);
+        start();
+      };
+      code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis", ready)
+                                     : draw::RunOffscreen(runtime, drawing, ready);
     }
   }
   return code;
+}
+
+int main(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  if (args.count("--write-backend")) return WriteBackend(args);
+  if (args.count("--backend") && !args.count("--find-match")) return HeadlessLogin(args);
+  const auto drawing = draw::ParseDrawOptions(argc, argv);
+  if (!drawing.error.empty()) {
+    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
+    return 2;
+  }
+  if (args.count("--find-match")) {
+    HeadlessLoginOptions login;
+    if (!ReadLoginOptions(args, login)) return 2;
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    HeadlessMatch found;
+    bool loggedIn = false;
+    const HeadlessLoginOutcome outcome = RunHeadlessLogin(login, [&](HeadlessSession& session) {
+      loggedIn = true;
+      return FindMatchOnline(session, found, Print);
+    });
+    // A login that failed still says so on its LOGIN line.
+    Print(loggedIn ? outcome.line : "LOGIN " + outcome.line);
+    if (outcome.exitCode != 0) return outcome.exitCode;
+    return PlayMatch(found.matchData, found.playerId, found.config, drawing, args);
+  }
+  const bool practice = args.count("--practice") > 0;
+  if (practice) {
+    if (!args.count("--player")) args["--player"] = "p1";
+    if (!args.count("--match")) args["--match"] = args["--player"];
+  } else {
+    for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
+      if (!args.count(required)) {
+        std::fprintf(stderr, "corvantis-client: %s is required\n", required);
+        return 2;
+      }
+  }
+
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  MatchData matchData;
+  matchData.matchType = practice ? MatchType::Offline : MatchType::Online;
+  matchData.host = args["--host"];
+  matchData.port = args.count("--port") ? std::atoi(args["--port"].c_str()) : 0;
+  matchData.matchId = args["--match"];
+  protos::GetMatchInfoResponse roster;
+  if (practice && !args.count("--roster")) {
+    // The embedded backend's seats for this player, the others computer-flown.
+    protos::GetMatchInfoArgs request;
+    request.set_matchid(args["--match"]);
+    roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
+    for (auto& player : *roster.mutable_matchinfo()->mutable_players())
+      if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
+  } else {
+    std::ifstream rosterFile(args["--roster"], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
+    if (!rosterFile || !roster.ParseFromString(bytes)) {
+      std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
+      return 2;
+    }
+  }
+  if (practice && args.count("--eta")) {
+    Json config = Json::parse(roster.config(), nullptr, false);
+    if (!config.is_object()) config = Json::object();
+    config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
+    roster.set_config(config.dump());
+  }
+  matchData.matchInfo = roster.matchinfo();
+  const std::string playerId = args["--player"];
+
+  return PlayMatch(matchData, playerId, roster.config(), drawing, args);
 }

@@ -1,6 +1,7 @@
 // The game client. It draws its boot into a window; `--headless` runs the
 // boot with no window and prints what it did; `--screenshot FILE.png
 // [--frames N] [--size WxH]` draws offscreen and writes the picture.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,11 +13,13 @@
 #include "platform/draw/draw_loop.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
+#include "tools/client_configs.h"
 
 namespace {
 
 // Stands in for the boot component until the application shell exists: it
-// persists across loads, counts frames and asks to quit after a few.
+// persists across loads, holds the configuration collection the session
+// hands on, counts frames and asks to quit after a few.
 class BootProbe : public cv::Component {
  public:
   explicit BootProbe(int framesToRun) : framesToRun_(framesToRun) {}
@@ -27,6 +30,8 @@ class BootProbe : public cv::Component {
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Settings::Load();
     cv::Console::Log("corvantis: player settings loaded: " + cv::Settings::Describe());
+    cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
+                                static_cast<std::int32_t>(configs_.collection.RemoteConfigurables().size())));
   }
   void Start() override {
     StartRoutine(Heartbeat());
@@ -48,6 +53,8 @@ class BootProbe : public cv::Component {
   }
   int framesToRun_;
   int ticks_ = 0;
+  // Filled by the configuration documents once a session logs in.
+  cv::ClientConfigs configs_;
 };
 
 }  // namespace

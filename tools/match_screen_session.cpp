@@ -42,7 +42,6 @@ void Say(const std::string& line) {
 struct MatchScreenSession::Parts {
   MetagameConfigCollection configs;
   PurchasableData purchasables;
-  JetHealthData playerHealth{"PlayerHealth"};
   LootboxCollection lootboxes;
   LeagueCollection leagues;
   FlagCollection flags;
@@ -71,10 +70,9 @@ MatchScreenSession::MatchScreenSession(MatchData& matchData, Options options)
   items.DirectPurchases.Add(MatchViewController::InstantRespawnProductId, respawn);
   p.purchasables.Load(items);
   p.configs.purchasableData.Set(&p.purchasables);
-  p.configs.playerHealthData.Set(&p.playerHealth);
   // The same documents as the match scene, so the respawn screen counts its time.
   const OrderedJson documents = OrderedJson::parse(options_.config.empty() ? "{}" : options_.config, nullptr, false);
-  if (documents.is_object()) p.playerHealth.LoadFrom(documents);
+  if (documents.is_object()) p.configs.playerHealthData.LoadFrom(documents);
 }
 
 MatchScreenSession::~MatchScreenSession() {

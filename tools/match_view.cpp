@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "combat/convoy/ship.h"
+#include "combat/assembly/device_jet_model.h"
 #include "combat/jets/jet_system.h"
+#include "combat/match/device_match_scene.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "platform/draw/stand_in_art.h"
 #include "platform/render/camera.h"
@@ -16,17 +18,6 @@
 namespace cv {
 
 using draw::StandInArt;
-
-void ChaseCamera::LateUpdate() {
-  Transform* t = target.Get();
-  if (!t) return;
-  const Vector3 wanted = t->position() - t->forward() * distance + t->up() * height;
-  const float dt = Time::unscaledDeltaTime();
-  const float k = !placed_ || follow <= 0.0f ? 1.0f : 1.0f - std::exp(-follow * dt);
-  placed_ = true;
-  transform()->SetPosition(Vector3::Lerp(transform()->position(), wanted, k));
-  transform()->LookAt(t->position() + t->forward() * lookAhead, t->up());
-}
 
 namespace {
 
@@ -46,7 +37,8 @@ Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchI
   light->intensity = 1.0f;
   sun->transform()->SetRotation(Quaternion::Euler(50.0f, -30.0f, 0.0f));
 
-  GameObject* sea = add("Sea");
+  auto* assets = controller.GetComponent<DeviceMatchAssets>();
+  GameObject* sea = assets && assets->sea ? assets->sea.Get() : add("Sea");
   StandInArt::AddModel("Water", sea->transform(), StandInArt::Sea(80000.0f), StandInArt::Lit(Color(0.12f, 0.32f, 0.48f)));
   // A ring of clouds over the arena, the same in every match.
   GameObject* clouds = add("Clouds");
@@ -68,37 +60,26 @@ Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchI
     if (!body) continue;
     const bool own = i == controller.playerJetIndex;
     const Team team = jet->GetTeamComponent() ? jet->GetTeamComponent()->team : Team::None;
-    StandInArt::AddModel("StandInModel", body, StandInArt::Jet(StandInArt::SlotOf(roster.players(i).aircraftid())),
-                         StandInArt::Lit(TeamColour(team, own)));
-    // A contrail from each afterburner.
-    if (visuals)
-      for (const auto& slot : visuals->afterburners)
-        if (Transform* at = slot.Get()) {
-          auto* trail = at->gameObject()->AddComponent<TrailRenderer>();
-          trail->time = 0.5f;
-          trail->startWidth = 0.6f;
-          trail->endWidth = 0.05f;
-          trail->startColor = Color(1, 1, 1, 0.45f);
-          trail->endColor = Color(1, 1, 1, 0.0f);
-        }
+    // The body of every level of detail; the model's own (baked) material
+    // takes the team's colour as an override.
+    const MeshPtr mesh = StandInArt::Jet(StandInArt::SlotOf(roster.players(i).aircraftid()));
+    MaterialPropertyBlock tint;
+    tint.SetColor("_Color", TeamColour(team, own));
+    bool dressed = false;
+    for (MeshFilter* filter : jet->gameObject()->GetComponentsInChildren<MeshFilter>(true))
+      if (filter->gameObject()->name() == DeviceJetModel::BodyNode && !filter->sharedMesh) {
+        filter->sharedMesh = mesh;
+        if (auto* renderer = filter->GetComponent<MeshRenderer>()) renderer->SetPropertyBlock(tint);
+        dressed = true;
+      }
+    if (!dressed) StandInArt::AddModel("StandInModel", body, mesh, StandInArt::Lit(TeamColour(team, own)));
   }
   auto shipMaterial = StandInArt::Lit(Color(0.75f, 0.75f, 0.78f));
   auto shipMesh = StandInArt::Ship();
   for (const auto& ship : controller.ships)
     if (Ship* s = ship.Get()) StandInArt::AddModel("StandInHull", s->transform(), shipMesh, shipMaterial);
 
-  GameObject* eye = add("MatchCamera");
-  auto* camera = eye->AddComponent<Camera>();
-  camera->isMainCamera = true;
-  camera->clearFlags = CameraClearFlags::Skybox;
-  camera->farClipPlane = 40000.0f;
-  camera->nearClipPlane = 0.5f;
-  auto* chase = eye->AddComponent<ChaseCamera>();
-  if (JetSystemsController* own = controller.playerJet.Get()) {
-    GameplayAircraftVisualsController* visuals = own->GetAircraftVisualsController();
-    chase->target = visuals && visuals->GetJetTransform() ? visuals->GetJetTransform() : own->transform();
-  }
-  return camera;
+  return assets ? assets->matchCamera.Get() : nullptr;
 }
 
 }  // namespace cv

@@ -2,10 +2,6 @@
 
 namespace cv {
 
-void from_json(const Json& j, ConstantsConfig& c) {
-  c.MinSoftValueToConfirmPurchase = j.value("MinSoftValueToConfirmPurchase", c.MinSoftValueToConfirmPurchase);
-  c.MinHardValueToConfirmPurchase = j.value("MinHardValueToConfirmPurchase", c.MinHardValueToConfirmPurchase);
-  c.ForceReconnectSeconds = j.value("ForceReconnectSeconds", c.ForceReconnectSeconds);
-}
+CV_JSON_READ_FIELDS(ConstantsConfig, MinSoftValueToConfirmPurchase, MinHardValueToConfirmPurchase, ForceReconnectSeconds)
 
 }  // namespace cv

@@ -1,8 +1,8 @@
 #pragma once
 // The game's shared constants: the upgrade part names the jets and the
-// catalogues use, and the remotely configured values the client reads (the
-// purchase confirmation thresholds, the reconnect delay). One record for
-// the match side and the client alike.
+// catalogues use, the fixed consumable ids, and the remotely configured
+// values the client reads (the purchase confirmation thresholds, the
+// reconnect delay). One record for the match side and the client alike.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,8 +15,8 @@ struct ConstantsConfig {
   std::int64_t MinSoftValueToConfirmPurchase = 0;
   std::int64_t MinHardValueToConfirmPurchase = 0;
   std::int32_t ForceReconnectSeconds = 0;
-  friend void from_json(const Json& j, ConstantsConfig& c);
 };
+void from_json(const OrderedJson& j, ConstantsConfig& c);
 
 class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {
  public:
@@ -26,6 +26,12 @@ class ConstantsData : public RemoteConfigurableData<ConstantsConfig> {
   static constexpr std::string_view TurboPart = "turbo";
   static constexpr std::string_view WeaponsPart = "weapons";
   static constexpr std::string_view WingsPart = "wings";
+  // Consumable ids of the four enhancements and of the standard missile.
+  static constexpr std::string_view DoubleDamageEnhancement = "attack_double_damage";
+  static constexpr std::string_view HalfDamageEnhancement = "defense_half_damage";
+  static constexpr std::string_view SmallHealEnhancement = "heal_small";
+  static constexpr std::string_view BigHealEnhancement = "heal_big";
+  static constexpr std::string_view FixedConsumableMissile = "missile_default";
 
   explicit ConstantsData(std::string configKey = "Constants", ConstantsConfig authored = {})
       : RemoteConfigurableData(std::move(configKey), authored) {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/render/sprite.h"
+#include "platform/scene/data_asset.h"
 
 namespace cv {
 
@@ -21,7 +22,7 @@ struct LeagueData {
   std::string NameLocalized() const;
 };
 
-class LeagueCollection {
+class LeagueCollection : public DataAsset {
  public:
   // The tiers in tier order.
   std::vector<LeagueData> leagues;

@@ -96,6 +96,13 @@ TEST(ClanUtilsTest, RandomBadgeDrawsFromTheCatalogue) {
     EXPECT_TRUE(badges.Symbols.count(badge.Symbol)) << badge.Symbol;
     EXPECT_EQ(badge.ShapeColor.size(), 6u);
   }
+  // An authored colour list replaces the default; an empty one gives no colour.
+  ClanBadgeCollection authored = Badges(3, 2);
+  authored.Colors = {"123456"};
+  EXPECT_EQ(ClanUtils::RandomizeBadge(authored).ShapeColor, "123456");
+  EXPECT_EQ(ClanUtils::GenerateBadgeFromClanId("zzzzzzzz-00000002-x00000003", authored).ShapeColor, "123456");
+  authored.Colors.clear();
+  EXPECT_EQ(ClanUtils::RandomizeBadge(authored).ShapeColor, "");
 }
 
 TEST(PurchaseUtilsTest, ConfirmationStartsStrictlyAboveTheThreshold) {

@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "app/text/localization.h"
-#include "platform/math/math_json.h"
 #include "platform/text/format.h"
 
 namespace cv {
 
 namespace {
-
-template <typename T>
-void Read(const OrderedJson& j, const char* name, T& out) {
-  json_detail::Read(j, name, out);
-}
 
 std::string Trim(std::string text) {
   const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -44,17 +38,8 @@ SpritePtr Rank::Sprite() const {
   return sprite;
 }
 
-void from_json(const OrderedJson& j, Rank& r) {
-  Read(j, "Id", r.Id);
-  Read(j, "Name", r.Name);
-  Read(j, "Abbreviation", r.Abbreviation);
-  Read(j, "GradeNumber", r.GradeNumber);
-  Read(j, "XpNeeded", r.XpNeeded);
-  Read(j, "Major", r.Major);
-  Read(j, "HardCurrencyReward", r.HardCurrencyReward);
-  Read(j, "SoftCurrencyReward", r.SoftCurrencyReward);
-  Read(j, "TierUnlock", r.TierUnlock);
-}
+CV_JSON_READ_FIELDS(Rank, Id, Name, Abbreviation, GradeNumber, XpNeeded, Major, HardCurrencyReward, SoftCurrencyReward,
+                    TierUnlock)
 
 const Rank* RankData::GetByIndex(std::int32_t index) const {
   if (index < 0 || index >= static_cast<std::int32_t>(Ranks().size())) return nullptr;
@@ -118,41 +103,13 @@ const Rank* RankData::GetRankThatUnlocksTier(std::int32_t tier) const {
   return nullptr;
 }
 
-void from_json(const OrderedJson& j, RatingConfig& c) {
-  Read(j, "firstDisplayBattleAmount", c.firstDisplayBattleAmount);
-  Read(j, "maxDisplayAmount", c.maxDisplayAmount);
-  Read(j, "battleAmountIncrement", c.battleAmountIncrement);
-}
-
-void from_json(const OrderedJson& j, CreateClanConfig& c) { Read(j, "MinRankIndex", c.MinRankIndex); }
-void from_json(const OrderedJson& j, JoinClanConfig& c) { Read(j, "MinRankIndex", c.MinRankIndex); }
-
-void from_json(const OrderedJson& j, PrivacyConfig& c) {
-  Read(j, "Name", c.Name);
-  Read(j, "Key", c.Key);
-  Read(j, "Index", c.Index);
-}
-
-void from_json(const OrderedJson& j, LanguageConfig& c) {
-  Read(j, "Name", c.Name);
-  Read(j, "Key", c.Key);
-  Read(j, "Value", c.Value);
-}
-
-void from_json(const OrderedJson& j, RoleConfig& c) {
-  Read(j, "Name", c.Name);
-  Read(j, "Key", c.Key);
-  Read(j, "Index", c.Index);
-}
-
-void from_json(const OrderedJson& j, ClanConfig& c) {
-  Read(j, "CreateClan", c.CreateClan);
-  Read(j, "JoinClan", c.JoinClan);
-  Read(j, "MaxMembers", c.MaxMembers);
-  Read(j, "PrivacyFilters", c.PrivacyFilters);
-  Read(j, "Languages", c.Languages);
-  Read(j, "Roles", c.Roles);
-}
+CV_JSON_READ_FIELDS(RatingConfig, firstDisplayBattleAmount, maxDisplayAmount, battleAmountIncrement)
+CV_JSON_READ_FIELDS(CreateClanConfig, MinRankIndex)
+CV_JSON_READ_FIELDS(JoinClanConfig, MinRankIndex)
+CV_JSON_READ_FIELDS(PrivacyConfig, Name, Key, Index)
+CV_JSON_READ_FIELDS(LanguageConfig, Name, Key, Value)
+CV_JSON_READ_FIELDS(RoleConfig, Name, Key, Index)
+CV_JSON_READ_FIELDS(ClanConfig, CreateClan, JoinClan, MaxMembers, PrivacyFilters, Languages, Roles)
 
 const RoleConfig* ClanData::GetRoleByIndex(std::int32_t index) const {
   const auto& roles = Roles();
@@ -169,36 +126,16 @@ bool ClanData::CanRolePromoteOther(std::int32_t roleIndex, std::int32_t otherRol
   return IsHighestRole(roleIndex) || (roleIndex >= viceCommanderRoleIndex && roleIndex - otherRoleIndex > 1);
 }
 
-void from_json(const OrderedJson& j, ClanWarsLeagueConfig& c) {
-  Read(j, "Name", c.Name);
-  Read(j, "Level", c.Level);
-  Read(j, "Bonus", c.Bonus);
-}
-
-void from_json(const OrderedJson& j, ClanWarsEligibility& c) {
-  Read(j, "MinActiveMembers", c.MinActiveMembers);
-  Read(j, "MembersLastLoginDays", c.MembersLastLoginDays);
-}
-
-void from_json(const OrderedJson& j, ClanWarsConfig& c) {
-  Read(j, "Leagues", c.Leagues);
-  Read(j, "MinutesBeforeToShowCountdown", c.MinutesBeforeToShowCountdown);
-  Read(j, "CacheTimeInSeconds", c.CacheTimeInSeconds);
-  Read(j, "Eligibility", c.Eligibility);
-  Read(j, "Penalty", c.Penalty);
-  Read(j, "NotificationHoursBeforeEnd", c.NotificationHoursBeforeEnd);
-}
+CV_JSON_READ_FIELDS(ClanWarsLeagueConfig, Name, Level, Bonus)
+CV_JSON_READ_FIELDS(ClanWarsEligibility, MinActiveMembers, MembersLastLoginDays)
+CV_JSON_READ_FIELDS(ClanWarsConfig, Leagues, MinutesBeforeToShowCountdown, CacheTimeInSeconds, Eligibility, Penalty,
+                    NotificationHoursBeforeEnd)
 
 float ClanWarsData::GetClanLeagueBonus(std::string_view league) const {
   const ClanWarsLeagueConfig* entry = Leagues().Find(league.empty() ? std::string_view(LeagueBronze) : league);
   return entry ? entry->Bonus : 0.0f;
 }
 
-void from_json(const OrderedJson& j, EnergyConfig& c) {
-  Read(j, "MaxCharges", c.MaxCharges);
-  Read(j, "ChargesPerMatch", c.ChargesPerMatch);
-  Read(j, "FreeRechargeDurationSeconds", c.FreeRechargeDurationSeconds);
-  Read(j, "RefillPurchaseId", c.RefillPurchaseId);
-}
+CV_JSON_READ_FIELDS(EnergyConfig, MaxCharges, ChargesPerMatch, FreeRechargeDurationSeconds, RefillPurchaseId)
 
 }  // namespace cv

@@ -2,36 +2,13 @@
 
 #include "app/log/logger.h"
 #include "app/time/app_date_time.h"
-#include "platform/math/math_json.h"
 
 namespace cv {
 
-namespace {
-template <typename T>
-void Read(const OrderedJson& j, const char* name, T& out) {
-  json_detail::Read(j, name, out);
-}
-}  // namespace
-
-void from_json(const OrderedJson& j, LeagueSchedule& s) {
-  Read(j, "BaseStart", s.BaseStart);
-  Read(j, "Duration", s.Duration);
-}
-
-void from_json(const OrderedJson& j, LeagueDivisionConfig& c) {
-  Read(j, "SoftCurrencyPromotionReward", c.SoftCurrencyPromotionReward);
-}
-
-void from_json(const OrderedJson& j, LeagueTierConfig& c) {
-  Read(j, "Id", c.Id);
-  Read(j, "Divisions", c.Divisions);
-  Read(j, "SoftCurrencyMatchBonus", c.SoftCurrencyMatchBonus);
-}
-
-void from_json(const OrderedJson& j, LeagueConfig& c) {
-  Read(j, "Schedule", c.Schedule);
-  Read(j, "Leagues", c.Leagues);
-}
+CV_JSON_READ_FIELDS(LeagueSchedule, BaseStart, Duration)
+CV_JSON_READ_FIELDS(LeagueDivisionConfig, SoftCurrencyPromotionReward)
+CV_JSON_READ_FIELDS(LeagueTierConfig, Id, Divisions, SoftCurrencyMatchBonus)
+CV_JSON_READ_FIELDS(LeagueConfig, Schedule, Leagues)
 
 League LeaguesData::MakeLeague(const std::vector<LeagueTierConfig>& tiers, std::int32_t tierIndex,
                                std::int32_t divisionIndex) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/purchase_info.h"
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"
@@ -61,18 +62,6 @@ struct MetagamePendingDelivery {
 
   // Until ReadyAt by the trusted clock; zero once it has passed, never negative.
   TimeSpan TimeRemaining() const;
-};
-
-// An upgrade id: aircraft id, part name and level joined by ":".
-struct AircraftUpgradeInfo {
-  std::string AircraftId;
-  std::string AircraftPart;
-  std::int32_t Level = 0;
-
-  // None when the id has fewer than three pieces or its third is not a
-  // 32-bit integer; pieces after the third are ignored.
-  static std::optional<AircraftUpgradeInfo> FromId(std::string_view upgradeId);
-  std::string ToId() const;
 };
 
 // The closed set of lootbox qualities; instances compare by identity.

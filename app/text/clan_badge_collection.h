@@ -2,24 +2,24 @@
 // The clan badge catalogue authored with the scenes: shape and symbol
 // images in their authored order, lookups by image name, and the 12 badge
 // colours.
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/render/sprite.h"
+#include "platform/scene/data_asset.h"
 
 namespace cv {
 
-class ClanBadgeCollection {
+class ClanBadgeCollection : public DataAsset {
  public:
   std::vector<SpritePtr> shapeSprites;
   std::vector<SpritePtr> symbolSprites;
   std::map<std::string, SpritePtr> Shapes;
   std::map<std::string, SpritePtr> Symbols;
-  // Six hexadecimal digits, no "#".
-  static constexpr std::array<const char*, 12> Colors = {"727272", "FFFFFF", "40BEFF", "40FFDD", "6EFF8B", "FFDE60",
-                                                         "FFA54F", "FF6555", "FF6A99", "B458FF", "9275FF", "6796FF"};
+  // Six hexadecimal digits, no "#"; the asset may author its own list.
+  std::vector<std::string> Colors = {"727272", "FFFFFF", "40BEFF", "40FFDD", "6EFF8B", "FFDE60",
+                                     "FFA54F", "FF6555", "FF6A99", "B458FF", "9275FF", "6796FF"};
 
   // Builds the lookups from the lists, in order. A repeated name is an
   // authoring fault: false (logged), the first image keeping the name.

@@ -64,8 +64,9 @@ std::string NameAt(const std::vector<SpritePtr>& sprites, std::size_t index) {
 }
 
 ClanBadgeInfo Build(const ClanBadgeCollection& badges, std::size_t shape, std::size_t symbol, std::size_t color) {
-  return {NameAt(badges.shapeSprites, shape), ClanBadgeCollection::Colors[color % ClanBadgeCollection::Colors.size()],
-          NameAt(badges.symbolSprites, symbol)};
+  // An asset authored without colours gives no colour rather than a fault.
+  const std::string shapeColor = badges.Colors.empty() ? std::string() : badges.Colors[color % badges.Colors.size()];
+  return {NameAt(badges.shapeSprites, shape), shapeColor, NameAt(badges.symbolSprites, symbol)};
 }
 
 }  // namespace
@@ -74,13 +75,13 @@ ClanBadgeInfo ClanUtils::GenerateBadgeFromClanId(std::string_view clanId, const 
   const std::uint32_t a = HexSlice(clanId, 0), b = HexSlice(clanId, 9), c = HexSlice(clanId, 19);
   const std::size_t shapes = badges.Shapes.empty() ? 1 : badges.Shapes.size();
   const std::size_t symbols = badges.Symbols.empty() ? 1 : badges.Symbols.size();
-  return Build(badges, a % shapes, b % symbols, c % ClanBadgeCollection::Colors.size());
+  return Build(badges, a % shapes, b % symbols, c);
 }
 
 ClanBadgeInfo ClanUtils::RandomizeBadge(const ClanBadgeCollection& badges) {
   const int shape = Random::Range(0, static_cast<int>(badges.shapeSprites.size()));
   const int symbol = Random::Range(0, static_cast<int>(badges.symbolSprites.size()));
-  const int color = Random::Range(0, static_cast<int>(ClanBadgeCollection::Colors.size()));
+  const int color = Random::Range(0, static_cast<int>(badges.Colors.size()));
   return Build(badges, static_cast<std::size_t>(shape), static_cast<std::size_t>(symbol), static_cast<std::size_t>(color));
 }
 

@@ -26,24 +26,27 @@ GameplayAircraftVisualContainer* Container(const char* name, Transform* parent, 
 
 }  // namespace
 
+GameplayAircraftVisualsController* JetFactory::BuildDefaultModel(GameObject& root) {
+  auto* visuals = root.AddComponent<GameplayAircraftVisualsController>();
+  auto* jet = GameObject::Create("Jet", root.transform());
+  auto* colliderObject = GameObject::Create("Collider", jet->transform());
+  colliderObject->SetLayer(PhysicsLayer::Plane);
+  auto* collider = colliderObject->AddComponent<CapsuleCollider>();
+  collider->SetRadius(1.5f);
+  collider->SetHeight(10.0f);
+  collider->SetDirection(2);
+  collider->SetIsTrigger(true);
+  visuals->jetCollisionReference = colliderObject->AddComponent<CollisionReference>();
+  visuals->jetTransform = jet->transform();
+  visuals->gunPortsContainer = Container("GunPort", jet->transform(), {{-1.5f, 0.0f, 3.0f}, {1.5f, 0.0f, 3.0f}});
+  visuals->missilePortsContainer = Container("MissilePort", jet->transform(), {{-2.0f, -0.5f, 0.0f}, {2.0f, -0.5f, 0.0f}});
+  visuals->afterburnerContainer = Container("Afterburner", jet->transform(), {{0.0f, 0.0f, -5.0f}});
+  visuals->breakParticlesContainer = Container("Break", jet->transform(), {});
+  return visuals;
+}
+
 void JetFactory::RegisterTemplates(const BulletData* bulletData) {
-  Templates::Register(DefaultModelTemplate, [](GameObject& root) {
-    auto* visuals = root.AddComponent<GameplayAircraftVisualsController>();
-    auto* jet = GameObject::Create("Jet", root.transform());
-    auto* colliderObject = GameObject::Create("Collider", jet->transform());
-    colliderObject->SetLayer(PhysicsLayer::Plane);
-    auto* collider = colliderObject->AddComponent<CapsuleCollider>();
-    collider->SetRadius(1.5f);
-    collider->SetHeight(10.0f);
-    collider->SetDirection(2);
-    collider->SetIsTrigger(true);
-    visuals->jetCollisionReference = colliderObject->AddComponent<CollisionReference>();
-    visuals->jetTransform = jet->transform();
-    visuals->gunPortsContainer = Container("GunPort", jet->transform(), {{-1.5f, 0.0f, 3.0f}, {1.5f, 0.0f, 3.0f}});
-    visuals->missilePortsContainer = Container("MissilePort", jet->transform(), {{-2.0f, -0.5f, 0.0f}, {2.0f, -0.5f, 0.0f}});
-    visuals->afterburnerContainer = Container("Afterburner", jet->transform(), {{0.0f, 0.0f, -5.0f}});
-    visuals->breakParticlesContainer = Container("Break", jet->transform(), {});
-  });
+  Templates::Register(DefaultModelTemplate, [](GameObject& root) { BuildDefaultModel(root); });
   Templates::Register(DefaultBulletTemplate, [bulletData](GameObject& root) {
     root.SetLayer(PhysicsLayer::Bullet);
     auto* sphere = root.AddComponent<SphereCollider>();
@@ -115,6 +118,7 @@ GameObject* JetFactory::CreateJet(const JetSpec& jetSpec) const {
 
   ApplyRole(*jet, jetSpec.role, context_.router, jetSpec.peerId, context_.echoBulletsForPlayers);
 
+  if (presentation_) presentation_(*jet, jetSpec);
   controller->Setup(jetSpec.data);
   if (jetSpec.data) health->Initialize(jetSpec.data->totalAttributes.Durability, context_.lives);
 

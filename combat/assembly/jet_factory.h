@@ -5,6 +5,7 @@
 // above jets/, weapons/, health/, sync/ and ai/, which it puts together, so
 // that none of them needs another's assembly. See combat/README.md.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,11 @@ struct JetAssemblyContext {
   RandomSource* random = nullptr;  // the pilots' draws; process-wide when unset
 };
 
+struct JetSpec;
+// Adds a jet's presentation (its animation, the own jet's camera) before the
+// jet is set up; the device's match scene has one, the server none.
+using JetPresentation = std::function<void(GameObject& jet, const JetSpec& spec)>;
+
 struct JetSpec {
   std::int32_t jetIndex = 0;  // roster index
   Team team = Team::None;
@@ -81,10 +87,14 @@ class JetFactory {
   // bullet (a small trigger sphere on layer "Bullet"). Scenes may register
   // their own under other names and point the data at them.
   static void RegisterTemplates(const BulletData* bulletData);
+  // The plain gameplay model's hierarchy under `root` (RegisterTemplates'
+  // "JetModel"); richer models build on it.
+  static GameplayAircraftVisualsController* BuildDefaultModel(GameObject& root);
   // Bullets never meet bullets; echoes meet only bullets.
   static void ConfigureLayers(Physics& physics);
 
   explicit JetFactory(JetAssemblyContext context) : context_(context) {}
+  void SetPresentation(JetPresentation presentation) { presentation_ = std::move(presentation); }
 
   // The jet, at the origin: the caller places it (SpawnPointSystem) and then
   // calls Reset on its JetPhysicsSystem.
@@ -98,6 +108,7 @@ class JetFactory {
 
  private:
   JetAssemblyContext context_;
+  JetPresentation presentation_;
 };
 
 }  // namespace cv

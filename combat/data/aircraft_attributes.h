@@ -3,8 +3,11 @@
 // add to them. Single precision throughout: the thrust clamp is compared
 // bit for bit between the device and the server.
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "app/core/game_utils.h"
+#include "platform/files/json.h"
 
 namespace cv {
 
@@ -36,7 +39,15 @@ struct AircraftAttributes {
   float Speed = 0.0f;
   float Maneuverability = 0.0f;
   float FirePower = 0.0f;
-  AircraftBaseManeuver aircraftBaseManeuver;
+  cv::AircraftBaseManeuver AircraftBaseManeuver;
+
+  // A JSON text of the four stats and the base manoeuvre (the clamp is a
+  // cache and is left out).
+  std::string Serialize() const;
+  // Copies the four stats of such a text into this value; the base
+  // manoeuvre stays, and the clamp follows the new Speed. Text that is not a
+  // JSON object of numbers is logged and changes nothing.
+  bool Deserialize(std::string_view json);
 
   // Computed from Speed on first use and kept.
   float ThrustClamp() {
@@ -89,5 +100,11 @@ struct AircraftAttributesUtils {
     return out;
   }
 };
+
+// Document forms; thrustClamp is derived and never read. Throw
+// Json::exception for a wrong shape.
+void from_json(const OrderedJson& j, UpgradeIncrement& increment);
+void from_json(const OrderedJson& j, AircraftBaseManeuver& maneuver);
+void from_json(const OrderedJson& j, AircraftAttributes& attributes);
 
 }  // namespace cv

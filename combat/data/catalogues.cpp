@@ -36,7 +36,7 @@ AircraftAttributes Aircraft::ApplyUpgradeModifiersToAttributes(AircraftAttribute
 }
 
 AircraftAttributes Aircraft::GetCurrentLevelAttributes(const Levels& upgrades) const {
-  AircraftAttributes base = Attributes;
+  AircraftAttributes base = BaseAttributes;
   base.thrustClamp = 0.0f;
   return ApplyUpgradeModifiersToAttributes(base, upgrades);
 }
@@ -62,11 +62,11 @@ std::vector<Aircraft> AircraftData::GetAllAircraftsUntilTier(std::int32_t maxTie
 AircraftAttributes AircraftData::GetAttributesMaxValuesForAircraft(std::string_view aircraftId) const {
   const Aircraft* aircraft = GetAircraftById(aircraftId);
   if (!aircraft) return {};
-  AircraftAttributes out = aircraft->Attributes;
+  AircraftAttributes out = aircraft->BaseAttributes;
   for (const auto& [part, levels] : aircraft->Upgrades)
     for (const AircraftPartUpgrade& level : levels)
       out = out + AircraftAttributesUtils::BuildFromUpgradeIncremets(level.AttributesIncrement);
-  out.aircraftBaseManeuver = aircraft->Attributes.aircraftBaseManeuver;
+  out.AircraftBaseManeuver = aircraft->BaseAttributes.AircraftBaseManeuver;
   return out;
 }
 
@@ -74,8 +74,8 @@ AircraftAttributes AircraftData::GetAttributesMaxValues() const {
   if (maxAttrsSet_) return maxAttrs_;
   AircraftAttributes max;
   for (const Aircraft& a : Aircrafts()) {
-    float durability = a.Attributes.Durability, speed = a.Attributes.Speed;
-    float maneuverability = a.Attributes.Maneuverability, firePower = a.Attributes.FirePower;
+    float durability = a.BaseAttributes.Durability, speed = a.BaseAttributes.Speed;
+    float maneuverability = a.BaseAttributes.Maneuverability, firePower = a.BaseAttributes.FirePower;
     for (const auto& [part, levels] : a.Upgrades) {
       for (const AircraftPartUpgrade& level : levels) {
         durability += std::max(0.0f, level.AttributesIncrement.DurabilityIncrease);
@@ -198,22 +198,8 @@ std::vector<PaintJobConfig> PaintJobData::GetByTier(std::int32_t tier) const {
 
 namespace {
 
-void RequireObject(const OrderedJson& j, const char* what) {
-  if (!j.is_object()) throw Json::type_error::create(302, std::string(what) + " must be an object", &j);
-}
-
-// The member of that name, letter case aside; none when absent.
-const OrderedJson* FindMember(const OrderedJson& j, const char* name) {
-  if (auto it = j.find(name); it != j.end()) return &*it;
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (json_detail::EqualsIgnoreCase(it.key(), name)) return &*it;
-  return nullptr;
-}
-
-template <typename T>
-void Read(const OrderedJson& j, const char* name, T& out) {
-  json_detail::Read(j, name, out);
-}
+using json_detail::FindMember;
+using json_detail::RequireObject;
 
 // An object from id to entry; an entry without an Id takes its key.
 template <typename Entry>
@@ -229,98 +215,34 @@ std::vector<Entry> ReadById(const OrderedJson& j, const char* what) {
   return out;
 }
 
-template <typename Config>
-void ReadCustomisation(const OrderedJson& j, Config& c) {
-  RequireObject(j, "a customisation entry");
-  Read(j, "Id", c.Id);
-  Read(j, "Name", c.Name);
-  Read(j, "Rarity", c.Rarity);
-  Read(j, "AvailableInLootboxes", c.AvailableInLootboxes);
-  Read(j, "TierToUnlock", c.TierToUnlock);
-  Read(j, "AttributesIncrement", c.AttributesIncrement);
-  Read(j, "PurchaseInfo", c.PurchaseInfo);
-}
-
 }  // namespace
 
-void from_json(const OrderedJson& j, DecalConfig& decal) {
-  ReadCustomisation(j, decal);
-  Read(j, "EffectTime", decal.EffectTime);
-}
+CV_JSON_READ_FIELDS(DecalConfig, Id, Name, Rarity, AvailableInLootboxes, TierToUnlock, EffectTime, AttributesIncrement,
+                    PurchaseInfo)
+CV_JSON_READ_FIELDS(PaintJobConfig, Id, Name, Rarity, AvailableInLootboxes, TierToUnlock, AttributesIncrement,
+                    PurchaseInfo)
+CV_JSON_READ_FIELDS(SkinConfig, Id, Name, Rarity, AvailableInLootboxes, TierToUnlock, AttributesIncrement, PurchaseInfo,
+                    Aircraft)
+CV_JSON_READ_FIELDS(Price, Hard, Soft, IncreasePerTier)
+CV_JSON_READ_FIELDS(PurchaseInfo, Soft, Hard, DeliverTime, IncreasePerTier)
+CV_JSON_READ_FIELDS(UpgradeIncrement, DurabilityIncrease, AttackIncrease, SpeedIncrease, ManeuverabilityIncrease)
+CV_JSON_READ_FIELDS(AircraftBaseManeuver, UpwardPitch, DownwardPitch, Roll, Yaw)
+// thrustClamp is derived from Speed, never read.
+CV_JSON_READ_FIELDS(AircraftAttributes, Durability, Speed, Maneuverability, FirePower, AircraftBaseManeuver)
+CV_JSON_READ_FIELDS(AircraftPartUpgrade, Name, Level, AttributesIncrement, PurchaseInfo)
+CV_JSON_READ_FIELDS(Aircraft, Id, Tier, PrefabIdentifier, BaseAttributes, Name, PurchaseInfo, Upgrades)
 
-void from_json(const OrderedJson& j, PaintJobConfig& paintJob) {
-  ReadCustomisation(j, paintJob);
-}
-
-void from_json(const OrderedJson& j, SkinConfig& skin) {
-  ReadCustomisation(j, skin);
-  Read(j, "Aircraft", skin.Aircraft);
-}
-
-void from_json(const OrderedJson& j, Price& p) {
-  RequireObject(j, "a price");
-  Read(j, "Hard", p.Hard);
-  Read(j, "Soft", p.Soft);
-  Read(j, "IncreasePerTier", p.IncreasePerTier);
-}
-
-void from_json(const OrderedJson& j, PurchaseInfo& p) {
-  RequireObject(j, "a price");
-  Read(j, "Soft", p.Soft);
-  Read(j, "Hard", p.Hard);
-  Read(j, "DeliverTime", p.DeliverTime);
-  Read(j, "IncreasePerTier", p.IncreasePerTier);
-}
-
-void from_json(const OrderedJson& j, UpgradeIncrement& increment) {
-  RequireObject(j, "an increment");
-  Read(j, "DurabilityIncrease", increment.DurabilityIncrease);
-  Read(j, "AttackIncrease", increment.AttackIncrease);
-  Read(j, "SpeedIncrease", increment.SpeedIncrease);
-  Read(j, "ManeuverabilityIncrease", increment.ManeuverabilityIncrease);
-}
-
-void from_json(const OrderedJson& j, AircraftAttributes& attributes) {
-  RequireObject(j, "attributes");
-  // thrustClamp is derived from Speed, never read.
-  Read(j, "Durability", attributes.Durability);
-  Read(j, "Speed", attributes.Speed);
-  Read(j, "Maneuverability", attributes.Maneuverability);
-  Read(j, "FirePower", attributes.FirePower);
-  if (const OrderedJson* it = FindMember(j, "AircraftBaseManeuver")) {
-    RequireObject(*it, "AircraftBaseManeuver");
-    AircraftBaseManeuver& m = attributes.aircraftBaseManeuver;
-    Read(*it, "UpwardPitch", m.UpwardPitch);
-    Read(*it, "DownwardPitch", m.DownwardPitch);
-    Read(*it, "Roll", m.Roll);
-    Read(*it, "Yaw", m.Yaw);
-  }
-}
-
-void from_json(const OrderedJson& j, Aircraft& aircraft) {
-  RequireObject(j, "an aircraft");
-  Read(j, "Id", aircraft.Id);
-  Read(j, "Tier", aircraft.Tier);
-  Read(j, "PrefabIdentifier", aircraft.PrefabIdentifier);
-  Read(j, "BaseAttributes", aircraft.Attributes);
-  Read(j, "Name", aircraft.Name);
-  Read(j, "PurchaseInfo", aircraft.PurchaseInfo);
-  const OrderedJson* upgrades = FindMember(j, "Upgrades");
-  if (!upgrades) return;
-  RequireObject(*upgrades, "Upgrades");
-  aircraft.Upgrades.clear();
-  for (auto it = upgrades->begin(); it != upgrades->end(); ++it) {
+void from_json(const OrderedJson& j, AircraftUpgrade& upgrades) {
+  RequireObject(j, "Upgrades");
+  upgrades.clear();
+  for (auto it = j.begin(); it != j.end(); ++it) {
     const OrderedJson& list = *it;
     if (!list.is_array()) throw Json::type_error::create(302, "an upgrade ladder must be an array", &list);
-    std::vector<AircraftPartUpgrade>& levels = aircraft.Upgrades[it.key()];
+    std::vector<AircraftPartUpgrade>& levels = upgrades[it.key()];
     for (const OrderedJson& entry : list) {
-      RequireObject(entry, "an upgrade level");
       AircraftPartUpgrade level;
       level.Level = static_cast<std::int32_t>(levels.size()) + 1;
-      Read(entry, "Name", level.Name);
-      Read(entry, "Level", level.Level);
-      Read(entry, "AttributesIncrement", level.AttributesIncrement);
-      Read(entry, "PurchaseInfo", level.PurchaseInfo);
+      from_json(entry, level);
       levels.push_back(std::move(level));
     }
   }
@@ -332,7 +254,7 @@ void from_json(const OrderedJson& j, AircraftCatalogue& catalogue) {
 
 void from_json(const OrderedJson& j, Decals& decals) {
   RequireObject(j, "the decal catalogue");
-  Read(j, "MaxEquipped", decals.MaxEquipped);
+  json_detail::Read(j, "MaxEquipped", decals.MaxEquipped);
   if (const OrderedJson* it = FindMember(j, "Items")) decals.Items = ReadById<DecalConfig>(*it, "Items");
 }
 

@@ -13,10 +13,26 @@
 #include "app/config/constants_data.h"
 #include "app/config/remote_config.h"
 #include "combat/data/aircraft_attributes.h"
+#include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/purchase_info.h"
 #include "platform/render/sprite.h"
 
 namespace cv {
+
+// The parts as the upgrade screen and its camera name them; member names
+// are the part names with a capital first letter.
+enum class UpgradePartName { Cockpit = 0, Fuselage = 1, Wings = 2, Turbo = 3, Weapons = 4 };
+
+constexpr std::string_view ToString(UpgradePartName part) {
+  switch (part) {
+    case UpgradePartName::Cockpit: return "Cockpit";
+    case UpgradePartName::Fuselage: return "Fuselage";
+    case UpgradePartName::Wings: return "Wings";
+    case UpgradePartName::Turbo: return "Turbo";
+    case UpgradePartName::Weapons: return "Weapons";
+  }
+  return "";
+}
 
 // One level of one upgrade part: what reaching it adds to the base
 // attributes, and its price.
@@ -62,8 +78,7 @@ struct Aircraft {
   std::int32_t Tier = 0;
   std::string PrefabIdentifier;
   cv::PurchaseInfo PurchaseInfo;
-  // BaseAttributes in the document.
-  AircraftAttributes Attributes;
+  AircraftAttributes BaseAttributes;
   AircraftUpgrade Upgrades;
 
   // Shown by the attribute panel; the same for every aircraft.
@@ -72,6 +87,7 @@ struct Aircraft {
   using Levels = std::map<std::string, int, std::less<>>;
   // The part exists and 1 <= Level <= the ladder's length.
   bool IsValidUpgradeInfo(std::string_view part, std::int32_t level) const;
+  bool IsValidUpgradeInfo(const AircraftUpgradeInfo& info) const { return IsValidUpgradeInfo(info.AircraftPart, info.Level); }
   // The base attributes plus every upgrade level at or below the owned level
   // of its part (parts not owned add nothing).
   AircraftAttributes GetCurrentLevelAttributes(const Levels& upgrades) const;
@@ -206,11 +222,11 @@ class PaintJobData : public RemoteConfigurableData<PaintJobs> {
 // to the base attributes (DurabilityIncrease to Durability, SpeedIncrease to
 // Speed, ManeuverabilityIncrease to Maneuverability, AttackIncrease to
 // FirePower). Throw Json::exception for a wrong shape.
-void from_json(const OrderedJson& j, UpgradeIncrement& increment);
 void from_json(const OrderedJson& j, DecalConfig& decal);
 void from_json(const OrderedJson& j, PaintJobConfig& paintJob);
 void from_json(const OrderedJson& j, SkinConfig& skin);
-void from_json(const OrderedJson& j, AircraftAttributes& attributes);
+void from_json(const OrderedJson& j, AircraftPartUpgrade& level);
+void from_json(const OrderedJson& j, AircraftUpgrade& upgrades);
 void from_json(const OrderedJson& j, Aircraft& aircraft);
 void from_json(const OrderedJson& j, AircraftCatalogue& catalogue);
 void from_json(const OrderedJson& j, Decals& decals);

@@ -1,4 +1,5 @@
 #include "combat/data/catalogues.h"
+#include "combat/data/float_range.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,8 @@ TEST(CatalogueDocumentsTest, AnAircraftReadsItsAttributesAndUpgradeLadder) {
   ASSERT_NE(jet, nullptr);
   EXPECT_EQ(jet->Tier, 2);
   EXPECT_EQ(jet->PrefabIdentifier, "model");
-  EXPECT_FLOAT_EQ(jet->Attributes.thrustClamp, 0.0f);  // derived, never read
-  EXPECT_FLOAT_EQ(jet->Attributes.aircraftBaseManeuver.Roll, 90.0f);
+  EXPECT_FLOAT_EQ(jet->BaseAttributes.thrustClamp, 0.0f);  // derived, never read
+  EXPECT_FLOAT_EQ(jet->BaseAttributes.AircraftBaseManeuver.Roll, 90.0f);
   ASSERT_NE(jet->Upgrades.Find("turbo"), nullptr);
   const auto& turbo = *jet->Upgrades.Find("turbo");
   ASSERT_EQ(turbo.size(), 2u);
@@ -72,8 +73,8 @@ Aircraft LadderedAircraft(std::string id, std::int32_t tier) {
   Aircraft a;
   a.Id = std::move(id);
   a.Tier = tier;
-  a.Attributes.Durability = 100.0f;
-  a.Attributes.Speed = 200.0f;
+  a.BaseAttributes.Durability = 100.0f;
+  a.BaseAttributes.Speed = 200.0f;
   float step = 1.0f;
   for (const auto& [part, level] : AircraftData::DefaultAircraftUpgrades()) {
     a.Upgrades[part] = {{.Level = 1, .AttributesIncrement = {.DurabilityIncrease = step}},
@@ -99,6 +100,8 @@ TEST(AircraftCatalogueTest, LevelOneCarriesItsIncrementsAndTheLadderEndAddsNothi
   EXPECT_FALSE(a.IsValidUpgradeInfo("wings", 3));
   EXPECT_FALSE(a.IsValidUpgradeInfo("wings", 0));
   EXPECT_FALSE(a.IsValidUpgradeInfo("tail", 1));
+  EXPECT_TRUE(a.IsValidUpgradeInfo(*AircraftUpgradeInfo::FromId("falcon:wings:2")));
+  EXPECT_FALSE(a.IsValidUpgradeInfo(*AircraftUpgradeInfo::FromId("falcon:Wings:1")));
 }
 
 TEST(AircraftCatalogueTest, TierLookupsMaximaAndPartPictures) {
@@ -115,7 +118,7 @@ TEST(AircraftCatalogueTest, TierLookupsMaximaAndPartPictures) {
   EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValuesForAircraft("t1").Durability, 165.0f);
   EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValuesForAircraft("none").Durability, 0.0f);
   EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValues().Speed, 200.0f);
-  aircrafts.Add(Aircraft{.Id = "fast", .Attributes = {.Speed = 900.0f}});
+  aircrafts.Add(Aircraft{.Id = "fast", .BaseAttributes = {.Speed = 900.0f}});
   EXPECT_FLOAT_EQ(aircrafts.GetAttributesMaxValues().Speed, 200.0f);  // kept from the first call
 
   aircrafts.imageWings = Sprite::Create("wings");
@@ -133,6 +136,46 @@ TEST(AircraftCatalogueTest, TheThrustClampIsComputedInSinglePrecision) {
   EXPECT_EQ(sum.thrustClamp, 0.0f);
   EXPECT_FLOAT_EQ(sum.Speed, 200.0f);
   EXPECT_FLOAT_EQ((sum / 2.0f).Speed, 100.0f);
+}
+
+TEST(AircraftCatalogueTest, SerializedAttributesGiveBackOnlyTheFourStats) {
+  AircraftAttributes source{.Durability = 120.0f, .Speed = 250.5f, .Maneuverability = 2.0f, .FirePower = 1.5f,
+                            .AircraftBaseManeuver = {.UpwardPitch = 10.0f, .Roll = 30.0f}};
+  source.ThrustClamp();
+  const std::string text = source.Serialize();
+  EXPECT_EQ(text.find("thrustClamp"), std::string::npos);
+  EXPECT_NE(text.find(R"("AircraftBaseManeuver":{"UpwardPitch":10.0)"), std::string::npos) << text;
+
+  AircraftAttributes target{.Speed = 10.0f, .AircraftBaseManeuver = {.Yaw = 7.0f}};
+  target.ThrustClamp();
+  ASSERT_TRUE(target.Deserialize(text));
+  EXPECT_EQ(target.Durability, 120.0f);
+  EXPECT_EQ(target.Speed, 250.5f);
+  EXPECT_EQ(target.Maneuverability, 2.0f);
+  EXPECT_EQ(target.FirePower, 1.5f);
+  EXPECT_EQ(target.AircraftBaseManeuver.Yaw, 7.0f);  // not copied
+  EXPECT_EQ(target.AircraftBaseManeuver.UpwardPitch, 0.0f);
+  EXPECT_EQ(target.ThrustClamp(), source.ThrustClamp());  // follows the new Speed
+
+  for (const char* bad : {"", "[1, 2]", R"({"Speed": "fast"})", "{\"Speed\": 1"}) {
+    AircraftAttributes kept{.Speed = 10.0f};
+    EXPECT_FALSE(kept.Deserialize(bad)) << bad;
+    EXPECT_EQ(kept.Speed, 10.0f) << bad;
+  }
+}
+
+TEST(FloatRangeTest, LerpAndInverseLerpClampToTheRange) {
+  const FloatRange range{.Min = 2.0f, .Max = 6.0f};
+  struct Case {
+    float t, lerp;
+  };
+  for (const Case& c : {Case{0.5f, 4.0f}, Case{-1.0f, 2.0f}, Case{2.0f, 6.0f}})
+    EXPECT_FLOAT_EQ(FloatRange::Lerp(range, c.t), c.lerp) << c.t;
+  EXPECT_FLOAT_EQ(FloatRange::InverseLerp(range, 5.0f), 0.75f);
+  EXPECT_FLOAT_EQ(FloatRange::InverseLerp(range, 9.0f), 1.0f);
+  EXPECT_FLOAT_EQ(FloatRange::InverseLerp(FloatRange{3.0f, 3.0f}, 3.0f), 0.0f);
+  EXPECT_FLOAT_EQ(FloatRange::Clamp(1.0f, range), 2.0f);
+  EXPECT_FLOAT_EQ(range.RangeLength(), 4.0f);
 }
 
 TEST(CatalogueDocumentsTest, AircraftAndLaddersKeepDocumentOrderWithTheirPrices) {

@@ -15,6 +15,10 @@ struct FloatRange {
     if (range.Max == range.Min) return 0.0f;
     return std::clamp((value - range.Min) / (range.Max - range.Min), 0.0f, 1.0f);
   }
+  // t is clamped to [0, 1] first.
+  static float Lerp(const FloatRange& range, float t) {
+    return range.Min + (range.Max - range.Min) * std::clamp(t, 0.0f, 1.0f);
+  }
   static float Clamp(float value, const FloatRange& range) { return std::max(range.Min, std::min(range.Max, value)); }
   CV_JSON_RECORD(FloatRange, Min, Max)
 };

@@ -24,8 +24,9 @@ void DroneHealthSystem::Subscribe() {
 void DroneHealthSystem::HandleDamaged(float amount) {
   HealthComponent* health = healthComponent.Get();
   if (!health) return;
-  if ((amount > BigHit || health->Health() <= 0.0f) && !jetExplosionPrefab.empty()) {
-    if (GameObject* explosion = Templates::Instantiate(jetExplosionPrefab))
+  const std::string prefab = explosionEffectData ? explosionEffectData->JetExplosionPrefab() : std::string();
+  if ((amount > BigHit || health->Health() <= 0.0f) && !prefab.empty()) {
+    if (GameObject* explosion = Templates::Instantiate(prefab))
       explosion->transform()->SetPosition(transform()->position());
   }
   if (health->Health() <= 0.0f && gameObject()->activeSelf()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "combat/health/health_component.h"
+#include "combat/visuals/explosion_effects.h"
 #include "platform/core/event.h"
 #include "platform/scene/game_object.h"
 
@@ -18,7 +19,8 @@ class DroneHealthSystem : public Component {
   static constexpr float BigHit = 20.0f;
 
   std::int32_t startingHealth = 100;  // authored
-  std::string jetExplosionPrefab;     // template name of the explosion shown
+  // Its jet explosion template is what a hard hit shows.
+  const ExplosionEffectData* explosionEffectData = nullptr;
   Ref<TargetableComponent> targetableComponent;
   Ref<Component> radarEntity;  // optional
   Ref<HealthComponent> healthComponent;

@@ -27,13 +27,15 @@ class DroneTest : public ::testing::Test {
     drone->AddComponent<TargetableComponent>();
     system = drone->AddComponent<DroneHealthSystem>();
     system->startingHealth = 50;
-    system->jetExplosionPrefab = "Boom";
+    explosions.jetExplosionPrefab = "Boom";
+    system->explosionEffectData = &explosions;
     system->Setup();
     system->OnDroneDestroyed.Add([this] { ++destroyed; });
   }
   int Explosions() const { return gExplosions; }
 
   Runtime runtime;
+  ExplosionEffectData explosions;
   GameObject* drone = nullptr;
   HealthComponent* health = nullptr;
   DroneHealthSystem* system = nullptr;

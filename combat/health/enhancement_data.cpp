@@ -1,25 +1,31 @@
 #include "combat/health/enhancement_data.h"
 
-#include <cctype>
-
 namespace cv {
 
 std::optional<EnhancementType> ParseEnhancementType(std::string_view type) {
   if (type.empty()) return std::nullopt;
   std::string name(type);
-  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
   if (name == "Attack") return EnhancementType::Attack;
   if (name == "Defense") return EnhancementType::Defense;
   if (name == "Heal") return EnhancementType::Heal;
   return std::nullopt;
 }
 
-std::optional<EnhancementType> Enhancement::GetEnhancementType() const { return ParseEnhancementType(Type); }
-
 const Enhancement* EnhancementData::GetEnhancementById(std::string_view id) const {
-  for (const auto& e : enhancements)
+  for (const Enhancement& e : EnhancementsList())
     if (e.ConsumableId == id) return &e;
   return nullptr;
+}
+
+CV_JSON_READ_FIELDS(Enhancement, ConsumableId, EffectTime, CooldownTime, Modifier, Type, MaxPerMatch, PurchaseInfo)
+
+void EnhancementData::LoadJson(const OrderedJson& token) {
+  std::vector<Enhancement> records = token.get<std::vector<Enhancement>>();
+  for (const Enhancement& e : records)
+    if (!ParseEnhancementType(e.Type))
+      throw Json::other_error::create(501, "enhancement " + e.ConsumableId + " has an unknown Type " + e.Type, &token);
+  Load(std::move(records));
 }
 
 }  // namespace cv

@@ -41,12 +41,12 @@ class EnhancementTest : public ::testing::Test {
   void SetUp() override {
     NetTime::Reset();
     Time::SetMaximumDeltaTime(5.0f);  // whole-second frames
-    catalogue.enhancements = {
+    catalogue.Load({
         {"attack_x2", 10, 20, 2.0f, "attack", 3},
         {"shield_half", 5, 5, 0.5f, "Defense", 3},
         {"heal_50", 5, 5, 50.0f, "heal", 3},
         {"odd_kind", 5, 5, 1.0f, "teleport", 3},
-    };
+    });
     jet = GameObject::Create("Jet");
     health = jet->AddComponent<HealthComponent>();
     health->Initialize(100, 3);

@@ -28,7 +28,7 @@ class JetHealthSystemTest : public ::testing::Test {
     context.lives = 2;
     context.combat.jetHealthData = &healthData;
     context.combat.enhancementData = &catalogue;
-    catalogue.enhancements = {{"shield_half", 10, 10, 0.5f, "defense", 1}};
+    catalogue.Load({{"shield_half", 10, 10, 0.5f, "defense", 1}});
     factory = std::make_unique<JetFactory>(context);
     JetSpec jetSpec;
     jetSpec.jetIndex = 3;

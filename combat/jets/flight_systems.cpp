@@ -30,7 +30,7 @@ void MoveSystemBase::SystemSetup() {
   jetTransform = gameplayAircraftVisuals ? gameplayAircraftVisuals->GetJetTransform() : nullptr;
   if (gameplayJetData) {
     maneuverLevel = gameplayJetData->totalAttributes.Maneuverability;
-    baseManeuver = gameplayJetData->totalAttributes.aircraftBaseManeuver;
+    baseManeuver = gameplayJetData->totalAttributes.AircraftBaseManeuver;
   }
 }
 

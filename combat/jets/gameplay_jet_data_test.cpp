@@ -21,7 +21,7 @@ class JetDataTest : public ::testing::Test {
     Aircraft a;
     a.Id = "aircraft_a";
     a.PrefabIdentifier = "model_a";
-    a.Attributes = {0.0f, 120.0f, 250.0f, 2.0f, 1.5f, {10.0f, 20.0f, 30.0f, 40.0f}};
+    a.BaseAttributes = {0.0f, 120.0f, 250.0f, 2.0f, 1.5f, {10.0f, 20.0f, 30.0f, 40.0f}};
     auto speed = [](int level, float add) { return AircraftPartUpgrade{.Level = level, .AttributesIncrement = {.SpeedIncrease = add}}; };
     a.Upgrades["turbo"] = {speed(1, 10.0f), speed(2, 15.0f), speed(3, 99.0f)};
     a.Upgrades["weapons"] = {{.Level = 1, .AttributesIncrement = {.AttackIncrease = 0.5f}}};
@@ -80,7 +80,7 @@ TEST_F(JetDataTest, DecalsAreSummedThenAppliedAndThePaintJobAppliesAfter) {
   EXPECT_FLOAT_EQ(data->totalAttributes.Speed, 250.0f * 1.2f * 1.1f);
   EXPECT_FLOAT_EQ(data->totalAttributes.Durability, 120.0f * 1.05f);
   EXPECT_FLOAT_EQ(data->totalAttributes.FirePower, 1.5f * 1.2f);  // the paint job's attack
-  EXPECT_EQ(data->totalAttributes.aircraftBaseManeuver.Yaw, 40.0f);
+  EXPECT_EQ(data->totalAttributes.AircraftBaseManeuver.Yaw, 40.0f);
   EXPECT_EQ(data->ThrustClamp(), GameUtils::MaxVelocityToJetThrustClamp(expectedSpeed));
   ASSERT_TRUE(data->HasPrefabData());
   EXPECT_EQ(data->aircraftPrefabData->gameplayPrefab, "ModelA");

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "app/log/logger.h"
+#include "combat/assembly/device_jet_model.h"
 #include "combat/convoy/ship.h"
+#include "combat/visuals/scene_effects.h"
 #include "combat/convoy/ship_sync.h"
 #include "combat/match/score_component.h"
 #include "platform/physics/physics.h"
@@ -39,6 +41,42 @@ void DeviceMatchNetwork::Update() {
 
 void DeviceMatchNetwork::LateUpdate() { client_->LateUpdate(); }
 
+namespace {
+
+std::vector<AircraftPrefabData*> AllPrefabs(AircraftPrefabsCollection& prefabs) {
+  std::vector<AircraftPrefabData*> out{&prefabs.fallbackData};
+  for (AircraftPrefabData& p : prefabs.aircraftPrefabs) out.push_back(&p);
+  return out;
+}
+
+// Where a player out of lives watches from: high over the convoy's route,
+// one view for everyone and one over each side's half, panning slowly.
+void AddSpectatorViewpoints(Scene& scene) {
+  GameObject* root = scene.CreateGameObject("SpectatorViews");
+  struct View {
+    const char* name;
+    Team team;
+    Vector3 at;
+  };
+  for (const View& v : {View{"Overview", Team::None, {0, 900, -2400}}, View{"AttackerView", Team::Attacker, {-1800, 700, -1800}},
+                        View{"DefenderView", Team::Defender, {1800, 700, 1800}}}) {
+    GameObject* pan = GameObject::Create(v.name, root->transform());
+    pan->AddComponent<DeadCameraSystem>();
+    GameObject* point = GameObject::Create("CameraPosition", pan->transform());
+    point->transform()->SetPosition(v.at);
+    point->transform()->LookAt({0, 0, -500});
+    auto* dead = pan->AddComponent<DeadCameraComponent>();
+    dead->CameraPosition = point->transform();
+    if (v.team != Team::None) {
+      auto* team = pan->AddComponent<TeamComponent>();
+      team->team = v.team;
+      dead->TeamComponent = team;
+    }
+  }
+}
+
+}  // namespace
+
 MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData, const std::string& playerId,
                                              const DeviceMatchSceneOptions& options) {
   const bool online = matchData.matchType == MatchType::Online;
@@ -50,9 +88,29 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   PrepareMatchAssets(
       *assets, options.lives, options.convoyEta,
       [&] {
+        assets->configs.explosionEffectData.Set(&assets->explosions);
+        assets->configs.playerCameraData.Set(&assets->camera);
+        // The device draws the plain model's richer sibling.
+        for (AircraftPrefabData* prefab : AllPrefabs(assets->prefabs))
+          if (prefab->gameplayPrefab == JetFactory::DefaultModelTemplate) prefab->gameplayPrefab = DeviceJetModel::Template;
         if (options.author) options.author(*assets);
       },
       options.config, router, options.random);
+  DeviceJetModel::Register(assets->explosions);
+
+  // The match camera, before the jets: the own jet's chase camera takes it.
+  GameObject* eye = scene.CreateGameObject("MatchCamera");
+  auto* camera = eye->AddComponent<Camera>();
+  camera->isMainCamera = true;
+  camera->clearFlags = CameraClearFlags::Skybox;
+  camera->nearClipPlane = 0.5f;
+  camera->farClipPlane = 40000.0f;
+  eye->AddComponent<MainCameraComponent>();
+  assets->matchCamera = camera;
+  GameObject* sea = scene.CreateGameObject("Sea");
+  sea->AddComponent<WaterSystem>();
+  assets->sea = sea;
+  AddSpectatorViewpoints(scene);
 
   // Online the other jets and the convoy are drawn 16 ticks in the past and
   // the own jet 12 ahead of the server: their contacts here are no crashes.
@@ -78,7 +136,13 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   controller->matchClient = &network->matchClient();
   controller->computerPilotsOwnJet = options.computerPilotsOwnJet;
 
+  controller->customizationTextures = &assets->customization;
+
   const std::int32_t own = MatchControllerClient::FindPlayerIndex(matchData.matchInfo, playerId);
+  assets->factory->SetPresentation([assets, own](GameObject& jet, const JetSpec& spec) {
+    DeviceJetModel::AddPresentation(jet, spec.jetIndex == own, &assets->explosions, &assets->camera,
+                                    assets->matchCamera.Get());
+  });
   for (std::int32_t i = 0; i < jetCount; ++i) {
     const protos::MatchPlayer& entry = roster[i];
     JetSpec jetSpec;

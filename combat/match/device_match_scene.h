@@ -4,6 +4,9 @@
 // spawn points, one jet per roster entry (the own one predicted and
 // reconciled, every other replayed from the server, or computer-flown in a
 // practice match), the convoy, and the MatchControllerClient over them.
+// Its presentation: every jet's animation and painted model, the match
+// camera chasing the own jet, spectator viewpoints for a player out of
+// lives, and the sea under the player.
 // The arena (spawn points, convoy routes) is the server's (match_arena.h).
 #include <cstdint>
 #include <functional>
@@ -11,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "combat/data/customization_textures.h"
 #include "combat/match/match_arena.h"
+#include "combat/visuals/explosion_effects.h"
+#include "combat/visuals/jet_camera.h"
 #include "combat/match/match_controller_client.h"
 #include "match/flow/match_data.h"
 #include "match/flow/match_rules.h"
@@ -20,6 +26,7 @@
 #include "match/net/match_client.h"
 #include "match/net/ping_controller.h"
 #include "match/net/router.h"
+#include "platform/render/camera.h"
 #include "platform/scene/scene.h"
 
 namespace cv {
@@ -47,8 +54,17 @@ class DeviceMatchNetwork : public Component {
   std::unique_ptr<PingController> ping_;
 };
 
-// The device scene's tuning and catalogues (see match_arena.h).
-class DeviceMatchAssets : public MatchAssets {};
+// The device scene's tuning and catalogues (see match_arena.h), and what
+// only a device shows: the explosions, the camera's tuning, the decal and
+// paint-job pictures, the match camera and the sea.
+class DeviceMatchAssets : public MatchAssets {
+ public:
+  ExplosionEffectData explosions;
+  JetCameraData camera;
+  CustomizationTextures customization;
+  Ref<Camera> matchCamera;
+  Ref<GameObject> sea;
+};
 
 struct DeviceMatchSceneOptions {
   std::int32_t shipCount = 2;

@@ -16,8 +16,8 @@ namespace cv {
 
 MatchAssets::MatchAssets() {
   for (IRemoteConfigurable* record : std::initializer_list<IRemoteConfigurable*>{
-           &movement, &basicMove, &advancedMove, &weapons, &bullets, &health, &flares, &behaviour, &ships, &scores,
-           &catalogue.aircraftData, &catalogue.decalData, &catalogue.paintJobData})
+           &movement, &basicMove, &advancedMove, &weapons, &bullets, &health, &flares, &enhancements, &behaviour,
+           &ships, &scores, &catalogue.aircraftData, &catalogue.decalData, &catalogue.paintJobData})
     configs.Add(record);
   configs.gyroData.Set(&gyro);
 }
@@ -122,10 +122,10 @@ void AuthorDefaultAircraft(MatchAssets& assets) {
     aircraft.Id = id;
     aircraft.Tier = tier;
     aircraft.PrefabIdentifier = "jet_model";
-    aircraft.Attributes.Durability = durability;
-    aircraft.Attributes.Speed = 3000.0f;  // a top speed near 370 units per second
-    aircraft.Attributes.Maneuverability = 1.0f;
-    aircraft.Attributes.FirePower = 1.0f;
+    aircraft.BaseAttributes.Durability = durability;
+    aircraft.BaseAttributes.Speed = 3000.0f;  // a top speed near 370 units per second
+    aircraft.BaseAttributes.Maneuverability = 1.0f;
+    aircraft.BaseAttributes.FirePower = 1.0f;
     assets.catalogue.aircraftData.Add(aircraft);
   }
 }

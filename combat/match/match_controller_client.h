@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/data/customization_textures.h"
 #include "combat/convoy/ship_data.h"
 #include "combat/health/jet_health_data.h"
 #include "combat/jets/jet_components.h"
@@ -59,6 +60,8 @@ class MatchControllerClient : public Component {
   MatchData* matchData = nullptr;
   const ShipData* shipData = nullptr;
   const FlareData* playerFlareData = nullptr;
+  // Decal and paint-job pictures for the jets' bake (none: the models' defaults).
+  const CustomizationTextures* customizationTextures = nullptr;
   const Scores* scores = nullptr;
   Clock* clock = nullptr;
   Router* router = nullptr;
@@ -132,6 +135,7 @@ class MatchControllerClient : public Component {
   bool Online() const { return matchData && matchData->matchType == MatchType::Online; }
   void InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& entry, std::int32_t jetIndex, bool own);
   void PositionJet(JetSystemsController* jet, std::int32_t jetIndex);
+  void InitializeCustomizations(JetSystemsController* jet, const protos::MatchPlayer& entry);
   void DisableJet(JetSystemsController* jet, std::int32_t jetIndex);
   Task<void> Handshake();
   void BeginMatch();

@@ -4,6 +4,7 @@
 
 #include "app/log/logger.h"
 #include "app/log/match_analytics.h"
+#include "combat/assembly/device_jet_model.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/health_component.h"
 #include "combat/health/jet_health_system.h"
@@ -12,6 +13,9 @@
 #include "combat/match/score_component.h"
 #include "combat/sync/jet_rollback.h"
 #include "combat/sync/jet_sync.h"
+#include "combat/visuals/aircraft_customization.h"
+#include "combat/visuals/animation_system.h"
+#include "combat/visuals/scene_effects.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "match/net/net_time.h"
 #include "platform/physics/physics.h"
@@ -113,6 +117,37 @@ TEST_F(DeviceControllerTest, TheMatchsConfigurationTunesTheScene) {
   EXPECT_FLOAT_EQ(controller->shipData->StartingEta(), 25.0f);
   EXPECT_EQ(controller->scores->DefenderScorePerKill, 30);
   EXPECT_EQ(controller->GetJet(1)->GetHealthComponent()->Lives(), 1);
+}
+
+TEST_F(DeviceControllerTest, EveryJetIsAnimatedAndPaintedAndTheCameraChasesTheOwnOne) {
+  config = R"({"PlayerCamera": {"PositionDistance": 30}})";
+  Build({"a", "b", "c"}, "b");
+  for (std::int32_t i = 0; i < 3; ++i) {
+    JetSystemsController* jet = controller->GetJet(i);
+    EXPECT_NE(jet->GetComponent<AnimationSystem>(), nullptr) << i;
+    EXPECT_EQ(jet->GetComponent<JetCameraSystem>() != nullptr, i == 1) << i;
+    // The device's model: levels of detail with their moving parts, and a
+    // customised body with its own albedo.
+    GameplayAircraftVisualsController* visuals = jet->GetAircraftVisualsController();
+    ASSERT_NE(visuals, nullptr);
+    EXPECT_EQ(visuals->lodJetParts.size(), 2u);
+    EXPECT_EQ(visuals->trailRenderers.size(), 2u);
+    EXPECT_EQ(visuals->afterburnerEffects.size(), 1u);
+    auto customizations = jet->gameObject()->GetComponentsInChildren<AircraftCustomization>(true);
+    ASSERT_EQ(customizations.size(), 1u);
+    EXPECT_NE(customizations[0]->BakedAlbedo, nullptr) << i;
+  }
+  // The match camera hangs in the own jet's rig, its distance from the configuration.
+  auto* assets = controller->GetComponent<DeviceMatchAssets>();
+  ASSERT_NE(assets->matchCamera.Get(), nullptr);
+  EXPECT_TRUE(assets->matchCamera->transform()->IsChildOf(controller->GetJet(1)->transform()));
+  EXPECT_FLOAT_EQ(assets->matchCamera->transform()->localPosition().z, -30.0f);
+  EXPECT_NE(assets->sea->GetComponent<WaterSystem>(), nullptr);
+  EXPECT_EQ(FindObjectsOfType<DeadCameraComponent>().size(), 3u);
+  EXPECT_EQ(assets->explosions.JetExplosionPrefab(), DeviceJetModel::WreckTemplate);
+  // Placed at its spawn point, a jet's trails start afresh.
+  for (const auto& trail : controller->GetJet(0)->GetAircraftVisualsController()->trailRenderers)
+    EXPECT_EQ(trail->clearCount(), 1);
 }
 
 TEST_F(DeviceControllerTest, ServerEventsApplySixteenTicksAfterTheirStamp) {

@@ -400,6 +400,7 @@ TEST_F(MatchControllerServerTest, TheRostersConfigurationTunesTheRegisteredScene
     "Scores": {"AttackerScorePerKill": 40, "MatchFinishedSoftCurrencyReward": 150},
     "PlayerHealth": {"Lives": 2},
     "BotBehaviour": "not a record",
+    "Enhancements": [{"ConsumableId": "heal_small", "Type": "heal", "Modifier": 30, "EffectTime": 5}],
     "Aircrafts": {"aircraft_a": {"Tier": 1, "PrefabIdentifier": "jet_model",
                                  "BaseAttributes": {"Durability": 250, "Speed": 3000, "Maneuverability": 1},
                                  "Upgrades": {"fuselage": [{"AttributesIncrement": {"DurabilityIncrease": 10}}]}}}
@@ -424,6 +425,8 @@ TEST_F(MatchControllerServerTest, TheRostersConfigurationTunesTheRegisteredScene
   EXPECT_EQ(assets->health.Lives(), 2);
   EXPECT_FALSE(assets->behaviour.Fetched());
   EXPECT_TRUE(console.Contains("Could not load BotBehaviour"));
+  ASSERT_NE(assets->enhancements.GetEnhancementById("heal_small"), nullptr);
+  EXPECT_EQ(assets->enhancements.GetEnhancementById("heal_small")->EnhancementType(), EnhancementType::Heal);
   // The catalogue now holds aircraft_a only: the roster's aircraft_b falls
   // back to it. Its first upgrade entry is level 1.
   ASSERT_EQ(assets->catalogue.aircraftData.Aircrafts().size(), 1u);

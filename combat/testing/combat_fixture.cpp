@@ -18,10 +18,10 @@ CombatWorld::CombatWorld() {
   Aircraft aircraft;
   aircraft.Id = "aircraft_a";
   aircraft.PrefabIdentifier = "jet_model";
-  aircraft.Attributes.Durability = 100.0f;
-  aircraft.Attributes.Speed = 300.0f;
-  aircraft.Attributes.Maneuverability = 1.0f;
-  aircraft.Attributes.FirePower = 1.0f;
+  aircraft.BaseAttributes.Durability = 100.0f;
+  aircraft.BaseAttributes.Speed = 300.0f;
+  aircraft.BaseAttributes.Maneuverability = 1.0f;
+  aircraft.BaseAttributes.FirePower = 1.0f;
   catalogue.aircraftData.Add(aircraft);
   dataFactory = std::make_unique<GameplayJetDataFactory>(prefabs, catalogue);
 

@@ -1,6 +1,10 @@
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "combat/visuals/aircraft_paintjobs.h"
+#include "combat/visuals/catalogue_index.h"
 
 #include "platform/scene/templates.h"
 #include "platform/scene/time.h"
@@ -16,25 +20,27 @@ std::vector<Ref<Transform>> Slots(const Ref<GameplayAircraftVisualContainer>& co
 }
 }  // namespace
 
-void MuzzleFlashVisual::Flash() {
-  Vector3 euler = transform()->eulerAngles();
-  euler.z += 30.0f;
-  transform()->SetEulerAngles(euler);
-  flashTimer = FlashDuration;
-  gameObject()->SetActive(true);
-}
-
-void MuzzleFlashVisual::Update() {
-  flashTimer -= Time::deltaTime();
-  if (flashTimer <= 0.0f) gameObject()->SetActive(false);
-}
-
 void GameplayAircraftVisualsController::Setup(GameObject* collisionEntity) {
   if (jetCollisionReference) jetCollisionReference->owner = collisionEntity;
+  materialPropertyBlock.Clear();
   missilePorts = Slots(missilePortsContainer);
   afterburners = Slots(afterburnerContainer);
   gunPorts = Slots(gunPortsContainer);
   breakTransforms = Slots(breakParticlesContainer);
+
+  trailRenderers.clear();
+  if (!trailParticlePrefab.empty())
+    for (const Ref<Transform>& anchor : trails)
+      if (auto* trail = Templates::Instantiate<TrailRenderer>(trailParticlePrefab, anchor.Get())) trailRenderers.emplace_back(trail);
+
+  afterburnerEffects.clear();
+  if (!afterBurnerPrefab.empty())
+    for (const Ref<Transform>& slot : afterburners)
+      if (auto* effect = Templates::Instantiate<AfterburnerEffect>(afterBurnerPrefab, slot.Get())) {
+        effect->Setup();
+        afterburnerEffects.emplace_back(effect);
+      }
+
   muzzleFlashVisuals.clear();
   for (const Ref<Transform>& port : gunPorts) {
     MuzzleFlashVisual* flash = nullptr;
@@ -43,6 +49,144 @@ void GameplayAircraftVisualsController::Setup(GameObject* collisionEntity) {
     flash->gameObject()->SetActive(false);
     muzzleFlashVisuals.emplace_back(flash);
   }
+
+  breakParticles.clear();
+  if (!breakParticlePrefab.empty())
+    for (const Ref<Transform>& slot : breakTransforms)
+      if (GameObject* brake = Templates::Instantiate(breakParticlePrefab, slot.Get())) {
+        brake->SetActive(false);
+        breakParticles.emplace_back(brake);
+      }
+
+  if (auto* editor = GetComponent<GameplayAircraftEditorVisuals>()) jetAnimationData = editor->jetAnimationData;
+
+  jetLodGroup = Ref<LODGroup>();
+  jetLods.clear();
+  lodJetParts.clear();
+  if (Transform* container = jetModelContainer.Get()) {
+    auto groups = container->gameObject()->GetComponentsInChildren<LODGroup>(true);
+    if (!groups.empty()) {
+      jetLodGroup = groups.front();
+      jetLods = groups.front()->GetLODs();
+      for (LodJetParts* parts : groups.front()->gameObject()->GetComponentsInChildren<LodJetParts>(true))
+        lodJetParts.emplace_back(parts);
+    }
+  }
+  lodPartsBuilt_ = true;
+}
+
+namespace {
+
+// Towards the piece's rest rotation turned by angle x input about the axis,
+// a fixed fraction of the way per frame.
+void MovePiece(const RotatablePiece& p, float input, float angle, const Vector3& axis, float fraction) {
+  if (!p.enabled) return;
+  Transform* t = p.piece.Get();
+  if (!t) return;
+  const Quaternion target = p.defaultRotation * Quaternion::AngleAxis(angle * input, axis);
+  t->SetLocalRotation(Quaternion::Lerp(t->localRotation(), target, std::clamp(fraction, 0.0f, 1.0f)));
+}
+
+float Fraction(const JetAnimationData& d) { return d.delay > 0.0f ? Time::deltaTime() / d.delay : 1.0f; }
+
+}  // namespace
+
+void GameplayAircraftVisualsController::UpdateFlaps(float flapLeftRotation, float flapRightRotation) {
+  if (!lodPartsBuilt_) return;
+  const float f = Fraction(jetAnimationData);
+  for (const auto& ref : lodJetParts)
+    if (LodJetParts* parts = ref.Get()) {
+      MovePiece(parts->flapLeft, flapLeftRotation, jetAnimationData.flapAngle, Vector3::right(), f);
+      MovePiece(parts->flapRight, flapRightRotation, jetAnimationData.flapAngle, Vector3::right(), f);
+    }
+}
+
+void GameplayAircraftVisualsController::UpdateElevators(float elevatorRotation) {
+  const float f = Fraction(jetAnimationData);
+  for (const auto& ref : lodJetParts)
+    if (LodJetParts* parts = ref.Get()) {
+      MovePiece(parts->elevatorLeft, elevatorRotation, jetAnimationData.elevatorAngle, Vector3::right(), f);
+      MovePiece(parts->elevatorRight, elevatorRotation, jetAnimationData.elevatorAngle, Vector3::right(), f);
+    }
+}
+
+void GameplayAircraftVisualsController::UpdateRudder(float rudderRotation) {
+  const float f = Fraction(jetAnimationData);
+  for (const auto& ref : lodJetParts)
+    if (LodJetParts* parts = ref.Get())
+      for (const RotatablePiece& rudder : parts->rudders)
+        MovePiece(rudder, rudderRotation, jetAnimationData.rudderAngle, Vector3::forward(), f);
+}
+
+// The wings sweep in mirrored directions, ten times slower than the surfaces.
+void GameplayAircraftVisualsController::UpdateWingRotators(float speedIntensity) {
+  const float f = Fraction(jetAnimationData) * 0.1f;
+  for (const auto& ref : lodJetParts)
+    if (LodJetParts* parts = ref.Get()) {
+      MovePiece(parts->wingRotatorLeft, speedIntensity, jetAnimationData.wingRotatorMaxAngle, Vector3::back(), f);
+      MovePiece(parts->wingRotatorRight, speedIntensity, jetAnimationData.wingRotatorMaxAngle, Vector3::forward(), f);
+    }
+}
+
+void GameplayAircraftVisualsController::UpdateAfterBurn(float intensity) {
+  for (const auto& effect : afterburnerEffects)
+    if (AfterburnerEffect* e = effect.Get()) e->SetAfterburnerIntensity(intensity);
+  for (const auto& ref : lodJetParts) {
+    LodJetParts* parts = ref.Get();
+    if (!parts || !parts->turbines.enabled) continue;
+    const float scale = parts->turbines.scaleCurve.Evaluate(intensity);
+    for (Transform* nozzle : parts->turbines.Pieces()) nozzle->SetLocalScale({scale, nozzle->localScale().y, scale});
+  }
+}
+
+void GameplayAircraftVisualsController::UpdateThrustChange(float currentThrust, float thrustChangeSpeed) {
+  for (const auto& effect : afterburnerEffects)
+    if (AfterburnerEffect* e = effect.Get()) e->SetThickSmoke(currentThrust, thrustChangeSpeed);
+}
+
+void GameplayAircraftVisualsController::UpdateBreak(bool isBreaking) {
+  for (const auto& brake : breakParticles)
+    if (GameObject* b = brake.Get()) b->SetActive(isBreaking);
+  for (const auto& effect : afterburnerEffects)
+    if (AfterburnerEffect* e = effect.Get()) e->SetThinSmoke(isBreaking);
+}
+
+void GameplayAircraftVisualsController::PlayFlareVfx() {
+  if (ParticleSystem* flares = flareParticleSystem.Get()) flares->Play(true);
+}
+
+void GameplayAircraftVisualsController::SetTrails(const TrailGradient& gradient) {
+  for (const auto& ref : trailRenderers)
+    if (TrailRenderer* trail = ref.Get()) {
+      trail->startColor = gradient.start;
+      trail->endColor = gradient.end;
+    }
+}
+
+void GameplayAircraftVisualsController::SetDamageEffectVfx(bool state) {
+  if (ParticleSystem* aura = enhancementDamageEffect.Get()) aura->gameObject()->SetActive(state);
+  SetTrails(state ? dmgTrailColour : defaultTrailColour);
+}
+
+void GameplayAircraftVisualsController::SetHealEffectVfx(bool state) {
+  if (ParticleSystem* aura = enhancementHealEffect.Get()) aura->gameObject()->SetActive(state);
+  SetTrails(state ? healTrailColour : defaultTrailColour);
+}
+
+void GameplayAircraftVisualsController::SetShieldEffectVfx(bool state) {
+  if (VFXMeshGroupFader* shield = shieldEffect.Get()) shield->SetActiveWithFade(state);
+}
+
+void GameplayAircraftVisualsController::SetPauseParticles(bool pause) {
+  for (const auto& effect : afterburnerEffects)
+    if (AfterburnerEffect* e = effect.Get()) e->SetPause(pause);
+}
+
+void GameplayAircraftVisualsController::SetPaintjobData(const AircraftPaintjobData& paintjobData) {
+  ApplyPaintjob(materialPropertyBlock, paintjobData);
+  for (const LOD& lod : jetLods)
+    for (const auto& r : lod.renderers)
+      if (Renderer* renderer = r.Get()) renderer->SetPropertyBlock(materialPropertyBlock);
 }
 
 // Templates are expected to have at least one port of each kind; one without
@@ -62,13 +206,7 @@ Transform* GameplayAircraftVisualsController::NextGunSlotTransform(std::int32_t 
 }
 
 void AircraftPrefabsCollection::Initialize() {
-  std::unordered_map<std::string, std::size_t> dictionary;
-  for (std::size_t i = 0; i < aircraftPrefabs.size(); ++i) {
-    if (!dictionary.emplace(aircraftPrefabs[i].aircraftPrefabDataId, i).second)
-      throw std::invalid_argument("An item with the same key has already been added. Key: " +
-                                  aircraftPrefabs[i].aircraftPrefabDataId);
-  }
-  aircraftPrefabsDictionary_ = std::move(dictionary);
+  aircraftPrefabsDictionary_ = IndexById(aircraftPrefabs, [](const AircraftPrefabData& p) { return p.aircraftPrefabDataId; });
   random_.seed(std::random_device{}());
 }
 

@@ -18,7 +18,8 @@
 #include "combat/match/score_component.h"
 #include "match/flow/match_data.h"
 #include "metagame/data/economy_data.h"
-#include "hud/screens/lootbox_inventory_limit.h"
+#include "hud/screens/death_log_data.h"
+#include "metagame/data/item_data.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 
@@ -77,6 +78,10 @@ void MatchViewController::InternalSetup() {
   if (auto* view = Templates::Get<DeathLogView>("DeathLogView")) {
     deathLog_ = std::make_shared<DeathLogViewController>(view, playerTeamComponent_.Get());
     if (DeathLogView* feed = deathLog_->TView()) {
+      if (const DeathLogData* data = configCollection ? configCollection->DeathLog() : nullptr) {
+        feed->MaxElementCount = data->MaxElementCount();
+        feed->Duration = data->Duration();
+      }
       if (hud) hud->AddToHudSubviews(feed->gameObject());
     }
     AttachViewController(deathLog_);
@@ -308,10 +313,10 @@ void MatchViewController::OnMatchEnded(Team winnerTeam, protos::EndMatchPlayerIn
   if (end) end->Setup(won, xpBefore, xpAfter, hard, soft, leagueBonus, clanBonus, &ranks, badge, division);
   hideMatch();
 
-  const std::optional<std::int32_t> limit = LootboxInventoryLimit(*configCollection);
+  const LootboxData* lootboxData = configCollection->lootboxData.Get();
   const auto& lootboxCache = cacheCollection.Lootbox;
-  const bool slotsFull =
-      limit && lootboxCache && lootboxCache->lootboxes().size() >= static_cast<std::size_t>(std::max(0, *limit));
+  const bool slotsFull = lootboxData && lootboxCache &&
+                         lootboxCache->lootboxes().size() >= static_cast<std::size_t>(std::max(0, lootboxData->InventoryLimit()));
   if (won && slotsFull) {
     if (end) end->SetupLootboxSlotsFull();
   } else if (receivedLootbox_) {

@@ -4,28 +4,16 @@
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
 
-#include <stdexcept>
-
 namespace cv {
-
-// The tests author the lootbox record in code and never read it from a
-// document. Defined here so that the metagame's item catalogue, which
-// defines the enhancement catalogue a second time beside combat's, stays out
-// of the test program.
-void from_json(const OrderedJson&, LootboxConfig&) {
-  throw std::logic_error("the match screen tests author the lootbox record in code");
-}
 
 struct MatchScreenConfigs::Assets {
   PurchasableData purchasables;
   LootboxData lootboxes;
-  JetHealthData playerHealth{"PlayerHealth"};
 };
 
 MatchScreenConfigs::MatchScreenConfigs() : assets_(std::make_unique<Assets>()) {
   configs.purchasableData.Set(&assets_->purchasables);
   configs.lootboxData.Set(&assets_->lootboxes);
-  configs.playerHealthData.Set(&assets_->playerHealth);
   SetInstantRespawnPrice(0, 100);
   SetLootboxInventoryLimit(4);
   SetTimeToRespawn(5.0f);
@@ -50,9 +38,9 @@ void MatchScreenConfigs::SetLootboxInventoryLimit(std::int32_t limit) {
 }
 
 void MatchScreenConfigs::SetTimeToRespawn(float seconds) {
-  JetHealthConfig config = assets_->playerHealth.RemoteConfig();
+  JetHealthConfig config = configs.playerHealthData.RemoteConfig();
   config.TimeToRespawn = seconds;
-  assets_->playerHealth.Load(config);
+  configs.playerHealthData.Load(config);
 }
 
 void MatchScreenConfigs::SetRanks(std::vector<Rank> ranks) { configs.rankData.Load(std::move(ranks)); }

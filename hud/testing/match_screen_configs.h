@@ -1,8 +1,7 @@
 #pragma once
 // The configuration a match screen reads, for tests: the session's
 // catalogues with the instant-respawn product, the lootbox inventory limit
-// and the player's health tuning in their places. Apart so that the
-// metagame's item catalogue stays out of the HUD's test files.
+// and the player's health tuning in their places.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -15,7 +15,7 @@ class DecalsCacheTest : public TimedCacheTest {
   void SetUp() override {
     TimedCacheTest::SetUp();
     decalData.MutableConfig().MaxEquipped = 3;
-    config.decalData.Set(&decalData);
+    config.RemoteConfigCollection::decalData.Set(&decalData);
     Observe(cache);
   }
   // Owned for an hour from now, updated `age` seconds ago.

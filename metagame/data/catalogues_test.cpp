@@ -6,15 +6,15 @@
 
 #include "app/data/league_collection.h"
 #include "app/model/game_data.h"
+#include "app/model/leagues_data.h"
 #include "app/model/lootbox_collection.h"
-#include "app/model/metagame_config_collection.h"
 #include "app/text/clan_badge_collection.h"
 #include "app/text/localization.h"
 #include "combat/data/catalogues.h"
-#include "combat/jets/jet_tuning_data.h"
-#include "match/flow/match_rules.h"
 #include "metagame/data/customisation_collections.h"
-#include "metagame/data/metagame_catalogues.h"
+#include "metagame/data/economy_data.h"
+#include "metagame/data/item_data.h"
+#include "metagame/data/league_data.h"
 #include "rewards.pb.h"
 
 namespace cv {
@@ -308,22 +308,6 @@ TEST(ItemCataloguesTest, ABadChestCycleGivesNoChestInsteadOfFailing) {
   EXPECT_EQ(QuestChestData{}.GetPointsToOpenByCycleCount(0), std::nullopt);
 }
 
-TEST(ItemCataloguesTest, EnhancementsKeepTheFirstOfAnIdAndRejectAnUnknownKind) {
-  EnhancementData enhancements;
-  ASSERT_TRUE(enhancements.LoadFrom(Doc(R"({"Enhancements": [
-      {"ConsumableId": "heal_small", "Type": "heal", "Modifier": 0.25},
-      {"ConsumableId": "heal_small", "Type": "Defense", "Modifier": 0.5}]})")));
-  ASSERT_NE(enhancements.GetEnhancementById("heal_small"), nullptr);
-  EXPECT_FLOAT_EQ(enhancements.GetEnhancementById("heal_small")->Modifier, 0.25f);
-  EXPECT_EQ(enhancements.GetEnhancementById("heal_small")->EnhancementType(), EnhancementType::Heal);
-  EXPECT_EQ(enhancements.GetEnhancementById("missile"), nullptr);
-
-  EXPECT_FALSE(enhancements.LoadFrom(Doc(R"({"Enhancements": [{"ConsumableId": "x", "Type": "speed"}]})")));
-  EXPECT_EQ(enhancements.EnhancementsList().size(), 2u);  // the previous record stays
-  for (auto [text, parsed] : {std::pair{"attack", true}, {"Defense", true}, {"HEAL", false}, {"", false}})
-    EXPECT_EQ(ParseEnhancementType(text).has_value(), parsed) << text;
-}
-
 TEST(ItemCataloguesTest, ConsumablesAreListedByTypeAndUniqueById) {
   ConsumableCollection consumables;
   consumables.consumables = {{.id = "missile_default", .type = ConsumableType::Missile},
@@ -385,51 +369,26 @@ TEST(CustomisationTest, CataloguesKeepDocumentOrderAndPatternsComeBeforeSkins) {
   EXPECT_EQ(decals.GetById("apple")->EffectTime, 60);
 }
 
-// --- the collection ---------------------------------------------------------
+// --- document forms -----------------------------------------------------------
 
-TEST(GameDataCollectionTest, OneDocumentLoadsEveryCatalogueInDeclarationOrder) {
-  MetagameConfigCollection configs;
-  MetagameCatalogues catalogues;
-  catalogues.Register(configs);
-  BasicMoveData basic{"BasicControls"};
-  MissileData missile{"Missile"};
-  ScoreData scores;
-  DecalData decals;
-  PaintJobData paintJobs;
-  configs.basicControlsData.Set(&basic);
-  configs.missileData.Set(&missile);
-  configs.scoreData.Set(&scores);
-  configs.RemoteConfigCollection::decalData.Set(&decals);
-  configs.RemoteConfigCollection::paintJobData.Set(&paintJobs);
+// A token that is not an object where a record is expected is refused and
+// the authored record stays; names match letter case aside.
+TEST(CatalogueDocumentsTest, MisshapenRecordsAreRefusedAndNamesIgnoreCase) {
+  RankData ranks;
+  EXPECT_FALSE(ranks.LoadFrom(Doc(R"({"Ranks": [5]})")));
+  EXPECT_FALSE(ranks.Fetched());
+  EnergyData energy{"Energy", {.MaxCharges = 3}};
+  EXPECT_FALSE(energy.LoadFrom(Doc(R"({"Energy": "full"})")));
+  EXPECT_EQ(energy.MaxCharges(), 3);
+  PurchasableData purchasables;
+  EXPECT_FALSE(purchasables.LoadFrom(Doc(R"({"Purchasables": {"DirectPurchases": {"clan.create": 900}}})")));
+  LeaguesData leagues;
+  EXPECT_FALSE(leagues.LoadFrom(Doc(R"({"Leagues": {"Leagues": [{"Divisions": [1]}]}})")));
 
-  const std::vector<IRemoteConfigurable*> expected{
-      &basic, &catalogues.enhancementData, &configs.constantsData, &configs.aircraftData, &configs.rankData,
-      &scores, &catalogues.purchasableData, &configs.ratingData, &configs.energyData,
-      &catalogues.skipDeliveryCostsData, &catalogues.leaderboardData, &missile, &catalogues.lootboxData,
-      &catalogues.questData, &catalogues.questChestData, &configs.leaguesData, &decals, &paintJobs,
-      &configs.clanData, &configs.clanWarsData, &catalogues.jetStoreOrderData};
-  EXPECT_EQ(configs.RemoteConfigurables(), expected);
-
-  ASSERT_TRUE(LoadRemoteConfigs(configs, R"({
-      "BasicControls": {}, "Enhancements": [], "Constants": {"MinHardValueToConfirmPurchase": 40},
-      "Aircrafts": {"falcon": {"Tier": 1}}, "Ranks": [{"Id": "r0"}], "Scores": {}, "Purchasables": {},
-      "Rating": {}, "Energy": {"MaxCharges": 5}, "SkipDeliveryCosts": [{"TimeSec": 0, "CostSeconds": 1}],
-      "Leaderboard": {"NumberOfLeadersToShow": 50}, "Missile": {}, "Lootbox": {}, "Quests": {},
-      "QuestChest": {"Cycle": ["Gold"]}, "Leagues": {"Leagues": [{"Id": "bronze"}]}, "Decals": {"MaxEquipped": 3},
-      "PaintJobs": {}, "Clans": {"MaxMembers": 30}, "ClanWars": {"Penalty": 1},
-      "JetStoreOrderData": {"Order": ["falcon"]}})"));
-  EXPECT_TRUE(configs.constantsData.Fetched());
-  EXPECT_EQ(configs.constantsData.MinHardValueToConfirmPurchase(), 40);
-  EXPECT_EQ(configs.aircraftData.GetAircraftById("falcon")->Tier, 1);
-  EXPECT_EQ(configs.energyData.MaxCharges(), 5);
-  EXPECT_EQ(catalogues.leaderboardData.LeaderboardSize(), 50);
-  EXPECT_EQ(configs.leaguesData.Leagues()[0].Id, "bronze");
-  EXPECT_EQ(decals.MaxEquipped(), 3);
-  EXPECT_EQ(configs.clanData.MaxMembers(), 30);
-  EXPECT_EQ(catalogues.jetStoreOrderData.JetStoreOrder(), (std::vector<std::string>{"falcon"}));
-  EXPECT_TRUE(catalogues.questChestData.Fetched());
-  EXPECT_TRUE(paintJobs.Fetched());
-  EXPECT_TRUE(missile.Fetched());
+  ConstantsData constants;
+  ASSERT_TRUE(constants.LoadFrom(Doc(R"({"Constants": {"minhardvaluetoconfirmpurchase": 7, "Unknown": 1}})")));
+  EXPECT_EQ(constants.MinHardValueToConfirmPurchase(), 7);
+  EXPECT_EQ(constants.ForceReconnectSeconds(), 0);
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 
 #include <cmath>
 
-#include "metagame/data/json_fields.h"
 #include "rewards.pb.h"
 
 namespace cv {
-
-using catalogue_json::Read;
 
 Reward Reward::BuildReward(const protos::Rewards& rewards) {
   Reward out;
@@ -29,43 +26,14 @@ std::int64_t SkipDeliveryCostData::CalculateCost(float secondsRemaining) const {
   return static_cast<std::int64_t>(std::ceil(sum));
 }
 
-void from_json(const OrderedJson& j, RewardCurrency& c) {
-  Read(j, "Hard", c.Hard);
-  Read(j, "Soft", c.Soft);
-}
-
-void from_json(const OrderedJson& j, RewardConsumable& c) {
-  Read(j, "ItemId", c.ItemId);
-  Read(j, "Amount", c.Amount);
-}
-
-void from_json(const OrderedJson& j, Reward& r) {
-  Read(j, "Currency", r.Currency);
-  Read(j, "Consumables", r.Consumables);
-}
-
-void from_json(const OrderedJson& j, Product& p) {
-  Read(j, "Reward", p.Reward);
-  Read(j, "Price", p.Price);
-}
-
-void from_json(const OrderedJson& j, Currency& c) { Read(j, "Type", c.Type); }
-
-void from_json(const OrderedJson& j, Item& i) {
-  Read(j, "Quantity", i.Quantity);
-  Read(j, "Selector", i.Selector);
-  Read(j, "UsdPrice", i.UsdPrice);
-  Read(j, "Currency", i.Currency);
-}
-
-void from_json(const OrderedJson& j, PurchasableItems& p) {
-  Read(j, "Iaps", p.Iaps);
-  Read(j, "DirectPurchases", p.DirectPurchases);
-}
-
-void from_json(const OrderedJson& j, SkipDeliveryCost& c) {
-  Read(j, "TimeSec", c.TimeSec);
-  Read(j, "CostSeconds", c.CostSeconds);
-}
+CV_JSON_READ_FIELDS(RewardCurrency, Hard, Soft)
+CV_JSON_READ_FIELDS(RewardConsumable, ItemId, Amount)
+CV_JSON_READ_FIELDS(Reward, Currency, Consumables)
+CV_JSON_READ_FIELDS(Product, Reward, Price)
+CV_JSON_READ_FIELDS(Currency, Type)
+// RefundInfo is not read: the client never uses it.
+CV_JSON_READ_FIELDS(Item, Quantity, Selector, UsdPrice, Currency)
+CV_JSON_READ_FIELDS(PurchasableItems, Iaps, DirectPurchases)
+CV_JSON_READ_FIELDS(SkipDeliveryCost, TimeSec, CostSeconds)
 
 }  // namespace cv

@@ -4,11 +4,8 @@
 
 #include "app/log/logger.h"
 #include "app/text/localization.h"
-#include "metagame/data/json_fields.h"
 
 namespace cv {
-
-using catalogue_json::Read;
 
 std::string Consumable::GetNameLocalized() const {
   return LocalizationService::Localize("consumableName_" + id, LocalizationPreprocess::AllUpperCase);
@@ -30,22 +27,6 @@ std::vector<Consumable> ConsumableCollection::GetConsumableListByType(Consumable
   for (const Consumable& c : consumables)
     if (c.type == type) out.push_back(c);
   return out;
-}
-
-std::optional<EnhancementType> ParseEnhancementType(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string name(text);
-  if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
-  if (name == "Attack") return EnhancementType::Attack;
-  if (name == "Defense") return EnhancementType::Defense;
-  if (name == "Heal") return EnhancementType::Heal;
-  return std::nullopt;
-}
-
-const Enhancement* EnhancementData::GetEnhancementById(std::string_view id) const {
-  for (const Enhancement& e : EnhancementsList())
-    if (e.ConsumableId == id) return &e;
-  return nullptr;
 }
 
 std::int32_t QuestChestData::GetQuestChestPointsByDifficulty(std::string_view difficulty) const {
@@ -101,47 +82,11 @@ QuestTemplate QuestTemplateData::GetTemplateById(std::string_view templateId) co
   return found ? *found : QuestTemplate{};
 }
 
-void from_json(const OrderedJson& j, Enhancement& e) {
-  catalogue_json::RequireObject(j, "an enhancement");
-  Read(j, "ConsumableId", e.ConsumableId);
-  Read(j, "EffectTime", e.EffectTime);
-  Read(j, "CooldownTime", e.CooldownTime);
-  Read(j, "Modifier", e.Modifier);
-  Read(j, "Type", e.Type);
-  Read(j, "MaxPerMatch", e.MaxPerMatch);
-  Read(j, "PurchaseInfo", e.PurchaseInfo);
-  // A kind that names nothing fails the whole record here, not in a match.
-  if (!ParseEnhancementType(e.Type))
-    throw Json::other_error::create(501, "enhancement " + e.ConsumableId + " has an unknown Type " + e.Type, &j);
-}
-
-void from_json(const OrderedJson& j, LootboxRewardsConfig& c) {
-  Read(j, "ConsumablesAmount", c.ConsumablesAmount);
-  Read(j, "MinSoftCurrency", c.MinSoftCurrency);
-  Read(j, "MaxSoftCurrency", c.MaxSoftCurrency);
-  Read(j, "MinHardCurrency", c.MinHardCurrency);
-  Read(j, "MaxHardCurrency", c.MaxHardCurrency);
-  Read(j, "PatternDecalChance", c.PatternDecalChance);
-  Read(j, "EnergyRefillChance", c.EnergyRefillChance);
-}
-
-void from_json(const OrderedJson& j, LootboxQualityConfig& c) {
-  Read(j, "Rewards", c.Rewards);
-  Read(j, "DeliveryDurationSeconds", c.DeliveryDurationSeconds);
-}
-
-void from_json(const OrderedJson& j, LootboxConfig& c) {
-  Read(j, "InventoryLimit", c.InventoryLimit);
-  Read(j, "SimultaneousDeliveryLimit", c.SimultaneousDeliveryLimit);
-  Read(j, "Qualities", c.Qualities);
-}
-
-void from_json(const OrderedJson& j, QuestChestConfig& c) {
-  Read(j, "Cycle", c.Cycle);
-  Read(j, "PointsPerQuest", c.PointsPerQuest);
-  Read(j, "PointsToOpen", c.PointsToOpen);
-}
-
-void from_json(const OrderedJson& j, QuestTemplate& t) { Read(j, "metadata", t.metadata); }
+CV_JSON_READ_FIELDS(LootboxRewardsConfig, ConsumablesAmount, MinSoftCurrency, MaxSoftCurrency, MinHardCurrency,
+                    MaxHardCurrency, PatternDecalChance, EnergyRefillChance)
+CV_JSON_READ_FIELDS(LootboxQualityConfig, Rewards, DeliveryDurationSeconds)
+CV_JSON_READ_FIELDS(LootboxConfig, InventoryLimit, SimultaneousDeliveryLimit, Qualities)
+CV_JSON_READ_FIELDS(QuestChestConfig, Cycle, PointsPerQuest, PointsToOpen)
+CV_JSON_READ_FIELDS(QuestTemplate, metadata)
 
 }  // namespace cv

@@ -1,8 +1,8 @@
 #pragma once
-// What a player collects between matches: consumables and the enhancements'
-// effects, lootboxes by quality, the daily-quest chest cycle and the quest
-// templates. The lootbox presentation (LootboxCollection) sits with the app
-// shell, which reads it.
+// What a player collects between matches: consumables, lootboxes by
+// quality, the daily-quest chest cycle and the quest templates. The
+// enhancements' records sit with the match, which reads them too; the
+// lootbox presentation (LootboxCollection) with the app shell.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include "app/model/authored_lookup.h"
 #include "app/model/metagame_records.h"
 #include "combat/data/purchase_info.h"
+#include "combat/health/enhancement_data.h"
 #include "platform/math/color.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/data_asset.h"
@@ -48,36 +49,6 @@ class ConsumableCollection : public DataAsset {
 
  private:
   AuthoredLookup<Consumable> consumablesDict_;
-};
-
-enum class EnhancementType { Attack = 0, Defense = 1, Heal = 2 };
-
-// The kind named by `text` with its first letter made upper case; none for
-// any other text.
-std::optional<cv::EnhancementType> ParseEnhancementType(std::string_view text);
-
-struct Enhancement {
-  std::string ConsumableId;
-  // In the time unit of the match's enhancement system.
-  std::int64_t EffectTime = 0;
-  std::int64_t CooldownTime = 0;
-  float Modifier = 0.0f;
-  // An EnhancementType member name, its first letter in either case.
-  std::string Type = "Attack";
-  std::int32_t MaxPerMatch = 0;
-  cv::PurchaseInfo PurchaseInfo;
-
-  // Checked when the record loads, so a match never meets a bad kind.
-  cv::EnhancementType EnhancementType() const { return ParseEnhancementType(Type).value_or(EnhancementType::Attack); }
-};
-
-class EnhancementData : public RemoteConfigurableData<std::vector<Enhancement>> {
- public:
-  explicit EnhancementData(std::string configKey = "Enhancements", std::vector<Enhancement> authored = {})
-      : RemoteConfigurableData(std::move(configKey), std::move(authored)) {}
-  const std::vector<Enhancement>& EnhancementsList() const { return RemoteConfig(); }
-  // The first of that consumable id, or none.
-  const Enhancement* GetEnhancementById(std::string_view id) const;
 };
 
 // The possible contents the lootbox popup shows.
@@ -161,7 +132,6 @@ class QuestTemplateData : public RemoteConfigurableData<ConfigDictionary<QuestTe
   QuestTemplate GetTemplateById(std::string_view templateId) const;
 };
 
-void from_json(const OrderedJson& j, Enhancement& e);
 void from_json(const OrderedJson& j, LootboxRewardsConfig& c);
 void from_json(const OrderedJson& j, LootboxQualityConfig& c);
 void from_json(const OrderedJson& j, LootboxConfig& c);

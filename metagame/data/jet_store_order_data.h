@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/config/remote_config.h"
-#include "metagame/data/json_fields.h"
 
 namespace cv {
 
@@ -12,7 +11,7 @@ struct JetStoreOrderConfig {
   std::vector<std::string> Order;
 };
 
-inline void from_json(const OrderedJson& j, JetStoreOrderConfig& c) { catalogue_json::Read(j, "Order", c.Order); }
+void from_json(const OrderedJson& j, JetStoreOrderConfig& c);
 
 class JetStoreOrderData : public RemoteConfigurableData<JetStoreOrderConfig> {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 // The metagame's own remotely configurable catalogues, one asset each, set
-// into their named places of the session's configuration collection.
+// into their named places of the client's configuration collection (the
+// app shell's and the match's are already in theirs).
 #include "app/config/remote_config.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
@@ -10,7 +11,6 @@
 namespace cv {
 
 struct MetagameCatalogues {
-  EnhancementData enhancementData;
   PurchasableData purchasableData;
   SkipDeliveryCostData skipDeliveryCostsData;
   LeaderboardData leaderboardData;
@@ -21,7 +21,6 @@ struct MetagameCatalogues {
 
   // Before the collection's first RemoteConfigurables: later sets are not seen.
   void Register(RemoteConfigCollection& collection) {
-    collection.enhancementData.Set(&enhancementData);
     collection.purchasableData.Set(&purchasableData);
     collection.skipDeliveryCostsData.Set(&skipDeliveryCostsData);
     collection.leaderboardData.Set(&leaderboardData);

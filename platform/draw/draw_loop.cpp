@@ -34,9 +34,10 @@ DrawOptions ParseDrawOptions(int argc, char** argv) {
   return o;
 }
 
-int RunOffscreen(Runtime& runtime, const DrawOptions& options) {
+int RunOffscreen(Runtime& runtime, const DrawOptions& options, const std::function<void()>& ready) {
   auto drawer = OffscreenDrawer::Create(options.width, options.height);
   if (!drawer) return 1;
+  if (ready) ready();
   Console::Log("[Draw] Drawing offscreen on " + drawer->rendererName());
   for (int frame = 0; frame < options.frames && !runtime.quitRequested(); ++frame) {
     runtime.Frame();
@@ -48,12 +49,14 @@ int RunOffscreen(Runtime& runtime, const DrawOptions& options) {
   return written ? runtime.exitCode() : 1;
 }
 
-int RunWindowed(Runtime& runtime, const DrawOptions& options, const std::string& title) {
+int RunWindowed(Runtime& runtime, const DrawOptions& options, const std::string& title,
+                const std::function<void()>& ready) {
   auto window = Window::Create(options.width, options.height, title);
   if (!window) {
     Console::LogError("[Draw] No window to draw in; run with --headless or --screenshot FILE.png");
     return 1;
   }
+  if (ready) ready();
   while (!runtime.quitRequested()) {
     window->PumpEvents(runtime);
     if (runtime.quitRequested()) break;

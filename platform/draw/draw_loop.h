@@ -6,6 +6,7 @@
 //   --screenshot FILE.png      draw offscreen; write the picture and quit
 //   --frames N                 ... after N frames (default 1)
 //   --size WxH                 the picture's (or window's) size, 1280x720 by default
+#include <functional>
 #include <string>
 
 namespace cv {
@@ -31,11 +32,14 @@ DrawOptions ParseDrawOptions(int argc, char** argv);
 // Runs frames, drawing each after LateUpdate, until `frames` have run or the
 // program quits; then writes the screenshot. Returns the exit code (1 when
 // nothing could be drawn or written).
-int RunOffscreen(Runtime& runtime, const DrawOptions& options);
+// `ready` runs once the drawing device exists, before the first frame: what
+// draws on the device at set-up (an albedo bake) belongs there.
+int RunOffscreen(Runtime& runtime, const DrawOptions& options, const std::function<void()>& ready = {});
 
 // Opens a resizable window of the options' size and runs frames into it
 // until the window closes or the program quits. Returns the exit code (1
 // when no window can be opened).
-int RunWindowed(Runtime& runtime, const DrawOptions& options, const std::string& title);
+int RunWindowed(Runtime& runtime, const DrawOptions& options, const std::string& title,
+                const std::function<void()>& ready = {});
 
 }  // namespace cv::draw

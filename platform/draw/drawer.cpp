@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/draw/command_pass.h"
 #include "platform/draw/gl_context.h"
 #include "platform/draw/gpu.h"
 #include "platform/draw/scene_pass.h"
@@ -15,6 +16,8 @@ namespace cv::draw {
 
 struct Drawer::Impl {
   Gpu gpu;
+  // The game's command buffers run on this drawer's device while it lives.
+  CommandPass commands{gpu};
   TextEngine text;
   ScenePass scene{gpu};
   UiPass ui{gpu, text};

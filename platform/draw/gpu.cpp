@@ -46,17 +46,21 @@ layout(location = 3) in vec4 aColor;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+uniform vec4 uUvTransform;
 void main() {
   vNormal = uNormalMatrix * aNormal;
-  vUv = aUv;
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
   vColor = aColor;
   gl_Position = uViewProj * uModel * vec4(aPos, 1.0);
 })";
 
-// One directional light and an ambient term; unlit kinds skip both.
+// One directional light and an ambient term; unlit kinds skip both. A
+// paint-job pattern multiplies in by its strength (0: none).
 const char* kMeshFragment = R"(#version 300 es
 precision mediump float;
 uniform sampler2D uTex;
+uniform sampler2D uPaint;
+uniform float uPaintStrength;
 uniform vec4 uColor;
 uniform int uLit;
 uniform vec3 uToLight;
@@ -68,6 +72,7 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() {
   vec4 c = uColor * vColor * texture(uTex, vUv);
+  if (uPaintStrength > 0.0) c.rgb = mix(c.rgb, c.rgb * texture(uPaint, vUv).rgb, uPaintStrength);
   if (uLit == 1) {
     float d = max(dot(normalize(vNormal), uToLight), 0.0);
     c.rgb *= uAmbient + uLightColor * d;
@@ -115,7 +120,9 @@ GLuint Compile(GLenum kind, const char* source) {
   return s;
 }
 
-Program Link(const char* vertex, const char* fragment) {
+}  // namespace
+
+Program LinkProgram(const char* vertex, const char* fragment) {
   Program p;
   p.id = glCreateProgram();
   GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
@@ -133,8 +140,6 @@ Program Link(const char* vertex, const char* fragment) {
   glDeleteShader(fs);
   return p;
 }
-
-}  // namespace
 
 GLint Program::Uniform(const char* name) {
   auto it = uniforms.find(name);
@@ -158,9 +163,9 @@ GLuint MakeTexture(int width, int height, const void* rgba, bool nearest) {
 }
 
 Gpu::Gpu() {
-  ui = Link(kUiVertex, kUiFragment);
-  mesh = Link(kMeshVertex, kMeshFragment);
-  sky = Link(kSkyVertex, kSkyFragment);
+  ui = LinkProgram(kUiVertex, kUiFragment);
+  mesh = LinkProgram(kMeshVertex, kMeshFragment);
+  sky = LinkProgram(kSkyVertex, kSkyFragment);
   const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
   white_ = MakeTexture(1, 1, whitePixel, true);
   // Magenta and black squares: plainly not the art that was meant.

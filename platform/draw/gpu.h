@@ -73,6 +73,8 @@ class Gpu {
 };
 
 GLuint MakeTexture(int width, int height, const void* rgba, bool nearest);
+// Compiles and links a program; failures are logged.
+Program LinkProgram(const char* vertex, const char* fragment);
 
 // Frees (with `release`) and forgets the entries whose owner is gone;
 // returns how many are left.

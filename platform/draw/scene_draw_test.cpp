@@ -1,5 +1,6 @@
 // Cameras and what they see, drawn offscreen and read back.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include "platform/draw/testing/draw_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/lod_group.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/primitive_mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -57,6 +60,79 @@ TEST_F(SceneDrawTest, AJetAheadCoversTheCentreUntilItsLayerIsCulled) {
   cam->transform()->SetRotation(Quaternion::Euler(0, 180, 0));
   p = Frame();
   EXPECT_TRUE(Near(At(p, 160, 120), Color32{0, 0, 0, 255}));
+}
+
+TEST_F(SceneDrawTest, ALevelOfDetailGroupDrawsOneLevelBySizeOnScreen) {
+  MakeCamera("Camera");
+  GameObject* root = GameObject::Create("Group");
+  auto* group = root->AddComponent<LODGroup>();
+  group->size = 16.0f;
+  GameObject* near = StandInArt::AddModel("Near", root->transform(), StandInArt::Jet(0), StandInArt::Unlit(Color::red()));
+  GameObject* far = StandInArt::AddModel("Far", root->transform(), StandInArt::Jet(0), StandInArt::Unlit(Color::green()));
+  group->SetLODs({LOD(0.2f, {near->GetComponent<Renderer>()}), LOD(0.01f, {far->GetComponent<Renderer>()})});
+  struct Case {
+    float distance;
+    const char* seen;  // "red", "green" or "none"
+  };
+  for (const Case& c : {Case{30, "red"}, Case{200, "green"}, Case{3000, "none"}}) {
+    root->transform()->SetPosition({0, 0, c.distance});
+    const Picture p = Frame();
+    const Color32 centre = At(p, 160, 120);
+    const bool red = centre.r > 150 && centre.g < 80, green = centre.g > 150 && centre.r < 80;
+    EXPECT_EQ(red, std::string(c.seen) == "red") << c.distance;
+    EXPECT_EQ(green, std::string(c.seen) == "green") << c.distance;
+    EXPECT_EQ(stats.meshes, std::string(c.seen) == "none" ? 0 : 1) << c.distance;
+  }
+}
+
+TEST_F(SceneDrawTest, MaterialsHonourTheNamedShaderInputs) {
+  MakeCamera("Camera");
+  GameObject* quad = GameObject::Create("Quad");
+  quad->transform()->SetPosition({0, 0, 20});
+  quad->AddComponent<MeshFilter>()->sharedMesh = PrimitiveMesh::Box({40, 40, 1});
+  auto* renderer = quad->AddComponent<MeshRenderer>();
+  auto solid = [](Color32 c) {
+    auto t = std::make_shared<Texture2D>(2, 2, true);
+    t->SetPixels32(std::vector<Color32>(4, c));
+    t->filterMode = FilterMode::Point;
+    t->Apply();
+    return t;
+  };
+  auto centre = [&] { return At(Frame(), 160, 120); };
+
+  // The albedo from "_BaseMap" when there is no "_MainTex".
+  auto unlit = std::make_shared<Material>("Unlit/Texture");
+  unlit->SetTexture("_BaseMap", solid({200, 40, 40, 255}));
+  renderer->SetSharedMaterial(unlit);
+  EXPECT_TRUE(Near(centre(), {200, 40, 40, 255}, 4));
+  // A paint-job pattern multiplies in by its strength.
+  MaterialPropertyBlock paint;
+  paint.SetTexture("_Paintjob", solid({0, 255, 255, 255}));
+  paint.SetFloat("_PaintjobStr", 0.5f);
+  renderer->SetPropertyBlock(paint);
+  EXPECT_TRUE(Near(centre(), {100, 40, 40, 255}, 4));
+  renderer->SetPropertyBlock(MaterialPropertyBlock());
+
+  // "_MainTex" offset and scale pick the sheet's frame: the right half is green.
+  auto sheet = std::make_shared<Texture2D>(2, 1, true);
+  sheet->SetPixel(0, 0, Color(1, 0, 0, 1));
+  sheet->SetPixel(1, 0, Color(0, 1, 0, 1));
+  sheet->filterMode = FilterMode::Point;
+  sheet->Apply();
+  unlit->SetMainTexture(sheet);
+  unlit->SetTextureScale("_MainTex", {0.5f, 1.0f});
+  unlit->SetTextureOffset("_MainTex", {0.5f, 0.0f});
+  EXPECT_TRUE(Near(centre(), {0, 255, 0, 255}, 4));
+
+  // A flame's tint is "_TintColor" and "_Speedpercent" fades it out.
+  auto flame = std::make_shared<Material>("Particles/Flame");
+  flame->SetColor("_TintColor", Color(1, 0.5f, 0, 1));
+  renderer->SetSharedMaterial(flame);
+  EXPECT_TRUE(Near(centre(), {255, 128, 0, 255}, 4));
+  MaterialPropertyBlock off;
+  off.SetFloat("_Speedpercent", 0.0f);
+  renderer->SetPropertyBlock(off);
+  EXPECT_TRUE(Near(centre(), {0, 0, 0, 255}, 4));
 }
 
 TEST_F(SceneDrawTest, SkyIsAboveTheHorizonAndTheSeaBelow) {

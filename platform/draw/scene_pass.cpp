@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/lod_group.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
@@ -69,7 +71,11 @@ Mat4 ViewProjection(const Camera& camera) {
   const Mat4 proj = camera.orthographic
                         ? Mat4::Ortho(-h * aspect, h * aspect, -h, h, camera.nearClipPlane, camera.farClipPlane)
                         : Mat4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
-  return proj * Mat4::View(camera.EyePosition(), camera.EyeRotation());
+  if (!camera.hasWorldToCameraOverride()) return proj * Mat4::View(camera.EyePosition(), camera.EyeRotation());
+  // A set view matrix is used whole (it may shift the picture in view space).
+  Mat4 view;
+  view.m = camera.worldToCameraMatrix().m;
+  return proj * view;
 }
 
 ScenePass::ScenePass(Gpu& gpu) : gpu_(gpu) {
@@ -238,9 +244,20 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     Kind kind;
     float distance;
   };
+  // One level of each level-of-detail group, by its height on screen.
+  std::set<const Renderer*> otherLevels;
+  for (LODGroup* group : FindObjectsOfType<LODGroup>()) {
+    if (!group->isActiveAndEnabled()) continue;
+    const float distance = (group->transform()->position() - eye).magnitude();
+    const int level = camera.orthographic ? 0 : group->LevelFor(group->ScreenRelativeHeight(distance, camera.fieldOfView));
+    for (int i = 0; i < group->lodCount(); ++i)
+      if (i != level)
+        for (const auto& r : group->GetLODs()[static_cast<std::size_t>(i)].renderers)
+          if (r) otherLevels.insert(r.Get());
+  }
   std::vector<Item> items;
   for (MeshRenderer* mr : FindObjectsOfType<MeshRenderer>()) {
-    if (!mr->isActiveAndEnabled() || !Visible(camera, *mr->gameObject())) continue;
+    if (!mr->isActiveAndEnabled() || !Visible(camera, *mr->gameObject()) || otherLevels.count(mr)) continue;
     auto* filter = mr->gameObject()->GetComponent<MeshFilter>();
     if (!filter || !filter->sharedMesh || filter->sharedMesh->vertices().empty()) continue;
     GpuMesh* gm = Upload(filter->sharedMesh);
@@ -267,11 +284,36 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
       glDisable(GL_BLEND);
       glDepthMask(GL_TRUE);
     }
-    Color c = item.material && item.material->HasColor("_Color") ? item.material->color() : Color::white();
-    if (item.renderer->HasPropertyBlock()) {
-      MaterialPropertyBlock block;
-      item.renderer->GetPropertyBlock(block);
-      if (block.HasColor("_Color")) c = block.GetColor("_Color");
+    // The inputs the game's shaders name: the tint ("_Color", else
+    // "_TintColor"), the albedo ("_MainTex", else "_BaseMap") with the
+    // main texture's offset and scale, a flame's "_Speedpercent" fading its
+    // alpha, and the paint-job pattern ("_Paintjob" by "_PaintjobStr").
+    MaterialPropertyBlock block;
+    if (item.renderer->HasPropertyBlock()) item.renderer->GetPropertyBlock(block);
+    const Material* mat = item.material;
+    auto colour = [&](const char* name, Color& out) {
+      if (block.HasColor(name)) out = block.GetColor(name);
+      else if (mat && mat->HasColor(name)) out = mat->GetColor(name);
+      else return false;
+      return true;
+    };
+    Color c = Color::white();
+    if (!colour("_Color", c)) colour("_TintColor", c);
+    if (block.HasFloat("_Speedpercent")) c.a *= std::clamp(block.GetFloat("_Speedpercent"), 0.0f, 1.0f);
+    else if (mat && mat->HasFloat("_Speedpercent")) c.a *= std::clamp(mat->GetFloat("_Speedpercent"), 0.0f, 1.0f);
+    std::shared_ptr<Texture> albedo = mat ? mat->mainTexture() : nullptr;
+    if (!albedo && mat) albedo = mat->GetTexture("_BaseMap");
+    const Vector2 uvScale = mat ? mat->GetTextureScale("_MainTex") : Vector2::one();
+    const Vector2 uvOffset = mat ? mat->GetTextureOffset("_MainTex") : Vector2::zero();
+    glUniform4f(gpu_.mesh.Uniform("uUvTransform"), uvScale.x, uvScale.y, uvOffset.x, uvOffset.y);
+    std::shared_ptr<Texture> paint = block.HasTexture("_Paintjob") ? block.GetTexture("_Paintjob") : nullptr;
+    const float paintStrength = paint && block.HasFloat("_PaintjobStr") ? block.GetFloat("_PaintjobStr") : 0.0f;
+    glUniform1f(gpu_.mesh.Uniform("uPaintStrength"), paintStrength);
+    if (paintStrength > 0.0f) {
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(paint));
+      glUniform1i(gpu_.mesh.Uniform("uPaint"), 1);
+      glActiveTexture(GL_TEXTURE0);
     }
     const Mat4 model = ModelOf(*item.renderer->transform());
     float normal[9];
@@ -281,7 +323,7 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
     glUniform4f(gpu_.mesh.Uniform("uColor"), c.r, c.g, c.b, c.a);
     glUniform1i(gpu_.mesh.Uniform("uLit"), item.kind == Kind::Lit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(item.material ? item.material->mainTexture() : nullptr));
+    glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(albedo));
     glBindVertexArray(item.mesh->vao);
     const auto [first, count] = item.mesh->subMeshes[static_cast<std::size_t>(item.subMesh)];
     if (count > 0) {
@@ -302,6 +344,7 @@ void ScenePass::UpdateTrails() {
   for (auto& [_, trail] : trails_) trail.seen = false;
   for (TrailRenderer* tr : FindObjectsOfType<TrailRenderer>()) {
     Trail& trail = trails_[tr];
+    if (trail.instanceId != tr->GetInstanceID()) trail = Trail{tr->GetInstanceID()};
     trail.seen = true;
     if (tr->clearCount() != trail.clearCount) {
       trail.points.clear();
@@ -363,6 +406,8 @@ void ScenePass::DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats
   glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
   glUniform4f(gpu_.mesh.Uniform("uColor"), 1, 1, 1, 1);
   glUniform1i(gpu_.mesh.Uniform("uLit"), 0);
+  glUniform4f(gpu_.mesh.Uniform("uUvTransform"), 1, 1, 0, 0);
+  glUniform1f(gpu_.mesh.Uniform("uPaintStrength"), 0);
   glBindTexture(GL_TEXTURE_2D, gpu_.white());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -26,7 +26,8 @@ class Builder {
       positions_.push_back(p);
       normals_.push_back(n);
       colours_.push_back(colour);
-      uvs_.push_back({0, 0});
+      // Seen from above, 16 units to the texture: baked albedos land on the wings.
+      uvs_.push_back({(p.x + 8.0f) / 16.0f, (p.z + 8.0f) / 16.0f});
     }
   }
   void Quad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Color32& colour,

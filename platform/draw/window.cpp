@@ -226,17 +226,17 @@ void Window::HandleEvent(const void* event, Runtime& runtime) {
           if (!taken) break;
         }
         fingers_[key] = id;
-        Input::TouchDown(id, p);
+        Input::TouchDown(id, p, e.tfinger.pressure);
         if (events) events->PointerDown(p, id);
       } else {
         auto it = fingers_.find(key);
         if (it == fingers_.end()) break;
         const int id = it->second;
         if (e.type == SDL_FINGERMOTION) {
-          Input::TouchMove(id, p);
+          Input::TouchMove(id, p, e.tfinger.pressure);
           if (events) events->PointerMove(p, id);
         } else {
-          Input::TouchUp(id, p);
+          Input::TouchUp(id, p, false, e.tfinger.pressure);
           if (events) events->PointerUp(p, id);
           fingers_.erase(it);
         }

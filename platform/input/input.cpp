@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+
+#include "platform/scene/runtime.h"
+#include "platform/scene/time.h"
 
 namespace cv {
 namespace {
@@ -26,7 +30,18 @@ struct State {
   std::array<float, static_cast<std::size_t>(GamepadAxis::Count)> axes{};
   std::array<bool, static_cast<std::size_t>(GamepadButton::Count)> buttons{};
   Vector3 acceleration{0.0f, 0.0f, -1.0f};
+  // Unscaled time of each live touch's last sample.
+  std::map<int, float> sampledAt;
 };
+
+bool& touchScreenFlag() {
+#if defined(__ANDROID__) || defined(CORVANTIS_IOS)
+  static bool touch = true;
+#else
+  static bool touch = false;
+#endif
+  return touch;
+}
 
 State& S() {
   static State s;
@@ -44,6 +59,19 @@ Touch* Find(int fingerId) {
   return nullptr;
 }
 
+float Now() { return Runtime::Current() ? Time::unscaledTime() : 0.0f; }
+
+// The time since the finger's previous sample, and this one noted.
+float Sample(int fingerId) {
+  const float now = Now();
+  auto [it, first] = S().sampledAt.try_emplace(fingerId, now);
+  const float dt = first ? 0.0f : now - it->second;
+  it->second = now;
+  return dt;
+}
+
+float Pressure(float p) { return std::isfinite(p) ? std::max(p, 0.0f) : 0.0f; }
+
 float Finite(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
 
 }  // namespace
@@ -53,6 +81,8 @@ Touch Input::GetTouch(int index) {
   return index >= 0 && index < touchCount() ? S().touches[static_cast<std::size_t>(index)] : Touch{};
 }
 const std::vector<Touch>& Input::touches() { return S().touches; }
+bool Input::touchScreen() { return touchScreenFlag(); }
+void Input::SetTouchScreen(bool touch) { touchScreenFlag() = touch; }
 
 Vector2 Input::mousePosition() { return S().mouse; }
 bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && S().mouseButtons[static_cast<std::size_t>(b)].held; }
@@ -100,26 +130,37 @@ void Input::SetMouseButton(int b, bool down) {
 }
 void Input::AddMouseScroll(const Vector2& d) { S().scroll = S().scroll + d; }
 
-void Input::TouchDown(int fingerId, const Vector2& position) {
+void Input::TouchDown(int fingerId, const Vector2& position, float pressure) {
   if (Touch* t = Find(fingerId)) {
     t->position = position;
+    t->pressure = Pressure(pressure);
+    t->deltaTime = Sample(fingerId);
     return;
   }
-  S().touches.push_back({fingerId, position, Vector2::zero(), TouchPhase::Began});
+  S().sampledAt.erase(fingerId);
+  Touch touch{fingerId, position, Vector2::zero(), TouchPhase::Began};
+  touch.pressure = Pressure(pressure);
+  touch.deltaTime = Sample(fingerId);
+  S().touches.push_back(touch);
 }
 
-void Input::TouchMove(int fingerId, const Vector2& position) {
+void Input::TouchMove(int fingerId, const Vector2& position, float pressure) {
   Touch* t = Find(fingerId);
   if (!t) return;
+  t->pressure = Pressure(pressure);
+  t->deltaTime = Sample(fingerId);
   t->deltaPosition = t->deltaPosition + (position - t->position);
   t->position = position;
   // A touch that began this frame reports Began until the next one.
   if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
 }
 
-void Input::TouchUp(int fingerId, const Vector2& position, bool canceled) {
+void Input::TouchUp(int fingerId, const Vector2& position, bool canceled, float pressure) {
   Touch* t = Find(fingerId);
   if (!t) return;
+  t->pressure = Pressure(pressure);
+  t->deltaTime = Sample(fingerId);
+  S().sampledAt.erase(fingerId);
   t->deltaPosition = t->deltaPosition + (position - t->position);
   t->position = position;
   t->phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;

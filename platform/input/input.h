@@ -18,6 +18,10 @@ struct Touch {
   Vector2 position;       // pixels from the lower left
   Vector2 deltaPosition;  // since the last frame
   TouchPhase phase = TouchPhase::Began;
+  // As the screen reports it; 1 where it cannot tell.
+  float pressure = 1.0f;
+  // Unscaled seconds since this touch's previous sample (0 for the first).
+  float deltaTime = 0.0f;
 };
 
 enum class KeyCode {
@@ -41,6 +45,10 @@ class Input {
   static int touchCount();
   static Touch GetTouch(int index);
   static const std::vector<Touch>& touches();
+  // Whether the game reads the touch screen rather than the mouse (phones);
+  // tests and a desktop build may set it.
+  static bool touchScreen();
+  static void SetTouchScreen(bool touch);
 
   // 0 left, 1 right, 2 middle.
   static Vector2 mousePosition();
@@ -70,14 +78,15 @@ class Input {
   static void SetMousePosition(const Vector2& position);
   static void SetMouseButton(int button, bool down);
   static void AddMouseScroll(const Vector2& delta);
-  static void TouchDown(int fingerId, const Vector2& position);
-  static void TouchMove(int fingerId, const Vector2& position);
-  static void TouchUp(int fingerId, const Vector2& position, bool canceled = false);
+  static void TouchDown(int fingerId, const Vector2& position, float pressure = 1.0f);
+  static void TouchMove(int fingerId, const Vector2& position, float pressure = 1.0f);
+  static void TouchUp(int fingerId, const Vector2& position, bool canceled = false, float pressure = 1.0f);
   static void SetGamepadConnected(bool connected);
   static void SetGamepadAxis(GamepadAxis axis, float value);
   static void SetGamepadButton(GamepadButton button, bool down);
   static void SetAcceleration(const Vector3& g);
-  // Everything released, no touches, the device flat.
+  // Everything released, no touches, the device flat (the touch-screen
+  // choice stays).
   static void Reset();
 };
 

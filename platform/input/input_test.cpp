@@ -1,4 +1,5 @@
 #include "platform/input/input.h"
+#include "platform/scene/runtime.h"
 
 #include <limits>
 
@@ -80,6 +81,33 @@ TEST_F(InputTest, GamepadAndAccelerometerValuesStayInRange) {
   EXPECT_FALSE(Input::GetGamepadButton(GamepadButton::South));
   Input::SetAcceleration({0.5f, std::numeric_limits<float>::infinity(), -0.8f});
   EXPECT_EQ(Input::acceleration(), Vector3(0.5f, 0.0f, -0.8f));
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST_F(InputTest, TouchesCarryPressureAndTheTimeSinceTheirLastSample) {
+  Runtime runtime;
+  runtime.Step(0.5);
+  Input::TouchDown(3, {10, 10}, 0.25f);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).pressure, 0.25f);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).deltaTime, 0.0f);
+  runtime.Step(0.125);
+  Input::BeginFrame();
+  Input::TouchMove(3, {20, 10}, 7.0f);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).pressure, 7.0f);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).deltaTime, 0.125f);
+  Input::TouchUp(3, {20, 10}, false, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).pressure, 0.0f);
+  // A new touch under the same id starts its own samples.
+  runtime.Step(1.0);
+  Input::BeginFrame();
+  Input::TouchDown(3, {0, 0});
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).deltaTime, 0.0f);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).pressure, 1.0f);
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // JSON form of the math types, as the engine's JSON writer spells them:
 // {"x":..,"y":..,"z":..}, colours {"r":..,"g":..,"b":..,"a":..}. Missing
 // members keep their current value.
-#include <string_view>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/files/json.h"
 #include "platform/math/animation_curve.h"
 #include "platform/math/color.h"
 #include "platform/math/quaternion.h"
@@ -14,35 +13,6 @@
 #include "platform/math/vector3.h"
 
 namespace cv {
-
-namespace json_detail {
-inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-// The member named `key`; failing that, the first whose name differs only in
-// letter case (authored documents do not agree on the case of names).
-template <typename BasicJsonType, typename T>
-void Read(const BasicJsonType& j, const char* key, T& out) {
-  if (auto it = j.find(key); it != j.end()) {
-    it->get_to(out);
-    return;
-  }
-  if (!j.is_object()) return;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    if (EqualsIgnoreCase(it.key(), key)) {
-      it->get_to(out);
-      return;
-    }
-  }
-}
-}  // namespace json_detail
 
 inline void to_json(nlohmann::json& j, const Vector2& v) { j = {{"x", v.x}, {"y", v.y}}; }
 inline void from_json(const nlohmann::json& j, Vector2& v) {

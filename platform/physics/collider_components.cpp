@@ -1,5 +1,7 @@
 #include "platform/physics/collider_components.h"
 
+#include "platform/scene/time.h"
+
 #include "platform/core/console.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/game_object.h"
@@ -129,6 +131,22 @@ void ColliderComponent::Relay::OnTriggerStay(Collider& other) {
 }
 void ColliderComponent::Relay::OnTriggerExit(Collider& other) {
   owner->Deliver(other, [](ITriggerHandler& h, ColliderComponent& c) { h.OnTriggerExit(c); });
+}
+
+void Rigidbody::AddForce(const Vector3& force) { velocity = velocity + force * Time::fixedDeltaTime(); }
+
+void Rigidbody::AddRelativeTorque(const Vector3& torque) {
+  angularVelocity = angularVelocity + transform()->rotation() * torque * Time::fixedDeltaTime();
+}
+
+void Rigidbody::FixedUpdate() {
+  if (isKinematic_) return;
+  const float dt = Time::fixedDeltaTime();
+  Transform* t = transform();
+  t->SetPosition(t->position() + velocity * dt);
+  const float angle = angularVelocity.magnitude() * dt;
+  if (angle > 0.0f)
+    t->SetRotation(Quaternion::AngleAxis(angle * 57.2957795f, angularVelocity.normalized()) * t->rotation());
 }
 
 }  // namespace cv

@@ -152,9 +152,19 @@ class MeshCollider final : public ColliderComponent {
 };
 
 // Bodies are kinematic: they go where their Transform is put. The settings
-// are kept for copies and for code that reads them.
+// are kept for copies and for code that reads them. A body made
+// non-kinematic drifts, each fixed step, by the velocity and spin its
+// forces gave it (unit mass; no gravity, drag or contacts): enough for
+// debris that only has to fly apart.
 class Rigidbody final : public Component {
  public:
+  // A force over one fixed step (unit mass), in world space.
+  void AddForce(const Vector3& force);
+  // A torque over one fixed step, in the body's own axes.
+  void AddRelativeTorque(const Vector3& torque);
+  Vector3 velocity;
+  Vector3 angularVelocity;  // world space, radians per second
+
   bool isKinematic() const { return isKinematic_; }
   void SetIsKinematic(bool value) { isKinematic_ = value; }
   bool useGravity() const { return useGravity_; }
@@ -166,6 +176,7 @@ class Rigidbody final : public Component {
   // The colliders below take this body, or the next one up once it is gone.
   void Awake() override { RelinkColliders(); }
   void OnDestroy() override { RelinkColliders(); }
+  void FixedUpdate() override;
 
  private:
   void RelinkColliders();

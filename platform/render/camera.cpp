@@ -51,10 +51,31 @@ float Camera::aspect() const {
   return r.height > 0.0f ? r.width / r.height : 1.0f;
 }
 
-void Camera::SetWorldToCameraPose(const Vector3& eyePosition, const Quaternion& eyeRotation) {
-  viewPosition_ = eyePosition;
-  viewRotation_ = eyeRotation;
+namespace {
+const Matrix4x4& FlipZ() {
+  static const Matrix4x4 flip = Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
+  return flip;
+}
+}  // namespace
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+  if (hasViewOverride_) return viewMatrix_;
+  return FlipZ() * Matrix4x4::TRS(EyePosition(), EyeRotation(), Vector3::one()).inverse();
+}
+
+void Camera::SetWorldToCameraMatrix(const Matrix4x4& matrix) {
+  viewMatrix_ = matrix;
   hasViewOverride_ = true;
+  // The eye of the matrix: camera space's origin and axes taken back to the world.
+  const Matrix4x4 cameraToWorld = matrix.inverse();
+  viewPosition_ = cameraToWorld.MultiplyPoint3x4(Vector3::zero());
+  const Vector3 forward = cameraToWorld.MultiplyVector(Vector3::back());
+  const Vector3 up = cameraToWorld.MultiplyVector(Vector3::up());
+  viewRotation_ = forward.sqrMagnitude() > 0.0f ? Quaternion::LookRotation(forward, up) : Quaternion::identity();
+}
+
+void Camera::SetWorldToCameraPose(const Vector3& eyePosition, const Quaternion& eyeRotation) {
+  SetWorldToCameraMatrix(FlipZ() * Matrix4x4::TRS(eyePosition, eyeRotation, Vector3::one()).inverse());
 }
 
 Vector3 Camera::EyePosition() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/matrix4x4.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector3.h"
@@ -70,12 +71,19 @@ class Camera : public Component {
   Ray ViewportPointToRay(const Vector3& viewport) const;
   Ray ScreenPointToRay(const Vector3& screen) const;
 
-  // The view pose can be set apart from the Transform (a rig that renders
-  // from a computed eye); reset returns to the Transform.
+  // The view matrix: world space to camera space, where the camera looks
+  // along -z (the engine's and GL's convention). By default S(1, 1, -1) ×
+  // the inverse of the Transform's pose; a matrix set here holds until the
+  // reset, so a rig can draw from a computed eye or shift the picture in
+  // view space (T(o) × S(1, 1, -1) × world-to-local) without moving.
+  Matrix4x4 worldToCameraMatrix() const;
+  void SetWorldToCameraMatrix(const Matrix4x4& matrix);
+  // A set matrix for an eye at that pose.
   void SetWorldToCameraPose(const Vector3& eyePosition, const Quaternion& eyeRotation);
   void ResetWorldToCameraMatrix() { hasViewOverride_ = false; }
   bool hasWorldToCameraOverride() const { return hasViewOverride_; }
-  // The pose the view is drawn from: the override, else the Transform.
+  // The pose the view is drawn from: the set matrix's eye, else the
+  // Transform. Projections and rays use it, so a click meets what is drawn.
   Vector3 EyePosition() const;
   Quaternion EyeRotation() const;
 
@@ -95,6 +103,7 @@ class Camera : public Component {
  private:
   float aspectOverride_ = 0.0f;
   bool hasViewOverride_ = false;
+  Matrix4x4 viewMatrix_;
   Vector3 viewPosition_;
   Quaternion viewRotation_;
   int renderCount_ = 0;

@@ -119,3 +119,48 @@ TEST(RenderStandInTest, RendererMaterialsParticlesAndAnimator) {
 
 }  // namespace
 }  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST(Matrix4x4Test, TrsComposesAndInvertsLikeTheTransform) {
+  Runtime runtime;
+  GameObject* parent = GameObject::Create("Parent");
+  parent->transform()->SetPosition({1, 2, 3});
+  parent->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+  parent->transform()->SetLocalScale({2, 2, 2});
+  GameObject* child = GameObject::Create("Child", parent->transform());
+  child->transform()->SetLocalPosition({0, 1, 1});
+  child->transform()->SetLocalRotation(Quaternion::Euler(30, 0, 0));
+  const Vector3 p{0.5f, -2, 4};
+  ExpectNear(child->transform()->localToWorldMatrix().MultiplyPoint(p), child->transform()->TransformPoint(p));
+  ExpectNear(child->transform()->worldToLocalMatrix().MultiplyPoint(child->transform()->TransformPoint(p)), p);
+  // Singular matrices have no inverse.
+  EXPECT_EQ(Matrix4x4::Scale({0, 1, 1}).inverse().m[0], 0.0f);
+}
+
+TEST_F(CameraTest, AWholeViewMatrixShiftsThePictureWithoutMovingTheCamera) {
+  const Vector3 pos = camera->transform()->position();
+  const Vector3 ahead = pos + camera->transform()->forward() * 10.0f;
+  // The default matrix flips z: a point ahead lies at negative camera z.
+  ExpectNear(camera->worldToCameraMatrix().MultiplyPoint(ahead), {0, 0, -10});
+
+  const Vector3 offset{2, 0, 0};
+  camera->SetWorldToCameraMatrix(Matrix4x4::Translate(offset) * Matrix4x4::Scale({1, 1, -1}) *
+                                 camera->transform()->worldToLocalMatrix());
+  ExpectNear(camera->worldToCameraMatrix().MultiplyPoint(ahead), {2, 0, -10});
+  // The picture moves right: the point once at the centre is now right of it,
+  // while the Transform has not moved.
+  const float halfWidth = 10.0f * std::tan(30.0f * Mathf::Deg2Rad) * camera->aspect();
+  EXPECT_NEAR(camera->WorldToViewportPoint(ahead).x, 0.5f + 0.5f * 2.0f / halfWidth, 1e-4f);
+  ExpectNear(camera->transform()->position(), pos);
+  // The eye that draws it sits to the left, looking the same way.
+  ExpectNear(camera->EyePosition(), pos - camera->transform()->right() * 2.0f);
+  EXPECT_TRUE(camera->EyeRotation() == camera->transform()->rotation());
+
+  camera->ResetWorldToCameraMatrix();
+  ExpectNear(camera->WorldToViewportPoint(ahead), {0.5f, 0.5f, 10});
+}
+
+}  // namespace
+}  // namespace cv

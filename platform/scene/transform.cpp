@@ -31,6 +31,11 @@ Vector3 Transform::lossyScale() const {
   return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
 }
 
+Matrix4x4 Transform::localToWorldMatrix() const {
+  const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
 Vector3 Transform::TransformPoint(const Vector3& p) const {
   Vector3 local = localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
   return parent_ ? parent_->TransformPoint(local) : local;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/math/matrix4x4.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/component.h"
@@ -44,6 +45,10 @@ class Transform final : public Component {
   Vector3 up() const { return rotation() * Vector3::up(); }
   // Turns the object so that its forward is the given direction.
   void SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f)); }
+
+  // The whole chain of parents: local to world, and its inverse.
+  Matrix4x4 localToWorldMatrix() const;
+  Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
   Vector3 TransformPoint(const Vector3& p) const;
   Vector3 InverseTransformPoint(const Vector3& p) const;

@@ -323,6 +323,12 @@ void TestBackendServer::Push(const std::string& route, const std::string& body) 
   for (auto& c : Sessions()) c->Write(EncodeFrame(FrameType::Push, EncodePush(route, body)));
 }
 
+bool TestBackendServer::Push(int connection, const std::string& route, const std::string& body) {
+  for (auto& c : Sessions())
+    if (c->number == connection) return c->Write(EncodeFrame(FrameType::Push, EncodePush(route, body)));
+  return false;
+}
+
 void TestBackendServer::Kick(const std::string& reason) {
   for (auto& c : Sessions()) {
     c->Write(EncodeFrame(FrameType::Kick, reason));

@@ -7,6 +7,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/physics_raycaster.h"
 #include "platform/ui/rect_transform.h"
 
 namespace cv {
@@ -114,6 +115,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const Vector2& screenPosition
     h.result.depth = depth--;
     out.push_back(h.result);
   }
+  for (const PhysicsRaycaster* raycaster : PhysicsRaycaster::active()) raycaster->Raycast(screenPosition, out);
   return out;
 }
 

@@ -4,7 +4,8 @@
 // to the handler interfaces of the components hit.
 //
 // Front-most first: overlay canvases before the others, then higher canvas
-// sorting order, then later in the hierarchy. A graphic is skipped when its
+// sorting order, then later in the hierarchy; then the 3D colliders that
+// PhysicsRaycasters on cameras find (physics_raycaster.h). A graphic is skipped when its
 // raycastTarget is off, a canvas group above it does not block raycasts, or
 // it lies outside a mask above it. Events go to the first object from the hit
 // upwards that has an active, enabled handler; a handler that is not
@@ -32,6 +33,10 @@ struct RaycastResult {
   int sortingOrder = 0;
   int depth = 0;
   Vector2 screenPosition;
+  // A collider hit by a PhysicsRaycaster (after every interface hit), at
+  // this distance along the camera's ray; false for interface graphics.
+  bool worldObject = false;
+  float distance = 0.0f;
   bool isValid() const { return gameObject.IsAlive(); }
 };
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/physics/collider_components.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
 #include "platform/testing/ui_driver.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/physics_raycaster.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/selectable.h"
@@ -358,6 +362,79 @@ TEST_F(ScrollTest, VelocityDecaysAndElasticityPullsTheContentBack) {
   content->SetAnchoredPosition({0, -120});
   for (int i = 0; i < 200; ++i) runtime.Step(0.02);
   EXPECT_NEAR(content->anchoredPosition().y, 0.0f, 1.0f);
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// Two boxes one behind the other in front of a camera at the origin.
+class PhysicsRaycasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetResolution(1280, 720);
+    GameObject* cam = GameObject::Create("Camera");
+    camera = cam->AddComponent<Camera>();
+    cam->AddComponent<PhysicsRaycaster>();
+    front = Box("Front", 5);
+    back = Box("Back", 10);
+  }
+  Recorder* Box(const std::string& name, float z) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition({0, 0, z});
+    go->AddComponent<BoxCollider>();
+    return go->AddComponent<Recorder>();
+  }
+  void Click(Vector2 at) {
+    EventSystem& events = UiDriver::Events();
+    events.PointerDown(at);
+    events.PointerUp(at);
+  }
+  Runtime runtime;
+  Physics physics;
+  Camera* camera = nullptr;
+  Recorder* front = nullptr;
+  Recorder* back = nullptr;
+};
+
+TEST_F(PhysicsRaycasterTest, PointerClicksReachTheNearestEnabledCollider) {
+  const Vector2 centre{640, 360};
+  auto hits = UiDriver::Events().RaycastAll(centre);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].gameObject.Get(), front->gameObject());
+  EXPECT_TRUE(hits[0].worldObject);
+  EXPECT_NEAR(hits[0].distance, 4.5f - camera->nearClipPlane, 1e-3f);
+  Click(centre);
+  EXPECT_TRUE(Has(front->log, "click"));
+  EXPECT_FALSE(Has(back->log, "click"));
+
+  // A disabled collider lets the ray through to what lies behind it.
+  front->log.clear();
+  front->GetComponent<BoxCollider>()->SetEnabled(false);
+  Click(centre);
+  EXPECT_FALSE(Has(front->log, "click"));
+  EXPECT_TRUE(Has(back->log, "click"));
+
+  // Off the boxes, and with the raycaster off, nothing is hit.
+  EXPECT_TRUE(UiDriver::Events().RaycastAll({10, 10}).empty());
+  camera->GetComponent<PhysicsRaycaster>()->SetEnabled(false);
+  EXPECT_TRUE(UiDriver::Events().RaycastAll(centre).empty());
+}
+
+TEST_F(PhysicsRaycasterTest, InterfaceHitsComeBeforeTheColliders) {
+  GameObject* canvasGo = GameObject::Create("Canvas");
+  canvasGo->AddComponent<RectTransform>();
+  canvasGo->AddComponent<Canvas>();
+  canvasGo->AddComponent<GraphicRaycaster>();
+  RectTransform* panel = Stretch("Panel", canvasGo->transform());
+  panel->gameObject()->AddComponent<Image>();
+  auto hits = UiDriver::Events().RaycastAll({640, 360});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].gameObject.Get(), panel->gameObject());
+  EXPECT_FALSE(hits[0].worldObject);
+  EXPECT_TRUE(hits[1].worldObject);
 }
 
 }  // namespace

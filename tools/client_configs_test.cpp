@@ -1,0 +1,129 @@
+#include "tools/client_configs.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace cv {
+namespace {
+
+// The 38 places in declaration order, by the key each is read under.
+std::vector<std::pair<std::string, IRemoteConfigurable*>> Places(const RemoteConfigCollection& c) {
+  return {{"BasicControls", c.basicControlsData.Configurable()},
+          {"AdvancedControls", c.advancedControlsData.Configurable()},
+          {"Gyro", c.gyroData.Configurable()},
+          {"PlayerMovementData", c.playerMovementData.Configurable()},
+          {"PlayerCamera", c.playerCameraData.Configurable()},
+          {"PlayerHealth", c.playerHealthData.Configurable()},
+          {"PlayerWeapons", c.playerWeaponData.Configurable()},
+          {"PlayerFlare", c.playerFlareData.Configurable()},
+          {"Enhancements", c.enhancementData.Configurable()},
+          {"BotBehaviour", c.botBehaviourData.Configurable()},
+          {"BotHealth", c.botHealthData.Configurable()},
+          {"BotWeapons", c.botWeaponData.Configurable()},
+          {"BotPowerCalculationData", c.botPowerCalculationData.Configurable()},
+          {"Convoys", c.convoyData.Configurable()},
+          {"ConvoyHealth", c.convoyHealthData.Configurable()},
+          {"Networking", c.networkingData.Configurable()},
+          {"Radar", c.radarData.Configurable()},
+          {"DeathLog", c.deathLogData.Configurable()},
+          {"Explosion", c.explosionEffectData.Configurable()},
+          {"Constants", c.constantsData.Configurable()},
+          {"Aircrafts", c.aircraftData.Configurable()},
+          {"Ranks", c.rankData.Configurable()},
+          {"Scores", c.scoreData.Configurable()},
+          {"Purchasables", c.purchasableData.Configurable()},
+          {"Rating", c.ratingData.Configurable()},
+          {"Energy", c.energyData.Configurable()},
+          {"SkipDeliveryCosts", c.skipDeliveryCostsData.Configurable()},
+          {"Leaderboard", c.leaderboardData.Configurable()},
+          {"Missiles", c.missileData.Configurable()},
+          {"Lootbox", c.lootboxData.Configurable()},
+          {"Quests", c.questData.Configurable()},
+          {"QuestChest", c.questChestData.Configurable()},
+          {"Leagues", c.leaguesData.Configurable()},
+          {"Decals", c.decalData.Configurable()},
+          {"PaintJobs", c.paintJobData.Configurable()},
+          {"Clans", c.clanData.Configurable()},
+          {"ClanWars", c.clanWarsData.Configurable()},
+          {"JetStoreOrderData", c.jetStoreOrderData.Configurable()}};
+}
+
+TEST(ClientConfigsTest, TheCollectionListsItsCataloguesInDeclarationOrderEachUnderItsOwnKey) {
+  ClientConfigs configs;
+  const RemoteConfigCollection& collection = configs.collection;
+  std::vector<IRemoteConfigurable*> expected;
+  std::vector<std::string> empty;
+  for (const auto& [name, configurable] : Places(collection)) {
+    if (!configurable) {
+      empty.push_back(name);
+      continue;
+    }
+    expected.push_back(configurable);
+    EXPECT_EQ(configurable->Key(), name);
+    EXPECT_TRUE(configurable->ConfigOverrideEnabled()) << name;
+  }
+  EXPECT_TRUE(empty.empty()) << empty.front();
+  EXPECT_EQ(collection.RemoteConfigurables(), expected);
+  EXPECT_EQ(collection.Radar(), &configs.radar);
+  EXPECT_EQ(collection.PlayerCamera(), &configs.playerCamera);
+  EXPECT_EQ(collection.DeathLog(), &configs.deathLog);
+  EXPECT_EQ(collection.Explosion(), &configs.explosion);
+  EXPECT_EQ(collection.Networking(), &configs.collection.networkingData);
+  EXPECT_EQ(collection.Purchasables(), &configs.metagame.purchasableData);
+  EXPECT_EQ(collection.BotHealth(), &configs.collection.botHealthData);
+}
+
+TEST(ClientConfigsTest, OneDocumentLoadsEveryCatalogue) {
+  ClientConfigs configs;
+  OrderedJson document = OrderedJson::parse(R"({
+      "Networking": {"PingInterval": 2, "delay": 0.2},
+      "Radar": {"Scale": {"Min": 0.1, "Max": 0.9}, "PinsDesired": 5},
+      "Enhancements": [{"ConsumableId": "heal_small", "Type": "heal"}], "Ranks": [{"Id": "r0"}],
+      "SkipDeliveryCosts": [{"TimeSec": 0, "CostSeconds": 1}],
+      "Constants": {"MinHardValueToConfirmPurchase": 40}, "Aircrafts": {"falcon": {"Tier": 1}},
+      "Energy": {"MaxCharges": 5}, "Leaderboard": {"NumberOfLeadersToShow": 50},
+      "Leagues": {"Leagues": [{"Id": "bronze"}]}, "Decals": {"MaxEquipped": 3}, "Clans": {"MaxMembers": 30},
+      "JetStoreOrderData": {"Order": ["falcon"]}})");
+  // Every other catalogue gets an empty record.
+  for (const auto& [name, configurable] : Places(configs.collection))
+    if (configurable && !document.contains(name)) document[name] = OrderedJson::object();
+  ASSERT_TRUE(LoadRemoteConfigs(configs.collection, document.dump()));
+
+  const MetagameConfigCollection& c = configs.collection;
+  for (bool fetched : {c.basicControlsData.Fetched(), c.advancedControlsData.Fetched(), c.gyroData.Fetched(),
+                       c.playerMovementData.Fetched(),
+                       c.playerHealthData.Fetched(), c.playerWeaponData.Fetched(), c.playerFlareData.Fetched(),
+                       c.enhancementData.Fetched(), c.botBehaviourData.Fetched(), c.botHealthData.Fetched(),
+                       c.botWeaponData.Fetched(), c.botPowerCalculationData.Fetched(), c.convoyData.Fetched(),
+                       c.convoyHealthData.Fetched(), c.networkingData.Fetched(), configs.radar.Fetched(),
+                       c.constantsData.Fetched(), c.aircraftData.Fetched(), c.rankData.Fetched(), c.scoreData.Fetched(),
+                       configs.metagame.purchasableData.Fetched(), c.ratingData.Fetched(), c.energyData.Fetched(),
+                       configs.metagame.skipDeliveryCostsData.Fetched(), configs.metagame.leaderboardData.Fetched(),
+                       c.missileData.Fetched(), configs.metagame.lootboxData.Fetched(),
+                       configs.metagame.questData.Fetched(), configs.metagame.questChestData.Fetched(),
+                       c.leaguesData.Fetched(), c.decalData.Fetched(), c.paintJobData.Fetched(), c.clanData.Fetched(),
+                       c.clanWarsData.Fetched(), configs.metagame.jetStoreOrderData.Fetched()})
+    EXPECT_TRUE(fetched);
+  EXPECT_FLOAT_EQ(c.networkingData.PingInterval(), 2.0f);
+  EXPECT_FLOAT_EQ(c.networkingData.Delay(), 0.2f);
+  EXPECT_FLOAT_EQ(c.networkingData.RemoteDelay(), NetworkingConfig{}.RemoteDelay);
+  EXPECT_FLOAT_EQ(configs.radar.Scale().Max, 0.9f);
+  EXPECT_EQ(configs.radar.PinsDesired(), 5);
+  EXPECT_FLOAT_EQ(configs.radar.Delay(), RadarConfig{}.Delay);
+  EXPECT_EQ(c.enhancementData.GetEnhancementById("heal_small")->EnhancementType(), EnhancementType::Heal);
+  EXPECT_EQ(c.rankData.GetFirst()->Id, "r0");
+  EXPECT_EQ(configs.metagame.skipDeliveryCostsData.CalculateCost(10.0f), 10);
+  EXPECT_EQ(c.constantsData.MinHardValueToConfirmPurchase(), 40);
+  EXPECT_EQ(c.aircraftData.GetAircraftById("falcon")->Tier, 1);
+  EXPECT_EQ(c.energyData.MaxCharges(), 5);
+  EXPECT_EQ(configs.metagame.leaderboardData.LeaderboardSize(), 50);
+  EXPECT_EQ(c.leaguesData.Leagues()[0].Id, "bronze");
+  EXPECT_EQ(c.decalData.MaxEquipped(), 3);
+  EXPECT_EQ(c.clanData.MaxMembers(), 30);
+  EXPECT_EQ(configs.metagame.jetStoreOrderData.JetStoreOrder(), (std::vector<std::string>{"falcon"}));
+}
+
+}  // namespace
+}  // namespace cv

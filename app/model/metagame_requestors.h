@@ -76,6 +76,10 @@ class IMetagamePlayerRequestor : public IMetagameRequestor {
 
 class IMetagamePurchaseRequestor : public IMetagameRequestor {
  public:
+  // A store product paid in in-game currency, charged on the answer.
+  virtual void DirectPurchase(const std::string& productId, RequestorSuccess success, RequestorFailure failure) = 0;
+  // Charged before sending; a refusal puts the charge back.
+  virtual void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) = 0;
   // A failure puts the old name and the cost back.
   virtual void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess success,
                                   RequestorFailure failure) = 0;
@@ -99,6 +103,18 @@ class IMetagameLeaderboardRequestor : public IMetagameRequestor {
   virtual void RequestLeaderboard(LeaderboardType type) = 0;
 };
 
+// The store's daily free item.
+class IMetagameFreeItemRequestor : public IMetagameRequestor {
+ public:
+  virtual void Claim(RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
+class IMetagameAircraftRequestor : public IMetagameRequestor {
+ public:
+  // An aircraft the player does not own changes and sends nothing.
+  virtual void SelectAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
 class IMetagameConsumableRequestor : public IMetagameRequestor {
  public:
   // Lowers the consumables cache at once, then reports the used amounts (by
@@ -120,12 +136,14 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
   std::shared_ptr<IMetagameLeaderboardRequestor> Leaderboard;
   std::shared_ptr<IMetagameConsumableRequestor> Consumable;
+  std::shared_ptr<IMetagameFreeItemRequestor> FreeItem;
+  std::shared_ptr<IMetagameAircraftRequestor> Aircraft;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
              Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Leaderboard.get(),
-             Consumable.get()})
+             Consumable.get(), FreeItem.get(), Aircraft.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

@@ -47,10 +47,28 @@ class RecordingPlayerRequestor final : public IMetagamePlayerRequestor, public R
 
 class RecordingPurchaseRequestor final : public IMetagamePurchaseRequestor, public RequestorScript {
  public:
+  void DirectPurchase(const std::string& productId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("DirectPurchase(" + productId + ")", s, f);
+  }
+  void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("PurchaseAircraft(" + aircraftId + ")", s, f);
+  }
   void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess s, RequestorFailure f) override {
     Answer("PurchaseNameChange(" + name + "," + std::to_string(cost) + ")", s, f);
   }
   void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingFreeItemRequestor final : public IMetagameFreeItemRequestor, public RequestorScript {
+ public:
+  void Claim(RequestorSuccess s, RequestorFailure f) override { Answer("Claim()", s, f); }
+};
+
+class RecordingAircraftRequestor final : public IMetagameAircraftRequestor, public RequestorScript {
+ public:
+  void SelectAircraft(const std::string& aircraftId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("SelectAircraft(" + aircraftId + ")", s, f);
+  }
 };
 
 class RecordingLootboxRequestor final : public IMetagameLootboxRequestor, public RequestorScript {
@@ -128,9 +146,22 @@ struct RecordingRequestorCollection {
   std::shared_ptr<RecordingLootboxRequestor> Lootbox = std::make_shared<RecordingLootboxRequestor>();
   std::shared_ptr<RecordingPaintJobRequestor> PaintJob = std::make_shared<RecordingPaintJobRequestor>();
   std::shared_ptr<RecordingLeaderboardRequestor> Leaderboard = std::make_shared<RecordingLeaderboardRequestor>();
+  std::shared_ptr<RecordingFreeItemRequestor> FreeItem = std::make_shared<RecordingFreeItemRequestor>();
+  std::shared_ptr<RecordingAircraftRequestor> Aircraft = std::make_shared<RecordingAircraftRequestor>();
 
   MetagameRequestorCollection Collection() const {
-    return {Authentication, Configuration, Matchmaking, Player, Purchase, Lootbox, PaintJob, Leaderboard};
+    MetagameRequestorCollection c;
+    c.Authentication = Authentication;
+    c.Configuration = Configuration;
+    c.Matchmaking = Matchmaking;
+    c.Player = Player;
+    c.Purchase = Purchase;
+    c.Lootbox = Lootbox;
+    c.PaintJob = PaintJob;
+    c.Leaderboard = Leaderboard;
+    c.FreeItem = FreeItem;
+    c.Aircraft = Aircraft;
+    return c;
   }
 };
 

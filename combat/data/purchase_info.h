@@ -49,6 +49,18 @@ struct PurchaseInfo {
   std::int64_t Cost() const { return Soft > Hard ? Soft : Hard; }
   std::int64_t Value(std::int32_t tier) const { return Cost() + IncreasePerTier * (tier - 1); }
 
+  // What the purchase requestor charges for an aircraft or an upgrade level:
+  // the soft amount when it names one, else the hard one, untiered, as a
+  // price in that currency alone (so Cost, Type and affordability agree).
+  PurchaseInfo Charged() const {
+    PurchaseInfo out;
+    if (Soft != 0)
+      out.Soft = Soft;
+    else
+      out.Hard = Hard;
+    return out;
+  }
+
   // A tiered direct purchase as a price: each currency the price names gets
   // its value at that tier.
   static PurchaseInfo FromPrice(const Price& price, std::int32_t tier) {

@@ -26,6 +26,7 @@
 #include "combat/visuals/aircraft_effects.h"
 #include "combat/visuals/lod_jet_parts.h"
 #include "platform/render/lod_group.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
@@ -126,6 +127,7 @@ struct AircraftPrefabData {
   std::string aircraftPrefabDataId;
   std::string gameplayPrefab;      // template name of the match model
   std::string presentationPrefab;  // template name of the hangar model
+  SpritePtr renderImage;           // a picture of the aircraft for menus
 };
 
 class AircraftPrefabsCollection {

@@ -11,12 +11,12 @@ namespace cv {
 
 class MetagameAircraftsCache;
 
-class MetagameAircraftRequestor final : public IMetagameRequestor, public MetagameRequestor {
+class MetagameAircraftRequestor final : public IMetagameAircraftRequestor, public MetagameRequestor {
  public:
   MetagameAircraftRequestor(std::shared_ptr<IMetagameClient> client, std::shared_ptr<MetagameAircraftsCache> aircrafts);
 
   // An aircraft the player does not own ends the call: nothing sent, no callback.
-  void SelectAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure);
+  void SelectAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) override;
 
  private:
   std::shared_ptr<MetagameAircraftsCache> aircrafts_;

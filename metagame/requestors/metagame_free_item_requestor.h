@@ -17,7 +17,7 @@ namespace cv {
 class MetagameRewardApplier;
 class MetagameStoreCache;
 
-class MetagameFreeItemRequestor final : public IMetagameRequestor, public MetagameTickRequestor {
+class MetagameFreeItemRequestor final : public IMetagameFreeItemRequestor, public MetagameTickRequestor {
  public:
   static constexpr const char* InvalidFreeItem = "Invalid free item!";
   // The back-off after the n-th failed fetch in a row (in seconds).
@@ -31,7 +31,7 @@ class MetagameFreeItemRequestor final : public IMetagameRequestor, public Metaga
   void Get(RequestorSuccess success, RequestorFailure failure);
   // Books the item and marks it claimed before sending; "Invalid free item!"
   // when there is none or it is claimed already.
-  void Claim(RequestorSuccess success, RequestorFailure failure);
+  void Claim(RequestorSuccess success, RequestorFailure failure) override;
 
  protected:
   void OnTick() override;

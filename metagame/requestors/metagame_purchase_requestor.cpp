@@ -169,6 +169,7 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
   if (!aircraft) return;
   const auto charge = ChargeFirst(ItemPrice(aircraft->PurchaseInfo, 0, false), failure);
   if (!charge) return;
+  const std::int32_t oldTier = caches_.Player->Tier();
   caches_.Player->UpdateTier(aircraft->Tier);
   protos::PurchaseAircraftArgs args;
   args.set_aircraftid(aircraftId);
@@ -179,7 +180,14 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
         AnalyticsManager::PurchasedAircraft(aircraftId, tier, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
-      std::move(failure));
+      std::move(failure),
+      [this, charge = *charge, oldTier] {
+        if (charge.Currency == CurrencyType::Hard)
+          caches_.Player->AddHardCurrency(charge.Price);
+        else
+          caches_.Player->AddSoftCurrency(charge.Price);
+        caches_.Player->RestoreTier(oldTier);
+      });
 }
 
 void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,

@@ -4,8 +4,8 @@
 // lootbox at once, paint jobs, decals and name changes.
 //
 //   charged on the answer:   DirectPurchase, PurchaseLootbox, PurchaseLootboxInstantOpen
-//   charged before sending:  the others; only the delivery skip and the name
-//                            change undo their charge when refused
+//   charged before sending:  the others; only the aircraft, the delivery skip
+//                            and the name change undo their charge when refused
 //
 // Every operation that spends first refuses with "CV-CURR-000", sending
 // nothing, when the balance is short: the player never spends money not held.
@@ -55,12 +55,13 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
                             std::shared_ptr<MetagameRewardApplier> rewardApplier,
                             const RemoteConfigCollection& config, const ConsumableCollection* consumableCollection);
 
-  void DirectPurchase(const std::string& productId, RequestorSuccess success, RequestorFailure failure);
+  void DirectPurchase(const std::string& productId, RequestorSuccess success, RequestorFailure failure) override;
   // The product is "lootbox." and the quality in lower case; the request
   // carries the quality as given.
   void PurchaseLootbox(const std::string& qualityId, RewardsSuccess success, RequestorFailure failure);
-  // An aircraft missing from the catalogue ends the call silently.
-  void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure);
+  // An aircraft missing from the catalogue ends the call silently. The price
+  // and the tier it raised are put back when the backend refuses.
+  void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) override;
   // An unparsable id, unknown aircraft or invalid part or level ends the
   // call silently. The caller starts the upgrade's delivery itself.
   void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success, RequestorFailure failure);

@@ -186,15 +186,16 @@ TEST_F(PurchaseRequestorTest, ALootboxInCapitalsIsTheLowerCaseProductAndIsSentAs
                                                                              {"flare", "4"}}));
 }
 
-TEST_F(PurchaseRequestorTest, AnAircraftIsChargedBeforeTheRequestAndStaysChargedWhenRefused) {
+TEST_F(PurchaseRequestorTest, AnAircraftIsChargedBeforeTheRequestAndGivenBackWhenRefused) {
   SetBalance(600, 0);
   server->On(kAircraft, BackendReply::Error("CV-AIR-9", "no"));
   requestor->PurchaseAircraft("jet_b", {}, RecordFailure());
   EXPECT_EQ(player->HardCurrency(), 100);
   EXPECT_EQ(player->Tier(), 4);
   ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
-  EXPECT_EQ(player->HardCurrency(), 100);
-  EXPECT_EQ(player->Tier(), 4);
+  EXPECT_EQ(failures, std::vector<std::string>{"CV-AIR-9"});
+  EXPECT_EQ(player->HardCurrency(), 600);
+  EXPECT_EQ(player->Tier(), 3);
 
   protos::PurchaseAircraftResponse response;
   response.mutable_newaircraft()->set_id("own-jet_b");

@@ -1,0 +1,113 @@
+#include "menus/aircraft/aircraft_store_view.h"
+
+#include <array>
+
+#include "app/text/format_utils.h"
+#include "app/text/localization.h"
+#include "app/text/text_utils.h"
+#include "app/ui/templates/view_template.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
+
+namespace cv {
+namespace {
+
+void Show(const Ref<Button>& button, bool shown) {
+  if (button) button->gameObject()->SetActive(shown);
+}
+
+}  // namespace
+
+void AircraftStoreView::SetupWithAircraft(const Aircraft& aircraft, const Rank* unlockedByRank,
+                                          const AircraftAttributes& aircraftMaxValues,
+                                          const AircraftAttributes& maxValues, bool isOwned, bool isEquipped,
+                                          bool isLocked) {
+  if (statsPanel) statsPanel->Setup(aircraft, maxValues, AircraftAttributes{}, AircraftAttributes{}, aircraftMaxValues);
+  const bool lockedAndNotOwned = isLocked && !isOwned;
+  Show(selectAircraftButton, !isEquipped && !lockedAndNotOwned);
+  Show(selectedAircraftButton, isEquipped && !lockedAndNotOwned);
+  Show(lockedAircraftButton, lockedAndNotOwned);
+  Show(purchaseAircraftButton, !isOwned && !isLocked);
+  if (lockedAircraftLabel) {
+    std::string text;
+    if (unlockedByRank) {
+      const std::array<FormatArg, 2> args{FormatArg(TextUtils::GetIconMesh(unlockedByRank->Abbreviation, false)),
+                                          FormatArg(unlockedByRank->AbbreviationDisplayNoGrade())};
+      text = LocalizationService::Localize("unlocksAtRankBreakLine", LocalizationPreprocess::AllUpperCase, args);
+    }
+    lockedAircraftLabel->SetText(text);
+  }
+  if (purchaseAircraftValueLabel) {
+    // The amount the purchase requestor charges, in its currency.
+    const PurchaseInfo charged = aircraft.PurchaseInfo.Charged();
+    purchaseAircraftValueLabel->SetText(TextUtils::GetCurrencyIcon(charged.Type()) + " " +
+                                        FormatUtils::FormatInteger(charged.Cost()));
+  }
+}
+
+AircraftItem* AircraftStoreView::AddCard() {
+  ScrollViewSelection* strip = AircraftsListView();
+  if (!cardTemplate || !strip || !strip->Content()) return nullptr;
+  AircraftItem* card = Instantiate(cardTemplate.Get(), strip->Content()->transform());
+  card->gameObject()->SetActive(true);
+  if (RectTransform* rect = card->Rect()) {
+    const float width = rect->sizeDelta().x;
+    rect->SetAnchoredPosition({static_cast<float>(cards_) * (width + CardSpacing), 0.0f});
+  }
+  ++cards_;
+  return card;
+}
+
+void AircraftStoreView::OnEnable() {
+  TopBarView::OnEnable();
+  if (selectAircraftButton)
+    equipToken_ = selectAircraftButton->onClick.AddListener([this] { HandleEquipAircraftClick(); });
+  if (purchaseAircraftButton)
+    purchaseToken_ = purchaseAircraftButton->onClick.AddListener([this] { HandlePurchaseAircraftClick(); });
+}
+
+void AircraftStoreView::OnDisable() {
+  TopBarView::OnDisable();
+  if (selectAircraftButton) selectAircraftButton->onClick.RemoveListener(equipToken_);
+  if (purchaseAircraftButton) purchaseAircraftButton->onClick.RemoveListener(purchaseToken_);
+  equipToken_ = purchaseToken_ = 0;
+}
+
+void RegisterAircraftStoreViewTemplate() {
+  RegisterViewTemplate<AircraftStoreView>("AircraftStoreView", [](GameObject& root, AircraftStoreView& view) {
+    Transform* t = root.transform();
+    view.topBar = AddTopBar("TopBar", t);
+    view.statsPanel = AircraftAttributesPanel::AddPanel("StatsPanel", t, {-420.0f, 60.0f});
+    const Vector2 buttonSize{260.0f, 80.0f};
+    const Vector2 detail{420.0f, 60.0f};
+    view.selectAircraftButton = ViewTemplate::AddButton("EquipButton", t, "EQUIP", detail, buttonSize);
+    view.selectedAircraftButton = ViewTemplate::AddButton("EquippedButton", t, "EQUIPPED", detail, buttonSize);
+    view.lockedAircraftButton = ViewTemplate::AddButton("LockedButton", t, "", detail, buttonSize);
+    view.lockedAircraftLabel =
+        ViewTemplate::AddText("Label", view.lockedAircraftButton->transform(), "", Vector2::zero(), buttonSize);
+    view.purchaseAircraftButton =
+        ViewTemplate::AddButton("PurchaseButton", t, "", {detail.x, detail.y - 100.0f}, buttonSize);
+    view.purchaseAircraftValueLabel =
+        ViewTemplate::AddText("Value", view.purchaseAircraftButton->transform(), "", Vector2::zero(), buttonSize);
+
+    const Vector2 card{200.0f, 180.0f};
+    RectTransform* strip = ViewTemplate::Node("Strip", t, {0.0f, -230.0f}, {1280.0f, 200.0f});
+    auto* scrollRect = strip->gameObject()->AddComponent<ScrollRect>();
+    scrollRect->vertical = false;
+    RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), card);
+    scrollRect->content = content;
+    RectTransform* selector = ViewTemplate::Node("Selector", strip->transform(), Vector2::zero(), card);
+    auto* selection = strip->gameObject()->AddComponent<ScrollViewSelection>();
+    selection->content = content;
+    selection->selector = selector;
+    selection->scrollRect = scrollRect;
+    view.aircraftScrollView = selection;
+
+    AircraftItem* cardTemplate = AircraftItem::AddCard("Card", t, Vector2::zero(), card);
+    cardTemplate->gameObject()->SetActive(false);
+    view.cardTemplate = cardTemplate;
+  });
+}
+
+}  // namespace cv

@@ -1,0 +1,216 @@
+// The store on a client connected to the test backend on loopback, with the
+// real purchase and free-item requestors over the player-model caches: taps
+// reach the backend, and its answers reach the cells.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/factory/view_controller_factory.h"
+#include "app/log/logger.h"
+#include "app/model/in_memory_chat_client.h"
+#include "app/model/lootbox_collection.h"
+#include "app/text/localization.h"
+#include "app/ui/loading/loading_view.h"
+#include "app/ui/popups/generic_popup.h"
+#include "app/ui/templates/framework_templates.h"
+#include "app/ui/wireframe/scene_wireframe.h"
+#include "base.pb.h"
+#include "free_item.pb.h"
+#include "menus/store/store_screens.h"
+#include "menus/store/store_view_controller.h"
+#include "menus/store/testing/scripted_store_products.h"
+#include "metagame/cache/metagame_store_cache.h"
+#include "metagame/requestors/metagame_free_item_requestor.h"
+#include "metagame/requestors/metagame_purchase_requestor.h"
+#include "metagame/testing/economy_requestor_fixture.h"
+#include "platform/core/console.h"
+#include "platform/render/screen.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/templates.h"
+#include "platform/testing/ui_driver.h"
+#include "platform/tween/tween.h"
+
+namespace cv {
+namespace {
+
+using testing::BackendReply;
+
+constexpr const char* kDirect = "metagame.purchaseHandler.directPurchase";
+constexpr const char* kClaim = "metagame.freeItemHandler.claim";
+
+class StoreBackendTest : public testing::EconomyRequestorFixture {
+ protected:
+  void SetUp() override {
+    EconomyRequestorFixture::SetUp();
+    console = std::make_unique<ScopedConsoleCapture>();
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    LocalizationService::Install(localization);
+    localization->Set("ownedAmount", "owned {0}");
+    localization->Set("purchaseFailed", "Failed");
+    localization->Set("claimed", "Claimed");
+    Screen::SetResolution(1280, 720);
+    SceneManager::RegisterScene("HangarScene", [](Scene&) {});
+    Framework::SetRootScene(SceneManager::LoadScene("HangarScene", LoadSceneMode::Additive));
+    RegisterFrameworkViewTemplates();
+    UiDriver::Events();
+
+    Consumable missile;
+    missile.id = "missile_a";
+    consumableCatalogue.consumables.push_back(missile);
+    consumableCatalogue.Initialize();
+    Product pack;
+    pack.Reward.Consumables.push_back({"missile_a", 5});
+    pack.Price.Hard = 20;
+    products.MutableConfig().DirectPurchases.Add("consumable.missile.a", pack);
+    products.MutableConfig().DirectPurchases.Add("lootbox.gold", Product{{}, Price{40, 0, 0}});
+    SetBalance(100, 0);
+    protos::FreeItem freeItem;
+    freeItem.set_type("hard");
+    freeItem.set_amount(15);
+    freeItem.set_refreshedat(1'798'200'000);
+    store->UpdateCache(freeItem);
+
+    purchase = std::make_shared<MetagamePurchaseRequestor>(
+        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
+        applier, config, &consumableCatalogue);
+    freeItemRequestor = std::make_shared<MetagameFreeItemRequestor>(SharedClient(), store, applier, nullptr);
+
+    ScreenMakers makers;
+    RegisterStoreScreens(makers, &storeProducts);
+    ViewControllerFactory::RegisterStandInTemplates();
+    factory = std::make_unique<ViewControllerFactory>(
+        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
+        FactoryCatalogues{.flags = &flags, .consumables = &consumableCatalogue, .lootboxes = &lootboxCatalogue,
+                          .leagues = &leagues},
+        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"), nullptr,
+        nullptr, makers);
+    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MetagameCacheCollection collection;
+    collection.Player = player;
+    collection.Aircrafts = aircrafts;
+    collection.PendingDeliveries = deliveries;
+    collection.Store = store;
+    collection.Lootbox = lootboxes;
+    collection.Consumables = consumables;
+    MetagameRequestorCollection requestors;
+    requestors.Purchase = purchase;
+    requestors.FreeItem = freeItemRequestor;
+    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+
+    screen = std::dynamic_pointer_cast<StoreViewController>(factory->CreateStoreViewController());
+    ASSERT_NE(screen, nullptr);
+    wireframe->PresentViewController(screen);
+    Frames(10);
+  }
+  void TearDown() override {
+    screen.reset();
+    wireframe->Destroy();
+    wireframe.reset();
+    factory.reset();
+    purchase.reset();
+    freeItemRequestor.reset();
+    DOTween::KillAll();
+    Templates::UnregisterAll();
+    LocalizationService::Install(nullptr);
+    Logger::Install(nullptr);
+    console.reset();
+    EconomyRequestorFixture::TearDown();
+  }
+  // Frames that also run the cache notifications posted meanwhile.
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      runtime.Step(0.0625);
+      mainThread.RunPending();
+    }
+  }
+  bool Until(const std::function<bool()>& done) {
+    return Pump([&] {
+      mainThread.RunPending();
+      return done();
+    });
+  }
+  StoreCell* Cell(const std::string& productId) const {
+    auto it = screen->TView()->cells.find(productId);
+    return it == screen->TView()->cells.end() ? nullptr : it->second.Get();
+  }
+  // Brings the cell's button on screen and taps it through the event system.
+  bool Tap(const std::string& productId) {
+    StoreCell* cell = Cell(productId);
+    if (!cell) return false;
+    GameObject* button = cell->purchaseButton->gameObject();
+    RectTransform* content = screen->TView()->itemsContainer.Get();
+    const Vector2 center = UiDriver::ScreenCenter(button);
+    content->SetAnchoredPosition(content->anchoredPosition() - Vector2{center.x - 640.0f, 0.0f});
+    return UiDriver::Click(button);
+  }
+  bool Shown(const Ref<CanvasGroup>& feedback) const { return feedback->gameObject()->activeSelf(); }
+
+  std::unique_ptr<ScopedConsoleCapture> console;
+  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
+  ConsumableCollection consumableCatalogue;
+  LootboxCollection lootboxCatalogue;
+  FlagCollection flags;
+  LeagueCollection leagues;
+  ScriptedStoreProducts storeProducts;
+  std::shared_ptr<MetagameStoreCache> store = std::make_shared<MetagameStoreCache>();
+  std::shared_ptr<MetagamePurchaseRequestor> purchase;
+  std::shared_ptr<MetagameFreeItemRequestor> freeItemRequestor;
+  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
+  std::unique_ptr<ViewControllerFactory> factory;
+  std::unique_ptr<SceneWireframe> wireframe;
+  std::shared_ptr<StoreViewController> screen;
+};
+
+TEST_F(StoreBackendTest, AMissilePackTapIsBoughtAndTheOwnedCountGoesUp) {
+  server->On(kDirect, BackendReply::Answer(protos::Response().SerializeAsString()));
+  auto* cell = dynamic_cast<ConsumableStoreCell*>(Cell("consumable.missile.a"));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->ownedText->text(), "owned 0");
+  ASSERT_TRUE(Tap("consumable.missile.a"));
+  EXPECT_TRUE(screen->TView()->inputBlocker->activeSelf()) << "while the request runs";
+  ASSERT_TRUE(Until([&] { return Shown(cell->successFeedback); }));
+  EXPECT_FALSE(screen->TView()->inputBlocker->activeSelf());
+  ASSERT_TRUE(Until([&] { return cell->ownedText->text() == "owned 5"; }));
+  EXPECT_EQ(player->HardCurrency(), 80);
+  EXPECT_EQ(LastRequest<protos::DirectPurchaseArgs>(kDirect).productid(), "consumable.missile.a");
+}
+
+TEST_F(StoreBackendTest, ARefusedPurchaseShowsTheErrorFeedbackAndPurchaseFailed) {
+  server->On(kDirect, BackendReply::Error("CV-PURC-404", "gone"));
+  StoreCell* cell = Cell("consumable.missile.a");
+  ASSERT_TRUE(Tap("consumable.missile.a"));
+  ASSERT_TRUE(Until([&] { return Shown(cell->errorFeedback); }));
+  EXPECT_FALSE(Shown(cell->successFeedback));
+  EXPECT_FALSE(screen->TView()->inputBlocker->activeSelf());
+  Frames(10);
+  GameObject* message = UiDriver::Find("GenericPopupView(Clone)/Panel/Message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->GetComponent<Text>()->text(), "Failed");
+  EXPECT_EQ(player->HardCurrency(), 100);
+}
+
+TEST_F(StoreBackendTest, TheFreeItemTapClaimsIt) {
+  server->On(kClaim, BackendReply::Answer(protos::Response().SerializeAsString()));
+  auto* cell = dynamic_cast<FreeItemCell*>(Cell("freeItem"));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(Tap("freeItem"));
+  ASSERT_TRUE(WaitForRequest(kClaim));
+  ASSERT_TRUE(Until([&] { return Shown(cell->successFeedback); }));
+  EXPECT_TRUE(store->FreeItem()->claimed);
+  EXPECT_EQ(player->HardCurrency(), 115);
+  EXPECT_EQ(cell->buttonText->text(), "Claimed");
+  EXPECT_FALSE(cell->button->interactable());
+}
+
+TEST_F(StoreBackendTest, AChestTapOpensTheLootboxPopupInItsPurchaseState) {
+  ASSERT_TRUE(Tap("lootbox.gold"));
+  auto* popup = dynamic_cast<StandInViewController*>(screen->PresentedViewController());
+  ASSERT_NE(popup, nullptr) << "the factory's lootbox popup, presented over the store";
+  EXPECT_EQ(popup->operation(), "CreateLootboxPopupViewController");
+  Frames(2);
+  EXPECT_TRUE(server->Arrived().empty()) << "the popup buys, not the tap";
+}
+
+}  // namespace
+}  // namespace cv

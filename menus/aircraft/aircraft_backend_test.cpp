@@ -77,8 +77,7 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
     SetBalance(500, 0);
     ConstantsConfig constants;
     constants.MinHardValueToConfirmPurchase = 100;
-    constantsData.Load(constants);
-    config.constantsData.Set(&constantsData);
+    config.constantsData.Load(constants);
 
     purchase = std::make_shared<MetagamePurchaseRequestor>(
         SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
@@ -153,7 +152,6 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
 
   std::unique_ptr<ScopedConsoleCapture> console;
   std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
-  ConstantsData constantsData;
   AircraftPrefabsCollection models;
   HangarJet* jet = nullptr;
   FlagCollection flags;

@@ -16,6 +16,7 @@
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "base.pb.h"
+#include "direct_purchase.pb.h"
 #include "free_item.pb.h"
 #include "menus/store/store_screens.h"
 #include "menus/store/store_view_controller.h"

@@ -147,7 +147,7 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
   void BuyConfirmed() {
     ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/PurchaseButton"));
     Frames(10);
-    ASSERT_TRUE(UiDriver::Click("GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
+    ASSERT_TRUE(UiDriver::Click("AircraftStoreView(Clone)/GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
   }
 
   std::unique_ptr<ScopedConsoleCapture> console;
@@ -190,7 +190,7 @@ TEST_F(AircraftStoreBackendTest, ARefusedPurchaseRestoresTheBalanceAndShowsPurch
   BuyConfirmed();
   ASSERT_TRUE(WaitForRequest(kPurchase));
   ASSERT_TRUE(Until([&] {
-    GameObject* message = UiDriver::Find("GenericPopupView(Clone)/Panel/Message");
+    GameObject* message = UiDriver::Find("AircraftStoreView(Clone)/GenericPopupView(Clone)/Panel/Message");
     return message && message->activeInHierarchy() && message->GetComponent<Text>()->text() == "Failed";
   }));
   EXPECT_EQ(player->HardCurrency(), 500);

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "app/log/logger.h"
 #include "app/text/format_utils.h"
 #include "app/text/localization.h"
 #include "app/text/text_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
+#include "platform/text/format.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 
@@ -32,9 +34,18 @@ void AircraftStoreView::SetupWithAircraft(const Aircraft& aircraft, const Rank* 
   if (lockedAircraftLabel) {
     std::string text;
     if (unlockedByRank) {
-      const std::array<FormatArg, 2> args{FormatArg(TextUtils::GetIconMesh(unlockedByRank->Abbreviation, false)),
-                                          FormatArg(unlockedByRank->AbbreviationDisplayNoGrade())};
-      text = LocalizationService::Localize("unlocksAtRankBreakLine", LocalizationPreprocess::AllUpperCase, args);
+      // Upper case for the words, not for the icon: its markup names the
+      // sprite, and an upper-cased tag shows no icon at all.
+      const std::array<FormatArg, 2> placeholders{FormatArg("{0}"), FormatArg("{1}")};
+      const std::string line =
+          LocalizationService::Localize("unlocksAtRankBreakLine", LocalizationPreprocess::AllUpperCase, placeholders);
+      try {
+        text = Format(line, TextUtils::GetIconMesh(unlockedByRank->Abbreviation, false),
+                      ApplyLocalizationPreprocess(unlockedByRank->AbbreviationDisplayNoGrade(),
+                                                  LocalizationPreprocess::AllUpperCase));
+      } catch (const FormatError& e) {
+        Logger::Error("[AircraftStoreView] The text of unlocksAtRankBreakLine is malformed: {0}", e.what());
+      }
     }
     lockedAircraftLabel->SetText(text);
   }
@@ -49,11 +60,17 @@ void AircraftStoreView::SetupWithAircraft(const Aircraft& aircraft, const Rank* 
 AircraftItem* AircraftStoreView::AddCard() {
   ScrollViewSelection* strip = AircraftsListView();
   if (!cardTemplate || !strip || !strip->Content()) return nullptr;
-  AircraftItem* card = Instantiate(cardTemplate.Get(), strip->Content()->transform());
+  RectTransform* content = strip->Content();
+  AircraftItem* card = Instantiate(cardTemplate.Get(), content->transform());
   card->gameObject()->SetActive(true);
   if (RectTransform* rect = card->Rect()) {
+    // Left to right from the content's left edge; the content grows to hold
+    // every card, so the strip can glide to the last one.
     const float width = rect->sizeDelta().x;
-    rect->SetAnchoredPosition({static_cast<float>(cards_) * (width + CardSpacing), 0.0f});
+    rect->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    rect->SetAnchoredPosition({width * 0.5f + static_cast<float>(cards_) * (width + CardSpacing), 0.0f});
+    const float total = static_cast<float>(cards_ + 1) * width + static_cast<float>(cards_) * CardSpacing;
+    content->SetSizeDelta({total, content->sizeDelta().y});
   }
   ++cards_;
   return card;
@@ -95,7 +112,11 @@ void RegisterAircraftStoreViewTemplate() {
     RectTransform* strip = ViewTemplate::Node("Strip", t, {0.0f, -230.0f}, {1280.0f, 200.0f});
     auto* scrollRect = strip->gameObject()->AddComponent<ScrollRect>();
     scrollRect->vertical = false;
+    // The selection glides the content itself; the scroll area must not pull it back.
+    scrollRect->inertia = false;
+    scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
     RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), card);
+    content->SetPivot({0.0f, 0.5f});
     scrollRect->content = content;
     RectTransform* selector = ViewTemplate::Node("Selector", strip->transform(), Vector2::zero(), card);
     auto* selection = strip->gameObject()->AddComponent<ScrollViewSelection>();

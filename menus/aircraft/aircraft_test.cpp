@@ -297,7 +297,9 @@ TEST_F(AircraftStoreTest, AnAircraftAboveTheRanksTierIsLockedAndCannotBeBought) 
   EXPECT_FALSE(Shown(View()->selectAircraftButton));
   EXPECT_EQ(View()->lockedAircraftLabel->text(),
             "UNLOCKS AT " + TextUtils::GetIconMesh("maj", false) + " " +
-                configs.rankData.Ranks()[1].AbbreviationDisplayNoGrade());
+                ApplyLocalizationPreprocess(configs.rankData.Ranks()[1].AbbreviationDisplayNoGrade(),
+                                            LocalizationPreprocess::AllUpperCase))
+      << "the words in upper case, the icon's markup as it is";
 }
 
 TEST_F(AircraftStoreTest, AnAffordableAircraftAboveThePlayersTierWithinTheRanksCarriesTheBadge) {
@@ -354,7 +356,7 @@ TEST_F(AircraftStoreTest, TheAmountChargedIsShownCheckedAndConfirmed) {
   // The strip moves on before the confirmation: the aircraft confirmed is bought.
   screen->HandleItemSelected(0);
   Seconds(0.6);
-  ASSERT_TRUE(UiDriver::Click("GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
+  ASSERT_TRUE(UiDriver::Click("AircraftStoreView(Clone)/GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
   EXPECT_EQ(requestors.Purchase->calls, std::vector<std::string>{"PurchaseAircraft(hawk)"});
 }
 
@@ -374,12 +376,17 @@ TEST_F(AircraftStoreTest, AnOwnedAircraftBuysNothingAndAShortBalanceOpensTheMiss
 TEST_F(AircraftStoreTest, ARefusedPurchaseShowsPurchaseFailed) {
   Catalogue({MakeAircraft("sparrow", 1), MakeAircraft("hawk", 2, Hard(50))});
   Own({"sparrow"}, "sparrow");
+  ConstantsConfig constants;
+  constants.MinHardValueToConfirmPurchase = 100;
+  configs.constantsData.Load(constants);
   Open();
   Focus("hawk");
   requestors.Purchase->Fail("CV-AIR-9");
   ASSERT_TRUE(UiDriver::Click("AircraftStoreView(Clone)/PurchaseButton"));
+  EXPECT_EQ(requestors.Purchase->calls, std::vector<std::string>{"PurchaseAircraft(hawk)"})
+      << "50 is below the threshold: bought without a confirmation";
   Seconds(0.6);
-  GameObject* message = UiDriver::Find("GenericPopupView(Clone)/Panel/Message");
+  GameObject* message = UiDriver::Find("AircraftStoreView(Clone)/GenericPopupView(Clone)/Panel/Message");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->GetComponent<Text>()->text(), "Failed");
 }

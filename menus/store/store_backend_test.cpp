@@ -185,7 +185,7 @@ TEST_F(StoreBackendTest, ARefusedPurchaseShowsTheErrorFeedbackAndPurchaseFailed)
   EXPECT_FALSE(Shown(cell->successFeedback));
   EXPECT_FALSE(screen->TView()->inputBlocker->activeSelf());
   Frames(10);
-  GameObject* message = UiDriver::Find("GenericPopupView(Clone)/Panel/Message");
+  GameObject* message = UiDriver::Find("StoreView(Clone)/GenericPopupView(Clone)/Panel/Message");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->GetComponent<Text>()->text(), "Failed");
   EXPECT_EQ(player->HardCurrency(), 100);

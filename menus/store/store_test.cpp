@@ -154,7 +154,7 @@ class StoreTest : public ScreenTest {
     return UiDriver::Click(button);
   }
   std::string PopupMessage() const {
-    GameObject* message = UiDriver::Find("GenericPopupView(Clone)/Panel/Message");
+    GameObject* message = UiDriver::Find("StoreView(Clone)/GenericPopupView(Clone)/Panel/Message");
     return message && message->activeInHierarchy() ? message->GetComponent<Text>()->text() : "";
   }
 
@@ -252,6 +252,7 @@ TEST_F(StoreTest, TieredPricesShowTheirCurrencyAndTheValueAtThePlayersTier) {
 // The row
 
 TEST_F(StoreTest, TheRowHasItsGroupsInOrderWithTheFreeItemFirstWhenThereIsOne) {
+  localization->Set("coins", "Coins");
   Open();
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"diamonds", "coins", "flare", "missiles", "enhancements", "chests"}))
       << "no free item, no packs: the currency groups still stand, with their headers";
@@ -259,7 +260,7 @@ TEST_F(StoreTest, TheRowHasItsGroupsInOrderWithTheFreeItemFirstWhenThereIsOne) {
   EXPECT_EQ(UiDriver::Find(std::string(kView) + "/Scroll/Content/coins/Header")->GetComponent<Text>()->text(), "COINS");
   EXPECT_FALSE(View()->loadingProductsLabel->gameObject()->activeSelf());
 
-  wireframe->PresentViewController(nullptr);
+  wireframe->DismissViewController();
   SetFreeItem("hard", 5, false, kNow);
   Open();
   EXPECT_EQ(GroupNames().front(), "free");
@@ -431,7 +432,7 @@ TEST_F(StoreTest, TheStoresOwnCurrencyButtonsOpenNothingAndDismissalLeavesNoSubs
   Open();
   UiDriver::Click(std::string(kView) + "/TopBar/HardCurrencyButton");
   EXPECT_EQ(store->PresentedViewController(), nullptr);
-  wireframe->PresentViewController(nullptr);
+  wireframe->DismissViewController();
   Frames(2);
   EXPECT_EQ(products.OnProductsLoaded.Count(), 0u);
   EXPECT_EQ(caches.Store->ObserverCount(), 0u);

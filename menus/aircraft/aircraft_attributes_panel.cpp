@@ -172,7 +172,9 @@ AircraftAttributeItem* AddRow(const std::string& name, Transform* parent, Vector
   row->attributeFillImage = bar("Fill");
   row->attributeUpgradeModifierValueLabel =
       ViewTemplate::AddText("Modifier", t, "", {60.0f, 12.0f}, {80.0f, 26.0f});
-  RectTransform* marker = ViewTemplate::Node("MaxIndicator", t, {0.0f, -12.0f}, {4.0f, 20.0f});
+  // The marker is placed at width * fraction from the bars' left edge.
+  RectTransform* track = ViewTemplate::Node("MaxIndicatorTrack", t, {-size.x * 0.5f, -12.0f}, {0.0f, 20.0f});
+  RectTransform* marker = ViewTemplate::Node("MaxIndicator", track->transform(), Vector2::zero(), {4.0f, 20.0f});
   row->attributeMaxValueIndicator = marker->transform();
   return row;
 }

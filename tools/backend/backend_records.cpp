@@ -165,11 +165,11 @@ bool BackendRecords::Load(std::string* error) {
     data_.nextLootbox = std::max<std::int64_t>(data_.nextLootbox, 1);
     for (const auto& [id, record] : data_.players) {
       if (id.size() > 1 && id[0] == 'p' && id.find_first_not_of("0123456789", 1) == std::string::npos && id.size() < 18)
-        data_.nextPlayer = std::max(data_.nextPlayer, std::stoll(id.substr(1)) + 1);
+        data_.nextPlayer = std::max<std::int64_t>(data_.nextPlayer, std::stoll(id.substr(1)) + 1);
       for (const OwnedLootbox& box : record.lootboxes)
         if (box.id.rfind("lb-", 0) == 0 && box.id.size() > 3 && box.id.size() < 21 &&
             box.id.find_first_not_of("0123456789", 3) == std::string::npos)
-          data_.nextLootbox = std::max(data_.nextLootbox, std::stoll(box.id.substr(3)) + 1);
+          data_.nextLootbox = std::max<std::int64_t>(data_.nextLootbox, std::stoll(box.id.substr(3)) + 1);
     }
   }
   if (problems.empty()) return true;

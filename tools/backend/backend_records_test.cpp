@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/testing/logged_console.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/json.h"
 #include "platform/testing/temp_folder.h"
 
 namespace cv {
@@ -106,6 +110,33 @@ TEST(BackendRecordsTest, ABadFileIsLoggedAndKeptAsideBeforeAnythingOverwritesIt)
     ASSERT_TRUE(records.Save());
     EXPECT_EQ(ReadWholeFile(records.Backup()), c.text);
   }
+}
+
+// A writer that died mid-write leaves its temporary beside the records: the
+// next start reads the records as they were and clears the half-written copy.
+TEST(BackendRecordsTest, AWriteCutOffByACrashLeavesTheRecordsAsTheyWere) {
+  testing::TempFolder folder;
+  const fs::path file = folder / "records.json";
+  BackendRecordsData data;
+  data.players["p1"] = Pilot("p1");
+  data.nextPlayer = 2;
+  const std::string whole = BackendRecords::Serialize(data);
+  std::ofstream(file, std::ios::binary) << whole;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  fs::path temporary = file;
+  temporary += ".tmp-" + std::to_string(dead) + "-0";
+  std::ofstream(temporary, std::ios::binary) << whole.substr(0, whole.size() / 2);
+
+  BackendRecords records(file);
+  std::string error;
+  ASSERT_TRUE(records.Load(&error)) << error;
+  EXPECT_EQ(records.Data().players.at("p1"), Pilot("p1"));
+  EXPECT_TRUE(records.Backup().empty());
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(ReadWholeFile(file), whole);
 }
 
 TEST(BackendRecordsTest, AFileThatCannotBeReadStopsTheStart) {

@@ -491,6 +491,10 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
       matchId = id;
     }
   }
+  if (!match) {
+    Logger::Error("[GameBackend] endMatch for players of no match formed here; refused");
+    return velmora::ReplyError("NOT_FOUND", "no match of these players");
+  }
   if (match->ended) {
     Logger::Error("[GameBackend] endMatch for {0} again; the results stay booked once", matchId);
     return velmora::ReplyWith(ToBytes(match->ended->SerializeAsString()));

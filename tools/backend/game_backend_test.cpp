@@ -287,6 +287,28 @@ TEST_F(GameBackendTest, ACorruptRecordsFileIsLoggedAndKeptAside) {
   EXPECT_EQ(ReadWholeFile(backend->RecordsBackup()), "{\"version\": 1, \"players\": {\"p1\": ");
 }
 
+// An account the records cannot keep would be gone after a restart: none
+// is issued, and the records already there stay as they were.
+TEST_F(GameBackendTest, AnAccountThatCannotBeStoredIsNotIssued) {
+  auto backend = StartBackend(Options());
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account p1 = CreateAccount(device);
+  const std::string before = ReadWholeFile(records).value_or("");
+  // The records' place is taken by a folder: no write can replace it.
+  fs::rename(records, folder / "kept.json");
+  fs::create_directory(records);
+  std::ofstream(records / "blocker") << "x";
+  LoggedConsole console;
+  protos::auth::CreateAccountArgs args;
+  EXPECT_EQ(device.Request(BackendRoutes::AuthenticationCreateAccount, args.SerializeAsString()).first,
+            framework_code::ServerError);
+  EXPECT_TRUE(console.Contains("[BackendRecords] Cannot write"));
+  EXPECT_FALSE(backend->Record("p2"));
+  EXPECT_EQ(LogIn(device, p1.id, p1.token).first, 0);
+  EXPECT_EQ(ReadWholeFile(folder / "kept.json"), before);
+}
+
 class GameBackendClusterTest : public GameBackendTest {
  protected:
   void SetUp() override {

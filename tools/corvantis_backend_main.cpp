@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/log/logger.h"
@@ -48,11 +49,24 @@ bool ReadWhole(const std::string& text, long long min, long long& out) {
   return true;
 }
 
+// Seconds of at least `min` in `text`, or none.
+bool ReadSeconds(const std::string& text, double min, double& out) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= min) || value > 86400) return false;
+  out = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
+                                               "--data-set", "--convoy-eta", "--seats", "--match-wait",
+                                               "--nats", "--etcd", "--server-id", "--hard", "--soft"};
   std::map<std::string, std::string> args;
   for (int i = 1; i < argc; i += 2) {
+    if (!known.count(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
     if (i + 1 >= argc) return Usage(std::string("missing value for ") + argv[i]);
     args[argv[i]] = argv[i + 1];
   }
@@ -71,8 +85,8 @@ int main(int argc, char** argv) {
     options.matchmaking.seats = static_cast<std::size_t>(number);
   }
   if (args.count("--match-wait")) {
-    const double seconds = std::atof(args["--match-wait"].c_str());
-    if (seconds < 0) return Usage("--match-wait wants seconds");
+    double seconds = 0;
+    if (!ReadSeconds(args["--match-wait"], 0, seconds)) return Usage("--match-wait wants seconds");
     options.matchmaking.wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
   }
   if (args.count("--hard")) {
@@ -95,8 +109,8 @@ int main(int argc, char** argv) {
   cv::OrderedJson document = cv::OrderedJson::parse(*text, nullptr, false);
   if (!document.is_object()) return Usage("the data set " + dataSet + " is not a JSON object");
   if (args.count("--convoy-eta")) {
-    const double eta = std::atof(args["--convoy-eta"].c_str());
-    if (eta <= 0) return Usage("--convoy-eta wants seconds");
+    double eta = 0;
+    if (!ReadSeconds(args["--convoy-eta"], 1, eta)) return Usage("--convoy-eta wants seconds");
     document["Convoys"] = {{"StartingEta", eta}};
   }
   options.document = document.dump();

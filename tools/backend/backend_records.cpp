@@ -14,6 +14,8 @@ namespace cv {
 namespace {
 
 constexpr int kVersion = 1;
+// Far above any balance, and far enough below the type's end that a match's gains never overflow it.
+constexpr std::int64_t kMaxAmount = std::int64_t{1} << 62;
 
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -53,12 +55,12 @@ std::optional<PlayerRecord> ReadPlayer(const std::string& id, const Json& entry,
   const auto name = Text(entry, "name");
   const auto token = Text(entry, "tokenSha256");
   const auto aircraft = Text(entry, "aircraftId");
-  const auto xp = Whole(entry, "xp");
-  const auto soft = Whole(entry, "soft");
-  const auto hard = Whole(entry, "hard");
+  const auto xp = Whole(entry, "xp", 0, kMaxAmount);
+  const auto soft = Whole(entry, "soft", 0, kMaxAmount);
+  const auto hard = Whole(entry, "hard", 0, kMaxAmount);
   const auto wins = Whole(entry, "wins", 0, std::numeric_limits<std::int32_t>::max());
   const auto losses = Whole(entry, "losses", 0, std::numeric_limits<std::int32_t>::max());
-  const auto energy = Whole(entry, "energy");
+  const auto energy = Whole(entry, "energy", 0, kMaxAmount);
   const auto created = Whole(entry, "createdAt");
   if (!name || !token || !IsDigest(*token) || !aircraft || !xp || !soft || !hard || !wins || !losses || !energy ||
       !created) {

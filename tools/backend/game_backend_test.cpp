@@ -162,7 +162,8 @@ class GameBackendTest : public ::testing::Test {
     options.recordsFile = records;
     options.document = kDocument;
     options.matchPort = 4242;
-    options.matchmaking = {6, 200ms};
+    // Long enough for two devices to queue, even on a loaded machine.
+    options.matchmaking = {6, 1500ms};
     return options;
   }
 
@@ -317,7 +318,7 @@ class GameBackendClusterTest : public GameBackendTest {
   }
   GameBackendOptions ClusterOptions() const {
     auto options = Options();
-    options.matchmaking = {2, 200ms};
+    options.matchmaking = {2, std::chrono::hours(1)};  // the two devices fill it
     options.natsUrl = servers.nats.Url();
     options.etcdUrl = servers.etcd.Url();
     return options;

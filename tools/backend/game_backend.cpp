@@ -421,6 +421,14 @@ void GameBackend::MatchmakingLoop() {
   while (!stopping_) {
     wake_.wait_for(lock, std::chrono::milliseconds(100));
     if (stopping_) break;
+    // A device that left while queued takes no seat: the match server would wait for it.
+    std::vector<QueuedPlayer> gone;
+    for (const QueuedPlayer& player : matchmaker_.Waiting())
+      if (!server_->IsOpen(player.connection)) gone.push_back(player);
+    for (const QueuedPlayer& player : gone) {
+      matchmaker_.Leave(player.connection);
+      Say("left the queue " + player.playerId + " (its connection closed)");
+    }
     for (const std::vector<QueuedPlayer>& group : matchmaker_.Form(std::chrono::steady_clock::now())) {
       const std::string matchId = FormMatch(group);
       protos::MatchFoundPush push;

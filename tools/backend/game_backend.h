@@ -6,7 +6,8 @@
 //   metagame.authenticationHandler.createAccount  a new account "p<N>" with a fresh token; its snapshot
 //   metagame.authenticationHandler.authenticate   the snapshot of a known account and its token
 //   metagame.configurationHandler.getConfigs      the "corvantis" document, when its SHA-1 differs
-//   metagame.matchmakingHandler.findMatch         queued; later the push client.matchmakingHandler.matchFound
+//   metagame.matchmakingHandler.findMatch         queued (until its connection closes); later the push
+//                                                 client.matchmakingHandler.matchFound
 //   metagame.matchmakingHandler.cancelMatchmaking out of the queue
 //   metagame.matchmakingHandler.getIPsPerRegion   the match server's host under "na"
 //

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -271,6 +272,29 @@ TEST_F(GameBackendTest, AFullMatchFormsWithoutWaiting) {
   const auto pushed = first.WaitMatchFound();
   ASSERT_TRUE(pushed);
   EXPECT_EQ(pushed->matchinfo().players_size(), 2);
+}
+
+// A device that leaves while queued takes no seat: the match server would
+// wait for it, and the human seats must come first.
+TEST_F(GameBackendTest, ADeviceThatLeftTheQueueTakesNoSeat) {
+  auto backend = StartBackend(Options());
+  auto leaving = std::make_unique<Device>(caFile.string());
+  Device staying(caFile.string());
+  ASSERT_TRUE(leaving->Connect(backend->Port()));
+  ASSERT_TRUE(staying.Connect(backend->Port()));
+  CreateAccount(*leaving);
+  const Account p2 = CreateAccount(staying);
+  ASSERT_EQ(FindMatch(*leaving), 0);
+  leaving.reset();
+  ASSERT_EQ(FindMatch(staying), 0);
+  const auto pushed = staying.WaitMatchFound();
+  ASSERT_TRUE(pushed);
+  const auto& seats = pushed->matchinfo().players();
+  ASSERT_EQ(seats.size(), 6);
+  EXPECT_EQ(seats[0].id(), p2.id);
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(seats[i].id().empty()) << i;
+  std::lock_guard lock(logMutex);
+  EXPECT_NE(std::find(log.begin(), log.end(), "left the queue p1 (its connection closed)"), log.end());
 }
 
 // A records file the backend cannot read is logged and kept aside; the

@@ -34,6 +34,8 @@ class Matchmaker {
   void Queue(QueuedPlayer player);
   // Leaves the queue: the player's connection asked, or it is gone. True when it was queued.
   bool Leave(int connection);
+  // The players queued, in queue order.
+  const std::vector<QueuedPlayer>& Waiting() const { return queue_; }
   // The groups ready now, oldest first, each of at most `seats` players in queue order.
   std::vector<std::vector<QueuedPlayer>> Form(std::chrono::steady_clock::time_point now);
 

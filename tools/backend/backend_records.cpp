@@ -76,6 +76,15 @@ std::optional<PlayerRecord> ReadPlayer(const std::string& id, const Json& entry,
   record.wins = static_cast<std::int32_t>(*wins);
   record.losses = static_cast<std::int32_t>(*losses);
   record.energy = *energy;
+  // Absent in records written before the fuel was booked: no recharge runs.
+  if (entry.contains("energyRechargeStartedAt")) {
+    const auto started = Whole(entry, "energyRechargeStartedAt");
+    if (!started) {
+      why = "its recharge start is not a time";
+      return std::nullopt;
+    }
+    record.energyRechargeStartedAt = *started;
+  }
   record.createdAt = *created;
   const auto consumables = entry.find("consumables");
   if (consumables == entry.end() || !consumables->is_object()) {
@@ -119,6 +128,7 @@ std::string BackendRecords::Serialize(const BackendRecordsData& data) {
     players[id] = {{"name", p.name},       {"tokenSha256", p.tokenSha256}, {"xp", p.xp},
                    {"soft", p.soft},       {"hard", p.hard},               {"wins", p.wins},
                    {"losses", p.losses},   {"energy", p.energy},           {"aircraftId", p.aircraftId},
+                   {"energyRechargeStartedAt", p.energyRechargeStartedAt},
                    {"createdAt", p.createdAt}, {"consumables", consumables}, {"lootboxes", boxes}};
   }
   const Json root = {{"version", kVersion},

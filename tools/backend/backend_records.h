@@ -8,7 +8,8 @@
 //   {"version": 1, "nextPlayer": 3, "nextMatch": 2, "nextLootbox": 1,
 //    "players": {"p1": {"name": "Pilot 1", "tokenSha256": "<64 hex>", "xp": 0,
 //                       "soft": 500, "hard": 25, "wins": 0, "losses": 0,
-//                       "energy": 5, "aircraftId": "aircraft_a", "createdAt": 1767225600,
+//                       "energy": 4, "energyRechargeStartedAt": 1767225900,
+//                       "aircraftId": "aircraft_a", "createdAt": 1767225600,
 //                       "consumables": {"flare": 5},
 //                       "lootboxes": [{"id": "lb-1", "quality": "Bronze"}]}}}
 //
@@ -39,6 +40,8 @@ struct PlayerRecord {
   std::int32_t wins = 0;
   std::int32_t losses = 0;
   std::int64_t energy = 0;
+  // Unix seconds the free recharge of the next charge began; 0 while none runs.
+  std::int64_t energyRechargeStartedAt = 0;
   std::string aircraftId;
   std::int64_t createdAt = 0;
   std::map<std::string, std::int32_t> consumables;

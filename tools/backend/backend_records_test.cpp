@@ -27,7 +27,8 @@ PlayerRecord Pilot(const std::string& id) {
   p.soft = 600;
   p.hard = 25;
   p.wins = 1;
-  p.energy = 5;
+  p.energy = 4;
+  p.energyRechargeStartedAt = 1767225900;
   p.aircraftId = "aircraft_a";
   p.createdAt = 1767225600;
   p.consumables = {{"flare", 4}, {"missile_fast", 2}};

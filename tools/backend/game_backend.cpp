@@ -70,6 +70,7 @@ Snapshot SnapshotOf(const PlayerRecord& record) {
   aircraft->set_aircraftid(record.aircraftId);
   aircraft->set_selected(true);
   snapshot.mutable_playerenergy()->set_charges(record.energy);
+  snapshot.mutable_playerenergy()->set_freerechargestartedatunix(record.energyRechargeStartedAt);
   snapshot.mutable_freeitem()->set_type("soft");
   snapshot.mutable_freeitem()->set_amount(100);
   for (const auto& [item, amount] : record.consumables) {
@@ -133,6 +134,9 @@ bool GameBackend::Start(std::string* error) {
   }
   documentSha1_ = Sha1Hex(options_.document);
   lootboxLimit_ = static_cast<std::int32_t>(DocumentNumber(document, {"Lootbox", "InventoryLimit"}, 4));
+  fuel_.maxCharges = DocumentNumber(document, {"Energy", "MaxCharges"}, options_.starting.energy);
+  fuel_.chargesPerMatch = std::max<std::int64_t>(DocumentNumber(document, {"Energy", "ChargesPerMatch"}, 0), 0);
+  fuel_.rechargeSeconds = DocumentNumber(document, {"Energy", "FreeRechargeDurationSeconds"}, 0);
   ranks_.clear();
   if (document.contains("Ranks") && document["Ranks"].is_array())
     for (const Json& rank : document["Ranks"])
@@ -189,6 +193,25 @@ void GameBackend::Stop() {
   server_->Stop();
 }
 
+std::int64_t GameBackend::Now() const { return options_.clock ? options_.clock() : NowSeconds(); }
+
+void GameBackend::Recharge(PlayerRecord& record, std::int64_t now) const {
+  if (record.energy >= fuel_.maxCharges) {
+    record.energyRechargeStartedAt = 0;
+    return;
+  }
+  if (fuel_.rechargeSeconds <= 0 || now < record.energyRechargeStartedAt) return;
+  const std::int64_t periods = (now - record.energyRechargeStartedAt) / fuel_.rechargeSeconds;
+  if (periods <= 0) return;
+  if (periods >= fuel_.maxCharges - record.energy) {
+    record.energy = fuel_.maxCharges;
+    record.energyRechargeStartedAt = 0;
+    return;
+  }
+  record.energy += periods;
+  record.energyRechargeStartedAt += periods * fuel_.rechargeSeconds;
+}
+
 void GameBackend::Say(const std::string& line) const {
   if (log_) log_(line);
 }
@@ -228,7 +251,7 @@ BackendReply GameBackend::CreateAccount(const ArrivedRequest& request) {
     record.energy = options_.starting.energy;
     record.aircraftId = options_.starting.aircraftId;
     record.consumables = options_.starting.consumables;
-    record.createdAt = NowSeconds();
+    record.createdAt = Now();
     ++data.nextPlayer;
     data.players[record.id] = record;
     std::string error;
@@ -242,7 +265,7 @@ BackendReply GameBackend::CreateAccount(const ArrivedRequest& request) {
   protos::auth::CreateAccountResponse response;
   response.set_id(record.id);
   response.set_security_token(token);
-  response.set_time(NowSeconds());
+  response.set_time(Now());
   response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record)));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
   return BackendReply::Answer(response.SerializeAsString());
@@ -265,10 +288,11 @@ BackendReply GameBackend::Authenticate(const ArrivedRequest& request) {
       return BackendReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
     }
     record = it->second;
+    Recharge(record, Now());
     sessions_[request.connection] = record.id;
   }
   protos::auth::AuthenticateResponse response;
-  response.set_time(NowSeconds());
+  response.set_time(Now());
   response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record)));
   Say("authenticate " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft) +
       " xp=" + std::to_string(record.xp) + " lootboxes=" + std::to_string(record.lootboxes.size()));
@@ -386,7 +410,14 @@ std::string GameBackend::FormMatch(const std::vector<QueuedPlayer>& group) {
     const auto it = data.players.find(queued.playerId);
     seat->set_id(queued.playerId);
     if (it == data.players.end()) continue;
-    const PlayerRecord& record = it->second;
+    PlayerRecord& record = it->second;
+    // The match costs its fuel; a full tank starts recharging now.
+    const std::int64_t now = Now();
+    Recharge(record, now);
+    if (fuel_.chargesPerMatch > 0) {
+      if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
+      record.energy = std::max<std::int64_t>(record.energy - fuel_.chargesPerMatch, 0);
+    }
     seat->set_name(record.name);
     seat->set_xp(record.xp);
     seat->set_aircraftid(record.aircraftId);
@@ -529,11 +560,18 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
     const std::int64_t hard = gain(result.hardcurrencygain(), "hard currency");
     // The rewards of every rank this match's xp reaches.
     std::int64_t rankHard = 0, rankSoft = 0;
+    bool rankReached = false;
     for (const RankReward& rank : ranks_)
       if (rank.xpNeeded > record.xp && rank.xpNeeded <= record.xp + xp) {
         rankHard += std::max<std::int64_t>(rank.hard, 0);
         rankSoft += std::max<std::int64_t>(rank.soft, 0);
+        rankReached = true;
       }
+    if (rankReached) {
+      // A rank reached fills the tank.
+      record.energy = std::max(record.energy, fuel_.maxCharges);
+      record.energyRechargeStartedAt = 0;
+    }
     record.xp += xp;
     record.soft += soft + rankSoft;
     record.hard += hard + rankHard;
@@ -555,7 +593,7 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
       line += " lootbox " + box.id + " " + box.quality;
     }
     Say(line + " -> xp=" + std::to_string(record.xp) + " soft=" + std::to_string(record.soft) +
-        " hard=" + std::to_string(record.hard));
+        " hard=" + std::to_string(record.hard) + " energy=" + std::to_string(record.energy));
   }
   match->ended = response;
   // Booked in memory either way; a failed write is logged and the next one carries it.

@@ -20,6 +20,11 @@
 //                                        each winner with room for it
 //   metagame.matchRemote.instantRespawn  granted
 //
+// The fuel follows the document's "Energy": a match formed takes its
+// charges from each of its players (a recharge starts when the tank was
+// full), a charge comes back each recharge period up to the maximum, and a
+// rank reached fills the tank, as the device keeps it between logins.
+//
 // Every answer reads and changes the records (backend_records.h), which are
 // written after each change. Requests come on the server's connection
 // threads and the cluster's workers: one lock guards the state. A request
@@ -72,6 +77,8 @@ struct GameBackendOptions {
   std::string natsUrl;
   std::string etcdUrl;
   std::string serverId = "metagame-1";
+  // Unix seconds now; the system clock when empty.
+  std::function<std::int64_t()> clock;
   std::string etcdPrefix = "cor-vantis/";
   std::string stack = "default";
 };
@@ -138,6 +145,14 @@ class GameBackend {
     std::int64_t soft = 0;
   };
   std::vector<RankReward> ranks_;
+  struct Fuel {
+    std::int64_t maxCharges = 0;
+    std::int64_t chargesPerMatch = 0;
+    std::int64_t rechargeSeconds = 0;
+  } fuel_;
+  std::int64_t Now() const;
+  // The record's fuel with the charges recharged by `now` added.
+  void Recharge(PlayerRecord& record, std::int64_t now) const;
   Log log_;
 
   mutable std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -38,7 +39,9 @@ using namespace std::chrono_literals;
 constexpr const char* kDocument =
     R"({"Scores": {"MatchFinishedSoftCurrencyReward": 100}, "Lootbox": {"InventoryLimit": 1}, )"
     R"("Ranks": [{"Id": "r1", "XpNeeded": 0}, {"Id": "r2", "XpNeeded": 300, "HardCurrencyReward": 5, )"
-    R"("SoftCurrencyReward": 50}, {"Id": "r3", "XpNeeded": 900, "SoftCurrencyReward": 70}]})";
+    R"("SoftCurrencyReward": 50}, {"Id": "r3", "XpNeeded": 900, "SoftCurrencyReward": 70}], )"
+    R"("Energy": {"MaxCharges": 5, "ChargesPerMatch": 1, "FreeRechargeDurationSeconds": 1800}})";
+constexpr std::int64_t kStart = 1767225600;
 
 // One device's connection, with blocking requests.
 class Device {
@@ -163,6 +166,7 @@ class GameBackendTest : public ::testing::Test {
     options.recordsFile = records;
     options.document = kDocument;
     options.matchPort = 4242;
+    options.clock = [this] { return now.load(); };
     // Long enough for two devices to queue, even on a loaded machine.
     options.matchmaking = {6, 1500ms};
     return options;
@@ -185,6 +189,7 @@ class GameBackendTest : public ::testing::Test {
   testing::TestCertificates certificates = testing::TestCertificates::Generate();
   std::mutex logMutex;
   std::vector<std::string> log;
+  std::atomic<std::int64_t> now{kStart};
 };
 
 TEST_F(GameBackendTest, DevicesCreateAccountsLogInAndAfterTheWaitGetAMatchWithComputerSeats) {
@@ -426,6 +431,9 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     EXPECT_EQ(p1Now.playersoftcurrency(), 500 + 100 + 50);
     EXPECT_EQ(p1Now.playerhardcurrency(), 25 + 5);
     EXPECT_EQ(p1Now.wins(), 1);
+    // The rank it reached filled the tank.
+    EXPECT_EQ(p1Now.playerenergy().charges(), 5);
+    EXPECT_EQ(p1Now.playerenergy().freerechargestartedatunix(), 0);
     ASSERT_EQ(p1Now.lootboxes_size(), 1);
     EXPECT_EQ(p1Now.lootboxes(0).lootboxid(), awarded.lootboxes(0).lootboxid());
     for (const auto& c : p1Now.consumables())
@@ -436,12 +444,25 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     EXPECT_EQ(p2Now.playersoftcurrency(), 600);
     EXPECT_EQ(p2Now.losses(), 1);
     EXPECT_EQ(p2Now.lootboxes_size(), 0);
+    // The match took a charge of the full tank, which recharges from then on.
+    EXPECT_EQ(p2Now.playerenergy().charges(), 4);
+    EXPECT_EQ(p2Now.playerenergy().freerechargestartedatunix(), kStart);
   };
   check("the next login");
   backend->Stop();
   backend.reset();
   backend = StartBackend(ClusterOptions());
   check("after a restart");
+  // One recharge period later the charge is back and no recharge runs.
+  now = kStart + 1800;
+  {
+    Device device(caFile.string());
+    ASSERT_TRUE(device.Connect(backend->Port()));
+    auto [code, p2Later] = LogIn(device, p2.id, p2.token);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(p2Later.playerenergy().charges(), 5);
+    EXPECT_EQ(p2Later.playerenergy().freerechargestartedatunix(), 0);
+  }
   // The restart issues no id twice.
   Device third(caFile.string());
   ASSERT_TRUE(third.Connect(backend->Port()));

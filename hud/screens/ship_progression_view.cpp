@@ -1,5 +1,6 @@
 #include "hud/screens/ship_progression_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui/templates/view_template.h"
@@ -127,6 +128,10 @@ std::string ShipProgressionViewController::FormatEta(float eta) {
 void ShipProgressionViewController::SetTimer(float eta) {
   ShipProgressionView* view = TView();
   if (!view) return;
+  // With no ship left on its way the time is infinite: the bar keeps what
+  // it last showed. A convoy past its arrival reads 0:00 on a full bar.
+  if (!std::isfinite(eta)) return;
+  eta = std::max(eta, 0.0f);
   view->SetTimerText(FormatEta(eta));
   view->SetShipProgressionBar(startingEta > 0.0f ? (startingEta - eta) / startingEta : 1.0f);
 }

@@ -1,6 +1,7 @@
 #include "hud/screens/death_log_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hud/gameplay_view_template.h"
 #include "platform/scene/engine.h"
@@ -94,7 +95,8 @@ void DeathLogView::Update() {
       continue;
     }
     it->waited += dt;
-    const float showFor = DeathLogElement::FadeSeconds + Duration;
+    // The wait starts with the fade-in: a line is on screen Duration + one fade.
+    const float showFor = std::nearbyint(Duration * 1000.0f) / 1000.0f;
     if (!it->hiding && it->waited >= showFor) {
       it->hiding = true;
       line->Hide();

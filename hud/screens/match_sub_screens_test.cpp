@@ -82,9 +82,11 @@ TEST_F(SubScreenTest, FiveKillsWithRoomForThreeShowThreeAndTheRestAfterTheFadesO
     view->AppendLog(DeathLogPlayer{"ace", A}, {victim, D}, DamageType::MachineGun);
   Frames(1);
   EXPECT_EQ(Targets(view), (std::vector<std::string>{"v3", "v2", "v1"}));  // newest on top
-  // Fade-in 0.5 s, on screen 2 s, fade-out 0.5 s: the queue waits until then.
-  Seconds(2.75);
+  // 2 s from the start of the fade-in, then a 0.5 s fade-out: the queue
+  // waits until the first lines are gone.
+  Seconds(2.25);
   EXPECT_EQ(view->Lines().size(), 3u);
+  EXPECT_LT(view->Lines()[0]->group->alpha(), 1.0f) << "fading out";
   Seconds(0.5);
   EXPECT_EQ(Targets(view), (std::vector<std::string>{"v5", "v4"}));
   EXPECT_TRUE(view->queue.empty());

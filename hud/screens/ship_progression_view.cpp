@@ -157,8 +157,8 @@ RectTransform* OnTrack(RectTransform* node) {
   return node;
 }
 
-UiTeamContainer* TeamRow(const std::string& name, Transform* parent, float x) {
-  RectTransform* row = ViewTemplate::Node(name, parent, {x, 0}, {4 * 44.0f, 44});
+UiTeamContainer* TeamRow(const std::string& name, Transform* parent, float x, float y) {
+  RectTransform* row = ViewTemplate::Node(name, parent, {x, y}, {4 * 44.0f, 44});
   auto* container = row->gameObject()->AddComponent<UiTeamContainer>();
   for (int k = 0; k < ShipProgressionView::IconsPerTeam; ++k) {
     RectTransform* node = ViewTemplate::Node(Format("Jet{0}", k), row->transform(), {-66.0f + 44.0f * k, 0}, {40, 40});
@@ -202,8 +202,10 @@ void RegisterShipProgressionViewTemplate() {
     }
     view._counterText = ViewTemplate::AddText("Counter", t, "0:00", {0, 24}, {120, 28});
     view._counterText->SetFontSize(22);
-    view._teamAContainer = TeamRow("TeamA", t, -kTrackWidth / 2 - 140);
-    view._teamBContainer = TeamRow("TeamB", t, kTrackWidth / 2 + 140);
+    // Under the track, either side of the ship marks: beside it they ran
+    // under the controls and options buttons of the HUD's top row.
+    view._teamAContainer = TeamRow("TeamA", t, -150, -36);
+    view._teamBContainer = TeamRow("TeamB", t, 150, -36);
   }, {.sortingOrder = 0, .fades = false});
 }
 

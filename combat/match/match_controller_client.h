@@ -110,6 +110,7 @@ class MatchControllerClient : public Component {
   void HandleShipPartDestroyed(std::int32_t tick, const DamageSource& source);
   void HandleShipDestroyed(std::int32_t tick, const DamageSource& source);
   void HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex);
+  void HandlePlayerDisconnected(std::int32_t jetIndex);
   // The server's end: applied once every match event before it has been,
   // at its tick + EventDelay, with the server's scoreboard.
   void HandleMatchEnded(std::int32_t tick, MatchEndedArgs args);
@@ -132,6 +133,9 @@ class MatchControllerClient : public Component {
   void OnDestroy() override;
 
  private:
+  // A jet index from the server that names no jet of this match is logged
+  // with its route and dropped.
+  bool KnownJet(std::int32_t jetIndex, const char* route) const;
   bool Online() const { return matchData && matchData->matchType == MatchType::Online; }
   void InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& entry, std::int32_t jetIndex, bool own);
   void PositionJet(JetSystemsController* jet, std::int32_t jetIndex);

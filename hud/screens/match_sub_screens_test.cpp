@@ -184,6 +184,26 @@ TEST_F(SubScreenTest, ASecondCountDownMovesTheStartAndBothWaitersComplete) {
   EXPECT_EQ(view->_startTime, 0);
 }
 
+TEST_F(SubScreenTest, ASecondCountDownInTheLastSecondHalvesTheFontOnceAndALaterOneRestoresIt) {
+  TimerView* view = Timer(2);
+  const int fontSize = view->text->fontSize();
+  Task<void> first = view->CountDown(now + 800);
+  Task<void> second = view->CountDown(now + 600);
+  EXPECT_EQ(view->text->text(), "FIGHT");
+  EXPECT_EQ(view->text->fontSize(), fontSize / 2);
+  // The start moved back: the number shows at its own size.
+  Task<void> third = view->CountDown(now + 2500);
+  EXPECT_EQ(view->text->text(), "2");
+  EXPECT_EQ(view->text->fontSize(), fontSize);
+  now += 1600;
+  Frames(1);
+  EXPECT_EQ(view->text->text(), "FIGHT");
+  EXPECT_EQ(view->text->fontSize(), fontSize / 2);
+  now += 1000;
+  Frames(1);
+  EXPECT_TRUE(first.IsCompleted() && second.IsCompleted() && third.IsCompleted());
+}
+
 TEST_F(SubScreenTest, TheRespawnTimerShowsWholeSecondsUpAndStopsAtZero) {
   auto c = std::make_shared<RespawnViewController>(Templates::Get<RespawnView>("RespawnView"));
   c->PresentImplementation(true);

@@ -92,6 +92,11 @@ class MatchControllerClient : public Component {
   };
 
   void Initialize(IMatchClientViews* views, Player player);
+  // The views are leaving (their screen was dismissed): nothing more is shown
+  // on them, whatever the server still sends.
+  void ReleaseViews(const IMatchClientViews* views) {
+    if (views_ == views) views_ = &noViews_;
+  }
   void InstantRespawn();
   void SetDone() { status_ = MatchStatus::Done; }
   JetSystemsController* GetJet(std::int32_t jetIndex) const;

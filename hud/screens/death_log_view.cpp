@@ -19,12 +19,32 @@ void SetLabel(Text* label, const std::string& text, const Color& color) {
 
 }  // namespace
 
+void DeathLogElement::Awake() {
+  layout = GetComponent<HorizontalLayoutGroup>();
+  rect = GetComponent<RectTransform>();
+  if (Text* t = agentText.Get()) agentRect = t->rectTransform();
+  if (Text* t = targetText.Get()) targetRect = t->rectTransform();
+}
+
 void DeathLogElement::SetAgent(const std::string& name, const Color& color) {
   SetLabel(agentText.Get(), name, color);
+  _dirty = true;
 }
 
 void DeathLogElement::SetTarget(const std::string& name, const Color& color) {
   SetLabel(targetText.Get(), name, color);
+  _dirty = true;
+}
+
+void DeathLogElement::LateUpdate() {
+  if (!_dirty || !rect) return;
+  LayoutRebuilder::ForceRebuildLayoutImmediate(rect.Get());
+  auto fit = [](RectTransform* r) {
+    if (r) r->SetSizeDelta({LayoutUtility::GetPreferredWidth(*r), r->sizeDelta().y});
+  };
+  fit(agentRect.Get());
+  fit(targetRect.Get());
+  fit(rect.Get());
 }
 
 void DeathLogElement::ShowAgent() {

@@ -1,6 +1,7 @@
 #include "hud/screens/match_screen_templates.h"
 
 #include "app/ui/templates/view_template.h"
+#include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "hud/screens/death_log_view.h"
 #include "hud/screens/match_end_view.h"
@@ -67,11 +68,21 @@ void BuildDeathLog(GameObject& root, DeathLogView& view) {
   layout->childControlHeight = false;
   view.deathLogElementsContainer = column->transform();
 
-  // Killer, weapon, victim around the line's centre.
+  // Killer, weapon, victim side by side, the line as wide as they are.
   RectTransform* node = ViewTemplate::Node("DeathLogElement", root.transform(), {0, 0}, {360, 36});
+  auto* row = node->gameObject()->AddComponent<HorizontalLayoutGroup>();
+  row->spacing = 10.0f;
+  row->padding = RectOffset{12, 12, 0, 0};
+  row->childAlignment = TextAnchor::MiddleCenter;
+  row->childControlWidth = false;
+  row->childControlHeight = false;
+  row->childForceExpandWidth = false;
+  row->childForceExpandHeight = false;
   auto* line = node->gameObject()->AddComponent<DeathLogElement>();
   line->group = node->gameObject()->AddComponent<CanvasGroup>();
-  Decor("Back", node->transform(), {0, 0}, {360, 36}, Color(0.0f, 0.0f, 0.0f, 0.55f));
+  Image* back = Decor("Back", node->transform(), {0, 0}, {0, 0}, Color(0.0f, 0.0f, 0.0f, 0.55f));
+  back->rectTransform()->SetAnchors({0, 0}, {1, 1});
+  back->gameObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true);
   line->agentText = ViewTemplate::AddText("Agent", node->transform(), "", {-100, 0}, {150, 36});
   line->image = Decor("Icon", node->transform(), {0, 0}, {32, 32}, Color(1, 1, 1, 1));
   line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {100, 0}, {150, 36});

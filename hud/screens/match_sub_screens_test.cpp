@@ -115,6 +115,19 @@ TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   EXPECT_EQ(suicide->icon, view->suicideImage);
   EXPECT_EQ(ship->targetText->text(), "matchPayload");
   EXPECT_EQ(ship->targetText->color(), view->enemyColor);  // the defenders, seen by an attacker
+
+  // Each line fits its names: the labels take their texts' widths, and the
+  // line without a killer is the narrowest.
+  Frames(2);
+  for (DeathLogElement* line : lines)
+    for (Text* label : {line->agentText.Get(), line->targetText.Get()})
+      if (label->gameObject()->activeSelf())
+        EXPECT_NEAR(label->rectTransform()->sizeDelta().x, label->preferredWidth(), 0.5f) << label->text();
+  const auto width = [](DeathLogElement* line) { return line->rect->sizeDelta().x; };
+  EXPECT_GT(width(kill), 0.0f);
+  EXPECT_LT(width(suicide), width(kill));
+  EXPECT_GT(width(ship), width(kill)) << "\"matchPayload\" is longer than \"bob\"";
+  EXPECT_GT(width(kill), kill->agentText->preferredWidth() + kill->targetText->preferredWidth());
 }
 
 TEST_F(SubScreenTest, ASceneChangeWhileLinesWaitTouchesNothingDestroyed) {

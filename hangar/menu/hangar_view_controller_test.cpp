@@ -205,6 +205,22 @@ TEST_F(HangarMenuTest, TheClanButtonPicksTheClanOrTheJoinScreenByTheClanCache) {
   EXPECT_EQ(RootOperation(), "PlayerClan");
 }
 
+// Their screens are not built: the entries log and leave the hub as it is.
+TEST_F(HangarMenuTest, TheQuestsAndClanWarsEntriesOpenNothingUntilTheirScreensExist) {
+  caches.Clan->Update([](auto& v) {
+    v.ClanId = "clan-1";
+    v.Tag = "[ACE]";
+  });
+  caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
+  PresentHub();
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/LeftBar/QuestsWidget"));
+  EXPECT_TRUE(console->Contains("[HangarViewController] No quests screen yet"));
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/ClanWarsWidget"));
+  EXPECT_TRUE(console->Contains("[HangarViewController] No clan wars screen yet"));
+  Frames(2);
+  EXPECT_NE(dynamic_cast<HangarViewController*>(wireframe->CurrentViewController().get()), nullptr);
+}
+
 TEST_F(HangarMenuTest, ADisconnectedClientRestartsTheGameAfterTheSubscriptionsAndTheTopBar) {
   client->SetConnected(false);
   auto hub = PresentHub();

@@ -37,6 +37,8 @@ class IChatClient {
   virtual void Dispose() = 0;
   // Disconnects from the chat broker on pause, connects again on resume.
   virtual void OnApplicationPause(bool paused) = 0;
+  // Starts connecting to the chat broker; returns at once.
+  virtual void Connect() {}
 };
 
 }  // namespace cv

@@ -16,6 +16,8 @@ class InMemoryChatClient final : public IChatClient {
   std::int32_t GetUnreadMessagesCountByTopic(ChatTopic topic) const override;
   void Dispose() override { observers_.clear(); }
   void OnApplicationPause(bool paused) override { paused_ = paused; }
+  void Connect() override { ++connects; }
+  int connects = 0;
 
   // Calls UnreadCountChanged(topic, count) on every observer when the count changes.
   void SetUnreadCount(ChatTopic topic, std::int32_t count);

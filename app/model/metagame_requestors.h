@@ -11,7 +11,12 @@
 
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_records.h"
+#include "platform/core/event.h"
 #include "platform/core/task.h"
+
+namespace protos {
+class MatchFoundPush;
+}  // namespace protos
 
 namespace cv {
 
@@ -46,7 +51,17 @@ class IMetagameRequestor {
   virtual void OnApplicationPause(bool /*pause*/) {}
 };
 
-class IMetagameMatchmakingRequestor : public IMetagameRequestor {};
+// Finding a match: the find request only queues the player; the match, or
+// its failure, comes later as a push.
+class IMetagameMatchmakingRequestor : public IMetagameRequestor {
+ public:
+  virtual void FindMatch(RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void CancelMatch(RequestorSuccess success, RequestorFailure failure) = 0;
+
+  Event<const protos::MatchFoundPush&> OnMatchFindSuccess;
+  // The match-error push raises it with an empty code.
+  Event<const std::string&> OnMatchFindFail;
+};
 
 class IMetagamePlayerRequestor : public IMetagameRequestor {
  public:
@@ -78,6 +93,12 @@ class IMetagamePaintJobRequestor : public IMetagameRequestor {
   virtual void Unselect(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) = 0;
 };
 
+class IMetagameLeaderboardRequestor : public IMetagameRequestor {
+ public:
+  // Fetches that board into the leaderboards cache, with no answer to the caller.
+  virtual void RequestLeaderboard(LeaderboardType type) = 0;
+};
+
 class IMetagameConsumableRequestor : public IMetagameRequestor {
  public:
   // Lowers the consumables cache at once, then reports the used amounts (by
@@ -97,12 +118,14 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagamePurchaseRequestor> Purchase;
   std::shared_ptr<IMetagameLootboxRequestor> Lootbox;
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
+  std::shared_ptr<IMetagameLeaderboardRequestor> Leaderboard;
   std::shared_ptr<IMetagameConsumableRequestor> Consumable;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
-             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Consumable.get()})
+             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Leaderboard.get(),
+             Consumable.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

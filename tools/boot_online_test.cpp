@@ -178,6 +178,10 @@ TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {
 TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWhichReconnects) {
   SceneManager::LoadScene("Boot");
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  ASSERT_TRUE(app->gameInitializer()->requestorCollection().has_value());
+  const std::shared_ptr<IMetagameRequestor> firstRequestors = app->gameInitializer()->requestorCollection()->All;
+  ASSERT_NE(firstRequestors, nullptr) << "built at the first connection";
+  ASSERT_NE(app->gameInitializer()->requestorCollection()->Player, nullptr);
   backend->Server().Drop();
   ASSERT_TRUE(Reaches(SessionState::Disconnected)) << SessionStateName(State());
   EXPECT_TRUE(app->gameInitializer()->wireframe()->IsLoadingShown());
@@ -189,6 +193,7 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   // The reconnection logs in again, with the credentials the first start stored.
   EXPECT_TRUE(Logged("authenticate p-1"));
   EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+  EXPECT_EQ(app->gameInitializer()->requestorCollection()->All, firstRequestors) << "reused after the reconnection";
 }
 
 }  // namespace

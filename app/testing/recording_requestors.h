@@ -119,7 +119,15 @@ struct RecordingRequestorCollection {
   std::shared_ptr<RecordingPaintJobRequestor> PaintJob = std::make_shared<RecordingPaintJobRequestor>();
 
   MetagameRequestorCollection Collection() const {
-    return {Authentication, Configuration, Matchmaking, Player, Purchase, Lootbox, PaintJob};
+    MetagameRequestorCollection collection;
+    collection.Authentication = Authentication;
+    collection.Configuration = Configuration;
+    collection.Matchmaking = Matchmaking;
+    collection.Player = Player;
+    collection.Purchase = Purchase;
+    collection.Lootbox = Lootbox;
+    collection.PaintJob = PaintJob;
+    return collection;
   }
 };
 

@@ -76,12 +76,16 @@ void MetagamePlayerRequestor::UpdateOnboardingSteps(RequestorSuccess success, Re
 }
 
 void MetagamePlayerRequestor::OnTick() {
-  if (!player_->OnboardingDirty()) return;
+  if (!player_->OnboardingDirty() || onboardingBackoff_.Waiting()) return;
   player_->SetOnboardingDirty(false);
-  UpdateOnboardingSteps({}, [player = player_](const std::string& code, const MetagameMetadata&) {
-    Logger::Error("[MetagamePlayerRequestor] The onboarding progress was not stored ({0}); sending it again", code);
-    player->SetOnboardingDirty(true);
-  });
+  UpdateOnboardingSteps([this] { onboardingBackoff_.Succeeded(); },
+                        [this](const std::string& code, const MetagameMetadata&) {
+                          Logger::Error(
+                              "[MetagamePlayerRequestor] The onboarding progress was not stored ({0}); sending it again",
+                              code);
+                          onboardingBackoff_.Failed();
+                          player_->SetOnboardingDirty(true);
+                        });
 }
 
 void MetagamePlayerRequestor::SwitchAccount(const std::string& targetAccountPlayerId, RequestorSuccess success,

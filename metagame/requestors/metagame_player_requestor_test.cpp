@@ -130,7 +130,7 @@ TEST_F(PlayerRequestorTest, AFlagChangeStaysAndOnlyAnAcceptedOneInvalidatesTheBo
   EXPECT_FALSE(leaderboards->IsCacheInvalidated(LeaderboardType::League));
 }
 
-TEST_F(PlayerRequestorTest, DirtyOnboardingWaitsForTheConnectionAndARefusalMarksItAgain) {
+TEST_F(PlayerRequestorTest, DirtyOnboardingWaitsForTheConnectionAndARefusalMarksItAgainAfterAPause) {
   player->AddOnboardingStepCompleted("hangar");
   player->AddOnboardingStepCompleted("battle");
   ASSERT_TRUE(player->OnboardingDirty());
@@ -149,7 +149,14 @@ TEST_F(PlayerRequestorTest, DirtyOnboardingWaitsForTheConnectionAndARefusalMarks
   EXPECT_EQ(sent.size(), 2);
   ASSERT_TRUE(Pump([&] { return player->OnboardingDirty(); })) << "marked again after the refusal";
 
+  // The refusal's pause: at least a second, at most a minute.
   server->On(kOnboarding, BackendReply::Answer(""));
+  clock.Set(now.AddSeconds(0.9));
+  requestor->ExecuteOnTick();
+  Settle();
+  EXPECT_EQ(ArrivedOn(kOnboarding).size(), 1u) << "not on every tick after a refusal";
+  EXPECT_TRUE(player->OnboardingDirty());
+  clock.Set(now.AddSeconds(61));
   requestor->ExecuteOnTick();
   ASSERT_TRUE(WaitForRequest(kOnboarding, 2));
   Settle();

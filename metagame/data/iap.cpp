@@ -27,7 +27,7 @@ IBillingBridge* Bridge() { return NativeBridges::Instance().billing.get(); }
 
 struct IapState {
   bool initialized = false;
-  EventToken forwarding = 0;
+  std::uint64_t forwarding = 0;
 };
 IapState& State() {
   static IapState state;
@@ -87,8 +87,8 @@ void AndroidBillingBinding::onProductsUpdateFinished(const std::string& successS
   OnProductsUpdateFinished().Raise(lower == "true");
 }
 
-Event<bool>& AndroidBillingBinding::OnProductsUpdateFinished() {
-  static Event<bool> event;
+SharedEvent<bool>& AndroidBillingBinding::OnProductsUpdateFinished() {
+  static SharedEvent<bool> event;
   return event;
 }
 
@@ -126,8 +126,8 @@ void Iap::UpdateProducts() {
   AndroidBillingBinding::UpdateProducts();
 }
 
-Event<const IapEvent&>& Iap::ProductsUpdateEvent() {
-  static Event<const IapEvent&> event;
+SharedEvent<const IapEvent&>& Iap::ProductsUpdateEvent() {
+  static SharedEvent<const IapEvent&> event;
   return event;
 }
 

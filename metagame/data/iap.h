@@ -3,13 +3,63 @@
 // from the platform billing bridge: no copy is kept, every query asks the
 // bridge. Product text is "name;sku;price" (further fields ignored), a list
 // joins products with "|". Main thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/core/event.h"
-
 namespace cv {
+
+// A multicast event whose handlers may be added and removed from any
+// thread: each change swaps in a new handler list, and a raise runs the list
+// of the moment. Raised on the main thread.
+template <typename... Args>
+class SharedEvent {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  std::uint64_t Add(Handler handler) {
+    const std::uint64_t token = ++lastToken_;
+    Change([&](List& list) { list.push_back({token, std::make_shared<const Handler>(std::move(handler))}); });
+    return token;
+  }
+  void Remove(std::uint64_t token) {
+    Change([&](List& list) { std::erase_if(list, [&](const Entry& e) { return e.token == token; }); });
+  }
+  bool Empty() const {
+    const std::shared_ptr<const List> list = handlers_.load();
+    return !list || list->empty();
+  }
+  void Raise(Args... args) const {
+    const std::shared_ptr<const List> list = handlers_.load();
+    if (!list) return;
+    for (const Entry& entry : *list) (*entry.handler)(args...);
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t token;
+    std::shared_ptr<const Handler> handler;
+  };
+  using List = std::vector<Entry>;
+
+  template <typename F>
+  void Change(F&& change) {
+    std::shared_ptr<const List> seen = handlers_.load();
+    for (;;) {
+      auto next = seen ? std::make_shared<List>(*seen) : std::make_shared<List>();
+      change(*next);
+      if (handlers_.compare_exchange_weak(seen, std::shared_ptr<const List>(std::move(next)))) return;
+    }
+  }
+
+  std::atomic<std::shared_ptr<const List>> handlers_;
+  std::atomic<std::uint64_t> lastToken_{0};
+};
 
 struct ProductInfo {
   // The product title as the platform store gives it.
@@ -42,7 +92,7 @@ class AndroidBillingBinding {
   // The platform's answer: "true" or "false", letter case aside; any other
   // text is logged and raises nothing.
   static void onProductsUpdateFinished(const std::string& successString);
-  static Event<bool>& OnProductsUpdateFinished();
+  static SharedEvent<bool>& OnProductsUpdateFinished();
 };
 
 class Iap {
@@ -58,7 +108,7 @@ class Iap {
   static std::optional<std::vector<ProductInfo>> GetProductsList();
   // Nothing before Initialize (logged).
   static void UpdateProducts();
-  static Event<const IapEvent&>& ProductsUpdateEvent();
+  static SharedEvent<const IapEvent&>& ProductsUpdateEvent();
 
   // Tests only: back to the state before Initialize.
   static void ResetForTesting();

@@ -3,6 +3,9 @@
 // update answer forwarded once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/testing/logged_console.h"
 #include "metagame/data/iap.h"
 #include "platform/core/main_thread_queue.h"
@@ -78,7 +81,7 @@ TEST_F(IapTest, AnUpdateAnswerRaisesTheEventOnceAndANonBooleanNone) {
   Iap::Initialize();
   Iap::Initialize();
   std::vector<IapEvent> events;
-  const EventToken token = Iap::ProductsUpdateEvent().Add([&](const IapEvent& e) { events.push_back(e); });
+  const std::uint64_t token = Iap::ProductsUpdateEvent().Add([&](const IapEvent& e) { events.push_back(e); });
   bridge->updateAnswer = "TRUE";
   Iap::UpdateProducts();
   MainThreadQueue::Instance().Drain();
@@ -98,6 +101,28 @@ TEST_F(IapTest, AnUpdateAnswerRaisesTheEventOnceAndANonBooleanNone) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_FALSE(events[1].Success);
   Iap::ProductsUpdateEvent().Remove(token);
+}
+
+TEST(SharedEventTest, HandlersAddedAndRemovedOnManyThreadsAreNeitherLostNorKept) {
+  SharedEvent<int> event;
+  std::atomic<int> calls{0};
+  std::vector<std::vector<std::uint64_t>> tokens(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : tokens)
+    threads.emplace_back([&event, &calls, &mine] {
+      for (int i = 0; i < 200; ++i) mine.push_back(event.Add([&calls](int n) { calls += n; }));
+    });
+  for (std::thread& t : threads) t.join();
+  event.Raise(1);
+  EXPECT_EQ(calls.load(), 800);
+
+  threads.clear();
+  for (auto& mine : tokens)
+    threads.emplace_back([&event, &mine] {
+      for (std::uint64_t token : mine) event.Remove(token);
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_TRUE(event.Empty());
 }
 
 }  // namespace

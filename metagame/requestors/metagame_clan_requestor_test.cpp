@@ -78,6 +78,7 @@ TEST_F(ClanRequestorTest, CreationChecksTheNameLengthCurrencyAndRankInThatOrder)
   for (const Case& c : std::vector<Case>{{"", "CV-NAME-000"},
                                          {"ab", "CV-NAME-001"},
                                          {"abcdefghijklmnop", "CV-NAME-001"},
+                                         {"abc", ""},
                                          {"\xC3\xA9t\xC3\xA9", ""},  // three characters, five bytes
                                          {"abcdefghijklmno", ""}}) {
     SCOPED_TRACE(c.name);
@@ -182,6 +183,13 @@ TEST_F(ClanRequestorTest, ThePushFollowsThePlayerIntoAndOutOfAClanAndItsRoom) {
   // Still a member: the clan's new state, no room change.
   PushClan(ClanMessage("c1", {"other", "me", "third"}));
   ASSERT_TRUE(Pump([&] { return clan->PlayerClan()->Members.size() == 3; }));
+  EXPECT_EQ(chat->calls.size(), 1u);
+
+  // Another clan's state, without the player, says nothing of the player's own.
+  PushClan(ClanMessage("c2", {"other"}));
+  Settle();
+  EXPECT_EQ(clan->ClanId(), "c1");
+  EXPECT_EQ(player->ClanId(), "c1");
   EXPECT_EQ(chat->calls.size(), 1u);
 
   // Removed; an error of the chat client is logged and changes nothing else.

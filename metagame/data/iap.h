@@ -24,7 +24,9 @@ class SharedEvent {
 
   std::uint64_t Add(Handler handler) {
     const std::uint64_t token = ++lastToken_;
-    Change([&](List& list) { list.push_back({token, std::make_shared<const Handler>(std::move(handler))}); });
+    // Made once: a lost race runs the change again.
+    auto shared = std::make_shared<const Handler>(std::move(handler));
+    Change([&](List& list) { list.push_back({token, shared}); });
     return token;
   }
   void Remove(std::uint64_t token) {

@@ -70,6 +70,7 @@ MetagameRequestorCollection MetagameRequestors::View(const std::shared_ptr<Metag
   view.Purchase = self->Purchase;
   view.Lootbox = self->Lootbox;
   view.PaintJob = self->PaintJob;
+  view.Consumable = self->Consumable;
   view.Quests = self->Quests;
   view.Clan = self->Clan;
   view.ClanWars = self->ClanWars;

@@ -42,6 +42,9 @@ TEST_F(RequestorCollectionTest, APauseReachesFourteenRequestorsButNotTheLeagueAn
   MetagameRequestorCollection view = MetagameRequestors::View(requestors);
   EXPECT_EQ(view.Player, requestors->Player);
   EXPECT_EQ(view.Clan, requestors->Clan);
+  EXPECT_EQ(view.Consumable, requestors->Consumable) << "the match screen reports what it used";
+  EXPECT_EQ(view.Quests, requestors->Quests);
+  EXPECT_EQ(view.ClanWars, requestors->ClanWars);
   EXPECT_EQ(view.All, requestors);
   ASSERT_TRUE(requestors->Clan->HoldsClanUpdatePush());
   view.OnApplicationPause(true);

@@ -19,6 +19,7 @@
 #include "app/settings/prefs_store.h"
 #include "app/ui/popups/generic_popup.h"
 #include "metagame/client/backend_routes.h"
+#include "metagame/data/iap.h"
 #include "metagame/testing/scripted_backend.h"
 #include "platform/files/files.h"
 #include "platform/physics/physics.h"
@@ -182,6 +183,7 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   const std::shared_ptr<IMetagameRequestor> firstRequestors = app->gameInitializer()->requestorCollection()->All;
   ASSERT_NE(firstRequestors, nullptr) << "built at the first connection";
   ASSERT_NE(app->gameInitializer()->requestorCollection()->Player, nullptr);
+  EXPECT_TRUE(Iap::Initialized()) << "the store's prices are readable once online";
   backend->Server().Drop();
   ASSERT_TRUE(Reaches(SessionState::Disconnected)) << SessionStateName(State());
   EXPECT_TRUE(app->gameInitializer()->wireframe()->IsLoadingShown());

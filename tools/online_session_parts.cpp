@@ -9,6 +9,7 @@
 #include "metagame/client/metagame_client.h"
 #include "metagame/client/metagame_request_handler.h"
 #include "metagame/client/velmora_client.h"
+#include "metagame/data/iap.h"
 #include "metagame/requestors/metagame_requestors.h"
 #include "platform/device/native_bridges.h"
 
@@ -70,6 +71,11 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options) {
                                                       std::move(chat));
     MetagameRequestorCollection requestors = MetagameRequestors::View(built);
     if (!session.client) return requestors;  // no account clients either
+    // The store's real-money prices come from the platform's store, online only.
+    if (!Iap::Initialized()) {
+      Iap::Initialize();
+      Iap::UpdateProducts();
+    }
     session.account = std::make_unique<MetagameAccount>(*session.client, *session.requestHandler, *session.caches,
                                                         *session.configs, options.dataFolder);
     requestors.Authentication = session.account->SharedAuthentication();

@@ -43,8 +43,7 @@ void MetagameQuestsRequestor::Get(RequestorSuccess success, RequestorFailure) {
         lockGet_ = false;
         retryGet_ = 0;
         blockedUntil_ = DateTime::MinValue();
-        pushWanted_ = true;
-        SyncProgressPush();
+        SubscribeToQuestProgressRoute();
         std::vector<AnalyticsManager::ReceivedMission> received;
         for (const protos::Quest& quest : response.activequests())
           received.push_back({quest.questid(), quest.difficulty(), quest.targetscore()});
@@ -57,6 +56,16 @@ void MetagameQuestsRequestor::Get(RequestorSuccess success, RequestorFailure) {
         blockedUntil_ = AppDateTime::UtcNow().AddSeconds(2.0 * retryGet_);
         lockGet_ = false;
       });
+}
+
+void MetagameQuestsRequestor::SubscribeToQuestProgressRoute() {
+  pushWanted_ = true;
+  SyncProgressPush();
+}
+
+void MetagameQuestsRequestor::UnsubscribeFromRoutes() {
+  pushWanted_ = false;
+  SyncProgressPush();
 }
 
 void MetagameQuestsRequestor::SyncProgressPush() {

@@ -46,6 +46,9 @@ class MetagameQuestsRequestor final : public IMetagameQuestsRequestor, public Me
   void SetQuestScore(const std::string& questId, std::int32_t questScore, RequestorSuccess success,
                      RequestorFailure failure);
 
+  // Holds the progress push (once, and not while paused); a successful load calls it.
+  void SubscribeToQuestProgressRoute();
+  void UnsubscribeFromRoutes();
   void OnApplicationPause(bool pause) override;
 
   std::int32_t RetryGet() const { return retryGet_; }

@@ -22,6 +22,7 @@
 #include "combat/visuals/aircraft_customization.h"
 #include "hangar/menu/hangar_view_controller.h"
 #include "metagame/client/backend_routes.h"
+#include "metagame/data/iap.h"
 #include "metagame/testing/scripted_backend.h"
 #include "platform/files/files.h"
 #include "platform/physics/physics.h"
@@ -191,6 +192,11 @@ TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {
 TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWhichReconnects) {
   SceneManager::LoadScene("Boot");
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  ASSERT_TRUE(app->gameInitializer()->requestorCollection().has_value());
+  const std::shared_ptr<IMetagameRequestor> firstRequestors = app->gameInitializer()->requestorCollection()->All;
+  ASSERT_NE(firstRequestors, nullptr) << "built at the first connection";
+  ASSERT_NE(app->gameInitializer()->requestorCollection()->Player, nullptr);
+  EXPECT_TRUE(Iap::Initialized()) << "the store's prices are readable once online";
   backend->Server().Drop();
   ASSERT_TRUE(Reaches(SessionState::Disconnected)) << SessionStateName(State());
   EXPECT_TRUE(app->gameInitializer()->wireframe()->IsLoadingShown());
@@ -202,6 +208,7 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   // The reconnection logs in again, with the credentials the first start stored.
   EXPECT_TRUE(Logged("authenticate p-1"));
   EXPECT_NE(Hub(), nullptr);
+  EXPECT_EQ(app->gameInitializer()->requestorCollection()->All, firstRequestors) << "reused after the reconnection";
 }
 
 }  // namespace

@@ -130,7 +130,16 @@ struct RecordingRequestorCollection {
   std::shared_ptr<RecordingLeaderboardRequestor> Leaderboard = std::make_shared<RecordingLeaderboardRequestor>();
 
   MetagameRequestorCollection Collection() const {
-    return {Authentication, Configuration, Matchmaking, Player, Purchase, Lootbox, PaintJob, Leaderboard};
+    MetagameRequestorCollection collection;
+    collection.Authentication = Authentication;
+    collection.Configuration = Configuration;
+    collection.Matchmaking = Matchmaking;
+    collection.Player = Player;
+    collection.Purchase = Purchase;
+    collection.Lootbox = Lootbox;
+    collection.PaintJob = PaintJob;
+    collection.Leaderboard = Leaderboard;
+    return collection;
   }
 };
 

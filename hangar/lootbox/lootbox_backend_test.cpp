@@ -170,7 +170,7 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   ASSERT_NE(hangar, nullptr);
   auto hub = factory->CreateHangarViewController();
   ASSERT_NE(std::dynamic_pointer_cast<HangarViewController>(hub), nullptr);
-  wireframe->PresentViewController(hub);
+  wireframe->PresentViewController(std::dynamic_pointer_cast<ViewController>(hub));
   Seconds(1.5);
 
   // The shelf stands out of the orbit's view: look at it with the menu shown, then click it.

@@ -59,7 +59,7 @@ TEST_F(LootboxInventoryTest, PresentingLightsTheShelfTurnsTheCameraAndPutsTheShe
   EXPECT_EQ(screen->ViewTitle(), "CHESTS");
 
   // Leaving for another root screen: the ordinary lights again.
-  wireframe->PresentViewController(factory->CreateBattleViewController());
+  wireframe->PresentViewController(std::dynamic_pointer_cast<ViewController>(factory->CreateBattleViewController()));
   EXPECT_TRUE(lights->MainLights->activeSelf());
   EXPECT_FALSE(lights->LootboxLights->activeSelf());
 }
@@ -85,7 +85,7 @@ TEST_F(LootboxInventoryTest, LeavingWhileTheHangarSceneUnloadsLeavesTheLightsAlo
   PresentInventory();
   SceneManager::UnloadScene(HangarScene::SceneName);
   console->Clear();
-  wireframe->PresentViewController(factory->CreateBattleViewController());
+  wireframe->PresentViewController(std::dynamic_pointer_cast<ViewController>(factory->CreateBattleViewController()));
   Frames(2);
   EXPECT_FALSE(console->Contains("Exception")) << "the gone lights are not touched";
   EXPECT_EQ(FindObjectOfType<Hangar3D>(), nullptr);

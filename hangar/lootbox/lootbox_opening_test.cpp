@@ -10,6 +10,7 @@
 #include "hangar/lootbox/testing/lootbox_screen_fixture.h"
 #include "hangar/scene/hangar_scene.h"
 #include "hangar/scene/lootbox_model.h"
+#include "platform/physics/physics_layers.h"
 #include "platform/scene/templates.h"
 #include "platform/scene/transform.h"
 #include "platform/testing/ui_driver.h"

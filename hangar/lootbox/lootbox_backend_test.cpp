@@ -44,7 +44,8 @@ using testing::BackendReply;
 
 constexpr const char* kUnlock = "metagame.lootboxHandler.startLootboxDelivery";
 constexpr const char* kInstantOpen = "metagame.purchaseHandler.purchaseLootboxInstantOpen";
-const std::string kPopup = "LootboxPopupView(Clone)/Panel/";
+const std::string kPopupView = "LootboxInventoryView(Clone)/LootboxPopupView(Clone)/";
+const std::string kPopup = kPopupView + "Panel/";
 
 class LootboxBackendTest : public testing::EconomyRequestorFixture {
  protected:
@@ -219,7 +220,7 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   ASSERT_TRUE(UiDriver::Click(kPopup + "PendingDeliveryArea/SpeedUpButton"));
   ASSERT_TRUE(popup->IsPresentingViewController()) << "30 is above the threshold of 20: confirm first";
   EXPECT_TRUE(ArrivedOn(kInstantOpen).empty());
-  ASSERT_TRUE(UiDriver::Click("GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
+  ASSERT_TRUE(UiDriver::Click(kPopupView + "GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
   LootboxOpeningViewController* opening = nullptr;
   ASSERT_TRUE(Await([&] {
     opening = dynamic_cast<LootboxOpeningViewController*>(popup->PresentedViewController());
@@ -230,7 +231,7 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
 
   // A tap every half second: each reveal is skipped, then the next shown, up to the summary's end.
   std::weak_ptr<ViewController> popupAlive = popup->weak_from_this();
-  const std::string screenButton = "LootboxOpeningView(Clone)/ScreenButton";
+  const std::string screenButton = kPopupView + "LootboxOpeningView(Clone)/ScreenButton";
   for (int i = 0; i < 40 && !popupAlive.expired() && inventory->IsPresentingViewController(); ++i) {
     Seconds(0.5);
     if (UiDriver::Find(screenButton)) UiDriver::Click(screenButton);

@@ -18,8 +18,8 @@
 namespace cv {
 namespace {
 
-constexpr const char* kView = "LootboxOpeningView(Clone)";
-constexpr const char* kPrizes = "LootboxOpeningView(Clone)/Container/RewardCeremony";
+constexpr const char* kView = "BattleView(Clone)/LootboxOpeningView(Clone)";
+constexpr const char* kPrizes = "BattleView(Clone)/LootboxOpeningView(Clone)/Container/RewardCeremony";
 
 class LootboxOpeningTest : public LootboxScreenTest {
  protected:
@@ -213,11 +213,22 @@ TEST_F(RewardCeremonyTest, MoreTilesThanALineExtendThePanelBeforeTheSummaryShows
 }
 
 TEST_F(RewardCeremonyTest, FiveTilesHoldTheClosingTapForTheExtensionTheStaggerAndTheHold) {
+  // Fine frames, so that each wait overshoots by little.
+  constexpr double dt = 0.01;
   AddTiles(5);
   ceremony->DisplaySummary();
-  Frames(38);  // 2.375 s
+  Frames(245, dt);  // 2.45 s, short of 0.3 + 5 x 0.1 + 1.7
   EXPECT_TRUE(ceremony->IsAnimatingReward);
-  Frames(3);  // 2.5625 s: 0.3 + 5 x 0.1 + 1.7
+  Frames(12, dt);  // 2.57 s
+  EXPECT_FALSE(ceremony->IsAnimatingReward);
+
+  // Four tiles: no extension, so 0.3 s sooner.
+  ceremony->ResetCeremony();
+  AddTiles(4);
+  ceremony->DisplaySummary();
+  Frames(205, dt);  // 2.05 s, short of 4 x 0.1 + 1.7
+  EXPECT_TRUE(ceremony->IsAnimatingReward);
+  Frames(12, dt);
   EXPECT_FALSE(ceremony->IsAnimatingReward);
 }
 

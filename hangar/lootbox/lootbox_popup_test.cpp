@@ -18,7 +18,8 @@ namespace {
 
 using State = LootboxPopupViewController::State;
 
-const std::string kPanel = "LootboxPopupView(Clone)/Panel/";
+const std::string kPopup = "BattleView(Clone)/LootboxPopupView(Clone)/";
+const std::string kPanel = kPopup + "Panel/";
 std::string Diamonds(std::int64_t amount) { return TextUtils::GetCurrencyIcon("hard") + " " + std::to_string(amount); }
 
 class LootboxPopupTest : public LootboxScreenTest {
@@ -60,7 +61,7 @@ class LootboxPopupTest : public LootboxScreenTest {
     Frames(1);
   }
   bool Click(const std::string& path) { return UiDriver::Click(kPanel + path); }
-  std::string PopupMessage() const { return TextAt("GenericPopupView(Clone)/Panel/Message"); }
+  std::string PopupMessage() const { return TextAt(kPopup + "GenericPopupView(Clone)/Panel/Message"); }
 
   std::shared_ptr<LootboxPopupViewController> popup;
 };
@@ -169,12 +170,13 @@ TEST_F(LootboxPopupTest, OpenNowAndSpeedUpPriceTheTimeLeftOnceAndSendThatNumber)
   Frames(1);
   EXPECT_EQ(TextAt(kPanel + "PendingDeliveryArea/SpeedUpButton/Text"), Diamonds(72)) << "it falls as time runs";
 
-  // 72 is above the threshold: a confirmation first, and the number tapped is the number sent.
+  // Above the threshold: a confirmation first, and the number tapped is the number sent.
+  configs.constantsData.MutableConfig().MinHardValueToConfirmPurchase = 60;
   ASSERT_TRUE(Click("PendingDeliveryArea/SpeedUpButton"));
   ASSERT_TRUE(popup->IsPresentingViewController());
   EXPECT_TRUE(requestors->sent.empty());
   clock->Set(kNow.AddSeconds(5400));
-  ASSERT_TRUE(UiDriver::Click("GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
+  ASSERT_TRUE(UiDriver::Click(kPopup + "GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
   Seconds(0.6);
   EXPECT_EQ(requestors->sent, std::vector<std::string>{"PurchaseLootboxInstantOpen(box0,72)"});
   int instant = 0;
@@ -196,7 +198,7 @@ TEST_F(LootboxPopupTest, RefusedPurchasesSayWhyAndLeaveThePopupUsable) {
     requestors->Fail(code);
     EXPECT_EQ(PopupMessage(), message);
     EXPECT_TRUE(Interactable("LockedArea/OpenNowButton"));
-    ASSERT_TRUE(UiDriver::Click("GenericPopupView(Clone)/Panel/OneButton/Button"));
+    ASSERT_TRUE(UiDriver::Click(kPopup + "GenericPopupView(Clone)/Panel/OneButton/Button"));
     Seconds(0.6);
     EXPECT_FALSE(popup->IsPresentingViewController());
   }
@@ -237,10 +239,18 @@ TEST_F(LootboxPopupTest, OpeningAReadyChestClaimsItAndAFailedClaimOnlyUnblocks) 
 }
 
 TEST_F(LootboxPopupTest, TheCloseButtonAndTheBackdropFadeThePopupOut) {
-  for (const char* closer : {"LootboxPopupView(Clone)/Panel/CloseButton", "LootboxPopupView(Clone)/Backdrop"}) {
+  for (const char* closer : {"Panel/CloseButton", "Backdrop"}) {
     SCOPED_TRACE(closer);
     OpenForSale(LootboxQuality::Gold);
-    ASSERT_TRUE(UiDriver::Click(closer));
+    GameObject* node = UiDriver::Find(kPopup + closer);
+    ASSERT_NE(node, nullptr);
+    // The backdrop shows around the panel: its corner, not its centre.
+    const Vector2 point = std::string(closer) == "Backdrop" ? Vector2{20.0f, 20.0f} : UiDriver::ScreenCenter(node);
+    const auto hits = UiDriver::Events().RaycastAll(point);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject, node);
+    UiDriver::Events().PointerDown(point);
+    UiDriver::Events().PointerUp(point);
     Frames(4);
     EXPECT_TRUE(root->IsPresentingViewController()) << "fading";
     Seconds(0.5);

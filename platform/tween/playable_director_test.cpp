@@ -43,7 +43,8 @@ TEST_F(PlayableDirectorTest, TracksFollowThePlayHeadAndTheEndStopsOnce) {
   runtime.Step(0.25);
   EXPECT_NEAR(lid->transform()->localScale().x, 0.25f, 1e-5f);
   EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
-  runtime.Step(0.5);
+  runtime.Step(0.25);  // frames stay below the 1/3 s cap
+  runtime.Step(0.25);
   EXPECT_NEAR(group->alpha(), 0.5f, 1e-5f);
   runtime.Step(0.25);
   EXPECT_TRUE(flash->activeSelf());
@@ -104,7 +105,8 @@ TEST_F(PlayableDirectorTest, AnInactiveHostHoldsItsTimeAndACopyAnimatesItsOwnObj
   ASSERT_NE(copiedLid, nullptr);
   EXPECT_EQ(copied->transformTracks[0].target.Get(), copiedLid);
   copied->Play();
-  runtime.Step(0.5);
+  runtime.Step(0.25);
+  runtime.Step(0.25);
   EXPECT_NEAR(copiedLid->localScale().x, 0.5f, 1e-5f);
 }
 

@@ -78,6 +78,7 @@ class LootboxBackendTest : public testing::EconomyRequestorFixture {
     LootboxQualityConfig gold;
     gold.DeliveryDurationSeconds = 3 * 3600;
     lootboxData.MutableConfig().Qualities.Add("Gold", gold);
+    lootboxData.MutableConfig().InventoryLimit = 4;
     skipCosts.MutableConfig() = {{0, 0.01f}};
     config.skipDeliveryCostsData.Set(&skipCosts);
     config.constantsData.MutableConfig().MinHardValueToConfirmPurchase = 20;
@@ -179,7 +180,8 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   LootboxInventory* shelf = hangar->LootboxInventory.Get();
   focus->ChangeFocusToLootboxInventory();
   Seconds(1.5);
-  ClickAt(shelf->slots[0]->transform()->position());
+  // Slot 2: the menu's quests widget stands in front of slot 0.
+  ClickAt(shelf->slots[2]->transform()->position());
   Frames(2);
   auto* inventory = dynamic_cast<LootboxInventoryViewController*>(Root());
   ASSERT_NE(inventory, nullptr) << "the shelf click opens the inventory";

@@ -188,9 +188,11 @@ void RegisterLootboxPopupViewTemplate() {
 
         RectTransform* locked = ViewTemplate::Node("LockedArea", p, areaPosition, areaSize);
         auto* lock = locked->gameObject()->AddComponent<LockedContextButtons>();
-        lock->unlockButton = ViewTemplate::AddButton("UnlockButton", locked->transform(), "", {-200.0f, 0.0f},
+        lock->unlockButton = ViewTemplate::AddButton("UnlockButton", locked->transform(), "UNLOCK", {-200.0f, 0.0f},
                                                      {320.0f, 100.0f}, &label);
         lock->unlockText = label;
+        // A dark button, so its label can share the duration's colours.
+        if (auto* face = lock->unlockButton->GetComponent<Image>()) face->SetColor(Color(0.16f, 0.5f, 0.3f, 1.0f));
         lock->deliveryDurationText =
             ViewTemplate::AddText("DeliveryDuration", locked->transform(), "", {-200.0f, -70.0f}, {320.0f, 40.0f});
         lock->openNowButton = ViewTemplate::AddButton("OpenNowButton", locked->transform(), "", {200.0f, 0.0f},

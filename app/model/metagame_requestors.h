@@ -25,6 +25,8 @@ namespace cv {
 
 using RequestorSuccess = std::function<void()>;
 using RequestorFailure = std::function<void(const std::string& code, const MetagameMetadata& metadata)>;
+// The rewards the backend granted (a chest bought, opened or claimed).
+using RewardsSuccess = std::function<void(const protos::Rewards& rewards)>;
 
 // Login and account creation: exactly one of the two is set.
 using AuthenticationResult = std::pair<std::optional<Player>, std::optional<MetagameError>>;
@@ -82,12 +84,19 @@ class IMetagamePurchaseRequestor : public IMetagameRequestor {
   // A failure puts the old name and the cost back.
   virtual void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess success,
                                   RequestorFailure failure) = 0;
+  // The store product "lootbox." + the quality in lower case, at the player's tier.
+  virtual void PurchaseLootbox(const std::string& qualityId, RewardsSuccess success, RequestorFailure failure) = 0;
+  // Opens a held lootbox for `cost` diamonds, the number the player confirmed.
+  virtual void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess success,
+                                          RequestorFailure failure) = 0;
 };
 
 class IMetagameLootboxRequestor : public IMetagameRequestor {
  public:
   // Refused with "CV-500" while another lootbox is unlocking.
   virtual void UnlockLootbox(const std::string& lootboxId, RequestorSuccess success, RequestorFailure failure) = 0;
+  // The rewards of a box whose unlock time has passed.
+  virtual void ClaimLootboxReward(const std::string& lootboxId, RewardsSuccess success, RequestorFailure failure) = 0;
 };
 
 class IMetagamePaintJobRequestor : public IMetagameRequestor {

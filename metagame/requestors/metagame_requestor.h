@@ -43,6 +43,10 @@ class MetagameRequestor {
   static void Succeed(const std::function<void(T)>& success, T value) {
     if (success) success(std::move(value));
   }
+  template <typename T>
+  static void Succeed(const std::function<void(const T&)>& success, const T& value) {
+    if (success) success(value);
+  }
   // The answer handler of a route that answers with the empty Response.
   static std::function<void(protos::Response)> SucceedOnAnswer(RequestorSuccess success) {
     return [success = std::move(success)](protos::Response) { Succeed(success); };

@@ -56,6 +56,10 @@ class RecordingPurchaseRequestor final : public IMetagamePurchaseRequestor, publ
   void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess s, RequestorFailure f) override {
     Answer("PurchaseNameChange(" + name + "," + std::to_string(cost) + ")", s, f);
   }
+  // A success grants nothing.
+  void PurchaseLootbox(const std::string& qualityId, RewardsSuccess s, RequestorFailure f) override;
+  void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess s,
+                                  RequestorFailure f) override;
   void OnApplicationPause(bool pause) override { Paused(pause); }
 };
 
@@ -76,6 +80,7 @@ class RecordingLootboxRequestor final : public IMetagameLootboxRequestor, public
   void UnlockLootbox(const std::string& lootboxId, RequestorSuccess s, RequestorFailure f) override {
     Answer("UnlockLootbox(" + lootboxId + ")", s, f);
   }
+  void ClaimLootboxReward(const std::string& lootboxId, RewardsSuccess s, RequestorFailure f) override;
   void OnApplicationPause(bool pause) override { Paused(pause); }
 };
 

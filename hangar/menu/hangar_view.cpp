@@ -172,7 +172,7 @@ void RegisterHangarViewTemplate() {
     view.leaderboardPodium = podium;
 
     view.battleButton = ViewTemplate::AddButton("BattleButton", t, "BATTLE", {470, -10}, {340, 130});
-    view.storeButton = ViewTemplate::AddButton("StoreButton", t, "STORE", {-520, 260}, {200, 80});
+    view.storeButton = ViewTemplate::AddButton("StoreButton", t, "STORE", {470, 160}, {340, 80});
     view.aircraftButton = ViewTemplate::AddButton("AircraftButton", t, "AIRCRAFT", {100, -300}, {200, 90});
     view.upgradeButton = ViewTemplate::AddButton("UpgradeButton", t, "UPGRADE", {-110, -300}, {200, 90});
     view.decalsButton = ViewTemplate::AddButton("DecalsButton", t, "CUSTOMIZE", {310, -300}, {200, 90});
@@ -181,7 +181,7 @@ void RegisterHangarViewTemplate() {
     view.UpgradeButtonHighlight = AddHighlight("UpgradeButtonHighlight", t, {-110, -220});
     view.LootboxButtonHighlight = AddHighlight("LootboxButtonHighlight", t, {-300, 130});
     view.QuestsButtonHighlight = AddHighlight("QuestsButtonHighlight", t, {-300, -10});
-    view.StoreButtonHighlight = AddHighlight("StoreButtonHighlight", t, {-300, 260});
+    view.StoreButtonHighlight = AddHighlight("StoreButtonHighlight", t, {190, 160});
   });
 }
 

@@ -215,7 +215,7 @@ void HangarViewController::OnQuestsChanged(const IMetagameQuestsCache& cache) {
   QuestsWidgetView* widget = TView() ? TView()->QuestsWidgetView() : nullptr;
   if (!widget) return;
   widget->Setup(cache.CanOpenQuestChest(), cache.CanOpenQuestChest(), cache.RefreshesAt());
-  widget->SetQuests(cache.quests(), nullptr);
+  widget->SetQuests(cache.quests(), configCollection ? configCollection->questData.Get() : nullptr);
 }
 
 void HangarViewController::OnClanWarsChanged(const IMetagameClanWarsCache&) {

@@ -1,6 +1,7 @@
 // The main menu presented as the root screen through the factory and the
 // wireframe, over in-memory caches and recording requestors: what it shows
 // of the caches, and what each entry opens.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,22 @@ TEST_F(HangarMenuTest, TheClanButtonPicksTheClanOrTheJoinScreenByTheClanCache) {
   EXPECT_EQ(RootOperation(), "PlayerClan");
 }
 
+// Their screens are not built: the entries log and leave the hub as it is.
+TEST_F(HangarMenuTest, TheQuestsAndClanWarsEntriesOpenNothingUntilTheirScreensExist) {
+  caches.Clan->Update([](auto& v) {
+    v.ClanId = "clan-1";
+    v.Tag = "[ACE]";
+  });
+  caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
+  PresentHub();
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/LeftBar/QuestsWidget"));
+  EXPECT_TRUE(console->Contains("[HangarViewController] No quests screen yet"));
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/ClanWarsWidget"));
+  EXPECT_TRUE(console->Contains("[HangarViewController] No clan wars screen yet"));
+  Frames(2);
+  EXPECT_NE(dynamic_cast<HangarViewController*>(wireframe->CurrentViewController().get()), nullptr);
+}
+
 TEST_F(HangarMenuTest, ADisconnectedClientRestartsTheGameAfterTheSubscriptionsAndTheTopBar) {
   client->SetConnected(false);
   auto hub = PresentHub();
@@ -214,7 +231,7 @@ TEST_F(HangarMenuTest, ADisconnectedClientRestartsTheGameAfterTheSubscriptionsAn
   EXPECT_GT(caches.Lootbox->ObserverCount(), 0u);
   EXPECT_TRUE(requestors.Leaderboard->calls.empty());
   Pump();
-  EXPECT_EQ(chat->connects, 0);
+  EXPECT_EQ(std::ranges::count(chat->calls, std::string("Connect")), 0);
 }
 
 TEST_F(HangarMenuTest, TheLeaderboardsAreRequestedAndFillThePodiumWhenTheyArrive) {
@@ -222,7 +239,7 @@ TEST_F(HangarMenuTest, TheLeaderboardsAreRequestedAndFillThePodiumWhenTheyArrive
   EXPECT_THAT(requestors.Leaderboard->calls,
               ElementsAre("RequestLeaderboard(0)", "RequestLeaderboard(1)", "RequestLeaderboard(2)"));
   Pump();
-  EXPECT_EQ(chat->connects, 1);
+  EXPECT_EQ(std::ranges::count(chat->calls, std::string("Connect")), 1);
   LeaderboardPodium* podium = hub->TView()->LeaderboardPodiumView();
   EXPECT_TRUE(podium->readyPodiums.empty());
 

@@ -138,11 +138,20 @@ TEST_F(PodiumTest, GlobalThenLeagueCrossFadeAfterTheInterval) {
   Seconds(0.75);
   EXPECT_EQ(podium->canvasGroup->alpha(), 1.0f);  // faded in with the first board
 
-  Seconds(29.5);  // 30 s in all: the change starts
+  Seconds(28.75);  // 29.5 s in all: nothing has changed yet
+  EXPECT_EQ(Alpha(global), 1.0f);
+  EXPECT_EQ(Alpha(league), 0.0f);
+  Seconds(0.75);  // the change started at 30 s: the global board is fading out
+  EXPECT_GT(Alpha(global), 0.05f);
+  EXPECT_LT(Alpha(global), 0.95f);
+  EXPECT_EQ(Alpha(league), 0.0f);
+  Seconds(0.45);  // 30.7 s: out, and the pause holds the league board back
+  EXPECT_EQ(Alpha(global), 0.0f);
+  EXPECT_EQ(Alpha(league), 0.0f);
+  Seconds(0.3);  // 31 s: the league board is fading in
+  EXPECT_GT(Alpha(league), 0.05f);
+  EXPECT_LT(Alpha(league), 0.95f);
   Seconds(0.5);
-  EXPECT_LT(Alpha(global), 0.05f);
-  EXPECT_LT(Alpha(league), 0.05f);
-  Seconds(0.85);
   EXPECT_EQ(Alpha(global), 0.0f);
   EXPECT_EQ(Alpha(league), 1.0f);
   EXPECT_EQ(podium->podiumIndex, 1);

@@ -24,6 +24,7 @@ class QuestsWidgetView : public Component {
   bool chestAvailable = false;
   DateTime refreshTime;
   std::vector<MetagameQuest> questList;
+  const QuestTemplateData* templates = nullptr;
 
   Event<> OnWidgetClicked;
 
@@ -32,8 +33,9 @@ class QuestsWidgetView : public Component {
     chestAvailable = chest;
     refreshTime = refresh;
   }
-  void SetQuests(const std::vector<MetagameQuest>& quests, const QuestTemplateData* /*templatesData*/) {
+  void SetQuests(const std::vector<MetagameQuest>& quests, const QuestTemplateData* templatesData) {
     questList = quests;
+    templates = templatesData;
   }
 
  protected:

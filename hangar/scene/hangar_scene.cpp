@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/model/metagame_records.h"
+#include "hangar/scene/lootbox_model.h"
 #include "hangar/scene/hangar_controller.h"
 #include "platform/physics/collider_components.h"
 #include "platform/render/light.h"
@@ -251,8 +252,9 @@ void HangarScene::Register() {
   for (const LootboxQuality* quality : LootboxQuality::qualities()) {
     const Color color = QualityColor(*quality);
     Templates::Register(BoxModelName(*quality), [color](GameObject& root) {
-      AddBox("Box", root.transform(), Vector3::zero(), {1.2f, 1.0f, 1.0f}, color);
-      AddBox("Lid", root.transform(), {0.0f, 0.55f, 0.0f}, {1.3f, 0.15f, 1.1f}, color * 0.8f);
+      auto* model = root.AddComponent<LootboxModel>();
+      model->boxBase = AddBox("Box", root.transform(), Vector3::zero(), {1.2f, 1.0f, 1.0f}, color);
+      model->boxLid = AddBox("Lid", root.transform(), {0.0f, 0.55f, 0.0f}, {1.3f, 0.15f, 1.1f}, color * 0.8f);
     });
   }
   SceneManager::RegisterScene(SceneName, Build);

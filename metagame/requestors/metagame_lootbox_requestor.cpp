@@ -78,8 +78,7 @@ void MetagameLootboxRequestor::UnlockLootbox(const std::string& lootboxId, Reque
       std::move(failure));
 }
 
-void MetagameLootboxRequestor::ClaimLootboxReward(const std::string& lootboxId,
-                                                  std::function<void(protos::Rewards)> success,
+void MetagameLootboxRequestor::ClaimLootboxReward(const std::string& lootboxId, RewardsSuccess success,
                                                   RequestorFailure failure) {
   const MetagameLootbox* lootbox = lootboxes_->GetById(lootboxId);
   const std::string qualityId = lootbox ? lootbox->Quality->Id() : std::string();

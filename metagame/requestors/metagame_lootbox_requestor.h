@@ -34,8 +34,7 @@ class MetagameLootboxRequestor final : public IMetagameLootboxRequestor, public 
   // backend's ready time on the answer; a refusal leaves it in place.
   void UnlockLootbox(const std::string& lootboxId, RequestorSuccess success, RequestorFailure failure) override;
   // Not checked for readiness: the popup offers the claim only then.
-  void ClaimLootboxReward(const std::string& lootboxId, std::function<void(protos::Rewards)> success,
-                          RequestorFailure failure);
+  void ClaimLootboxReward(const std::string& lootboxId, RewardsSuccess success, RequestorFailure failure) override;
   // Creates and stores the box's delivery, lasting its quality's duration.
   MetagamePendingDelivery CreateDelivery(const MetagameLootbox& lootbox);
 

@@ -48,8 +48,6 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   static constexpr const char* NoSuchProduct = "CV-PURC-000";
   static constexpr const char* NotEnoughCurrency = "CV-CURR-000";
 
-  using RewardsSuccess = std::function<void(protos::Rewards)>;
-
   // `consumableCollection` may be absent: no consumable-pack events then.
   MetagamePurchaseRequestor(std::shared_ptr<IMetagameClient> client, MetagamePurchaseCaches caches,
                             std::shared_ptr<MetagameRewardApplier> rewardApplier,
@@ -58,7 +56,7 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   void DirectPurchase(const std::string& productId, RequestorSuccess success, RequestorFailure failure) override;
   // The product is "lootbox." and the quality in lower case; the request
   // carries the quality as given.
-  void PurchaseLootbox(const std::string& qualityId, RewardsSuccess success, RequestorFailure failure);
+  void PurchaseLootbox(const std::string& qualityId, RewardsSuccess success, RequestorFailure failure) override;
   // An aircraft missing from the catalogue ends the call silently. The price
   // and the tier it raised are put back when the backend refuses.
   void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) override;
@@ -70,7 +68,7 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   void PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId, std::int64_t cost,
                                                RequestorSuccess success, RequestorFailure failure);
   void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess success,
-                                  RequestorFailure failure);
+                                  RequestorFailure failure) override;
   // An item missing from its catalogue ends the call silently.
   void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure);
   void PurchaseDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure);

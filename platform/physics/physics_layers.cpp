@@ -13,6 +13,7 @@ constexpr std::array<std::string_view, PhysicsLayer::Count> MakeNames() {
   names[PhysicsLayer::Bullet] = "Bullet";
   names[PhysicsLayer::Missile] = "Missile";
   names[PhysicsLayer::Plane] = "Plane";
+  names[PhysicsLayer::Lootbox] = "Lootbox";
   return names;
 }
 

@@ -16,6 +16,8 @@ inline constexpr int Echo = 8;
 inline constexpr int Bullet = 9;
 inline constexpr int Missile = 10;
 inline constexpr int Plane = 11;
+// Chest models during the opening ceremony.
+inline constexpr int Lootbox = 12;
 inline constexpr int Count = 32;
 }  // namespace PhysicsLayer
 

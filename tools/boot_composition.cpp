@@ -9,8 +9,11 @@
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "hangar/battle/matchmaking_screen.h"
+#include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
+#include "menus/aircraft/aircraft_screens.h"
+#include "menus/store/store_screens.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -20,11 +23,14 @@ namespace cv {
 namespace {
 
 // The screens built so far (registering their templates); the factory keeps
-// its stand-ins for the others.
-ScreenMakers BuiltScreens() {
+// its stand-ins for the others. The store's prices come from `storeProducts`.
+ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   ScreenMakers makers;
   RegisterHangarMenuScreens(makers);
   RegisterMatchmakingScreen(makers);
+  RegisterLootboxScreens(makers);
+  RegisterStoreScreens(makers, storeProducts);
+  RegisterAircraftScreens(makers);
   return makers;
 }
 
@@ -40,7 +46,7 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();
   RegisterRankUpViewTemplate();
-  BuiltScreens();
+  BuiltScreens(nullptr);
   ViewControllerFactory::RegisterStandInTemplates();
 }
 
@@ -63,7 +69,7 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.clanBadgeCollection = &clanBadges_;
   references.paintJobCollection = {&paintJobs_, [](PaintJobCollection& c) { c.Initialize(); }};
   references.sessionParts = std::move(parts);
-  references.screenMakers = BuiltScreens();
+  references.screenMakers = BuiltScreens(&storeProducts_);
   return *boot.AddComponent<AppDelegate>(std::move(references));
 }
 

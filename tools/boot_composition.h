@@ -16,6 +16,7 @@
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "match/flow/match_data.h"
 #include "metagame/data/customisation_collections.h"
+#include "metagame/data/iap_store_product_catalogue.h"
 #include "metagame/data/item_data.h"
 #include "tools/client_configs.h"
 
@@ -51,6 +52,7 @@ class BootComposition {
   LeagueCollection leagues_;
   ClanBadgeCollection clanBadges_;
   PaintJobCollection paintJobs_;
+  IapStoreProductCatalogue storeProducts_;
   MatchData match_;
 };
 

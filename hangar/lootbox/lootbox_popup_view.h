@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/metagame_records.h"
+#include "app/ui/popups/lootbox_popup.h"
 #include "app/ui/topbar/button_highlight.h"
 #include "app/ui/view.h"
 #include "hangar/lootbox/lootbox_context_buttons.h"
@@ -23,7 +24,7 @@ struct Product;
 
 class LootboxPopupView final : public RegularView {
  public:
-  static constexpr const char* TemplateName = "LootboxPopupView";
+  static constexpr const char* TemplateName = ILootboxPopupViewController::TemplateName;
   static constexpr float FadeSeconds = 0.5f;
 
   Ref<CanvasGroup> canvasGroup;

@@ -19,6 +19,7 @@
 #include "app/model/metagame_caches.h"
 #include "app/model/metagame_config_collection.h"
 #include "app/model/metagame_requestors.h"
+#include "app/ui/popups/lootbox_popup.h"
 #include "app/ui/view_controller_implementation.h"
 #include "hangar/lootbox/lootbox_popup_view.h"
 #include "platform/core/routine.h"
@@ -31,7 +32,8 @@ namespace cv {
 
 class LootboxCollection;
 
-class LootboxPopupViewController final : public ViewControllerImplementation<LootboxPopupView> {
+class LootboxPopupViewController final : public ViewControllerImplementation<LootboxPopupView>,
+                                         public ILootboxPopupViewController {
  public:
   enum class State { None, Purchase, Locked, PendingDelivery, Unlocked };
 
@@ -45,7 +47,7 @@ class LootboxPopupViewController final : public ViewControllerImplementation<Loo
   // Raised after a chest was opened at once for diamonds (open now, speed up).
   Event<> OnInstantPurchase;
 
-  void SetupPurchase(const LootboxQuality& quality);
+  void SetupPurchase(const LootboxQuality& quality) override;
   void Setup(const MetagameLootbox& lootbox);
 
   void CloseView();

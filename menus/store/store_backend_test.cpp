@@ -18,6 +18,8 @@
 #include "base.pb.h"
 #include "direct_purchase.pb.h"
 #include "free_item.pb.h"
+#include "hangar/lootbox/lootbox_popup_view_controller.h"
+#include "hangar/lootbox/lootbox_screens.h"
 #include "menus/store/store_screens.h"
 #include "menus/store/store_view_controller.h"
 #include "menus/store/testing/scripted_store_products.h"
@@ -26,6 +28,7 @@
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/economy_requestor_fixture.h"
 #include "platform/core/console.h"
+#include "purchase_lootbox.pb.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -39,6 +42,7 @@ using testing::BackendReply;
 
 constexpr const char* kDirect = "metagame.purchaseHandler.directPurchase";
 constexpr const char* kClaim = "metagame.freeItemHandler.claim";
+constexpr const char* kLootbox = "metagame.purchaseHandler.purchaseLootbox";
 
 class StoreBackendTest : public testing::EconomyRequestorFixture {
  protected:
@@ -65,6 +69,15 @@ class StoreBackendTest : public testing::EconomyRequestorFixture {
     pack.Price.Hard = 20;
     products.MutableConfig().DirectPurchases.Add("consumable.missile.a", pack);
     products.MutableConfig().DirectPurchases.Add("lootbox.gold", Product{{}, Price{40, 0, 0}});
+    for (const LootboxQuality* q : LootboxQuality::qualities()) {
+      Lootbox box;
+      box.qualityId = q->Id();
+      lootboxCatalogue.lootboxes.push_back(box);
+    }
+    lootboxCatalogue.Initialize();
+    lootboxData.MutableConfig().Qualities.Add("Gold", LootboxQualityConfig{});
+    // Bought without a confirmation, so the popup's tap goes straight out.
+    config.constantsData.MutableConfig().MinHardValueToConfirmPurchase = 1000;
     SetBalance(100, 0);
     protos::FreeItem freeItem;
     freeItem.set_type("hard");
@@ -79,6 +92,7 @@ class StoreBackendTest : public testing::EconomyRequestorFixture {
 
     ScreenMakers makers;
     RegisterStoreScreens(makers, &storeProducts);
+    RegisterLootboxScreens(makers);
     ViewControllerFactory::RegisterStandInTemplates();
     factory = std::make_unique<ViewControllerFactory>(
         ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
@@ -206,11 +220,22 @@ TEST_F(StoreBackendTest, TheFreeItemTapClaimsIt) {
 
 TEST_F(StoreBackendTest, AChestTapOpensTheLootboxPopupInItsPurchaseState) {
   ASSERT_TRUE(Tap("lootbox.gold"));
-  auto* popup = dynamic_cast<StandInViewController*>(screen->PresentedViewController());
-  ASSERT_NE(popup, nullptr) << "the factory's lootbox popup, presented over the store";
-  EXPECT_EQ(popup->operation(), "CreateLootboxPopupViewController");
+  auto* popup = dynamic_cast<LootboxPopupViewController*>(screen->PresentedViewController());
+  ASSERT_NE(popup, nullptr) << "the lootbox screens' popup, presented over the store";
+  EXPECT_EQ(popup->state(), LootboxPopupViewController::State::Purchase);
+  ASSERT_NE(popup->currentQuality(), nullptr);
+  EXPECT_EQ(popup->currentQuality()->Id(), "Gold");
   Frames(2);
   EXPECT_TRUE(server->Arrived().empty()) << "the popup buys, not the tap";
+
+  // A second tap while the popup is up opens no other.
+  ASSERT_TRUE(Tap("lootbox.gold"));
+  EXPECT_EQ(screen->PresentedViewController(), popup);
+
+  ASSERT_TRUE(UiDriver::Click(popup->TView()->purchaseContextButtons->purchaseButton->gameObject()));
+  Frames(2);
+  ASSERT_TRUE(WaitForRequest(kLootbox));
+  EXPECT_EQ(LastRequest<protos::PurchaseLootboxArgs>(kLootbox).qualityid(), "Gold");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/testing/logged_console.h"
 #include "metagame/data/iap.h"
+#include "metagame/data/iap_store_product_catalogue.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/device/desktop_bridges.h"
 
@@ -101,6 +102,31 @@ TEST_F(IapTest, AnUpdateAnswerRaisesTheEventOnceAndANonBooleanNone) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_FALSE(events[1].Success);
   Iap::ProductsUpdateEvent().Remove(token);
+}
+
+TEST_F(IapTest, TheStoreCatalogueReadsItsPricesAndLoadedStateThroughIap) {
+  Iap::Initialize();
+  IapStoreProductCatalogue catalogue;
+  std::vector<bool> answers;
+  catalogue.OnProductsLoaded.Add([&](bool success) { answers.push_back(success); });
+  bridge->products["gems.100"] = "Gems;gems.100;$1.99";
+  EXPECT_EQ(catalogue.GetItemPrice("gems.100"), "$1.99");
+  EXPECT_EQ(catalogue.GetItemPrice("unknown"), "") << "an unknown product shows no price";
+  EXPECT_FALSE(catalogue.ProductsLoaded());
+
+  bridge->updateAnswer = "false";
+  catalogue.UpdateProducts();
+  MainThreadQueue::Instance().Drain();
+  EXPECT_FALSE(catalogue.ProductsLoaded());
+  bridge->updateAnswer = "true";
+  catalogue.UpdateProducts();
+  MainThreadQueue::Instance().Drain();
+  EXPECT_TRUE(catalogue.ProductsLoaded());
+  bridge->updateAnswer = "false";
+  catalogue.UpdateProducts();
+  MainThreadQueue::Instance().Drain();
+  EXPECT_TRUE(catalogue.ProductsLoaded()) << "a failed refresh keeps the prices loaded before";
+  EXPECT_EQ(answers, (std::vector<bool>{false, true, false}));
 }
 
 TEST(SharedEventTest, HandlersAddedAndRemovedOnManyThreadsAreNeitherLostNorKept) {

@@ -72,6 +72,8 @@ MetagameRequestorCollection MetagameRequestors::View(const std::shared_ptr<Metag
   view.PaintJob = self->PaintJob;
   view.Leaderboard = self->Leaderboard;
   view.Consumable = self->Consumable;
+  view.FreeItem = self->FreeItem;
+  view.Aircraft = self->Aircraft;
   view.Quests = self->Quests;
   view.Clan = self->Clan;
   view.ClanWars = self->ClanWars;

@@ -69,7 +69,7 @@ void ScrollViewSelection::SetUp(std::vector<RectTransform*> rects, int item) {
   listItemsRects_.clear();
   for (RectTransform* r : rects) listItemsRects_.emplace_back(r);
   int count = static_cast<int>(listItemsRects_.size());
-  currentItem_ = (currentItem_ < 0 || currentItem_ >= count) ? 0 : item;
+  currentItem_ = (item < 0 || item >= count) ? 0 : item;
   if (count > 0 && currentItem_ < count) SnapTo(listItemsRects_[static_cast<std::size_t>(currentItem_)].Get());
 }
 

@@ -162,13 +162,24 @@ class SelectionTest : public StripTest {
 TEST_F(SelectionTest, SetUpSnapsTheCurrentItemOntoTheOrigin) {
   EXPECT_FLOAT_EQ(content->anchoredPosition().x, -100);
   EXPECT_NEAR(items[0]->position().x, view->position().x, 1e-3f);
-  // A shorter list that does not reach the old selection selects 0.
   selection->SetUp(items, 3);
   EXPECT_EQ(selection->currentItem(), 3);
   EXPECT_FLOAT_EQ(content->anchoredPosition().x, -700);
-  selection->SetUp({items[0], items[1], items[2]}, 2);
-  EXPECT_EQ(selection->currentItem(), 0);
-  EXPECT_FLOAT_EQ(content->anchoredPosition().x, -100);
+  // The item asked for is checked against the new list, whatever the old
+  // selection was: one within it is taken, one outside it selects 0.
+  struct Case {
+    int before;
+    std::size_t count;
+    int item;
+    int selected;
+  };
+  for (const Case& c : {Case{3, 3, 2, 2}, Case{4, 5, 1, 1}, Case{0, 3, 3, 0}, Case{1, 5, 5, 0}, Case{2, 5, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "from " << c.before << ", item " << c.item << " of " << c.count);
+    selection->SetUp(items, c.before);
+    selection->SetUp(std::vector<RectTransform*>(items.begin(), items.begin() + static_cast<long>(c.count)), c.item);
+    EXPECT_EQ(selection->currentItem(), c.selected);
+    EXPECT_FLOAT_EQ(content->anchoredPosition().x, -100.0f - 200.0f * static_cast<float>(c.selected));
+  }
 }
 
 TEST_F(SelectionTest, AClickGlidesAtClickSpeedJumpsWithinFiftyAndReportsAFrameLater) {

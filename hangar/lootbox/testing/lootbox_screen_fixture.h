@@ -36,6 +36,12 @@ class ScriptedLootboxRequestors final : public IMetagamePurchaseRequestor, publi
                             std::shared_ptr<InMemoryLootboxCache> lootboxes, const LootboxData* lootboxData)
       : deliveries_(std::move(deliveries)), lootboxes_(std::move(lootboxes)), lootboxData_(lootboxData) {}
 
+  void DirectPurchase(const std::string& productId, RequestorSuccess, RequestorFailure) override {
+    sent.push_back("DirectPurchase(" + productId + ")");
+  }
+  void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess, RequestorFailure) override {
+    sent.push_back("PurchaseAircraft(" + aircraftId + ")");
+  }
   void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess, RequestorFailure) override {
     sent.push_back("PurchaseNameChange(" + name + "," + std::to_string(cost) + ")");
   }

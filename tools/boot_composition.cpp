@@ -9,6 +9,7 @@
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "hangar/battle/matchmaking_screen.h"
+#include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
 #include "platform/scene/game_object.h"
@@ -25,6 +26,7 @@ ScreenMakers BuiltScreens() {
   ScreenMakers makers;
   RegisterHangarMenuScreens(makers);
   RegisterMatchmakingScreen(makers);
+  RegisterLootboxScreens(makers);
   return makers;
 }
 

@@ -279,6 +279,11 @@ void MetagameClanRequestor::OnApplicationPause(bool pause) {
 
 void MetagameClanRequestor::OnClanStatusUpdate(const protos::GetClanResponse& push) {
   const protos::Clan& clan = push.clan();
+  // Without an id there is no clan to join and no room to name.
+  if (clan.id().empty()) {
+    Logger::Error("[MetagameClanRequestor] A clan status push without a clan id; dropped");
+    return;
+  }
   const bool member = IsMember(clan, player_->PlayerId());
   if (clan_->HasClan()) {
     // Another clan's state says nothing about the player's own.

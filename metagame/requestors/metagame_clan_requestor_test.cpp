@@ -206,6 +206,14 @@ TEST_F(ClanRequestorTest, ThePushFollowsThePlayerIntoAndOutOfAClanAndItsRoom) {
   PushClan(ClanMessage("c5", {"x"}));
   Settle();
   EXPECT_FALSE(clan->HasClan());
+  // A push without a clan id, though it lists the player, is dropped.
+  const std::size_t roomCalls = chat->calls.size();
+  PushClan(ClanMessage("", {"me"}));
+  Settle();
+  EXPECT_FALSE(clan->HasClan());
+  EXPECT_EQ(player->ClanId(), "");
+  EXPECT_EQ(chat->calls.size(), roomCalls) << "no room without a name";
+  EXPECT_TRUE(console.Contains("A clan status push without a clan id; dropped"));
   PushClan(ClanMessage("c6", {"me"}));
   ASSERT_TRUE(Pump([&] { return clan->HasClan(); }));
   EXPECT_EQ(clan->ClanId(), "c6");

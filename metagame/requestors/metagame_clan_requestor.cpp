@@ -132,8 +132,9 @@ void MetagameClanRequestor::GetClan(const std::string& clanId, ClanSuccess succe
   Send<protos::GetClanResponse>(
       BackendRoutes::ClanGetClan, request,
       [this, success = std::move(success)](protos::GetClanResponse response) {
-        // Only the player's own clan is cached.
-        if (response.clan().id() == player_->ClanId()) clan_->UpdateCache(&response.clan());
+        // Only the player's own clan is cached; a clan without an id is no one's.
+        if (!response.clan().id().empty() && response.clan().id() == player_->ClanId())
+          clan_->UpdateCache(&response.clan());
         if (success) success(MetagameClanCache::FromMessage(response.clan()));
       },
       std::move(failure));

@@ -148,6 +148,15 @@ TEST_F(ClanRequestorTest, APromotionStaysRaisedAfterARefusal) {
 }
 
 TEST_F(ClanRequestorTest, GetClanCachesOnlyThePlayersOwnClan) {
+  // Without a clan of the player's, an answer without an id is not taken for it.
+  protos::GetClanResponse nameless;
+  *nameless.mutable_clan() = ClanMessage("", {"me"});
+  server->On(kGetClan, BackendReply::Answer(nameless.SerializeAsString()));
+  bool answered = false;
+  requestor->GetClan("c3", [&](MetagameClan) { answered = true; }, RecordFailure());
+  ASSERT_TRUE(Pump([&] { return answered; }));
+  EXPECT_FALSE(clan->HasClan());
+
   player->UpdateClanId("c1");
   const protos::Clan mine = ClanMessage("c1", {"me"});
   clan->UpdateCache(&mine);

@@ -20,6 +20,9 @@ struct MatchmakingViewController::Search {
   std::shared_ptr<IMetagameMatchmakingRequestor> requestor;
   MatchmakingViewController* controller = nullptr;
   EventToken foundToken = 0, failToken = 0, cancelToken = 0;
+  // The first outcome ends the search; the request's own failure may still
+  // come after a push or a cancel and must change nothing.
+  bool ended = false;
 
   void CleanUp() {
     if (requestor) {
@@ -101,7 +104,7 @@ void MatchmakingViewController::Dismiss() {
 void MatchmakingViewController::FindMatch() {
   if (search_) {
     // A search that ended is only dropped; one still running stays the one.
-    if (search_->foundToken != 0) return;
+    if (!search_->ended) return;
     search_.reset();
   }
   auto requestor = requestorCollection_.Matchmaking;
@@ -117,7 +120,7 @@ void MatchmakingViewController::FindMatch() {
   std::weak_ptr<Search> weak = search;
   auto finish = [weak](Outcome outcome, const protos::MatchFoundPush* push, const std::string& code) {
     auto s = weak.lock();
-    if (!s || !s->controller) return;
+    if (!s || !s->controller || s->ended) return;
     s->controller->Finish(*s, outcome, push, code);
   };
   search->foundToken = requestor->OnMatchFindSuccess.Add(
@@ -132,6 +135,7 @@ void MatchmakingViewController::FindMatch() {
 
 void MatchmakingViewController::Finish(Search& search, Outcome outcome, const protos::MatchFoundPush* push,
                                        const std::string& code) {
+  search.ended = true;
   IAnalytics* analytics = AnalyticsService::Instance();
   switch (outcome) {
     case Outcome::Found:

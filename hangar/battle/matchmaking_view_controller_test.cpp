@@ -1,6 +1,7 @@
 // The matchmaking wait screen presented over the battle screen's stand-in and
 // driven through the event system: searches, pushes, cancel, home and try
 // again, and the found match's hand-over to the match scene.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,19 @@ using ::testing::ElementsAre;
 constexpr const char* kScreen = "BattleView(Clone)/MatchmakingView(Clone)";
 
 std::string Path(const std::string& rest) { return std::string(kScreen) + "/Content/" + rest; }
+
+// Keeps the find request's failure action, to answer it later.
+class HeldMatchmakingRequestor final : public IMetagameMatchmakingRequestor {
+ public:
+  void FindMatch(RequestorSuccess, RequestorFailure failure) override {
+    calls.push_back("FindMatch()");
+    findFailure = std::move(failure);
+  }
+  void CancelMatch(RequestorSuccess, RequestorFailure) override { calls.push_back("CancelMatch()"); }
+  void OnApplicationPause(bool) override {}
+  std::vector<std::string> calls;
+  RequestorFailure findFailure;
+};
 
 class MatchmakingScreenTest : public ScreenTest {
  protected:
@@ -119,6 +133,31 @@ TEST_F(MatchmakingScreenTest, CancelBeforeTheBackendAcceptedSendsTheCancelAndClo
   Frames(2);
   EXPECT_EQ(match.matchId, "");
   ASSERT_EQ(analytics->Records().back().name, "MatchmakingCancelled");
+}
+
+// The find request's failure after the wait already ended (a push, a cancel)
+// changes nothing: no second outcome, no error panel over a closing screen.
+TEST_F(MatchmakingScreenTest, TheRequestsLateFailureAfterTheWaitEndedChangesNothing) {
+  auto held = std::make_shared<HeldMatchmakingRequestor>();
+  MetagameRequestorCollection collection = requestors.Collection();
+  collection.Matchmaking = held;
+  factory->Inject(nullptr, wireframe.get(), {}, collection, nullptr, nullptr);
+
+  auto screen = Open();
+  ASSERT_TRUE(UiDriver::Click(Path("Waiting/CancelButton")));
+  ASSERT_TRUE(held->findFailure);
+  held->findFailure("CV-409", {});
+  EXPECT_FALSE(Shown("Error"));
+  ASSERT_EQ(analytics->Records().back().name, "MatchmakingCancelled");
+  Seconds(0.5);
+  EXPECT_FALSE(battle->IsPresentingViewController());
+
+  screen = Open();
+  held->OnMatchFindFail.Raise("");
+  Frames(1);
+  ASSERT_TRUE(Shown("Error"));
+  held->findFailure("CV-503", {});
+  EXPECT_EQ(std::ranges::count_if(analytics->Records(), [](const auto& r) { return r.name == "MatchmakingError"; }), 1);
 }
 
 TEST_F(MatchmakingScreenTest, AnErrorPushShowsTheErrorPanelAndTryAgainWaitsAnewUnderTheSameId) {

@@ -94,6 +94,14 @@ void MatchmakingViewController::Present() {
 }
 
 void MatchmakingViewController::Dismiss() {
+  // Taken away while still waiting (not by its own buttons): the search ends
+  // here, so no push reaches a dismissed screen, and the backend stops
+  // seeking a seat for a player who is gone.
+  if (search_ && !search_->ended) {
+    search_->CleanUp();
+    search_->ended = true;
+    if (requestorCollection_.Matchmaking) requestorCollection_.Matchmaking->CancelMatch({}, {});
+  }
   if (MatchmakingView* view = TView()) {
     view->OnCancel.Remove(cancelToken_);
     view->OnHome.Remove(homeToken_);

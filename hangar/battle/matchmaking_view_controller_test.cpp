@@ -160,6 +160,20 @@ TEST_F(MatchmakingScreenTest, TheRequestsLateFailureAfterTheWaitEndedChangesNoth
   EXPECT_EQ(std::ranges::count_if(analytics->Records(), [](const auto& r) { return r.name == "MatchmakingError"; }), 1);
 }
 
+// Taken away by someone else while waiting: the search ends with the screen,
+// the backend is told, and a later push reaches no one.
+TEST_F(MatchmakingScreenTest, ADismissWhileWaitingEndsTheSearch) {
+  SceneManager::RegisterScene(MatchmakingViewController::kMatchScene, [](Scene&) {});
+  auto screen = Open();
+  battle->DismissViewController(screen.get());
+  Seconds(0.5);
+  EXPECT_THAT(requestors.Matchmaking->calls, ElementsAre("FindMatch()", "CancelMatch()"));
+  requestors.Matchmaking->OnMatchFindSuccess.Raise(Push());
+  Seconds(0.5);
+  EXPECT_EQ(match.matchId, "");
+  EXPECT_NE(SceneManager::GetActiveScene()->name(), "MatchScene");
+}
+
 TEST_F(MatchmakingScreenTest, AnErrorPushShowsTheErrorPanelAndTryAgainWaitsAnewUnderTheSameId) {
   auto screen = Open();
   Seconds(3.0);

@@ -285,8 +285,16 @@ TEST_F(HangarMenuTest, TheJetShowsTheModelAndFillsFreeDecalSlotsWithTheDefaults)
   EXPECT_EQ(jet->decalsArray[2], defaults[2]);
   EXPECT_EQ(jet->decalsArray[3], defaults[3]);
 
+  // A model that cannot be made leaves the shown one in place.
   jet->ChangeJet("unknown", {}, nullptr);
   EXPECT_TRUE(console->Contains("[HangarJet] No presentation model FallbackModel for unknown"));
+  Frames(1);
+  ASSERT_EQ(pivot->transform()->childCount(), 1);
+  EXPECT_EQ(pivot->transform()->GetChild(0)->gameObject()->name(), "HawkModel(Clone)");
+  jet->aircraftModels = nullptr;
+  jet->ChangeJet("hawk-model", {}, nullptr);
+  Frames(1);
+  EXPECT_EQ(pivot->transform()->childCount(), 1);
 }
 
 }  // namespace

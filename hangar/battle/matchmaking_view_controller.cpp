@@ -131,8 +131,17 @@ void MatchmakingViewController::FindMatch() {
     if (!s || !s->controller || s->ended) return;
     s->controller->Finish(*s, outcome, push, code);
   };
-  search->foundToken = requestor->OnMatchFindSuccess.Add(
-      [finish](const protos::MatchFoundPush& push) { finish(Outcome::Found, &push, {}); });
+  search->foundToken = requestor->OnMatchFindSuccess.Add([finish](const protos::MatchFoundPush& push) {
+    // A match with no server to reach is of no use: the error panel offers
+    // another search instead of a match scene that cannot connect.
+    if (push.matchid().empty() || push.host().empty() || push.port() < 1 || push.port() > 65535) {
+      Logger::Error("[MatchmakingViewController] The match-found push names no usable match: id \"{0}\", server \"{1}\":{2}",
+                    push.matchid(), push.host(), push.port());
+      finish(Outcome::Failed, nullptr, {});
+      return;
+    }
+    finish(Outcome::Found, &push, {});
+  });
   search->failToken =
       requestor->OnMatchFindFail.Add([finish](const std::string& code) { finish(Outcome::Failed, nullptr, code); });
   search->cancelToken = OnCanceled.Add([finish] { finish(Outcome::Cancelled, nullptr, {}); });

@@ -174,6 +174,31 @@ TEST_F(MatchmakingScreenTest, ADismissWhileWaitingEndsTheSearch) {
   EXPECT_NE(SceneManager::GetActiveScene()->name(), "MatchScene");
 }
 
+// A push naming no server to reach is logged and dropped: the error panel,
+// the match data untouched, no scene load.
+TEST_F(MatchmakingScreenTest, AMatchFoundPushWithoutAUsableServerShowsTheErrorPanel) {
+  SceneManager::RegisterScene(MatchmakingViewController::kMatchScene, [](Scene&) {});
+  auto noHost = Push();
+  noHost.clear_host();
+  auto badPort = Push();
+  badPort.set_port(70000);
+  auto noId = Push();
+  noId.clear_matchid();
+  for (const auto& push : {noHost, badPort, noId}) {
+    SCOPED_TRACE(push.ShortDebugString());
+    auto screen = Open();
+    requestors.Matchmaking->OnMatchFindSuccess.Raise(push);
+    Seconds(0.5);
+    EXPECT_TRUE(Shown("Error"));
+    EXPECT_EQ(match.matchType, MatchType::Offline);
+    EXPECT_EQ(match.host, "");
+    EXPECT_NE(SceneManager::GetActiveScene()->name(), "MatchScene");
+    EXPECT_TRUE(console->Contains("[MatchmakingViewController] The match-found push names no usable match"));
+    ASSERT_TRUE(UiDriver::Click(Path("Error/HomeButton")));
+    Seconds(0.5);
+  }
+}
+
 TEST_F(MatchmakingScreenTest, AnErrorPushShowsTheErrorPanelAndTryAgainWaitsAnewUnderTheSameId) {
   auto screen = Open();
   Seconds(3.0);

@@ -178,6 +178,26 @@ TEST_F(HangarMenuTest, EachEntryPresentsTheFactorysScreenAsTheRoot) {
   }
 }
 
+// Replaced by the next root screen, the hub leaves no cache observer behind.
+TEST_F(HangarMenuTest, ReplacedByAnotherScreenTheHubFollowsNoCache) {
+  caches.Clan->Update([](auto& v) {
+    v.ClanId = "clan-1";
+    v.Tag = "[ACE]";
+  });
+  caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
+  PresentHub();
+  ASSERT_GT(caches.ClanWars->ObserverCount(), 0u);
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/BattleButton"));
+  Frames(2);
+  ASSERT_EQ(RootOperation(), "CreateBattleViewController");
+  EXPECT_EQ(caches.Lootbox->ObserverCount(), 0u);
+  EXPECT_EQ(caches.PendingDeliveries->ObserverCount(), 0u);
+  EXPECT_EQ(caches.Quests->ObserverCount(), 0u);
+  EXPECT_EQ(caches.ClanWars->ObserverCount(), 0u);
+  EXPECT_EQ(caches.Clan->ObserverCount(), 0u);
+  EXPECT_EQ(leaderboards->ObserverCount(), 0u);
+}
+
 TEST_F(HangarMenuTest, TheClanButtonPicksTheClanOrTheJoinScreenByTheClanCache) {
   PresentHub();
   // The clan screens are not built: nothing opens, and that is logged.

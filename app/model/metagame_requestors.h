@@ -77,6 +77,12 @@ class IMetagamePaintJobRequestor : public IMetagameRequestor {
   virtual void Unselect(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) = 0;
 };
 
+class IMetagameEnergyRequestor : public IMetagameRequestor {
+ public:
+  // A full tank for the refill product's price at the player's tier.
+  virtual void BuyRefill(RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
 // Every requestor and account client of one session, built over its backend
 // client. Without a client (the offline tutorial) the requestors work on the
 // caches alone.
@@ -88,11 +94,12 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagamePurchaseRequestor> Purchase;
   std::shared_ptr<IMetagameLootboxRequestor> Lootbox;
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
+  std::shared_ptr<IMetagameEnergyRequestor> Energy;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
-             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get()})
+             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Energy.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

@@ -64,11 +64,12 @@ TEST(ClientConfigsTest, TheCollectionListsItsCataloguesInDeclarationOrderEachUnd
     EXPECT_EQ(configurable->Key(), name);
     EXPECT_TRUE(configurable->ConfigOverrideEnabled()) << name;
   }
-  // The camera, kill feed and explosion records join with their
-  // presentation code.
-  EXPECT_EQ(empty, (std::vector<std::string>{"PlayerCamera", "DeathLog", "Explosion"}));
+  EXPECT_TRUE(empty.empty()) << empty.front();
   EXPECT_EQ(collection.RemoteConfigurables(), expected);
   EXPECT_EQ(collection.Radar(), &configs.radar);
+  EXPECT_EQ(collection.PlayerCamera(), &configs.playerCamera);
+  EXPECT_EQ(collection.DeathLog(), &configs.deathLog);
+  EXPECT_EQ(collection.Explosion(), &configs.explosion);
   EXPECT_EQ(collection.Networking(), &configs.collection.networkingData);
   EXPECT_EQ(collection.Purchasables(), &configs.metagame.purchasableData);
   EXPECT_EQ(collection.BotHealth(), &configs.collection.botHealthData);

@@ -10,6 +10,12 @@
 // Without --headless it draws the match: in a window, flown by the player,
 // or offscreen into the picture --screenshot names.
 //   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
+//   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR]
+//
+// --backend runs the account flow against the game backend (TLS, checked
+// against the CA in --ca) and prints one line: "created" or "logged in",
+// the player id and both balances. --data holds the credentials file and
+// the configuration cache (default: ~/.local/share/corvantis).
 //
 // --roster is the serialised GetMatchInfoResponse the matchmaker's push would
 // bring (the roster and its configuration documents). --write-backend makes
@@ -39,6 +45,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
+#include "tools/headless_login.h"
 #include "tools/match_view.h"
 
 namespace {
@@ -149,9 +156,33 @@ class ClientProbe final : public Component {
 
 }  // namespace
 
+int HeadlessLogin(std::map<std::string, std::string>& args) {
+  HeadlessLoginOptions options;
+  const std::string backend = args["--backend"];
+  const auto colon = backend.rfind(':');
+  if (colon == std::string::npos || colon == 0 || !args.count("--ca")) {
+    std::fprintf(stderr, "corvantis-client: --backend HOST:PORT and --ca FILE are required\n");
+    return 2;
+  }
+  options.host = backend.substr(0, colon);
+  options.port = std::atoi(backend.c_str() + colon + 1);
+  options.caFile = args["--ca"];
+  if (args.count("--data")) {
+    options.dataFolder = args["--data"];
+  } else {
+    const char* home = std::getenv("HOME");
+    options.dataFolder = std::string(home ? home : ".") + "/.local/share/corvantis";
+  }
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  const HeadlessLoginOutcome outcome = RunHeadlessLogin(options);
+  Print(outcome.line);
+  return outcome.exitCode;
+}
+
 int main(int argc, char** argv) {
   auto args = ParseArgs(argc, argv);
   if (args.count("--write-backend")) return WriteBackend(args);
+  if (args.count("--backend")) return HeadlessLogin(args);
   const auto drawing = draw::ParseDrawOptions(argc, argv);
   if (!drawing.error.empty()) {
     std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());

@@ -120,7 +120,7 @@ TEST_F(DeviceControllerTest, TheMatchsConfigurationTunesTheScene) {
 }
 
 TEST_F(DeviceControllerTest, EveryJetIsAnimatedAndPaintedAndTheCameraChasesTheOwnOne) {
-  config = R"({"jetCamera": {"PositionDistance": 30}})";
+  config = R"({"PlayerCamera": {"PositionDistance": 30}})";
   Build({"a", "b", "c"}, "b");
   for (std::int32_t i = 0; i < 3; ++i) {
     JetSystemsController* jet = controller->GetJet(i);

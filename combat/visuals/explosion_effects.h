@@ -21,7 +21,7 @@ struct ExplosionConfig {
 
 class ExplosionEffectData : public RemoteConfigurableData<ExplosionConfig> {
  public:
-  explicit ExplosionEffectData(std::string configKey = "explosion", ExplosionConfig authored = {})
+  explicit ExplosionEffectData(std::string configKey = "Explosion", ExplosionConfig authored = {})
       : RemoteConfigurableData(std::move(configKey), authored) {}
 
   // Template names.

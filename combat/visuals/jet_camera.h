@@ -12,10 +12,10 @@
 #include "combat/data/float_range.h"
 #include "combat/jets/jet_system.h"
 #include "platform/core/random.h"
+#include "platform/render/camera.h"
 
 namespace cv {
 
-class Camera;
 class MachineGunComponent;
 class PhysicsComponent;
 
@@ -49,7 +49,7 @@ struct JetCameraConfig {
 
 class JetCameraData : public RemoteConfigurableData<JetCameraConfig> {
  public:
-  explicit JetCameraData(std::string configKey = "jetCamera", JetCameraConfig authored = {})
+  explicit JetCameraData(std::string configKey = "PlayerCamera", JetCameraConfig authored = {})
       : RemoteConfigurableData(std::move(configKey), authored) {}
   float ZoomedInFov() const { return RemoteConfig().ZoomedInFov; }
   float ZoomOutDelay() const { return RemoteConfig().ZoomOutDelay; }

@@ -155,13 +155,13 @@ TEST(DeadCameraSystemTest, ViewpointsPanFiveDegreesASecond) {
 TEST(JetCameraDataTest, TheRecordReadsItsConfigurationByName) {
   JetCameraData data;
   const auto documents = OrderedJson::parse(
-      R"({"jetCamera": {"ZoomedInFov": 45, "PositionDistance": 30, "EnemyReticleSize": {"Min": 10, "Max": 90}}})");
+      R"({"PlayerCamera": {"ZoomedInFov": 45, "PositionDistance": 30, "EnemyReticleSize": {"Min": 10, "Max": 90}}})");
   ASSERT_TRUE(data.LoadFrom(documents));
   EXPECT_EQ(data.ZoomedInFov(), 45.0f);
   EXPECT_EQ(data.CameraPositionDistance(), 30.0f);
   EXPECT_EQ(data.EnemyReticleSize().Max, 90.0f);
   EXPECT_EQ(data.ZoomOutDelay(), JetCameraConfig{}.ZoomOutDelay);  // absent: authored default
-  EXPECT_FALSE(data.LoadFrom(OrderedJson::parse(R"({"jetCamera": {"ZoomedInFov": "wide"}})")));
+  EXPECT_FALSE(data.LoadFrom(OrderedJson::parse(R"({"PlayerCamera": {"ZoomedInFov": "wide"}})")));
   EXPECT_EQ(data.ZoomedInFov(), 45.0f);
 }
 

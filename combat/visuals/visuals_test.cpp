@@ -441,7 +441,7 @@ TEST(PaintjobTest, TheCatalogueRefusesUnknownAndRepeatedIdsAndAPatternlessJobTin
 
 TEST(ExplosionEffectDataTest, TheRecordReadsItsConfigurationAndPicksAListedExplosion) {
   ExplosionEffectData data;
-  EXPECT_TRUE(data.LoadFrom(OrderedJson::parse(R"({"explosion": {"ExplosionPiecesForce": 50}})")));
+  EXPECT_TRUE(data.LoadFrom(OrderedJson::parse(R"({"Explosion": {"ExplosionPiecesForce": 50}})")));
   EXPECT_EQ(data.ExplosionPiecesForce(), 50.0f);
   EXPECT_EQ(data.ExplosionPiecesTorque(), ExplosionConfig{}.ExplosionPiecesTorque);
   EXPECT_EQ(data.GetRandomExplosionPrefab(), "");

@@ -15,7 +15,7 @@ struct DeathLogConfig {
 
 class DeathLogData : public RemoteConfigurableData<DeathLogConfig> {
  public:
-  explicit DeathLogData(std::string configKey = "deathLog", DeathLogConfig authored = {})
+  explicit DeathLogData(std::string configKey = "DeathLog", DeathLogConfig authored = {})
       : RemoteConfigurableData(std::move(configKey), authored) {}
   std::int32_t MaxElementCount() const { return RemoteConfig().MaxElementCount; }
   float Duration() const { return RemoteConfig().Duration; }

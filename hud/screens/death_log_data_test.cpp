@@ -7,10 +7,10 @@ namespace {
 
 TEST(DeathLogDataTest, TheRecordReadsItsConfigurationAndKeepsItOnABadOne) {
   DeathLogData data;
-  EXPECT_TRUE(data.LoadFrom(OrderedJson::parse(R"({"deathLog": {"MaxElementCount": 6}})")));
+  EXPECT_TRUE(data.LoadFrom(OrderedJson::parse(R"({"DeathLog": {"MaxElementCount": 6}})")));
   EXPECT_EQ(data.MaxElementCount(), 6);
   EXPECT_EQ(data.Duration(), DeathLogConfig{}.Duration);
-  EXPECT_FALSE(data.LoadFrom(OrderedJson::parse(R"({"deathLog": [1, 2]})")));
+  EXPECT_FALSE(data.LoadFrom(OrderedJson::parse(R"({"DeathLog": [1, 2]})")));
   EXPECT_EQ(data.MaxElementCount(), 6);
 }
 

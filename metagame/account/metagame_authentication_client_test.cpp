@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/frame_thread_dispatcher.h"
 #include "app/log/logger.h"
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
 #include "intermediate.pb.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
+#include "metagame/testing/hook_envelope.h"
 #include "platform/core/console.h"
 #include "platform/testing/temp_folder.h"
 #include "protos/authenticate_args.pb.h"
@@ -25,13 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BackendReply;
-using testing::TestBackendOptions;
-
-std::string Envelope(const google::protobuf::Message& message) {
-  protos::Intermediate envelope;
-  envelope.add_values(message.SerializeAsString());
-  return envelope.SerializeAsString();
-}
+using testing::Envelope;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
@@ -84,13 +78,7 @@ class AuthenticationClientTest : public testing::BackendTestFixture {
  protected:
   void SetUp() override {
     BackendTestFixture::SetUp();
-    ThreadDispatcher::ResetDefaultDispatcher();
-    FrameThreadDispatcher::Initialize();
-    TestBackendOptions options;
-    options.serializer = FrameworkSerializer::Protobuf;
-    StartServer(options);
-    MakeClient();
-    ConnectClient();
+    StartProtobufSession();
   }
   void TearDown() override {
     auth.reset();
@@ -160,11 +148,9 @@ TEST_F(AuthenticationClientTest, CreateStoresTheCredentialsPrivatelyBeforeTheHoo
   ASSERT_EQ(arrived.size(), 1u);
   protos::auth::CreateAccountArgs sent;
   ASSERT_TRUE(sent.ParseFromString(arrived[0].body));
-  protos::Intermediate envelope;
-  ASSERT_TRUE(envelope.ParseFromString(sent.additional_args()));
-  protos::CreateAccountArgs game;
-  ASSERT_TRUE(envelope.values_size() == 1 && game.ParseFromString(envelope.values(0)));
-  EXPECT_EQ(game.locale(), "de-DE");
+  auto game = testing::EnvelopeValue<protos::CreateAccountArgs>(sent.additional_args());
+  ASSERT_TRUE(game.has_value());
+  EXPECT_EQ(game->locale(), "de-DE");
 }
 
 TEST_F(AuthenticationClientTest, CreateThatFailsOrBringsNoCredentialsWritesNothing) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/frame_thread_dispatcher.h"
 #include "app/log/logger.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
@@ -21,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BackendReply;
-using testing::TestBackendOptions;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
@@ -56,13 +54,7 @@ class ConfigurationClientTest : public testing::BackendTestFixture {
   void SetUp() override {
     BackendTestFixture::SetUp();
     Logger::Install(std::make_shared<ConsoleLogger>());
-    ThreadDispatcher::ResetDefaultDispatcher();
-    FrameThreadDispatcher::Initialize();
-    TestBackendOptions options;
-    options.serializer = FrameworkSerializer::Protobuf;
-    StartServer(options);
-    MakeClient();
-    ConnectClient();
+    StartProtobufSession();
     factory = std::make_unique<MetagameRequestFactory>();
     handler = std::make_unique<MetagameRequestHandler>(*client, *factory);
     persistency = std::make_shared<FilePersistency>(folder.Path().string());

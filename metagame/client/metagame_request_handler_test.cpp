@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/frame_thread_dispatcher.h"
 #include "app/model/metagame_client_status_event_handler.h"
 #include "base.pb.h"
 #include "metagame/client/backend_routes.h"
@@ -15,7 +14,6 @@ namespace cv {
 namespace {
 
 using testing::BackendReply;
-using testing::TestBackendOptions;
 using testing::TestBackendServer;
 
 // The real backend client, with every send written into the test's log.
@@ -52,11 +50,7 @@ class RequestQueueTest : public testing::BackendTestFixture {
  protected:
   void SetUp() override {
     BackendTestFixture::SetUp();
-    ThreadDispatcher::ResetDefaultDispatcher();
-    FrameThreadDispatcher::Initialize();
-    TestBackendOptions options;
-    options.serializer = FrameworkSerializer::Protobuf;
-    StartServer(options);
+    StartProtobufServer();
     MakeClient();
     events = std::make_shared<MetagameClientStatusEventHandler>();
     events->OnConnectedEvent.Add([this](IMetagameClient&) { log.push_back("connected"); });

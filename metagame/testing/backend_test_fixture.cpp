@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/core/frame_thread_dispatcher.h"
 #include "platform/scene/scene.h"
 
 namespace cv::testing {
@@ -62,6 +63,20 @@ void BackendTestFixture::ConnectClient() {
   int before = status->Count("Connected");
   client->Connect();
   ASSERT_TRUE(Pump([&] { return status->Count("Connected") > before; }));
+}
+
+void BackendTestFixture::StartProtobufServer() {
+  ThreadDispatcher::ResetDefaultDispatcher();
+  FrameThreadDispatcher::Initialize();
+  TestBackendOptions options;
+  options.serializer = FrameworkSerializer::Protobuf;
+  StartServer(options);
+}
+
+void BackendTestFixture::StartProtobufSession() {
+  StartProtobufServer();
+  MakeClient();
+  ConnectClient();
 }
 
 bool BackendTestFixture::Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

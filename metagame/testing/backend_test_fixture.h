@@ -50,6 +50,11 @@ class BackendTestFixture : public ::testing::Test {
                              int port = 0);
   // Connects and waits for OnConnected.
   void ConnectClient();
+  // The frame dispatcher as the default one and a protobuf test backend
+  // (the account services' setting).
+  void StartProtobufServer();
+  // The same with a client connected to it.
+  void StartProtobufSession();
 
   // Runs frames until the condition holds; false on time-out.
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));

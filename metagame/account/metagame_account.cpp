@@ -1,0 +1,129 @@
+#include "metagame/account/metagame_account.h"
+
+#include <filesystem>
+
+#include "app/device/build_info.h"
+#include "app/device/region.h"
+#include "app/environment/environment.h"
+#include "app/log/logger.h"
+#include "app/startup/startup_services.h"
+
+namespace cv {
+
+namespace {
+
+// The device's platform as the backend knows it; the game ships its Android build's rules.
+constexpr const char* kPlatform = "android";
+
+void Report(const MetagameAccount::Progress& progress, const char* key) {
+  if (progress) progress(key);
+}
+
+void Done(ITaskBarrier* barrier, const char* task) {
+  if (barrier) barrier->TaskDone(task);
+}
+
+}  // namespace
+
+MetagameAccount::MetagameAccount(IMetagameClient& client, IMetagameRequestHandler& requestHandler,
+                                 IHookTarget& cacheCollection, const IRemoteConfigCollection& remoteConfigCollection,
+                                 std::string persistentDataFolder)
+    : folder_(std::move(persistentDataFolder)) {
+  methods_.Add("HookArgCreate", this, &MetagameAccount::HookArgCreate);
+  methods_.Add("HookArgAuthenticate", this, &MetagameAccount::HookArgAuthenticate);
+
+  serializer_ = std::make_shared<HookProtobufSerializer>();
+  authPersistency_ = GetAuthFilePersistency(folder_);
+  configPersistency_ = GetConfigFilePersistency(folder_);
+
+  AuthenticationHooksBuilder authHooks(serializer_);
+  authHooks.AddCreateHook(std::make_shared<TypedHook<std::int64_t>>(cacheCollection, "HookPlayerCreated"));
+  authHooks.AddCreateArgHook(std::make_shared<NoArgsHook>(*this, "HookArgCreate"));
+  authHooks.AddAuthenticateHook(std::make_shared<TypedHook<std::int64_t>>(cacheCollection, "HookPlayerData"));
+  authHooks.AddAuthenticateArgHook(std::make_shared<SingleArgHook<Player>>(*this, "HookArgAuthenticate"));
+
+  loader_ = std::make_unique<RemoteConfigLoader>(remoteConfigCollection, *configPersistency_);
+  loaderHooks_ = std::make_unique<RemoteConfigLoaderHooks>(*loader_);
+  ConfigurationHooksBuilder configHooks(serializer_);
+  configHooks.AddGetConfigurationHook(std::make_shared<TypedHook<OrderedJson>>(*loaderHooks_, "LoadConfigs"));
+
+  AccountRecoveryHooksBuilder recoveryHooks(serializer_);
+
+  authentication_ = std::make_shared<MetagameAuthenticationClient>(client, authPersistency_, authHooks);
+  configuration_ =
+      std::make_shared<MetagameConfigurationClient>(loader_->ConfigInfos(), requestHandler, configPersistency_, configHooks);
+  accountSync_ = std::make_shared<LoginController>(requestHandler, Logger::Get(), recoveryHooks);
+}
+
+MetagameAccount::~MetagameAccount() = default;
+
+std::string MetagameAccount::GetAuthFilePath(const std::string& persistentDataFolder) {
+  return MetagameAuthenticationClient::CredentialsFilePath(persistentDataFolder,
+                                                           EnvironmentChooser::CurrentEnvironmentMode());
+}
+
+std::shared_ptr<IFilePersistency> MetagameAccount::GetAuthFilePersistency(const std::string& persistentDataFolder) {
+  return MetagameAuthenticationClient::CredentialsPersistency(persistentDataFolder,
+                                                              EnvironmentChooser::CurrentEnvironmentMode());
+}
+
+std::shared_ptr<IFilePersistency> MetagameAccount::GetConfigFilePersistency(const std::string& persistentDataFolder) {
+  return std::make_shared<FilePersistency>(persistentDataFolder, std::make_shared<JsonSerializer>());
+}
+
+bool MetagameAccount::HasLocalAuthData(const std::string& persistentDataFolder) {
+  std::error_code error;
+  return std::filesystem::exists(GetAuthFilePath(persistentDataFolder), error);
+}
+
+protos::CreateAccountArgs MetagameAccount::HookArgCreate() {
+  protos::CreateAccountArgs args;
+  args.set_platform(kPlatform);
+  args.set_version(BuildInfo::AppVersion());
+  args.set_locale(Region::Id());
+  return args;
+}
+
+protos::AuthenticateArgs MetagameAccount::HookArgAuthenticate(Player) {
+  protos::AuthenticateArgs args;
+  args.set_platform(kPlatform);
+  args.set_version(BuildInfo::AppVersion());
+  return args;
+}
+
+// Awaited tasks are named locals: GCC's coroutines may destroy temporaries
+// of a co_await expression twice.
+Task<AccountFlowResult> MetagameAccount::RunAccountFlow(Progress progress, ITaskBarrier* barrier) {
+  Report(progress, kLoggingInProgress);
+  AccountFlowResult result;
+  result.Created = !HasLocalAuthData(folder_);
+  Task<AuthenticationResult> account = result.Created ? authentication_->Create() : authentication_->Authenticate();
+  AuthenticationResult authenticated = co_await account;
+  if (authenticated.second || !authenticated.first) {
+    result.Error = authenticated.second.value_or(
+        MetagameError(MetagameAuthenticationClient::kAccountErrorCode, "No player", MetagameMetadata{}));
+    Logger::Error("Player account error: Code: {0} / Message: {1}", result.Error->Code.value_or(""),
+                  result.Error->Msg.value_or(""));
+    Done(barrier, kPlayerAccountTask);
+    co_return result;
+  }
+  result.Player = *authenticated.first;
+  CrashReportingManager::SetPlayerId(result.Player->Id);
+
+  Report(progress, kLoadingConfigsProgress);
+  Task<std::optional<MetagameError>> configs =
+      configuration_->GetConfigs(result.Player->Id, result.Player->SecurityToken);
+  std::optional<MetagameError> configError = co_await configs;
+  if (configError) {
+    result.Error = configError;
+    Logger::Error("Config loading error: Code: {0} / Message: {1}", configError->Code.value_or(""),
+                  configError->Msg.value_or(""));
+    Done(barrier, kPlayerAccountTask);
+    co_return result;
+  }
+  Done(barrier, kPlayerAccountTask);
+  Done(barrier, kLoadConfigsTask);
+  co_return result;
+}
+
+}  // namespace cv

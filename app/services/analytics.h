@@ -13,6 +13,9 @@ namespace cv {
 class IAnalytics {
  public:
   virtual ~IAnalytics() = default;
+  // Battle entry: an online search started, a practice match started ("attack" or "defend").
+  virtual void RequestedOnlineMatch() {}
+  virtual void RequestedPracticeMatch(const std::string& /*mode*/) {}
   // The event "ScreenDisplayed" with the one parameter "ScreenName".
   virtual void ScreenDisplayed(const std::string& screenName) = 0;
   // The catalogue event "catalog.currency.CurrencyVariation" of one change of
@@ -41,6 +44,11 @@ class RecordingAnalytics final : public IAnalytics {
   };
 
   static constexpr const char* CurrencyVariationEvent = "catalog.currency.CurrencyVariation";
+
+  void RequestedOnlineMatch() override { records_.push_back({"RequestedOnlineMatch", {}}); }
+  void RequestedPracticeMatch(const std::string& mode) override {
+    records_.push_back({"RequestedPracticeMatch", {{"Mode", mode}}});
+  }
 
   void ScreenDisplayed(const std::string& screenName) override {
     records_.push_back({"ScreenDisplayed", {{"ScreenName", screenName}}});

@@ -219,6 +219,7 @@ void BattleViewController::HandleStartClicked() {
 
 void BattleViewController::StartOnlineMatch() {
   if (!vcFactory_ || IsPresentingViewController()) return;
+  if (IAnalytics* analytics = AnalyticsService::Instance()) analytics->RequestedOnlineMatch();
   if (auto matchmaking = vcFactory_->CreateMatchmakingViewController()) PresentViewController(matchmaking);
 }
 
@@ -377,6 +378,9 @@ void BattleViewController::HandlePracticeClicked(bool isAttackMode) {
   } else {
     Logger::Error("[BattleViewController] No bot settings: the practice match has no bots");
   }
+
+  if (IAnalytics* analytics = AnalyticsService::Instance())
+    analytics->RequestedPracticeMatch(isAttackMode ? "attack" : "defend");
 
   ISceneWireframe* wireframe = wireframe_;
   ViewControllerFactory* factory = vcFactory_;

@@ -127,6 +127,11 @@ class BattleScreenTest : public InventoryFixture {
     FuelTankView* tank = screen->TView()->FuelView();
     return (blinking ? tank->fuelBlinkingFillImage : tank->fuelFillImage)->fillAmount();
   }
+  int Events(const std::string& name) const {
+    int count = 0;
+    for (const auto& r : analytics->Records()) count += r.name == name;
+    return count;
+  }
   std::string PopupButton(const char* which) { return Path("GenericPopupView(Clone)/Panel/" + std::string(which)); }
 
   ScreenMakers makers;
@@ -217,6 +222,7 @@ TEST_F(BattleScreenTest, DecliningStartsMatchmakingOnceThePopupClosed) {
   EXPECT_EQ(Presented(), "GenericPopupViewController") << "still closing";
   Seconds(1.0);
   EXPECT_EQ(Presented(), "CreateMatchmakingViewController");
+  EXPECT_EQ(Events("RequestedOnlineMatch"), 1);
   screen->DismissPresentedViewController();
   Frames(1);
   // Within the day the next start goes straight on.
@@ -304,6 +310,7 @@ TEST_F(BattleScreenTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
   EXPECT_EQ(match.matchInfo.players(1).xp(), 1200);
   EXPECT_TRUE(match.matchInfo.players(1).id().empty());
 
+  EXPECT_EQ(Events("RequestedPracticeMatch"), 1);
   EXPECT_EQ(SceneManager::GetActiveScene()->name(), "MatchScene");
   auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
   ASSERT_NE(root, nullptr);

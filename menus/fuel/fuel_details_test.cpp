@@ -202,11 +202,23 @@ TEST_F(FuelDetailsTest, AnAcceptedRefillClosesThePopupWithItsFade) {
   Seconds(0.6);
   EXPECT_FALSE(root->IsPresentingViewController());
 
-  // A change queued for a popup that is gone draws nothing.
-  screen->OnCacheUpdated(*caches.Energy);
+}
+
+TEST_F(FuelDetailsTest, ASetupQueuedBeforeTheDismissalDrawsNothing) {
+  auto root = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"),
+                                                          &factory, caches.Collection(), requestors, &configs);
+  SetCharges(3);
+  wireframe.PresentViewController(root);
+  screen = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"), &factory,
+                                                       caches.Collection(), requestors, &configs);
+  root->PresentViewController(screen);
+  Seconds(0.6);
   caches.Energy->Update([](auto& v) { v.Charges = 10; });
+  mainThread.RunPending();  // the observer queues the setup
+  root->DismissViewController(screen.get());
   mainThread.RunPending();
-  EXPECT_FALSE(screen->TView() && screen->TView()->fullTankView && screen->TView()->fullTankView->activeSelf());
+  EXPECT_FALSE(screen->TView()->fullTankView->activeSelf());
+  EXPECT_TRUE(screen->TView()->nonFullTankView->activeSelf());
 }
 
 }  // namespace

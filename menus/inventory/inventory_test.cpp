@@ -202,6 +202,20 @@ TEST_F(InventoryTest, RemovingSlotZeroOfTwoMovesTheSecondUp) {
   EXPECT_TRUE(StripSlot("MissilesLoadout", 1)->groupEmpty->activeSelf());
 }
 
+TEST_F(InventoryTest, ACategoryWithoutConsumablesShowsAnEmptyGridAndNoDetails) {
+  std::erase_if(catalogue.consumables, [](const Consumable& c) { return c.type == ConsumableType::Countermeasure; });
+  catalogue.Initialize();
+  Own({{"missile_fast", 2}});
+  Open(ConsumableType::Missile, 0);
+  ASSERT_TRUE(UiDriver::Click(Path("CountermeasuresLoadout/Slot0/SelectButton")));
+  Frames(1);
+  EXPECT_TRUE(screen->InventorySlots().empty());
+  EXPECT_EQ(Node("Grid/missile_fast"), nullptr);
+  EXPECT_EQ(TextOf("ItemTitle"), "");
+  EXPECT_FALSE(Shown("SelectButton"));
+  EXPECT_FALSE(Shown("SelectedButton"));
+}
+
 TEST_F(InventoryTest, CloseDismissesThePopupAndItsSubscriptions) {
   Own({{"missile_fast", 2}});
   auto parent = std::make_shared<InventoryViewController>(Templates::Get<InventoryView>("InventoryView"), Caches(),

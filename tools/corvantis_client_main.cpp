@@ -11,11 +11,17 @@
 // or offscreen into the picture --screenshot names.
 //   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
 //   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR]
+//   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR] --find-match
+//                    [--latency MS] [--loss PERCENT] [--linger S]
 //
 // --backend runs the account flow against the game backend (TLS, checked
 // against the CA in --ca) and prints one line: "created" or "logged in",
 // the player id and both balances. --data holds the credentials file and
-// the configuration cache (default: ~/.local/share/corvantis).
+// the configuration cache (default: ~/.local/share/corvantis). With
+// --find-match the device then queues for a match and plays the one the
+// backend's match-found push brings (its host, port, id and roster), tuned
+// by the configuration document loaded at login; it prints "LOGIN" and
+// "MATCHMAKING" lines first.
 //
 // --roster is the serialised GetMatchInfoResponse the matchmaker's push would
 // bring (the roster and its configuration documents). --write-backend makes
@@ -23,7 +29,8 @@
 // human ids take the first seats), with the convoy's travel time in the
 // configuration, and writes next to it the answers a scripted backend gives
 // (getMatchInfo.hex, endMatch.hex: a lootbox for the player of the given
-// slot).
+// slot), and the documents alone as corvantis.json (the configuration a
+// backend serves the devices).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +53,7 @@
 #include "platform/scene/engine.h"
 #include "platform/text/format.h"
 #include "tools/headless_login.h"
+#include "tools/headless_match.h"
 #include "tools/match_view.h"
 
 namespace {
@@ -104,6 +112,7 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
     }
   }
   std::ofstream(dir + "/roster.bin", std::ios::binary) << roster.SerializeAsString();
+  std::ofstream(dir + "/corvantis.json", std::ios::binary) << roster.config();
   std::ofstream(dir + "/getMatchInfo.hex") << Hex(roster.SerializeAsString());
   std::ofstream(dir + "/endMatch.hex") << Hex(end.SerializeAsString());
   return 0;
@@ -156,13 +165,13 @@ class ClientProbe final : public Component {
 
 }  // namespace
 
-int HeadlessLogin(std::map<std::string, std::string>& args) {
-  HeadlessLoginOptions options;
+// False, having said why, without --backend HOST:PORT and --ca FILE.
+bool ReadLoginOptions(std::map<std::string, std::string>& args, HeadlessLoginOptions& options) {
   const std::string backend = args["--backend"];
   const auto colon = backend.rfind(':');
   if (colon == std::string::npos || colon == 0 || !args.count("--ca")) {
     std::fprintf(stderr, "corvantis-client: --backend HOST:PORT and --ca FILE are required\n");
-    return 2;
+    return false;
   }
   options.host = backend.substr(0, colon);
   options.port = std::atoi(backend.c_str() + colon + 1);
@@ -173,43 +182,21 @@ int HeadlessLogin(std::map<std::string, std::string>& args) {
     const char* home = std::getenv("HOME");
     options.dataFolder = std::string(home ? home : ".") + "/.local/share/corvantis";
   }
+  return true;
+}
+
+int HeadlessLogin(std::map<std::string, std::string>& args) {
+  HeadlessLoginOptions options;
+  if (!ReadLoginOptions(args, options)) return 2;
   Logger::Install(std::make_shared<ConsoleLogger>());
   const HeadlessLoginOutcome outcome = RunHeadlessLogin(options);
   Print(outcome.line);
   return outcome.exitCode;
 }
 
-int main(int argc, char** argv) {
-  auto args = ParseArgs(argc, argv);
-  if (args.count("--write-backend")) return WriteBackend(args);
-  if (args.count("--backend")) return HeadlessLogin(args);
-  const auto drawing = draw::ParseDrawOptions(argc, argv);
-  if (!drawing.error.empty()) {
-    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
-    return 2;
-  }
-  for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
-    if (!args.count(required)) {
-      std::fprintf(stderr, "corvantis-client: %s is required\n", required);
-      return 2;
-    }
-
-  Logger::Install(std::make_shared<ConsoleLogger>());
-  MatchData matchData;
-  matchData.matchType = MatchType::Online;
-  matchData.host = args["--host"];
-  matchData.port = std::atoi(args["--port"].c_str());
-  matchData.matchId = args["--match"];
-  std::ifstream rosterFile(args["--roster"], std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
-  protos::GetMatchInfoResponse roster;
-  if (!rosterFile || !roster.ParseFromString(bytes)) {
-    std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
-    return 2;
-  }
-  matchData.matchInfo = roster.matchinfo();
-  const std::string playerId = args["--player"];
-
+// Joins the match and plays it to its end; the exit code of the run.
+int PlayMatch(MatchData& matchData, const std::string& playerId, const std::string& config,
+              const draw::DrawOptions& drawing, std::map<std::string, std::string>& args) {
   if (args.count("--latency")) {
     const auto ms = static_cast<std::uint32_t>(std::atoi(args["--latency"].c_str()));
     Client::DebugSettings.simulateLatency = true;
@@ -234,7 +221,7 @@ int main(int argc, char** argv) {
     // In a window the player flies; headless and for pictures the computer does.
     options.computerPilotsOwnJet = !drawing.drawsToWindow();
     // The same documents the server loads, so that both tune the match alike.
-    options.config = roster.config();
+    options.config = config;
     MatchControllerClient* controller = nullptr;
     SceneManager::RegisterScene("MatchScene", [&](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, playerId, options);
@@ -283,4 +270,53 @@ int main(int argc, char** argv) {
     }
   }
   return code;
+}
+
+int main(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  if (args.count("--write-backend")) return WriteBackend(args);
+  if (args.count("--backend") && !args.count("--find-match")) return HeadlessLogin(args);
+  const auto drawing = draw::ParseDrawOptions(argc, argv);
+  if (!drawing.error.empty()) {
+    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
+    return 2;
+  }
+  if (args.count("--find-match")) {
+    HeadlessLoginOptions login;
+    if (!ReadLoginOptions(args, login)) return 2;
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    HeadlessMatch found;
+    bool loggedIn = false;
+    const HeadlessLoginOutcome outcome = RunHeadlessLogin(login, [&](HeadlessSession& session) {
+      loggedIn = true;
+      return FindMatchOnline(session, found, Print);
+    });
+    // A login that failed still says so on its LOGIN line.
+    Print(loggedIn ? outcome.line : "LOGIN " + outcome.line);
+    if (outcome.exitCode != 0) return outcome.exitCode;
+    return PlayMatch(found.matchData, found.playerId, found.config, drawing, args);
+  }
+  for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
+    if (!args.count(required)) {
+      std::fprintf(stderr, "corvantis-client: %s is required\n", required);
+      return 2;
+    }
+
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  MatchData matchData;
+  matchData.matchType = MatchType::Online;
+  matchData.host = args["--host"];
+  matchData.port = std::atoi(args["--port"].c_str());
+  matchData.matchId = args["--match"];
+  std::ifstream rosterFile(args["--roster"], std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
+  protos::GetMatchInfoResponse roster;
+  if (!rosterFile || !roster.ParseFromString(bytes)) {
+    std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
+    return 2;
+  }
+  matchData.matchInfo = roster.matchinfo();
+  const std::string playerId = args["--player"];
+
+  return PlayMatch(matchData, playerId, roster.config(), drawing, args);
 }

@@ -1,80 +1,167 @@
 // The game client. It draws its boot into a window; `--headless` runs the
-// boot with no window and prints what it did; `--screenshot FILE.png
+// boot with no window, printing the session's states, and ends once the
+// session runs; `--screenshot FILE.png
 // [--frames N] [--size WxH]` draws offscreen and writes the picture.
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/core/frame_thread_dispatcher.h"
+#include "app/factory/stand_in_screens.h"
+#include "app/environment/environment.h"
 #include "app/log/logger.h"
-#include "app/settings/settings.h"
+#include "app/session/app_delegate.h"
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"
+#include "platform/files/files.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/time.h"
 #include "platform/text/format.h"
-#include "tools/client_configs.h"
+#include "tools/boot_composition.h"
+#include "tools/online_session_parts.h"
 
 namespace {
 
-// Stands in for the boot component until the application shell exists: it
-// persists across loads, holds the configuration collection the session
-// hands on, counts frames and asks to quit after a few.
-class BootProbe : public cv::Component {
+// Headless, the boot ends once the session runs (or gives up after this many frames).
+constexpr int kHeadlessFrameLimit = 1200;
+constexpr int kFramesAfterRunning = 5;
+
+// Prints the session's states and ends a headless boot once it runs.
+class BootMonitor : public cv::Component {
  public:
-  explicit BootProbe(int framesToRun) : framesToRun_(framesToRun) {}
+  BootMonitor(cv::AppDelegate& app, bool headless, int framesToRun)
+      : headless_(headless), framesToRun_(framesToRun) {
+    app.SessionCreated.Add([this](cv::GameInitializer& session) {
+      cv::Console::Log("corvantis: session created");
+      session.StateChanged.Add([this, &session](cv::SessionState state) {
+        cv::Console::Log(std::string("corvantis: session ") + cv::SessionStateName(state));
+        if (state == cv::SessionState::Running && runningAt_ < 0) runningAt_ = cv::Time::frameCount();
+        if (state == cv::SessionState::Tutorial && headless_) tutorial_ = &session;
+      });
+    });
+  }
 
  protected:
-  void Awake() override {
-    cv::DontDestroyOnLoad(gameObject());
-    cv::Console::Log("corvantis: boot scene built, boot component awake");
-    cv::Settings::Load();
-    cv::Console::Log("corvantis: player settings loaded: " + cv::Settings::Describe());
-    cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
-                                static_cast<std::int32_t>(configs_.collection.RemoteConfigurables().size())));
-  }
-  void Start() override {
-    StartRoutine(Heartbeat());
-  }
   void Update() override {
-    if (cv::Time::frameCount() >= framesToRun_) cv::Application::Quit(0);
+    const int frame = cv::Time::frameCount();
+    if (headless_) {
+      // Nobody at the controls: the tutorial ends as soon as it shows, which
+      // marks it finished and restarts into the online session.
+      if (cv::GameInitializer* session = std::exchange(tutorial_, nullptr)) EndTutorial(*session);
+      if (runningAt_ >= 0 && frame >= runningAt_ + kFramesAfterRunning) cv::Application::Quit(0);
+      if (frame >= kHeadlessFrameLimit) {
+        cv::Console::Log("corvantis: the session did not start");
+        cv::Application::Quit(1);
+      }
+    } else if (frame >= framesToRun_) {
+      cv::Application::Quit(0);
+    }
   }
   void OnApplicationQuit() override {
-    cv::Console::Log(cv::Format("corvantis: quitting after {0} frames, {1:F3} s of real time, {2} routine ticks",
-                                cv::Time::frameCount(), cv::Time::realtimeSinceStartup(), ticks_));
+    cv::Console::Log(cv::Format("corvantis: quitting after {0} frames, {1:F3} s of real time", cv::Time::frameCount(),
+                                cv::Time::realtimeSinceStartup()));
   }
 
  private:
-  cv::Routine Heartbeat() {
-    for (;;) {
-      ++ticks_;
-      co_await cv::NextFrame();
-    }
+  static void EndTutorial(cv::GameInitializer& session) {
+    auto tutorial = std::dynamic_pointer_cast<cv::TutorialStandInViewController>(
+        session.wireframe() ? session.wireframe()->CurrentViewController() : nullptr);
+    if (!tutorial) return;
+    cv::Console::Log("corvantis: tutorial ended");
+    tutorial->EndTutorial();
   }
+
+  bool headless_;
   int framesToRun_;
-  int ticks_ = 0;
-  // Filled by the configuration documents once a session logs in.
-  cv::ClientConfigs configs_;
+  cv::GameInitializer* tutorial_ = nullptr;
+  int runningAt_ = -1;
 };
 
 }  // namespace
 
+// `--backend HOST:PORT [--ca FILE]`: the deployment's backend endpoint
+// (production's place in the environments) and the CA its certificate
+// chains to; the session then runs over the game backend.
+struct BackendOption {
+  bool given = false;
+  std::string host;
+  int port = 0;
+  std::string caFile;
+  std::string error;
+};
+
+BackendOption ParseBackendOption(int argc, char** argv) {
+  BackendOption o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--backend" || arg == "--ca") && i + 1 >= argc) {
+      o.error = arg + " needs a value";
+      return o;
+    }
+    if (arg == "--backend") {
+      const std::string value = argv[++i];
+      const auto colon = value.rfind(':');
+      const int port = colon == std::string::npos ? 0 : std::atoi(value.c_str() + colon + 1);
+      if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
+        o.error = "--backend needs HOST:PORT";
+        return o;
+      }
+      o.given = true;
+      o.host = value.substr(0, colon);
+      o.port = port;
+    } else if (arg == "--ca") {
+      o.caFile = argv[++i];
+    }
+  }
+  return o;
+}
+
 int main(int argc, char** argv) {
   const auto drawing = cv::draw::ParseDrawOptions(argc, argv);
-  if (!drawing.error.empty()) {
-    std::fprintf(stderr, "corvantis: %s\n", drawing.error.c_str());
+  const BackendOption backend = ParseBackendOption(argc, argv);
+  const std::string& optionError = drawing.error.empty() ? backend.error : drawing.error;
+  if (!optionError.empty()) {
+    std::fprintf(stderr, "corvantis: %s\n", optionError.c_str());
     return 2;
+  }
+  // TLS writes go through OpenSSL, which cannot ask the socket not to signal:
+  // a dropped backend connection must end in EPIPE and the disconnected
+  // popup, not in the death of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  cv::SessionParts sessionParts;
+  if (backend.given) {
+    cv::EnvironmentHosts hosts = cv::EnvironmentChooser::Hosts();
+    hosts.prodServerUrl = backend.host;
+    hosts.prodServerPort = backend.port;
+    cv::EnvironmentChooser::SetHosts(hosts);
+    sessionParts = cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string()});
+    cv::Console::Log(cv::Format("corvantis: backend {0}:{1}", backend.host, backend.port));
   }
   cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
   cv::Runtime runtime(cv::Runtime::ClockKind::Real);
+  // The hangar's clickable objects need a physics world.
+  cv::Physics physics;
   cv::Application::SetBatchMode(drawing.headless);
   runtime.SetTargetFrameRate(60);
   // Headless the boot ends by itself; drawn, it runs until the window closes
   // (or the screenshot is taken).
-  const int frames = drawing.headless ? 10 : drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
-  cv::SceneManager::RegisterScene("Boot", [frames](cv::Scene& scene) {
-    scene.CreateGameObject("AppDelegate")->AddComponent<BootProbe>(frames);
+  const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
+  cv::BootComposition::RegisterScenesAndTemplates();
+  cv::BootComposition composition;
+  cv::SceneManager::RegisterScene("Boot", [&composition, &drawing, &sessionParts, frames](cv::Scene& scene) {
+    cv::GameObject* boot = scene.CreateGameObject("AppDelegate");
+    cv::AppDelegate& app = composition.AddAppDelegate(*boot, sessionParts);
+    boot->AddComponent<BootMonitor>(app, drawing.headless, frames);
+    cv::Console::Log("corvantis: boot scene built, boot component awake");
+    cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
+                                static_cast<std::int32_t>(composition.configs().collection.RemoteConfigurables().size())));
   });
   cv::FrameThreadDispatcher::Initialize();
   cv::SceneManager::LoadScene("Boot");

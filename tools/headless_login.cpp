@@ -45,7 +45,7 @@ HeadlessLoginOutcome Failed(const std::string& code, const std::string& message)
 
 }  // namespace
 
-HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options) {
+HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options, const HeadlessOnline& online) {
   std::error_code folderError;
   std::filesystem::create_directories(options.dataFolder, folderError);
   if (folderError) return Failed("local", "cannot make the data folder " + options.dataFolder);
@@ -55,7 +55,7 @@ HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options) {
   SceneManager::LoadScene("Boot");
   MainQueueDispatcher* queue = MainQueueDispatcher::Create(true);
   FrameThreadDispatcher::Initialize();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   auto pumpUntil = [&](const std::function<bool()>& done) {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -98,6 +98,11 @@ HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options) {
         outcome.line = std::string(result.Created ? "created " : "logged in ") + result.Player->Id +
                        " hard=" + std::to_string(caches.Player->HardCurrency()) +
                        " soft=" + std::to_string(caches.Player->SoftCurrency());
+      }
+      if (outcome.exitCode == 0 && online) {
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+        HeadlessSession session{client, account, caches, result.Player->Id, outcome.line, pumpUntil};
+        outcome = online(session);
       }
     }
   }

@@ -2,9 +2,14 @@
 // The account flow of a device with nobody at the controls: connect to the
 // backend over TLS, log in (or create the account on a fresh install), load
 // the configuration documents, and report the outcome as one line.
+#include <functional>
 #include <string>
 
 namespace cv {
+
+class IMetagameClient;
+class MetagameAccount;
+class MetagameCaches;
 
 struct HeadlessLoginOptions {
   std::string host;
@@ -22,6 +27,22 @@ struct HeadlessLoginOutcome {
   std::string line;
 };
 
-HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options);
+// A logged-in device, for what it does online next on the same connection.
+struct HeadlessSession {
+  IMetagameClient& client;
+  MetagameAccount& account;
+  MetagameCaches& caches;
+  std::string playerId;
+  // The login's own outcome line ("created p1 hard=25 soft=500").
+  std::string loginLine;
+  // Runs frames until the condition holds; false once the session's
+  // time-out (counted afresh from the login) has passed.
+  std::function<bool(const std::function<bool()>&)> pumpUntil;
+};
+// Its outcome replaces the login's.
+using HeadlessOnline = std::function<HeadlessLoginOutcome(HeadlessSession& session)>;
+
+// `online`, when given, runs after a successful login.
+HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options, const HeadlessOnline& online = {});
 
 }  // namespace cv

@@ -1,5 +1,7 @@
 #include "app/model/leagues_data.h"
 
+#include <stdexcept>
+
 #include "app/log/logger.h"
 #include "app/time/app_date_time.h"
 
@@ -45,11 +47,25 @@ std::pair<DateTime, DateTime> LeaguesData::GetPeriodForTimestamp(const DateTime&
   const LeagueSchedule& schedule = RemoteConfig().Schedule;
   if (schedule.Duration <= 0) return {timestamp, timestamp};
   std::int64_t t = timestamp.ToUnixTimeSeconds();
-  std::int64_t offset = t - schedule.BaseStart;
-  // Floor division, so times before BaseStart fall in the earlier periods.
-  std::int64_t period = offset / schedule.Duration - ((offset % schedule.Duration) < 0 ? 1 : 0);
-  std::int64_t start = schedule.BaseStart + period * schedule.Duration;
-  return {DateTime::FromUnixTimeSeconds(start), DateTime::FromUnixTimeSeconds(start + schedule.Duration - 1)};
+  std::int64_t offset = 0;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  // The document's numbers may put the period outside the calendar, or
+  // outside 64 bits on the way: then there are no periods, as without a duration.
+  if (!__builtin_sub_overflow(t, schedule.BaseStart, &offset)) {
+    // Floor division, so times before BaseStart fall in the earlier periods.
+    std::int64_t period = offset / schedule.Duration - ((offset % schedule.Duration) < 0 ? 1 : 0);
+    if (!__builtin_add_overflow(schedule.BaseStart, period * schedule.Duration, &start) &&
+        !__builtin_add_overflow(start, schedule.Duration - 1, &end)) {
+      try {
+        return {DateTime::FromUnixTimeSeconds(start), DateTime::FromUnixTimeSeconds(end)};
+      } catch (const std::out_of_range&) {
+      }
+    }
+  }
+  Logger::Error("[LeaguesData] The league schedule (BaseStart {0}, Duration {1}) has no period in the calendar",
+                schedule.BaseStart, schedule.Duration);
+  return {timestamp, timestamp};
 }
 
 DateTime LeaguesData::GetLeagueEndDateTime() const { return GetPeriodForTimestamp(AppDateTime::UtcNow()).second; }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "app/log/logger.h"
+#include "platform/core/console.h"
+
 namespace cv {
 namespace {
 
@@ -23,6 +28,37 @@ TEST(LeaguesDataTest, PeriodsRepeatFromTheBaseStartInBothDirections) {
   LeaguesData unset;
   auto [start, end] = unset.GetPeriodForTimestamp(DateTime::FromUnixTimeSeconds(42));
   EXPECT_EQ(end.ToUnixTimeSeconds(), 42);
+}
+
+TEST(LeaguesDataTest, ASchedulePastTheCalendarIsLoggedAndGivesNoPeriods) {
+  struct Case {
+    std::int64_t baseStart, duration;
+  } cases[] = {{1000000, 4'000'000'000'000'000'000},
+               {3000000000, 4'000'000'000'000'000'000},
+               {INT64_MIN, 604800},
+               {INT64_MAX, INT64_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.baseStart) + " + " + std::to_string(c.duration));
+    ScopedConsoleCapture console;
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    LeaguesData data;
+    data.MutableConfig().Schedule = {c.baseStart, c.duration};
+    const DateTime at = DateTime::FromUnixTimeSeconds(2000000000);
+    std::pair<DateTime, DateTime> period;
+    ASSERT_NO_THROW(period = data.GetPeriodForTimestamp(at));
+    EXPECT_EQ(period.first, at);
+    EXPECT_EQ(period.second, at);
+    EXPECT_TRUE(console.Contains("[LeaguesData] The league schedule"));
+    Logger::Install(nullptr);
+  }
+  // A far base start alone is no fault: the period still holds the moment.
+  LeaguesData far;
+  far.MutableConfig().Schedule = {INT64_MAX, 604800};
+  const DateTime at = DateTime::FromUnixTimeSeconds(2000000000);
+  auto [start, end] = far.GetPeriodForTimestamp(at);
+  EXPECT_LE(start, at);
+  EXPECT_GE(end, at);
+  EXPECT_EQ((end - start).TotalSeconds(), 604799);
 }
 
 }  // namespace

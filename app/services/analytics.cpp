@@ -11,6 +11,13 @@ std::shared_ptr<IAnalytics>& Installed() {
 IAnalytics* AnalyticsService::Instance() { return Installed().get(); }
 void AnalyticsService::Install(std::shared_ptr<IAnalytics> analytics) { Installed() = std::move(analytics); }
 
+std::vector<RecordingAnalytics::Record> RecordingAnalytics::Named(const std::string& name) const {
+  std::vector<Record> out;
+  for (const auto& r : records_)
+    if (r.name == name) out.push_back(r);
+  return out;
+}
+
 std::vector<std::string> RecordingAnalytics::ScreenNames() const {
   std::vector<std::string> names;
   for (const auto& r : records_)

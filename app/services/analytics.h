@@ -10,12 +10,15 @@
 
 namespace cv {
 
+// An event's parameters in the order they were added; numbers in decimal.
+using AnalyticsParameters = std::vector<std::pair<std::string, std::string>>;
+
 class IAnalytics {
  public:
   virtual ~IAnalytics() = default;
-  // Battle entry: an online search started, a practice match started ("attack" or "defend").
-  virtual void RequestedOnlineMatch() {}
-  virtual void RequestedPracticeMatch(const std::string& /*mode*/) {}
+  // One named event with its parameters (the economy events of
+  // AnalyticsManager).
+  virtual void LogEvent(const std::string& name, const AnalyticsParameters& parameters) = 0;
   // The event "ScreenDisplayed" with the one parameter "ScreenName".
   virtual void ScreenDisplayed(const std::string& screenName) = 0;
   // The catalogue event "catalog.currency.CurrencyVariation" of one change of
@@ -45,11 +48,9 @@ class RecordingAnalytics final : public IAnalytics {
 
   static constexpr const char* CurrencyVariationEvent = "catalog.currency.CurrencyVariation";
 
-  void RequestedOnlineMatch() override { records_.push_back({"RequestedOnlineMatch", {}}); }
-  void RequestedPracticeMatch(const std::string& mode) override {
-    records_.push_back({"RequestedPracticeMatch", {{"Mode", mode}}});
+  void LogEvent(const std::string& name, const AnalyticsParameters& parameters) override {
+    records_.push_back({name, parameters});
   }
-
   void ScreenDisplayed(const std::string& screenName) override {
     records_.push_back({"ScreenDisplayed", {{"ScreenName", screenName}}});
   }
@@ -67,6 +68,8 @@ class RecordingAnalytics final : public IAnalytics {
   const std::vector<Record>& Records() const { return records_; }
   // The "ScreenName" of every "ScreenDisplayed", in order.
   std::vector<std::string> ScreenNames() const;
+  // The records of that name, in order.
+  std::vector<Record> Named(const std::string& name) const;
   void Clear() { records_.clear(); }
 
  private:

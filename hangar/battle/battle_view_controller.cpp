@@ -7,6 +7,7 @@
 #include "app/factory/view_controller_factory.h"
 #include "app/log/logger.h"
 #include "app/model/game_data.h"
+#include "app/services/analytics_manager.h"
 #include "app/settings/env_player_prefs.h"
 #include "app/text/localization.h"
 #include "app/time/app_date_time.h"
@@ -219,7 +220,7 @@ void BattleViewController::HandleStartClicked() {
 
 void BattleViewController::StartOnlineMatch() {
   if (!vcFactory_ || IsPresentingViewController()) return;
-  if (IAnalytics* analytics = AnalyticsService::Instance()) analytics->RequestedOnlineMatch();
+  AnalyticsManager::RequestedOnlineMatch();
   if (auto matchmaking = vcFactory_->CreateMatchmakingViewController()) PresentViewController(matchmaking);
 }
 
@@ -379,8 +380,7 @@ void BattleViewController::HandlePracticeClicked(bool isAttackMode) {
     Logger::Error("[BattleViewController] No bot settings: the practice match has no bots");
   }
 
-  if (IAnalytics* analytics = AnalyticsService::Instance())
-    analytics->RequestedPracticeMatch(isAttackMode ? "attack" : "defend");
+  AnalyticsManager::RequestedPracticeMatch(isAttackMode ? "attack" : "defend");
 
   ISceneWireframe* wireframe = wireframe_;
   ViewControllerFactory* factory = vcFactory_;

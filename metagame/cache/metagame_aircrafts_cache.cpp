@@ -53,4 +53,11 @@ MetagameAircraft* MetagameAircraftsCache::Selected() {
   return const_cast<MetagameAircraft*>(SelectedAircraft());
 }
 
+std::int32_t MetagameAircraftsCache::SelectedPartLevel(const std::string& part) const {
+  const MetagameAircraft* selected = SelectedAircraft();
+  if (!selected) return 0;
+  auto it = selected->Upgrades.find(part);
+  return it == selected->Upgrades.end() ? 0 : it->second;
+}
+
 }  // namespace cv

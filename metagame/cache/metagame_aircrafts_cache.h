@@ -26,6 +26,8 @@ class MetagameAircraftsCache final : public IMetagameAircraftsCache {
   // Sets a part the selected aircraft already has, and then notifies; a
   // part it lacks is not added.
   void UpdateAircraftUpgradePart(const std::string& part, std::int32_t level);
+  // The part's level on the selected aircraft; 0 without one or the part.
+  std::int32_t SelectedPartLevel(const std::string& part) const;
   // One more win or loss on the selected aircraft.
   void AddBattle(bool win);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
+#include "app/log/logger.h"
 #include "app/time/app_date_time.h"
 #include "metagame/cache/backend_time.h"
 
@@ -33,7 +35,15 @@ MetagameDecal MetagameDecalsCache::ForPurchase(const DecalConfig& config, const 
   MetagameDecal decal;
   decal.Id = config.Id;
   decal.AircraftId = aircraftId;
-  decal.ExpiresAt = now.AddSeconds(static_cast<double>(config.EffectTime));
+  try {
+    decal.ExpiresAt = now.AddSeconds(static_cast<double>(config.EffectTime));
+  } catch (const std::out_of_range&) {
+    // A configured time past either end of the calendar: never ends, or is over.
+    Logger::Error("[MetagameDecalsCache] Decal {id} cannot last {seconds} s", QuotedForLog(config.Id),
+                  config.EffectTime);
+    decal.ExpiresAt = config.EffectTime > 0 ? DateTime::SpecifyKind(DateTime::MaxValue(), DateTimeKind::Utc)
+                                            : DateTime::SpecifyKind(DateTime::MinValue(), DateTimeKind::Utc);
+  }
   decal.UpdatedAt = now;
   return decal;
 }

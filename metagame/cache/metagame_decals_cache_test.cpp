@@ -123,6 +123,26 @@ TEST_F(DecalsCacheTest, ThePurchasedDecalLastsItsEffectTimeAndBadTimesDoNotFailT
   EXPECT_TRUE(console->Contains("[MetagameDecalsCache] Epoch seconds out of range"));
 }
 
+TEST_F(DecalsCacheTest, APurchasedDecalWhoseEffectTimeLeavesTheCalendarIsLoggedNotThrown) {
+  struct Case {
+    std::int64_t effectTime;
+    bool expired;
+  } cases[] = {{INT64_MAX, false}, {400'000'000'000, false}, {INT64_MIN, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effectTime);
+    DecalConfig config;
+    config.Id = "odd";
+    config.EffectTime = c.effectTime;
+    MetagameDecal decal;
+    ASSERT_NO_THROW(decal = MetagameDecalsCache::ForPurchase(config, "A"));
+    EXPECT_EQ(decal.Id, "odd");
+    EXPECT_EQ(decal.AircraftId, "A");
+    EXPECT_EQ(decal.UpdatedAt, now);
+    EXPECT_EQ(decal.IsExpired(), c.expired);
+    EXPECT_TRUE(console->Contains("[MetagameDecalsCache] Decal \"odd\" cannot last"));
+  }
+}
+
 TEST_F(DecalsCacheTest, TheCacheTicksWithTheTickSystemUntilItGoesAway) {
   GameObject* host = GameObject::Create("Ticks");
   auto* system = host->AddComponent<TickSystem>();

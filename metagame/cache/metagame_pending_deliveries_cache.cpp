@@ -41,6 +41,10 @@ void MetagamePendingDeliveriesCache::UpdateCache(
   NotifyObservers();
 }
 
+void MetagamePendingDeliveriesCache::SetReadyAt(const std::string& itemId, DateTime readyAt) {
+  if (auto it = pendingDeliveries_.find(itemId); it != pendingDeliveries_.end()) it->second.ReadyAt = readyAt;
+}
+
 MetagamePendingDelivery MetagamePendingDeliveriesCache::CreateDelivery(const std::string& itemId,
                                                                        const std::string& itemType,
                                                                        float secondsRemaining) {

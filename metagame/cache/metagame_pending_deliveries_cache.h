@@ -41,6 +41,9 @@ class MetagamePendingDeliveriesCache final : public IMetagamePendingDeliveriesCa
   // Nothing for an id already held; else stores it, raises OnDeliveryStarted
   // and notifies.
   void AddPendingDelivery(const MetagamePendingDelivery& delivery);
+  // The backend's ready time for a held delivery, taken silently; nothing
+  // for an id not held.
+  void SetReadyAt(const std::string& itemId, DateTime readyAt);
   // For a held id: raises OnDeliveryClaimed, removes it, notifies.
   void RemovePendingDelivery(const std::string& itemId);
 

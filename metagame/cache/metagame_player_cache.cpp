@@ -100,6 +100,13 @@ void MetagamePlayerCache::UpdatePlayerName(const std::string& newName) {
   NotifyObservers();
 }
 
+void MetagamePlayerCache::RestorePlayerName(const std::string& name, std::int32_t nameChanges) {
+  if (name == name_ && nameChanges == nameChanges_) return;
+  name_ = name;
+  nameChanges_ = nameChanges;
+  NotifyObservers();
+}
+
 void MetagamePlayerCache::UpdatePlayerCountry(const std::string& countryCode) {
   if (countryCode == countryCode_) return;
   countryCode_ = countryCode;

@@ -73,6 +73,9 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
   // Each of these three changes and notifies only for a new value; a new
   // name counts one more name change.
   void UpdatePlayerName(const std::string& newName);
+  // Undoes a refused name change: the old name and the old count of name
+  // changes, notifying when either differs.
+  void RestorePlayerName(const std::string& name, std::int32_t nameChanges);
   void UpdatePlayerCountry(const std::string& countryCode);
   void UpdatePlayerXP(std::int64_t xp);
   // Never lowers the tier, but notifies even when it stays.

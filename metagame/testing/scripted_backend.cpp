@@ -78,6 +78,13 @@ ScriptedBackend::ScriptedBackend(ScriptedBackendOptions options, TestCertificate
 
 ScriptedBackend::~ScriptedBackend() { Stop(); }
 
+BackendReply ScriptedBackend::Answer(const ArrivedRequest& request) {
+  if (request.route == BackendRoutes::AuthenticationCreateAccount) return CreateAccount(request);
+  if (request.route == BackendRoutes::AuthenticationAuthenticate) return Authenticate(request);
+  if (request.route == BackendRoutes::ConfigurationGetConfigs) return GetConfigs(request);
+  return BackendReply::Error("404", "no such route");
+}
+
 void ScriptedBackend::Start() { server_->Start(); }
 void ScriptedBackend::Stop() { server_->Stop(); }
 

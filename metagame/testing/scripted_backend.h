@@ -56,6 +56,10 @@ class ScriptedBackend {
   // ("createAccount p-1", "authenticate p-1", "getConfigs p-1 sent corvantis").
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
+  // The scripted answer of an account or configuration route, for a test's
+  // handler that wraps one of them (a failure first, then the usual answer).
+  BackendReply Answer(const ArrivedRequest& request);
+
   // A player this backend issued, with its token (for the handlers of added routes too).
   bool Accepts(const std::string& id, const std::string& token) const;
 

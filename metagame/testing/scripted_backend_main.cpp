@@ -1,21 +1,33 @@
 // corvantis-scripted-backend: the scripted game backend as a program, for
 // devices started by a test. It makes a throw-away CA and a server
 // certificate for 127.0.0.1 and localhost, writes the CA to --ca-out, then
-// prints "listening 127.0.0.1:PORT" and one line per account request, and
-// serves until SIGTERM or SIGINT.
+// prints "listening 127.0.0.1:PORT" and one line per account and
+// matchmaking request, and serves until SIGTERM or SIGINT.
 //
 //   corvantis-scripted-backend --players ID[,ID...] --ca-out FILE [--config FILE]
 //                              [--hard N] [--soft N]
+//                              [--match-id ID --match-port P --roster FILE
+//                               [--match-host H] [--expect N]]
+//
+// With --match-id the backend matches players: once --expect of them (by
+// default as many as --players names) have queued with "findMatch", each
+// gets the match-found push naming the match, the match server at
+// --match-host (127.0.0.1) and --match-port, and the roster of --roster (a
+// serialised GetMatchInfoResponse).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "get_match_info.pb.h"
 #include "metagame/testing/scripted_backend.h"
+#include "metagame/testing/scripted_matchmaking.h"
 
 namespace {
 
@@ -70,6 +82,25 @@ int main(int argc, char** argv) {
   }
   cv::testing::ScriptedBackend backend(options, certificates);
   backend.SetLog(Print);
+  std::unique_ptr<cv::testing::ScriptedMatchmaking> matchmaking;
+  if (args.count("--match-id")) {
+    cv::testing::ScriptedMatchOptions match;
+    match.matchId = args["--match-id"];
+    match.port = std::atoi(args["--match-port"].c_str());
+    if (args.count("--match-host")) match.host = args["--match-host"];
+    match.expectedPlayers = args.count("--expect") ? std::strtoul(args["--expect"].c_str(), nullptr, 10)
+                                                   : options.playerIds.size();
+    std::ifstream rosterFile(args["--roster"], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
+    protos::GetMatchInfoResponse roster;
+    if (!rosterFile || !roster.ParseFromString(bytes) || match.port <= 0 || match.expectedPlayers == 0) {
+      std::fprintf(stderr, "corvantis-scripted-backend: --match-id needs --match-port and a readable --roster\n");
+      return 2;
+    }
+    match.matchInfo = roster.matchinfo().SerializeAsString();
+    matchmaking = std::make_unique<cv::testing::ScriptedMatchmaking>(backend.Server(), match);
+    matchmaking->SetLog(Print);
+  }
   backend.Start();
   Print("listening 127.0.0.1:" + std::to_string(backend.Port()));
 

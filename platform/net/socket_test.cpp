@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <condition_variable>
+#include <csignal>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,6 +187,29 @@ TEST_F(TlsClientTest, VerifiedExchange) {
     }));
     EXPECT_EQ(inbox.Text().rfind("HTTP/1.1 200", 0), 0u);
   }
+}
+
+// Writing to a peer that has gone must fail the send, not raise SIGPIPE
+// (which ends the process): OpenSSL writes through write(2).
+TEST_F(TlsClientTest, SendToAGonePeerFailsWithoutKillingTheProcess) {
+  // The default action, as a program that installs no handler has it.
+  struct sigaction fallback {}, previous {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &fallback, &previous), 0);
+  TcpClient client;
+  std::string error;
+  ASSERT_TRUE(client.Connect(Options(), &error)) << error;
+  // Not receiving, so only the writes can find out the server closed.
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", &error)) << error;
+  bool failed = false;
+  for (int i = 0; i < 100 && !failed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    failed = !client.Send(std::string(4096, 'x'), &error);
+  }
+  EXPECT_TRUE(failed);
+  client.Close();
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST_F(TlsClientTest, RefusesUnknownCaAndWrongName) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <csignal>
+
 #include <sys/socket.h>
 
 namespace cv::net_detail {
@@ -34,6 +36,23 @@ class Wakeup {
 
  private:
   int fd_ = -1;
+};
+
+// Holds SIGPIPE back on this thread for one TLS call: OpenSSL writes through
+// write(2), and a peer that has gone would otherwise end the process. A
+// SIGPIPE the call raised is taken off the thread's pending set.
+class ScopedSigpipeBlock {
+ public:
+  ScopedSigpipeBlock();
+  ~ScopedSigpipeBlock();
+  ScopedSigpipeBlock(const ScopedSigpipeBlock&) = delete;
+  ScopedSigpipeBlock& operator=(const ScopedSigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool blocked_ = false;
+  bool wasPending_ = false;
 };
 
 }  // namespace cv::net_detail

@@ -185,7 +185,11 @@ bool TcpClient::Send(std::string_view data, std::string* error) {
       if (ssl_) {
         auto* ssl = static_cast<SSL*>(ssl_);
         ERR_clear_error();
-        int n = SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
+        int n;
+        {
+          ScopedSigpipeBlock noSigpipe;
+          n = SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
+        }
         if (n > 0) {
           data.remove_prefix(static_cast<std::size_t>(n));
           continue;
@@ -294,7 +298,10 @@ void TcpClient::Close() {
   }
   {
     std::lock_guard lock(io_);
-    if (ssl_ && connected_) SSL_shutdown(static_cast<SSL*>(ssl_));  // best effort, non-blocking
+    if (ssl_ && connected_) {  // best effort, non-blocking
+      ScopedSigpipeBlock noSigpipe;
+      SSL_shutdown(static_cast<SSL*>(ssl_));
+    }
   }
   Teardown();
 }

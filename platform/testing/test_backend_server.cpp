@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/backend/frame.h"
+#include "platform/net/socket_util.h"
 
 namespace cv::testing {
 
@@ -38,7 +39,11 @@ struct TestBackendServer::Connection {
     std::size_t at = 0;
     while (at < bytes.size() && open) {
       if (ssl) {
-        int n = SSL_write(ssl, bytes.data() + at, static_cast<int>(bytes.size() - at));
+        int n;
+        {
+          net_detail::ScopedSigpipeBlock noSigpipe;
+          n = SSL_write(ssl, bytes.data() + at, static_cast<int>(bytes.size() - at));
+        }
         if (n > 0) {
           at += static_cast<std::size_t>(n);
           continue;
@@ -321,6 +326,12 @@ std::vector<std::shared_ptr<TestBackendServer::Connection>> TestBackendServer::S
 
 void TestBackendServer::Push(const std::string& route, const std::string& body) {
   for (auto& c : Sessions()) c->Write(EncodeFrame(FrameType::Push, EncodePush(route, body)));
+}
+
+bool TestBackendServer::Push(int connection, const std::string& route, const std::string& body) {
+  for (auto& c : Sessions())
+    if (c->number == connection) return c->Write(EncodeFrame(FrameType::Push, EncodePush(route, body)));
+  return false;
 }
 
 void TestBackendServer::Kick(const std::string& reason) {

@@ -78,6 +78,8 @@ class TestBackendServer {
   // Answers a held request; false when no request with that id is held.
   bool Release(std::uint32_t id, BackendReply reply);
   void Push(const std::string& route, const std::string& body);
+  // To one connection (ArrivedRequest::connection); false when it is not open.
+  bool Push(int connection, const std::string& route, const std::string& body);
   void Kick(const std::string& reason = "");
   // Closes every connection without a word.
   void Drop();

@@ -1,0 +1,52 @@
+#include "tools/boot_composition.h"
+
+#include "app/factory/view_controller_factory.h"
+#include "app/model/tick_system.h"
+#include "app/ui/loading/loading_view.h"
+#include "app/ui/popups/generic_popup.h"
+#include "app/ui/popups/rank_up_popup.h"
+#include "app/ui/popups/rating_popup.h"
+#include "app/ui/templates/framework_templates.h"
+#include "hangar/scene/hangar_scene.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/templates.h"
+
+namespace cv {
+
+BootComposition::BootComposition() = default;
+
+void BootComposition::RegisterScenesAndTemplates() {
+  HangarScene::Register();
+  // The metagame and tutorial scenes hold nothing of their own yet.
+  for (const char* name : {AppDelegate::kMetagameScene, AppDelegate::kTutorialScene})
+    SceneManager::RegisterScene(name, [name](Scene& scene) { scene.CreateGameObject(std::string(name) + "Root"); });
+  RegisterFrameworkViewTemplates();
+  RegisterRatingViewTemplate();
+  RegisterRankUpViewTemplate();
+  ViewControllerFactory::RegisterStandInTemplates();
+}
+
+AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts parts) {
+  AppDelegateReferences references;
+  references.genericPopupViewTemplate = Templates::Get<GenericPopupView>("GenericPopupView");
+  references.loadingViewTemplate = Templates::Get<LoadingView>("LoadingView");
+  references.quickMessageViewTemplate = Templates::Get<View>("QuickMessageView");
+  references.viewBundle = ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames());
+  references.matchData = &match_;
+  references.tickSystem = boot.AddComponent<TickSystem>();
+  references.flagCollection = &flags_;
+  references.aircraftPrefabsCollection = &aircraft_;
+  references.mapTexturesAsset = &mapTextures_;
+  references.remoteConfigCollection = &configs_.collection;
+  references.consumableCollection = {&consumables_, [](ConsumableCollection& c) { c.Initialize(); }};
+  references.lootboxCollection = &lootboxes_;
+  references.decalCollection = {&decals_, [](DecalCollection& c) { c.Initialize(); }};
+  references.leagueCollection = &leagues_;
+  references.clanBadgeCollection = &clanBadges_;
+  references.paintJobCollection = {&paintJobs_, [](PaintJobCollection& c) { c.Initialize(); }};
+  references.sessionParts = std::move(parts);
+  return *boot.AddComponent<AppDelegate>(std::move(references));
+}
+
+}  // namespace cv

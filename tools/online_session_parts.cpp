@@ -1,0 +1,77 @@
+#include "tools/online_session_parts.h"
+
+#include <memory>
+
+#include "metagame/account/metagame_account.h"
+#include "metagame/account/metagame_caches.h"
+#include "metagame/client/device_info.h"
+#include "metagame/client/main_queue_dispatcher.h"
+#include "metagame/client/metagame_client.h"
+#include "metagame/client/metagame_request_handler.h"
+#include "metagame/client/velmora_client.h"
+#include "platform/device/native_bridges.h"
+
+namespace cv {
+
+namespace {
+
+// What one session builds, kept until the next session's caches replace it.
+struct OnlineSession {
+  std::unique_ptr<MetagameCaches> caches;
+  MetagameConfigCollection* configs = nullptr;
+  MetagameRequestFactory requestFactory;
+  std::shared_ptr<MetagameClient> client;
+  // Outlives the request handler, which leaves its events when it goes.
+  std::shared_ptr<MetagameClientStatusEventHandler> status;
+  std::shared_ptr<MetagameRequestHandler> requestHandler;
+  std::unique_ptr<MetagameAccount> account;
+};
+
+}  // namespace
+
+SessionParts OnlineSessionParts(OnlineSessionOptions options) {
+  auto current = std::make_shared<std::shared_ptr<OnlineSession>>();
+  SessionParts parts;
+  parts.Caches = [current](MetagameConfigCollection& configs, TickSystem* tickSystem, FlagCollection* flags) {
+    static FlagCollection noFlags;
+    auto session = std::make_shared<OnlineSession>();
+    session->caches = std::make_unique<MetagameCaches>(configs, tickSystem, flags ? *flags : noFlags);
+    session->configs = &configs;
+    *current = session;
+    return static_cast<MetagameCacheCollection>(*session->caches);
+  };
+  parts.Backend = [current, options](const std::string& host, int port) {
+    OnlineSession& session = **current;
+    BackendConnectionSettings settings;
+    settings.caFile = options.caFile;
+    auto velmora = CreateSessionVelmoraClient(host, settings, MainQueueDispatcher::Create(true));
+    const metagame::DeviceInfo device =
+        metagame::DeviceInfo::Snapshot(metagame::DeviceInfoRetriever(NativeBridges::Instance().analytics));
+    session.client = std::make_shared<MetagameClient>(host, port, velmora, device, Logger::Get(), 0);
+    session.requestHandler = std::make_shared<MetagameRequestHandler>(*session.client, session.requestFactory);
+    std::weak_ptr<OnlineSession> weak = *current;
+    return SessionBackend{session.client, session.requestHandler,
+                          [weak](const std::shared_ptr<MetagameClientStatusEventHandler>& status) {
+                            auto listening = weak.lock();
+                            if (!listening || !status) return;
+                            listening->status = status;
+                            listening->requestHandler->ListenTo(*status);
+                          }};
+  };
+  parts.Requestors = [current, options](const SessionBackend&, const MetagameCacheCollection&,
+                                        MetagameConfigCollection&, ConsumableCollection*, TickSystem*,
+                                        std::shared_ptr<IChatClient>) {
+    OnlineSession& session = **current;
+    MetagameRequestorCollection requestors;
+    if (!session.client) return requestors;  // the offline tutorial: no account clients
+    session.account = std::make_unique<MetagameAccount>(*session.client, *session.requestHandler, *session.caches,
+                                                        *session.configs, options.dataFolder);
+    requestors.Authentication = session.account->SharedAuthentication();
+    requestors.Configuration = session.account->SharedConfiguration();
+    return requestors;
+  };
+  parts.HasLocalAuthData = [options] { return MetagameAccount::HasLocalAuthData(options.dataFolder); };
+  return parts;
+}
+
+}  // namespace cv

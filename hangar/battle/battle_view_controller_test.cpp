@@ -20,6 +20,7 @@
 #include "match/flow/match_data.h"
 #include "menus/fuel/fuel_details_view_controller.h"
 #include "menus/fuel/fuel_screens.h"
+#include "menus/fuel/testing/scripted_energy_requestor.h"
 #include "menus/inventory/inventory_screens.h"
 #include "menus/inventory/inventory_view_controller.h"
 #include "menus/inventory/testing/inventory_fixture.h"
@@ -38,15 +39,6 @@ bool Shown(const std::string& rest) {
   GameObject* node = UiDriver::Find(Path(rest));
   return node && node->activeInHierarchy();
 }
-
-class ScriptedEnergyRequestor final : public IMetagameEnergyRequestor {
- public:
-  void BuyRefill(RequestorSuccess success, RequestorFailure) override {
-    ++calls;
-    if (success) success();
-  }
-  int calls = 0;
-};
 
 class BattleScreenTest : public InventoryFixture {
  protected:

@@ -17,6 +17,7 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "menus/fuel/fuel_details_view_controller.h"
 #include "menus/fuel/fuel_screens.h"
+#include "menus/fuel/testing/scripted_energy_requestor.h"
 #include "metagame/data/economy_data.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
@@ -35,21 +36,6 @@ class PopupFactory final : public IBasicViewControllerFactory {
     return std::make_shared<GenericPopupViewController>(Templates::Get<GenericPopupView>("GenericPopupView"));
   }
   std::shared_ptr<IQuickMessageViewController> CreateQuickMessage() override { return nullptr; }
-};
-
-// Answers each refill with the next scripted code ("" for success).
-class ScriptedEnergyRequestor final : public IMetagameEnergyRequestor {
- public:
-  void BuyRefill(RequestorSuccess success, RequestorFailure failure) override {
-    ++calls;
-    if (code.empty()) {
-      if (success) success();
-    } else if (failure) {
-      failure(code, {});
-    }
-  }
-  std::string code;
-  int calls = 0;
 };
 
 constexpr const char* kView = "FuelDetailsView(Clone)";
@@ -95,10 +81,22 @@ class FuelDetailsTest : public ScreenTest {
     mainThread.RunPending();
   }
   void Open() {
-    screen = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"), &factory,
-                                                         caches.Collection(), requestors, &configs);
+    screen = Make();
     wireframe.PresentViewController(screen);
     Seconds(0.6);
+  }
+  // The popup presented over another fuel popup as the root; returns the root.
+  std::shared_ptr<FuelDetailsViewController> OpenOverAnother() {
+    auto root = Make();
+    wireframe.PresentViewController(root);
+    screen = Make();
+    root->PresentViewController(screen);
+    Seconds(0.6);
+    return root;
+  }
+  std::shared_ptr<FuelDetailsViewController> Make() {
+    return std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"), &factory,
+                                                       caches.Collection(), requestors, &configs);
   }
   FuelTankView* Tank(const std::string& path) { return UiDriver::Find(Path(path))->GetComponent<FuelTankView>(); }
   float Fill(const std::string& path, const char* image) {
@@ -188,31 +186,18 @@ TEST_F(FuelDetailsTest, ARefusedRefillExplainsWhyAndKeepsThePopup) {
 }
 
 TEST_F(FuelDetailsTest, AnAcceptedRefillClosesThePopupWithItsFade) {
-  auto root = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"),
-                                                          &factory, caches.Collection(), requestors, &configs);
   SetCharges(3);
-  wireframe.PresentViewController(root);
-  screen = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"), &factory,
-                                                       caches.Collection(), requestors, &configs);
-  root->PresentViewController(screen);
-  Seconds(0.6);
+  auto root = OpenOverAnother();
   ASSERT_TRUE(UiDriver::Click(Path("FuelDetailsView(Clone)/Panel/NonFullTank/BuyRefillButton")));
   EXPECT_EQ(energy_->calls, 1);
   EXPECT_TRUE(root->IsPresentingViewController()) << "still fading out";
   Seconds(0.6);
   EXPECT_FALSE(root->IsPresentingViewController());
-
 }
 
 TEST_F(FuelDetailsTest, ASetupQueuedBeforeTheDismissalDrawsNothing) {
-  auto root = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"),
-                                                          &factory, caches.Collection(), requestors, &configs);
   SetCharges(3);
-  wireframe.PresentViewController(root);
-  screen = std::make_shared<FuelDetailsViewController>(Templates::Get<FuelDetailsView>("FuelDetailsView"), &factory,
-                                                       caches.Collection(), requestors, &configs);
-  root->PresentViewController(screen);
-  Seconds(0.6);
+  auto root = OpenOverAnother();
   caches.Energy->Update([](auto& v) { v.Charges = 10; });
   mainThread.RunPending();  // the observer queues the setup
   root->DismissViewController(screen.get());

@@ -109,3 +109,48 @@ for name, rgb in HUD_FRAMES.items():
     png(f"sprites/{name}.png", 64, 64, frame(rgb))
 for name, rgba in HUD_BARS.items():
     png(f"sprites/{name}.png", 16, 16, bar(rgba))
+
+
+# The markers' and the radar's stand-ins, white for the code to tint.
+def triangle(rgba, size=64):
+    def pixel(x, y):
+        # Points right: full height at the left edge, a tip at the right.
+        half = (size - 1 - x) / 2.0
+        inside = abs(y - (size - 1) / 2.0) <= half
+        r, g, b, a = rgba
+        return (r, g, b, a if inside else 0)
+    return pixel
+
+
+def sea_map(size=128):
+    def pixel(x, y):
+        grid = x % 32 == 0 or y % 32 == 0
+        land = ((x - 80) ** 2 + (y - 40) ** 2) < 400 or ((x - 30) ** 2 + (y - 95) ** 2) < 250
+        if land:
+            return (120, 150, 90, 230)
+        return (40, 80, 120, 200) if not grid else (70, 110, 150, 220)
+    return pixel
+
+
+png("sprites/hud_reticle.png", 64, 64, frame((255, 255, 255)))
+png("sprites/hud_disc.png", 64, 64, disc((255, 255, 255, 255)))
+png("sprites/hud_thin_ring.png", 64, 64, disc((255, 255, 255, 255), ring=4))
+png("sprites/hud_arrow.png", 64, 64, triangle((255, 255, 255, 255)))
+png("sprites/hud_white.png", 16, 16, bar((255, 255, 255, 255)))
+png("sprites/hud_radar_back.png", 64, 64, disc((15, 25, 40, 170)))
+png("sprites/hud_radar_map.png", 128, 128, sea_map())
+# Radar pins: jets as arrows (pointing up, the way they fly), ships as panels.
+def triangle_up(rgba, size=32):
+    def pixel(x, y):
+        half = y / 2.0
+        inside = abs(x - (size - 1) / 2.0) <= half
+        r, g, b, a = rgba
+        return (r, g, b, a if inside else 0)
+    return pixel
+
+
+ALLY, ENEMY = (90, 180, 255, 255), (255, 80, 80, 255)
+png("sprites/hud_pin_jet_ally.png", 32, 32, triangle_up(ALLY))
+png("sprites/hud_pin_jet_enemy.png", 32, 32, triangle_up(ENEMY))
+png("sprites/hud_pin_ship_ally.png", 32, 32, panel(ALLY[:3], size=32, radius=6))
+png("sprites/hud_pin_ship_enemy.png", 32, 32, panel(ENEMY[:3], size=32, radius=6))

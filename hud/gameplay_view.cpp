@@ -9,6 +9,9 @@
 #include "combat/jets/jet_components.h"
 #include "combat/match/score_component.h"
 #include "combat/visuals/animation_component.h"
+#include "combat/visuals/animation_system.h"
+#include "combat/visuals/jet_camera.h"
+#include "platform/render/camera.h"
 #include "combat/weapons/guns.h"
 #include "hud/hud_consumables.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -20,6 +23,12 @@ PlayerHudJet PlayerHudJet::Of(GameObject* jet, Camera* mainCamera) {
   parts.mainCamera = mainCamera;
   if (!jet) return parts;
   parts.animationComponent = jet->GetComponent<AnimationComponent>();
+  parts.animationSystem = jet->GetComponent<AnimationSystem>();
+  parts.jetCameraSystem = jet->GetComponent<JetCameraSystem>();
+  if (!parts.mainCamera && parts.jetCameraSystem) parts.mainCamera = parts.jetCameraSystem->camera();
+  if (!parts.mainCamera)
+    for (MainCameraComponent* main : ComponentsContainer<MainCameraComponent>::Iterate())
+      if (!parts.mainCamera) parts.mainCamera = main->GetComponent<Camera>();
   parts.inputComponent = jet->GetComponent<InputComponent>();
   parts.healthComponent = jet->GetComponent<HealthComponent>();
   parts.autoShootSystem = jet->GetComponent<AutoShootSystem>();
@@ -54,15 +63,27 @@ std::string SchemeKey(ControlScheme scheme) {
 }  // namespace
 
 void GameplayView::Setup(const PlayerHudJet& jet, const IHudConsumables* consumables,
-                         const RemoteConfigCollection* configs, const std::string& /*mapTextureId*/) {
+                         const RemoteConfigCollection* configs, const std::string& mapTextureId) {
   if (!jet.inputComponent) Logger::Error("[GameplayView] The HUD has no own jet: the controls steer nothing");
   healthComponent = jet.healthComponent;
   inputComponent = jet.inputComponent;
   missileReloadComponent = jet.missileReloadComponent;
   enhancementSystem = jet.jetEnhancementSystem;
   consumableCollection = consumables;
-  // The target screen, the radar, the damage overlay, the toasts and the
-  // missile warning take their parts of the jet with their elements.
+  if (auto* targets = targetScreen.Get()) {
+    // The match's records, where it has them, over the authored ones.
+    if (configs && configs->PlayerCamera()) targets->cameraData = configs->PlayerCamera();
+    if (configs && configs->Convoys()) targets->shipData = configs->Convoys();
+    if (configs && configs->PlayerWeapons()) targets->jetWeaponData = configs->PlayerWeapons();
+    targets->Setup(jet.playerJetComponent, nullptr, jet.targetComponent, jet.autoShootSystem, jet.animationSystem,
+                   jet.playerTeamComponent, jet.mainCamera);
+  }
+  if (auto* radar = radarSystem.Get()) {
+    if (configs && configs->Radar()) radar->data = configs->Radar();
+    radar->Setup(jet.playerTeamComponent, jet.mainCamera, Settings::RadarType, mapTextureId);
+    if (!radarToken_) radarToken_ = radar->OnClick.Add([this] { OnRadarClicked.Raise(); });
+  }
+  if (auto* overlay = damageOverlay.Get()) overlay->Setup(jet.healthComponent);
 
   const float canvasScale = hudCanvasRect.Get() ? hudCanvasRect->localScale().y : 1.0f;
   if (auto* stick = analogStickSystem.Get()) stick->Setup(jet.inputComponent, canvasScale);
@@ -76,6 +97,9 @@ void GameplayView::Setup(const PlayerHudJet& jet, const IHudConsumables* consuma
   }
   if (auto* throttle = leverSystem.Get()) throttle->Setup(jet.inputComponent);
   if (auto* bar = hpView.Get()) bar->Setup(jet.healthComponent);
+  if (auto* toasts = toastManager.Get())
+    toasts->Setup(jet.playerTargetableComponent, jet.jetMissileSystem, jet.playerPhysicsComponent,
+                  jet.playerTeamComponent, jet.playerScoreComponent);
   if (auto* missiles = missileButtonView.Get()) {
     missiles->Setup(jet.inputComponent, jet.missileReloadComponent, jet.targetComponent, jet.jetMissileSystem,
                     [this] { OnMissileSwitched(); });
@@ -84,6 +108,10 @@ void GameplayView::Setup(const PlayerHudJet& jet, const IHudConsumables* consuma
   if (auto* tilt = gyro.Get()) {
     tilt->data = configs && configs->Gyro() ? configs->Gyro() : &AuthoredGyro();
     if (!tilt->inputComponent.Get()) tilt->inputComponent = jet.inputComponent;
+  }
+  if (auto* warning = missileWarningView.Get()) {
+    warning->targetableComponent = jet.playerTargetableComponent;
+    if (configs && configs->PlayerFlare()) warning->flareData = configs->PlayerFlare();
   }
   hudSubViews.clear();
   SetControlScheme(Settings::DefaultControlScheme);
@@ -197,6 +225,10 @@ void GameplayView::SetLeverValue(float value) {
   if (cv::LeverSystem* throttle = leverSystem.Get()) throttle->SetSliderValue(value);
 }
 
+void GameplayView::SetOuterArrowConfig(const OuterArrowConfig& newConfig) {
+  if (cv::TargetScreen* targets = targetScreen.Get()) targets->SetOuterArrowConfig(newConfig);
+}
+
 void GameplayView::Update() {
   HealthComponent* health = healthComponent.Get();
   if (!health || health->Lives() == currentLives) return;
@@ -230,7 +262,8 @@ void GameplayView::Unsubscribe() {
   if (Button* b = restartButton.Get(); b && restartToken_) b->onClick.RemoveListener(restartToken_);
   if (cv::MissileButtonView* m = missileButtonView.Get(); m && missileToken_) m->OnMissileButtonPressed.Remove(missileToken_);
   if (cv::LeverSystem* l = leverSystem.Get(); l && leverToken_) l->OnLeverValueChanged.Remove(leverToken_);
-  controlsToken_ = gyroToken_ = restartToken_ = missileToken_ = leverToken_ = 0;
+  if (cv::RadarSystem* r = radarSystem.Get(); r && radarToken_) r->OnClick.Remove(radarToken_);
+  controlsToken_ = gyroToken_ = restartToken_ = missileToken_ = leverToken_ = radarToken_ = 0;
 }
 
 }  // namespace cv

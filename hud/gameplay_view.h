@@ -16,8 +16,12 @@
 #include "hud/gyro_system.h"
 #include "hud/hp_view.h"
 #include "hud/lever_system.h"
+#include "hud/markers/alerts.h"
+#include "hud/markers/radar_system.h"
+#include "hud/markers/target_screen.h"
 #include "hud/missile_button_view.h"
 #include "hud/player_hud.h"
+#include "hud/toast_manager.h"
 #include "platform/core/event.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
@@ -39,7 +43,8 @@ class PhysicsComponent;
 class ScoreComponent;
 
 // The local player's jet as the HUD binds to it. The animation and camera
-// systems are for the target screen; the match screen sets them.
+// systems are for the target screen; the camera, when not given, is the
+// jet camera's or else the scene's main one.
 struct PlayerHudJet {
   AnimationComponent* animationComponent = nullptr;
   AnimationSystem* animationSystem = nullptr;
@@ -93,6 +98,11 @@ class GameplayView : public RegularView, public IPlayerHud {
   Ref<cv::HpView> hpView;
   Ref<GenericHudSubView> optionsButton, quitButton, livesLabel, objectiveView;
   Ref<EnhancementsView> enhancementsView;
+  Ref<cv::TargetScreen> targetScreen;
+  Ref<cv::DamageOverlay> damageOverlay;
+  Ref<cv::ToastManager> toastManager;
+  Ref<cv::RadarSystem> radarSystem;
+  Ref<cv::MissileWarningView> missileWarningView;
 
   // Set by Setup.
   const IHudConsumables* consumableCollection = nullptr;
@@ -132,6 +142,12 @@ class GameplayView : public RegularView, public IPlayerHud {
   void FadeHudTo(float alphaValue) override;
   void SetupAvailableEnhancements() override;
   void SetLeverValue(float value) override;
+  void SetOuterArrowConfig(const OuterArrowConfig& newConfig) override;
+  PlayerHudSubView* TargetScreen() override { return targetScreen.Get(); }
+  PlayerHudSubView* ToastManager() override { return toastManager.Get(); }
+  PlayerHudSubView* DamageOverlay() override { return damageOverlay.Get(); }
+  PlayerHudSubView* RadarSystem() override { return radarSystem.Get(); }
+  PlayerHudSubView* MissileWarningView() override { return missileWarningView.Get(); }
   PlayerHudSubView* ObjectiveView() override { return objectiveView.Get(); }
   PlayerHudSubView* AnalogStickSystem() override { return analogStickSystem.Get(); }
   PlayerHudSubView* FlareButton() override { return flareButton.Get(); }
@@ -156,7 +172,7 @@ class GameplayView : public RegularView, public IPlayerHud {
   void Unsubscribe();
 
   EventToken controlsToken_ = 0, gyroToken_ = 0, restartToken_ = 0;
-  EventToken missileToken_ = 0, flareToken_ = 0, leverToken_ = 0;
+  EventToken missileToken_ = 0, flareToken_ = 0, leverToken_ = 0, radarToken_ = 0;
 };
 
 }  // namespace cv

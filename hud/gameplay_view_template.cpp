@@ -6,12 +6,29 @@
 #include "app/ui/templates/view_template.h"
 #include "hud/gameplay_view.h"
 #include "hud/hud_bindings.h"
+#include "hud/markers/markers_template.h"
 
 namespace cv {
 
 const AnalogStickData& AuthoredAnalogStickData() {
   static const AnalogStickData data;
   return data;
+}
+
+Image* HudSpriteImage(const std::string& name, Transform* parent, const char* sprite, Vector2 position, Vector2 size,
+                      bool raycast) {
+  Image* image = ViewTemplate::AddImage(name, parent, position, size);
+  image->SetSprite(HudSprite(sprite));
+  image->raycastTarget = raycast;
+  return image;
+}
+
+Text* HudLabel(const std::string& name, Transform* parent, const std::string& text, Vector2 position, Vector2 size,
+               int fontSize, const Color& color) {
+  Text* label = ViewTemplate::AddText(name, parent, text, position, size);
+  label->SetFontSize(fontSize);
+  label->SetColor(color);
+  return label;
 }
 
 SpritePtr HudSprite(const char* name) {
@@ -22,22 +39,6 @@ SpritePtr HudSprite(const char* name) {
 }
 
 namespace {
-
-Image* SpriteImage(const std::string& name, Transform* parent, const char* sprite, Vector2 position, Vector2 size,
-                   bool raycast = false) {
-  Image* image = ViewTemplate::AddImage(name, parent, position, size);
-  image->SetSprite(HudSprite(sprite));
-  image->raycastTarget = raycast;
-  return image;
-}
-
-Text* Label(const std::string& name, Transform* parent, const std::string& text, Vector2 position, Vector2 size,
-            int fontSize, const Color& color = Color::white()) {
-  Text* label = ViewTemplate::AddText(name, parent, text, position, size);
-  label->SetFontSize(fontSize);
-  label->SetColor(color);
-  return label;
-}
 
 // A button drawn by a sprite, with an optional white label.
 Button* SpriteButton(const std::string& name, Transform* parent, const char* sprite, Vector2 position, Vector2 size,
@@ -64,7 +65,7 @@ void BuildStick(GameplayView& view, Transform* hud) {
   auto* stick = On<AnalogStickSystem>(area);
   stick->data = &AuthoredAnalogStickData();
   auto ring = [&](const char* name, const char* sprite, const char* pressed, Vector2 size) {
-    Image* image = SpriteImage(name, area->transform(), sprite, {0, -60}, size);
+    Image* image = HudSpriteImage(name, area->transform(), sprite, {0, -60}, size);
     auto* button = image->gameObject()->AddComponent<CustomButton>();
     button->_image = image;
     button->_defaultSprite = HudSprite(sprite);
@@ -86,18 +87,18 @@ void BuildLever(GameplayView& view, Transform* hud) {
   slider->targetGraphic = track;
   slider->transition = Selectable::Transition::None;
   RectTransform* fillArea = ViewTemplate::Stretch("FillArea", node->transform());
-  Image* fill = SpriteImage("Fill", fillArea->transform(), "hud_lever_fill", {0, 0}, {0, 0});
+  Image* fill = HudSpriteImage("Fill", fillArea->transform(), "hud_lever_fill", {0, 0}, {0, 0});
   fill->rectTransform()->SetAnchors({0, 0}, {1, 1});
   slider->fillRect = fill->rectTransform();
   RectTransform* handleArea = ViewTemplate::Stretch("HandleArea", node->transform());
-  Image* handle = SpriteImage("Handle", handleArea->transform(), "hud_lever_handle", {0, 0}, {12, 30});  // stretched across the track, and a little wider
+  Image* handle = HudSpriteImage("Handle", handleArea->transform(), "hud_lever_handle", {0, 0}, {12, 30});  // stretched across the track, and a little wider
   slider->handleRect = handle->rectTransform();
   auto* lever = On<LeverSystem>(node);
   lever->_slider = slider;
   lever->zero = 0.2f;
-  lever->outlineImage = SpriteImage("Outline", node->transform(), "hud_lever_outline", {0, 0}, {112, 396});
+  lever->outlineImage = HudSpriteImage("Outline", node->transform(), "hud_lever_outline", {0, 0}, {112, 396});
   lever->outlineBrakingSprite = HudSprite("hud_lever_outline_brake");
-  lever->labelText = Label("Label", hud, "0<size=20>%</size>", {560, 110}, {160, 48}, 30);
+  lever->labelText = HudLabel("Label", hud, "0<size=20>%</size>", {560, 110}, {160, 48}, 30);
   slider->SetValueWithoutNotify(lever->zero);
   view.leverSystem = lever;
 }
@@ -108,11 +109,11 @@ void BuildWeapons(GameplayView& view, Transform* hud) {
   Button* launch = SpriteButton("Launch", node->transform(), "hud_missile_button", {0, 0}, {150, 150});
   missiles->missileLaunchButton = launch;
   missiles->buttonImage = launch->GetComponent<Image>();
-  missiles->overlayImage = SpriteImage("Overlay", launch->transform(), "hud_round_glow", {0, 0}, {150, 150});
-  missiles->missileImage = SpriteImage("Missile", launch->transform(), "hud_missile_icon", {0, 8}, {76, 76});
-  missiles->ammoText = Label("Ammo", launch->transform(), "0", {0, -46}, {120, 36}, 24, missiles->textColor);
+  missiles->overlayImage = HudSpriteImage("Overlay", launch->transform(), "hud_round_glow", {0, 0}, {150, 150});
+  missiles->missileImage = HudSpriteImage("Missile", launch->transform(), "hud_missile_icon", {0, 8}, {76, 76});
+  missiles->ammoText = HudLabel("Ammo", launch->transform(), "0", {0, -46}, {120, 36}, 24, missiles->textColor);
   for (int i = 0; i < 2; ++i) {
-    Image* charge = SpriteImage("Charge" + std::to_string(i), node->transform(), "hud_charge", {-30.0f + 60.0f * i, 90},
+    Image* charge = HudSpriteImage("Charge" + std::to_string(i), node->transform(), "hud_charge", {-30.0f + 60.0f * i, 90},
                                 {50, 10});
     charge->type = Image::Type::Filled;
     charge->fillMethod = Image::FillMethod::Horizontal;
@@ -131,16 +132,16 @@ void BuildWeapons(GameplayView& view, Transform* hud) {
   flares->buttonBg = flare->GetComponent<Image>();
   flares->normalBg = HudSprite("hud_flare_button");
   flares->highlightBg = HudSprite("hud_flare_button_highlight");
-  Image* highlight = SpriteImage("Highlight", flareNode->transform(), "hud_round_glow", {0, 0}, {140, 140});
+  Image* highlight = HudSpriteImage("Highlight", flareNode->transform(), "hud_round_glow", {0, 0}, {140, 140});
   highlight->gameObject()->SetActive(false);
   flares->highlight = highlight->gameObject();
-  flares->icon = SpriteImage("Icon", flare->transform(), "hud_flare_icon", {0, 6}, {56, 56});
-  flares->amountText = Label("Amount", flare->transform(), "0", {0, -36}, {80, 30}, 22);
-  flares->cooldownText = Label("Cooldown", flareNode->transform(), "", {0, 74}, {80, 30}, 22);
+  flares->icon = HudSpriteImage("Icon", flare->transform(), "hud_flare_icon", {0, 6}, {56, 56});
+  flares->amountText = HudLabel("Amount", flare->transform(), "0", {0, -36}, {80, 30}, 22);
+  flares->cooldownText = HudLabel("Cooldown", flareNode->transform(), "", {0, 74}, {80, 30}, 22);
   flares->cooldownText->gameObject()->SetActive(false);
   view.flareButton = flares;
 
-  Text* name = Label("MissileName", hud, "", {0, -40}, {600, 50}, 30);
+  Text* name = HudLabel("MissileName", hud, "", {0, -40}, {600, 50}, 30);
   name->SetColor(Color(1, 1, 1, 0));
   auto* fading = name->gameObject()->AddComponent<FadingText>();
   fading->text = name;
@@ -162,16 +163,16 @@ void BuildTopBar(GameplayView& view, Transform* hud) {
 
   RectTransform* lives = ViewTemplate::Node("LivesLabel", hud, {-520, 250}, {220, 40});
   view.livesLabel = On<GenericHudSubView>(lives);
-  view.livesText = Label("Text", lives->transform(), "", {0, 0}, {220, 40}, 22);
+  view.livesText = HudLabel("Text", lives->transform(), "", {0, 0}, {220, 40}, 22);
 
   RectTransform* objective = ViewTemplate::Node("ObjectiveView", hud, {0, 250}, {600, 40});
   view.objectiveView = On<GenericHudSubView>(objective);
-  view.objectiveLabel = Label("Text", objective->transform(), "", {0, 0}, {600, 40}, 24);
+  view.objectiveLabel = HudLabel("Text", objective->transform(), "", {0, 0}, {600, 40}, 24);
 
   RectTransform* hp = ViewTemplate::Node("HpView", hud, {0, 310}, {420, 26});
   auto* hpView = On<HpView>(hp);
-  SpriteImage("Background", hp->transform(), "hud_bar_back", {0, 0}, {420, 26});
-  Image* bar = SpriteImage("Progress", hp->transform(), "hud_bar_fill", {0, 0}, {412, 18});
+  HudSpriteImage("Background", hp->transform(), "hud_bar_back", {0, 0}, {420, 26});
+  Image* bar = HudSpriteImage("Progress", hp->transform(), "hud_bar_fill", {0, 0}, {412, 18});
   bar->type = Image::Type::Filled;
   bar->fillMethod = Image::FillMethod::Horizontal;
   hpView->progressBar = bar;
@@ -193,8 +194,8 @@ void BuildEnhancements(GameplayView& view, Transform* hud) {
   menu->activeBg = HudSprite("hud_enhancement_active");
   menu->idleIcon = HudSprite("hud_enhancement_icon");
   menu->activeIcon = HudSprite("hud_enhancement_icon_active");
-  menu->icon = SpriteImage("Icon", menuButton->transform(), "hud_enhancement_icon", {0, 8}, {56, 56});
-  menu->amount = Label("Amount", menuButton->transform(), "0", {0, -34}, {80, 30}, 22);
+  menu->icon = HudSpriteImage("Icon", menuButton->transform(), "hud_enhancement_icon", {0, 8}, {56, 56});
+  menu->amount = HudLabel("Amount", menuButton->transform(), "0", {0, -34}, {80, 30}, 22);
   enhancements->amountText = menu->amount;
   enhancements->button = menu;
 
@@ -206,9 +207,9 @@ void BuildEnhancements(GameplayView& view, Transform* hud) {
     auto* enhancement = On<EnhancementButton>(b);
     Button* button = SpriteButton("Button", b->transform(), "hud_enhancement_idle", {0, 0}, {90, 90});
     enhancement->button = button;
-    enhancement->icon = SpriteImage("Icon", button->transform(), "hud_enhancement_icon", {0, 6}, {50, 50});
-    enhancement->amountText = Label("Amount", button->transform(), "", {26, -30}, {40, 26}, 18);
-    enhancement->cooldownText = Label("Cooldown", button->transform(), "", {0, 6}, {80, 40}, 28);
+    enhancement->icon = HudSpriteImage("Icon", button->transform(), "hud_enhancement_icon", {0, 6}, {50, 50});
+    enhancement->amountText = HudLabel("Amount", button->transform(), "", {26, -30}, {40, 26}, 18);
+    enhancement->cooldownText = HudLabel("Cooldown", button->transform(), "", {0, 6}, {80, 40}, 28);
     panel->buttons.emplace_back(enhancement);
   }
   panelNode->gameObject()->SetActive(false);
@@ -220,8 +221,8 @@ void BuildEnhancements(GameplayView& view, Transform* hud) {
     RectTransform* item = ViewTemplate::Node("Active" + std::to_string(k), activeNode->transform(),
                                              {static_cast<float>(k) * 64.0f, 0}, {56, 56});
     auto* view0 = On<ActiveEnhancementView>(item);
-    view0->icon = SpriteImage("Icon", item->transform(), "hud_enhancement_icon", {0, 0}, {48, 48});
-    Image* clock = SpriteImage("Clock", item->transform(), "hud_round_glow", {0, 0}, {56, 56});
+    view0->icon = HudSpriteImage("Icon", item->transform(), "hud_enhancement_icon", {0, 0}, {48, 48});
+    Image* clock = HudSpriteImage("Clock", item->transform(), "hud_round_glow", {0, 0}, {56, 56});
     clock->type = Image::Type::Filled;
     clock->fillMethod = Image::FillMethod::Radial360;
     view0->clockImage = clock;
@@ -243,11 +244,14 @@ void RegisterGameplayViewTemplate() {
         RectTransform* hudNode = ViewTemplate::Stretch("Hud", root.transform());
         view.hud = hudNode->gameObject()->AddComponent<CanvasGroup>();
         Transform* hud = hudNode->transform();
+        BuildMarkers(view, hud);
+        BuildToasts(view, hud);
         BuildStick(view, hud);
         BuildLever(view, hud);
         BuildWeapons(view, hud);
         BuildTopBar(view, hud);
         BuildEnhancements(view, hud);
+        BuildRadar(view, hud);
         // Over everything once the last life is gone: the dead camera takes no touches.
         Button* blocker = ViewTemplate::AddBackdrop("DeadCamInputBlocker", hud);
         blocker->transform()->SetAsLastSibling();

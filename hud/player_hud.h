@@ -1,12 +1,12 @@
 #pragma once
 // What the match controllers and the tutorial drive the HUD through. Every
 // getter returns its element as a sub-view, for showing, hiding or
-// spotlighting it. The target markers, radar, toasts, damage overlay and
-// missile warning join with their elements.
+// spotlighting it.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "hud/markers/target_screen.h"
 #include "hud/player_hud_sub_view.h"
 #include "platform/core/event.h"
 
@@ -35,12 +35,19 @@ class IPlayerHud {
   // Handled as a touch on the lever.
   virtual void SetLeverValue(float value) = 0;
 
+  // All five fields of the target screen's off-screen arrows.
+  virtual void SetOuterArrowConfig(const OuterArrowConfig& newConfig) = 0;
+
+  virtual PlayerHudSubView* TargetScreen() = 0;
+  virtual PlayerHudSubView* ToastManager() = 0;
   virtual PlayerHudSubView* ObjectiveView() = 0;
+  virtual PlayerHudSubView* DamageOverlay() = 0;
   virtual PlayerHudSubView* AnalogStickSystem() = 0;
   virtual PlayerHudSubView* FlareButton() = 0;
   virtual PlayerHudSubView* FadingText() = 0;
   virtual PlayerHudSubView* LeverSystem() = 0;
   virtual PlayerHudSubView* GyroSystem() = 0;
+  virtual PlayerHudSubView* RadarSystem() = 0;
   virtual PlayerHudSubView* MissileButtonView() = 0;
   virtual PlayerHudSubView* MissileSwitchButton() = 0;
   virtual PlayerHudSubView* HpView() = 0;
@@ -48,6 +55,7 @@ class IPlayerHud {
   virtual PlayerHudSubView* QuitButton() = 0;
   virtual PlayerHudSubView* LivesLabel() = 0;
   virtual PlayerHudSubView* EnhancementsMenuButton() = 0;
+  virtual PlayerHudSubView* MissileWarningView() = 0;
 };
 
 }  // namespace cv

@@ -21,6 +21,8 @@
 #include "hud/gameplay_view.h"
 #include "hud/gameplay_view_template.h"
 #include "hud/hud_bindings.h"
+#include "hud/markers/radar_system.h"
+#include "hud/markers/target_screen.h"
 #include "app/text/localization.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
@@ -364,6 +366,18 @@ TEST_F(AlbedoBakeTest, TopAndBottomOriginDevicesPlaceSlotZeroApartAndSampleAlike
   EXPECT_EQ(differing, 0);
 }
 
+// The HUD presented over the match scene, as the match screen presents it.
+std::shared_ptr<EmptyViewController<GameplayView>> PresentHudOverTheMatch() {
+  LocalizationService::Install(std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
+      {"basicControlSystem", "Basic controls"}, {"livesLeft", "{0} lives left"}}));
+  Framework::SetRootScene(SceneManager::GetActiveScene());
+  UiDriver::Events();
+  RegisterGameplayViewTemplate();
+  auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
+  hud->PresentImplementation(true);
+  return hud;
+}
+
 // The HUD presented over a match frame, bound to the own jet as the match
 // screen binds it; drawn at the reference 1280 x 720.
 TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
@@ -372,13 +386,7 @@ TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
   drawer->Resize(1280, 720);
   Screen::SetResolution(1280, 720);
   ASSERT_NE(Build(false), nullptr);
-  LocalizationService::Install(std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
-      {"basicControlSystem", "Basic controls"}, {"livesLeft", "{0} lives left"}}));
-  Framework::SetRootScene(SceneManager::GetActiveScene());
-  UiDriver::Events();
-  RegisterGameplayViewTemplate();
-  auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
-  hud->PresentImplementation(true);
+  auto hud = PresentHudOverTheMatch();
   GameplayView* view = hud->TView();
   ASSERT_NE(view, nullptr);
   view->Setup(PlayerHudJet::Of(controller->playerJet->gameObject()), nullptr, nullptr, "");
@@ -414,6 +422,66 @@ TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
   // No placeholder art anywhere: every HUD sprite is found.
   EXPECT_EQ(Count(p, 0, 0, 1280, 720, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; }), 0);
   UiDriver::Events().PointerUp(home);
+  hud.reset();
+  LocalizationService::Install(nullptr);
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// The HUD's markers and radar over a match frame: an enemy put ahead of the
+// own jet carries a marker, and the radar shows the jets and ships around.
+TEST_F(MatchViewTest, TheHudMarksAnEnemyAheadAndTheRadarPinsTheJetsAndShips) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  drawer->Resize(1280, 720);
+  Screen::SetResolution(1280, 720);
+  ASSERT_NE(Build(false), nullptr);
+  auto hud = PresentHudOverTheMatch();
+  GameplayView* view = hud->TView();
+  ASSERT_NE(view, nullptr);
+  GameObject* own = controller->playerJet->gameObject();
+  view->Setup(PlayerHudJet::Of(own), nullptr, nullptr, "MatchMap");
+  ASSERT_NE(view->targetScreen->mainCamera.Get(), nullptr) << "the jet camera's";
+  for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
+
+  // Jet 1 (a defender) just ahead of the own jet, flying the same way.
+  GameObject* enemy = controller->remoteJets[1]->gameObject();
+  const Transform* ownPose = own->transform();
+  enemy->transform()->SetPositionAndRotation(ownPose->position() + ownPose->forward() * 260.0f + Vector3(25, 12, 0),
+                                             ownPose->rotation());
+  for (int i = 0; i < 2; ++i) runtime->Step(1.0 / 30.0);
+
+  drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "hud_markers.png");
+
+  TargetScreen* screen = view->targetScreen.Get();
+  AimFollowUI* marker = nullptr;
+  for (const auto& m : screen->targetFollows)
+    if (m && m->gameObject()->activeSelf() && m->EnemyLabel->text() == "pilot-b") marker = m.Get();
+  ASSERT_NE(marker, nullptr) << "a marker over the enemy ahead";
+  const Vector3 at = marker->transform()->position();
+  EXPECT_GT(at.x, 320.0f);
+  EXPECT_LT(at.x, 960.0f);
+  // The marker's frame is drawn in white ink around that point.
+  const auto ink = Count(p, static_cast<int>(at.x) - 70, static_cast<int>(at.y) - 70, static_cast<int>(at.x) + 70,
+                         static_cast<int>(at.y) + 70, [](const Color32& c) { return c.r > 230 && c.g > 230 && c.b > 230; });
+  EXPECT_GT(ink, 40);
+
+  RadarSystem* radar = view->radarSystem.Get();
+  EXPECT_EQ(radar->entities.size(), 6u) << "four jets and two ships";
+  ASSERT_TRUE(radar->mapData.has_value());
+  // Red (enemy) pins inside the radar.
+  const Vector2 centre = HudBindings::ScreenCenter(radar->gameObject());
+  const int red = Count(p, static_cast<int>(centre.x) - 100, static_cast<int>(centre.y) - 100,
+                        static_cast<int>(centre.x) + 100, static_cast<int>(centre.y) + 100,
+                        [](const Color32& c) { return c.r > 200 && c.g < 120 && c.b < 120; });
+  EXPECT_GT(red, 10);
+  EXPECT_EQ(Count(p, 0, 0, 1280, 720, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; }), 0);
   hud.reset();
   LocalizationService::Install(nullptr);
 }

@@ -7,6 +7,8 @@
 #include "combat/convoy/ship.h"
 #include "combat/visuals/scene_effects.h"
 #include "combat/convoy/ship_sync.h"
+#include "combat/health/jet_health_system.h"
+#include "combat/jets/radar_entity.h"
 #include "combat/match/score_component.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
@@ -14,6 +16,23 @@
 #include "platform/text/format.h"
 
 namespace cv {
+
+namespace {
+// The radar's mark: `pins` + "_ally" / "_enemy" pictures (assets/sprites).
+RadarEntity* AddRadarEntity(GameObject& object, TeamComponent* team, const std::string& pins, bool directional,
+                            bool follow) {
+  auto* entity = object.AddComponent<RadarEntity>();
+  entity->teamComponent = team;
+  if (!team) entity->authoredTeam = Team::Defender;  // the convoy is the defenders'
+  entity->allySprite = Sprite::Create(pins + "_ally", 32, 32);
+  entity->enemySprite = Sprite::Create(pins + "_enemy", 32, 32);
+  entity->directional = directional;
+  entity->follow = follow;
+  entity->scale = directional ? 0.5f : 0.6f;
+  if (auto* health = object.GetComponent<JetHealthSystem>()) health->radarEntity = entity;
+  return entity;
+}
+}  // namespace
 
 DeviceMatchNetwork::DeviceMatchNetwork(ClientSettings settings)
     : client_(std::make_unique<Client>(settings)),
@@ -155,6 +174,8 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
     jetSpec.data = assets->CreateJetData(&entry, i, "MatchControllerClient");
     GameObject* jet = assets->factory->CreateJet(jetSpec);
     jet->AddComponent<ScoreComponent>();
+    // The own jet is the radar's arrow: its pin does not steer the zoom.
+    AddRadarEntity(*jet, jet->GetComponent<TeamComponent>(), "hud_pin_jet", true, i != own);
     controller->remoteJets.emplace_back(jet->GetComponent<JetSystemsController>());
   }
   if (own < jetCount) controller->playerJet = controller->remoteJets[static_cast<std::size_t>(own)];
@@ -165,6 +186,7 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
     remote->id = s;
     remote->ship = &ship;
     remote->router = router;
+    ship.radarEntity = AddRadarEntity(*ship.gameObject(), nullptr, "hud_pin_ship", false, true);
   });
   controller->spawnPointSystem = arena.spawnPoints;
   for (Ship* ship : arena.ships) controller->ships.emplace_back(ship);

@@ -70,6 +70,15 @@ class MatchAssets : public Component {
                                                  std::string_view source) const;
 };
 
+// The square the radar's map "MatchMap" covers: the whole arena, centred
+// on world (x, z) = (CenterX, CenterZ).
+struct ArenaMap {
+  static constexpr const char* Id = "MatchMap";
+  static constexpr float Size = 6000.0f;
+  static constexpr float CenterX = 200.0f;
+  static constexpr float CenterZ = 500.0f;
+};
+
 struct MatchArena {
   SpawnPointSystem* spawnPoints = nullptr;
   std::vector<Ship*> ships;

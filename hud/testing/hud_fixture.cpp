@@ -61,13 +61,13 @@ void HudTest::TearDown() {
   console.reset();
 }
 
-void HudTest::PresentHud(GameObject* ownJet) {
+void HudTest::PresentHud(GameObject* ownJet, Camera* camera, const std::string& mapTextureId) {
   auto hud = std::make_shared<EmptyViewController<GameplayView>>(Templates::Get<GameplayView>("GameplayView"));
   hud->PresentImplementation(true);
   controller = hud;
   view = hud->TView();
   ASSERT_NE(view, nullptr);
-  view->Setup(PlayerHudJet::Of(ownJet), consumables.get(), nullptr, "");
+  view->Setup(PlayerHudJet::Of(ownJet, camera), consumables.get(), nullptr, mapTextureId);
 }
 
 void HudTest::Frames(int count, double dt) {

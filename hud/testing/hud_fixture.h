@@ -27,8 +27,9 @@ class HudTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Presents the HUD and calls Setup on `jet` (none: no own jet).
-  void PresentHud(GameObject* jet);
+  // Presents the HUD and calls Setup on `jet` (none: no own jet), seen
+  // through `camera` (none: the jet's or the scene's main camera).
+  void PresentHud(GameObject* jet, Camera* camera = nullptr, const std::string& mapTextureId = "");
   void Frames(int count, double dt = kFrame);
   // A press and release at the node's centre through the event system.
   void Click(GameObject* node);

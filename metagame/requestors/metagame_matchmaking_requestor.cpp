@@ -45,16 +45,29 @@ void MetagameMatchmakingRequestor::FindMatch(RequestorSuccess success, Requestor
 
   SubscribeToFoundMatchRoute();
   SubscribeToFoundMatchTimeout();
+  const std::uint64_t find = ++findsSent_;
   Send<protos::Response>(
-      BackendRoutes::MatchmakingFindMatch, args, SucceedOnAnswer(success), failure,
-      [this] { UnsubscribeFromRoutes(); });
+      BackendRoutes::MatchmakingFindMatch, args,
+      [this, find, success](protos::Response) {
+        // A match pushed before this answer has ended the wait already.
+        if (find > waitEndedAt_) waiting_ = true;
+        Succeed(success);
+      },
+      failure,
+      [this, find] {
+        // Answers come in request order: a later find, or an earlier one
+        // still queued, keeps its routes.
+        if (find == findsSent_ && !waiting_) UnsubscribeFromRoutes();
+      });
 }
 
 void MetagameMatchmakingRequestor::CancelMatch(RequestorSuccess success, RequestorFailure failure) {
+  const std::uint64_t findsBefore = findsSent_;
   Send<protos::Response>(
       BackendRoutes::MatchmakingCancelMatchmaking, protos::Response{},
-      [this, success](protos::Response) {
-        UnsubscribeFromRoutes();
+      [this, success, findsBefore](protos::Response) {
+        // A find sent after this cancel queues the player again.
+        if (findsBefore == findsSent_) UnsubscribeFromRoutes();
         Succeed(success);
       },
       failure);
@@ -99,6 +112,8 @@ void MetagameMatchmakingRequestor::SubscribeToFoundMatchTimeout() {
 
 void MetagameMatchmakingRequestor::UnsubscribeFromRoutes() {
   foundSubscribed_ = errorSubscribed_ = false;
+  waiting_ = false;
+  waitEndedAt_ = findsSent_;
   if (!Client()) return;
   Client()->Unsubscribe(BackendRoutes::MatchmakingMatchFoundPush);
   Client()->Unsubscribe(BackendRoutes::MatchmakingMatchErrorPush);

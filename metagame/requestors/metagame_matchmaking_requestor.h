@@ -12,7 +12,9 @@
 //
 // The routes are taken before the request goes out, so a match found before
 // the find's answer still arrives, and each is held at most once, so a find
-// repeated while waiting cannot deliver one match twice.
+// repeated while waiting cannot deliver one match twice. Answers come in
+// request order, so a cancel's answer or a failed find's leaves alone the
+// routes of a find sent after it or still waiting.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +74,11 @@ class MetagameMatchmakingRequestor final : public IMetagameMatchmakingRequestor,
   std::shared_ptr<const IMetagameConsumablesCache> consumables_;
   bool foundSubscribed_ = false;
   bool errorSubscribed_ = false;
+  // Finds sent so far, how many had been sent when the routes were last
+  // dropped, and whether a find was answered and still waits for its push.
+  std::uint64_t findsSent_ = 0;
+  std::uint64_t waitEndedAt_ = 0;
+  bool waiting_ = false;
 };
 
 }  // namespace cv

@@ -187,6 +187,50 @@ TEST_F(MatchmakingRequestorTest, CancelDropsTheRoutesOnlyWhenItSucceeds) {
   EXPECT_EQ(found, std::vector<std::string>{"m1"});
 }
 
+// The answers come in the order the requests went out: a cancel's answer
+// or a failed find's must not drop the routes a later or still-waiting find
+// holds.
+TEST_F(MatchmakingRequestorTest, ACancelOrAFailedFindKeepsTheRoutesOfAnotherFind) {
+  auto requestor = MakeRequestor();
+  Find(*requestor);
+  // Cancel and queue again at once, before the cancel's answer.
+  server->On(kCancel, BackendReply::Hold());
+  bool cancelled = false;
+  requestor->CancelMatch([&] { cancelled = true; }, {});
+  ASSERT_TRUE(Pump([&] { return !server->Held().empty(); }));
+  bool queued = false;
+  requestor->FindMatch([&] { queued = true; }, {});
+  ASSERT_TRUE(server->Release(server->Held().front(), BackendReply::Answer("")));
+  ASSERT_TRUE(Pump([&] { return cancelled && queued; }));
+  server->Push(kFound, FoundPush("after-cancel"));
+  ASSERT_TRUE(Pump([&] { return !found.empty(); }));
+
+  // A repeated find that fails leaves the waiting one listening.
+  Find(*requestor);
+  server->On(kFind, BackendReply::Error("CV-MM-001", "queue closed"));
+  std::string code;
+  requestor->FindMatch({}, [&](const std::string& c, const MetagameMetadata&) { code = c; });
+  ASSERT_TRUE(Pump([&] { return !code.empty(); }));
+  server->Push(kFound, FoundPush("still-waiting"));
+  ASSERT_TRUE(Pump([&] { return found.size() == 2; }));
+
+  // A find whose match came before its answer waits no more: a failed
+  // find after it drops the routes.
+  server->On(kFind, BackendReply::Hold());
+  requestor->FindMatch({}, {});
+  ASSERT_TRUE(Pump([&] { return !server->Held().empty(); }));
+  server->Push(kFound, FoundPush("early"));
+  ASSERT_TRUE(Pump([&] { return found.size() == 3; }));
+  ASSERT_TRUE(server->Release(server->Held().front(), BackendReply::Answer("")));
+  server->On(kFind, BackendReply::Error("CV-MM-001", "queue closed"));
+  code.clear();
+  requestor->FindMatch({}, [&](const std::string& c, const MetagameMetadata&) { code = c; });
+  ASSERT_TRUE(Pump([&] { return !code.empty(); }));
+  server->Push(kFound, FoundPush("stray"));
+  Settle();
+  EXPECT_EQ(found, (std::vector<std::string>{"after-cancel", "still-waiting", "early"}));
+}
+
 TEST_F(MatchmakingRequestorTest, AMatchErrorFailsWithAnEmptyTextAndEndsTheWait) {
   auto requestor = MakeRequestor();
   Find(*requestor);

@@ -1,5 +1,6 @@
 #include "platform/tween/tween_shortcuts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -117,6 +118,26 @@ Tween DOScale(Transform* t, const Vector3& endValue, float duration) {
 
 Tween DOScale(Transform* t, float endValue, float duration) {
   return DOScale(t, Vector3(endValue, endValue, endValue), duration);
+}
+
+Tween DOPunchScale(Transform* t, const Vector3& punch, float duration, int vibrato, float elasticity) {
+  if (!t) return {};
+  auto start = std::make_shared<Vector3>();
+  const float swings = static_cast<float>(std::max(vibrato, 1));
+  const float back = std::clamp(elasticity, 0.0f, 1.0f);
+  Tween tween = DOTween::Make(
+      duration, [start, t] { *start = t->localScale(); },
+      [start, t, punch, swings, back](float p) {
+        // Half-waves of a sine whose height falls off linearly to 0 at the
+        // end, so the last frame lands on the start exactly.
+        const float wave = std::sin(3.14159265f * swings * p);
+        const float height = (1.0f - p) * (wave < 0.0f ? back : 1.0f);
+        t->SetLocalScale(*start + punch * (wave * height));
+      });
+  tween.SetEase(Ease::Linear);
+  tween.SetTarget(t);
+  DOTween::TrackTarget(tween, t);
+  return tween;
 }
 
 namespace {

@@ -32,6 +32,10 @@ Tween DOMoveY(Transform* t, float endValue, float duration);
 Tween DOLocalMove(Transform* t, const Vector3& endValue, float duration);
 Tween DOScale(Transform* t, const Vector3& endValue, float duration);
 Tween DOScale(Transform* t, float endValue, float duration);
+// Swings the scale out by `punch` and back to where it started: `vibrato`
+// swings, each out-and-back beyond the start shrunk by `elasticity` (0: no
+// swing back past the start, 1: as far back as out).
+Tween DOPunchScale(Transform* t, const Vector3& punch, float duration, int vibrato = 10, float elasticity = 1.0f);
 // Euler angles in degrees, the short way round.
 Tween DORotate(Transform* t, const Vector3& endEuler, float duration);
 Tween DOLocalRotate(Transform* t, const Vector3& endEuler, float duration);

@@ -1,0 +1,246 @@
+// The target screen and the alerts on the HUD of a combat test world's own
+// jet, seen through a camera at the jet on a manual clock: markers, edge
+// arrows, the lock ring, the missile warning and the jet icon's count-down.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/audio/audio_manager.h"
+#include "app/settings/settings.h"
+#include "combat/jets/targeting.h"
+#include "combat/weapons/missile_component.h"
+#include "hud/markers/alerts.h"
+#include "hud/testing/hud_fixture.h"
+#include "platform/audio/sound_engine.h"
+#include "platform/render/camera.h"
+#include "platform/tween/tween.h"
+
+namespace cv {
+namespace {
+
+class MarkersTest : public HudTest {
+ public:
+  void SetUp() override {
+    HudTest::SetUp();
+    Settings::SoundsOn = true;
+    SoundEngine::SetSink(sink);
+    GameObject* eye = GameObject::Create("MatchCamera");
+    camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 60.0f;
+  }
+  void TearDown() override {
+    SoundEngine::SetSink(nullptr);
+    HudTest::TearDown();
+  }
+
+  // A targetable of `team` with no name, health or flight state.
+  TargetableComponent* Target(const Vector3& at, Team team, std::int32_t id) {
+    GameObject* object = GameObject::Create("Target" + std::to_string(id));
+    object->transform()->SetPosition(at);
+    object->AddComponent<TeamComponent>()->team = team;
+    auto* targetable = object->AddComponent<TargetableComponent>();
+    targetable->id = id;
+    targetable->SetEnabled(false);  // joins the pool with its id
+    targetable->SetEnabled(true);
+    return targetable;
+  }
+  void Show(Camera* through = nullptr) {
+    PresentHud(jet, through ? through : camera);
+    screen = view->targetScreen.Get();
+    ASSERT_NE(screen, nullptr);
+  }
+  std::vector<AimOuterFollow*> ActiveArrows() const {
+    std::vector<AimOuterFollow*> out;
+    for (const auto& a : screen->outerTargetFollows)
+      if (a && a->gameObject()->activeInHierarchy()) out.push_back(a.Get());
+    return out;
+  }
+  // The warning's own events (the missile itself plays its loop).
+  std::vector<std::string> WarningSounds() const {
+    std::vector<std::string> out;
+    for (const auto& e : sink->Names())
+      if (e.find("ui_missile") != std::string::npos) out.push_back(e);
+    return out;
+  }
+  int Posted(const char* name) const {
+    int n = 0;
+    for (const auto& e : sink->Names()) n += e == name;
+    return n;
+  }
+
+  std::shared_ptr<RecordingSoundSink> sink = std::make_shared<RecordingSoundSink>();
+  Camera* camera = nullptr;
+  TargetScreen* screen = nullptr;
+};
+
+TEST_F(MarkersTest, ATargetBehindKeepsAnInactiveMarkerAndGetsAnArrowOnTheMirroredSide) {
+  // The jet and the camera at the origin, both looking along +z; the target
+  // behind and to the right.
+  Target({300, 0, -1000}, Team::Defender, 50);
+  Show();
+  Frames(1);
+  ASSERT_EQ(screen->targetFollows.size(), 1u);  // the own jet has none
+  EXPECT_FALSE(screen->targetFollows[0]->gameObject()->activeSelf());
+  const auto arrows = ActiveArrows();
+  ASSERT_EQ(arrows.size(), 1u);
+  const Vector2 at = arrows[0]->Rect()->anchoredPosition();
+  EXPECT_GT(at.x, 0.0f) << "points the way to turn: right";
+  EXPECT_NEAR(at.magnitude(), screen->currentOuterArrowConfig.DistanceFromCenter, 0.5f);
+}
+
+TEST_F(MarkersTest, ArrowsSkipTargetsNearTheNoseAndOnScreenUnlessAsked) {
+  struct Case {
+    const char* what;
+    Vector3 target;
+    float cameraYaw;
+    float angleFromPlayer;
+    bool showInSight;
+    std::size_t arrows;
+  };
+  // 20 degrees off the jet's nose (+z); a camera looking along +x has it off screen.
+  const Vector3 offNose{std::sin(20.0f * 3.14159265f / 180.0f) * 1000.0f, 0,
+                        std::cos(20.0f * 3.14159265f / 180.0f) * 1000.0f};
+  const Case cases[] = {
+      {"20 degrees off the nose, within 30", offNose, 90.0f, 30.0f, false, 0},
+      {"20 degrees off the nose, beyond 10", offNose, 90.0f, 10.0f, false, 1},
+      {"ahead on screen", {0, 0, 1000}, 0.0f, 0.0f, false, 0},
+      {"ahead on screen, targets in sight shown", {0, 0, 1000}, 0.0f, 0.0f, true, 1},
+  };
+  TargetableComponent* target = Target({0, 0, 1000}, Team::Defender, 50);
+  Show();
+  for (const Case& c : cases) {
+    target->transform()->SetPosition(c.target);
+    camera->transform()->SetRotation(Quaternion::Euler(0, c.cameraYaw, 0));
+    OuterArrowConfig config = screen->defaultOuterArrowConfig;
+    config.TargetAngleFromPlayer = c.angleFromPlayer;
+    config.ShowTargetsInSight = c.showInSight;
+    view->SetOuterArrowConfig(config);
+    Frames(1);
+    EXPECT_EQ(screen->IsVisible(c.target), c.cameraYaw == 0.0f) << c.what;
+    EXPECT_EQ(ActiveArrows().size(), c.arrows) << c.what;
+  }
+}
+
+TEST_F(MarkersTest, AFinishedLockPlaysTheSoundAndThePunchOnceAndAgainAfterRegainingTheTarget) {
+  TargetableComponent* enemy = Target({0, 0, 800}, Team::Defender, 50);
+  Show();
+  auto* lock = jet->GetComponent<TargetComponent>();
+  RectTransform* ring = screen->aimChargeContainer.Get();
+
+  lock->SetCurrentTarget(enemy);
+  lock->timeLocking = 0.0f;
+  Frames(1);
+  EXPECT_TRUE(ring->gameObject()->activeSelf());
+  EXPECT_EQ(screen->aimCharge->color(), screen->ChargingColor);
+  EXPECT_EQ(Posted(AudioManager::SfxLockOn), 0);
+
+  lock->timeLocking = 60.0f;
+  Frames(1);
+  EXPECT_EQ(screen->aimCharge->color(), screen->ChargedColor);
+  EXPECT_EQ(Posted(AudioManager::SfxLockOn), 1);
+  EXPECT_TRUE(DOTween::IsTweening(ring->transform()));
+  Frames(2);
+  EXPECT_NEAR(ring->localScale().x, 1.0f, 1e-4f) << "the punch ends where it started";
+  Frames(4);
+  EXPECT_EQ(Posted(AudioManager::SfxLockOn), 1);
+
+  lock->SetCurrentTarget(nullptr);
+  Frames(1);
+  EXPECT_FALSE(ring->gameObject()->activeSelf());
+  lock->SetCurrentTarget(enemy);
+  lock->timeLocking = 60.0f;
+  Frames(1);
+  EXPECT_EQ(Posted(AudioManager::SfxLockOn), 2);
+}
+
+TEST_F(MarkersTest, ATargetWithoutANameReadsAllyOrEnemy) {
+  Target({-100, 0, 900}, Team::Attacker, 50);  // the own jet's side
+  Target({100, 0, 900}, Team::Defender, 51);
+  Show();
+  Frames(1);
+  ASSERT_EQ(screen->targetFollows.size(), 2u);
+  EXPECT_EQ(screen->targetFollows[0]->EnemyLabel->text(), "Ally");
+  EXPECT_EQ(screen->targetFollows[1]->EnemyLabel->text(), "Enemy");
+  EXPECT_TRUE(screen->targetFollows[1]->gameObject()->activeSelf());
+}
+
+TEST_F(MarkersTest, TheMissileWarningAtFar1500) {
+  Show();
+  MissileWarningView* warning = view->missileWarningView.Get();
+  ASSERT_NE(warning, nullptr);
+  ASSERT_FLOAT_EQ(warning->missileAlertMaxDistance, 1500.0f);
+  auto* own = jet->GetComponent<TargetableComponent>();
+  auto missileAt = [&](float distance) {
+    GameObject* m = GameObject::Create("Missile");
+    m->transform()->SetPosition(own->Position() + Vector3(0, 0, distance));
+    auto* missile = m->AddComponent<MissileComponent>();
+    missile->SetTarget(own);
+    return missile;
+  };
+  struct Step {
+    const char* what;
+    float distance;  // < 0: the missile is gone
+    const char* text;
+    bool close;      // the close colours
+    std::vector<std::string> sounds;
+  };
+  const Step steps[] = {
+      {"beyond the alert distance", 1600, "1600m", false, {}},
+      {"within it", 1000, "1000m", false, {AudioManager::SfxMissileFar}},
+      {"within the flares' reach", 200, "200m", true,
+       {AudioManager::StopSfxMissileFar, AudioManager::SfxMissileClose}},
+      {"gone", -1, nullptr, false, {AudioManager::StopSfxMissileClose}},
+      {"the next one", 1000, "1000m", false, {AudioManager::SfxMissileFar}},
+  };
+  MissileComponent* missile = nullptr;
+  for (const Step& s : steps) {
+    sink->Clear();
+    if (s.distance < 0) {
+      missile->SetTarget(nullptr);
+      missile = nullptr;
+    } else if (!missile) {
+      missile = missileAt(s.distance);
+    } else {
+      missile->transform()->SetPosition(own->Position() + Vector3(0, 0, s.distance));
+    }
+    Frames(1);
+    EXPECT_EQ(WarningSounds(), s.sounds) << s.what;
+    if (!s.text) {
+      EXPECT_FALSE(warning->bg->gameObject()->activeSelf()) << s.what;
+      continue;
+    }
+    EXPECT_TRUE(warning->bg->gameObject()->activeSelf()) << s.what;
+    EXPECT_EQ(warning->missileDistanceText->text(), s.text) << s.what;
+    EXPECT_EQ(warning->missileIcon->color(), s.close ? warning->colorClose : warning->colorFar) << s.what;
+  }
+}
+
+TEST_F(MarkersTest, TheJetIconCountsDownInWholeSecondsRoundedUpFromAHundredth) {
+  GameObject* node = GameObject::Create("JetIcon");
+  auto* icon = node->AddComponent<PlayerJetIcon>();
+  icon->jetCanvasGroup = node->AddComponent<CanvasGroup>();
+  icon->timerLabel = GameObject::Create("Timer", node->transform())->AddComponent<Text>();
+  Frames(1);
+  EXPECT_FLOAT_EQ(icon->jetCanvasGroup->alpha(), 1.0f);
+  struct Case {
+    float remaining;
+    const char* label;
+  };
+  const Case cases[] = {{2.02f, "3"}, {2.0f, "2"}, {1.02f, "2"}, {1.0f, "1"}, {0.02f, "1"}, {0.005f, "0"}};
+  for (const Case& c : cases) {
+    icon->SetCountdown(c.remaining + static_cast<float>(kFrame));
+    Frames(1);
+    EXPECT_EQ(icon->timerLabel->text(), std::string(c.label) + "<size=60>s</size>") << c.remaining;
+    EXPECT_FLOAT_EQ(icon->jetCanvasGroup->alpha(), 0.2f);
+    EXPECT_TRUE(icon->timerLabel->gameObject()->activeSelf());
+  }
+  Frames(1);  // below zero: lit again
+  EXPECT_FALSE(icon->onTimer);
+  EXPECT_FLOAT_EQ(icon->jetCanvasGroup->alpha(), 1.0f);
+  EXPECT_FALSE(icon->timerLabel->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace cv

@@ -3,15 +3,26 @@
 #include "app/factory/screen_makers.h"
 #include "app/factory/view_controller_factory.h"
 #include "hud/gameplay_view_template.h"
+#include "hud/hud_consumables.h"
+#include "hud/screens/match_screen_templates.h"
+#include "hud/screens/match_view_controller.h"
+#include "hud/screens/score_table_template.h"
 #include "hud/screens/ship_progression_view.h"
+#include "platform/scene/templates.h"
 
 namespace cv {
 
 void RegisterMatchScreens(ScreenMakers& makers) {
-  // The match screen's controller fills makers.Gameplay; until then the
-  // factory's stand-in presents this template.
   RegisterGameplayViewTemplate();
+  RegisterScoreTableViewTemplate();
+  RegisterMatchScreenTemplates();
   RegisterShipProgressionViewTemplate();
+  makers.Gameplay = [](ViewControllerFactory& factory) -> std::shared_ptr<ViewController> {
+    const auto* view = factory.Template<GameplayView>("CreateGameplayViewController", "GameplayView");
+    if (!view) return nullptr;
+    return std::make_shared<MatchViewController>(
+        view, factory, std::make_shared<ConsumableCatalogueLookup>(factory.catalogues().consumables));
+  };
   makers.ShipProgression = [](ViewControllerFactory& factory) -> std::shared_ptr<ViewController> {
     const auto* view =
         factory.Template<ShipProgressionView>("CreateShipProgressionViewController", "ShipProgressionView");

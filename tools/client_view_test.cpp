@@ -36,6 +36,8 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
+#include "hud/screens/match_view_controller.h"
+#include "tools/match_screen_session.h"
 #include "tools/match_view.h"
 
 namespace cv {
@@ -147,7 +149,7 @@ class MatchViewTest : public ::testing::Test {
     NetTime::Reset();
     Logger::Install(nullptr);
   }
-  Camera* Build(bool playerFlies) {
+  Camera* Build() {
     matchData.matchType = MatchType::Offline;
     matchData.matchInfo = Roster();
     DeviceMatchSceneOptions options;
@@ -159,7 +161,7 @@ class MatchViewTest : public ::testing::Test {
     if (!controller) return nullptr;
     controller->matchOfflineStartDelay = 0;
     controller->Initialize(&views, {"a", "PT"});
-    return MatchView::Dress(*controller, matchData.matchInfo, playerFlies);
+    return MatchView::Dress(*controller, matchData.matchInfo);
   }
 
   std::int64_t now = 1'000'000;
@@ -173,7 +175,7 @@ class MatchViewTest : public ::testing::Test {
 TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
   auto& drawer = Drawer();
   ASSERT_NE(drawer, nullptr);
-  Camera* camera = Build(false);
+  Camera* camera = Build();
   ASSERT_NE(camera, nullptr);
   for (int i = 0; i < 30; ++i) runtime->Step(1.0 / 30.0);
 
@@ -196,7 +198,7 @@ TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
 TEST_F(MatchViewTest, AKillAheadOfTheCameraShowsTheExplosionAndTheWreck) {
   auto& drawer = Drawer();
   ASSERT_NE(drawer, nullptr);
-  ASSERT_NE(Build(false), nullptr);
+  ASSERT_NE(Build(), nullptr);
   for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
   // An enemy 150 units ahead of the own jet is shot down.
   JetSystemsController* own = controller->playerJet.Get();
@@ -218,36 +220,6 @@ TEST_F(MatchViewTest, AKillAheadOfTheCameraShowsTheExplosionAndTheWreck) {
   // Fire: orange, bright and far from the sky's and the sea's blue, round the middle.
   const int fire = Count(p, 160, 60, 480, 300, [](const Color32& c) { return c.r > 180 && c.g > 70 && c.b < 110 && c.r > c.g; });
   EXPECT_GT(fire, 300);
-}
-
-TEST_F(MatchViewTest, KeysAndAGamepadFlyTheOwnJet) {
-  ASSERT_NE(Build(true), nullptr);
-  auto* input = controller->playerJet->GetComponent<InputComponent>();
-  ASSERT_NE(input, nullptr);
-  runtime->Step(1.0 / 30.0);
-  EXPECT_FALSE(input->buffer.steerActive);
-
-  Input::BeginFrame();
-  Input::SetKey(KeyCode::UpArrow, true);
-  Input::SetKey(KeyCode::D, true);
-  Input::SetKey(KeyCode::Space, true);
-  runtime->Step(1.0 / 30.0);
-  EXPECT_TRUE(input->buffer.steerActive);
-  EXPECT_EQ(input->buffer.steerDirection, Vector2(1, 1));
-  EXPECT_TRUE(input->buffer.shooting);
-  EXPECT_EQ(input->buffer.inputScheme, InputScheme::Basic);
-
-  // A gamepad alone: half left on the stick, the right trigger opens the throttle.
-  Input::Reset();
-  Input::SetGamepadConnected(true);
-  Input::SetGamepadAxis(GamepadAxis::LeftX, -0.5f);
-  Input::SetGamepadAxis(GamepadAxis::RightTrigger, 1.0f);
-  const float before = input->buffer.propulsion;
-  for (int i = 0; i < 10; ++i) runtime->Step(1.0 / 30.0);
-  EXPECT_EQ(input->buffer.steerDirection, Vector2(-0.5f, 0));
-  EXPECT_FALSE(input->buffer.shooting);
-  EXPECT_GT(input->buffer.propulsion, before + 0.1f);
-  EXPECT_LE(input->buffer.propulsion, 1.0f);
 }
 
 // The albedo bake on the software renderer, its pixels read back. Rows from
@@ -385,7 +357,7 @@ TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
   ASSERT_NE(drawer, nullptr);
   drawer->Resize(1280, 720);
   Screen::SetResolution(1280, 720);
-  ASSERT_NE(Build(false), nullptr);
+  ASSERT_NE(Build(), nullptr);
   auto hud = PresentHudOverTheMatch();
   GameplayView* view = hud->TView();
   ASSERT_NE(view, nullptr);
@@ -426,6 +398,84 @@ TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
   LocalizationService::Install(nullptr);
 }
 
+// The match screen over a practice match: the countdown, then the HUD with
+// a kill-feed line, then the end screen; drawn at the reference 1280 x 720.
+TEST(MatchScreenPictureTest, TheMatchScreenAndTheEndScreenAreDrawn) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  drawer->Resize(1280, 720);
+  Screen::SetResolution(1280, 720);
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  std::int64_t now = 1'000'000;
+  NetTime::Reset();
+  NetTime::SetUnixTimeSource([&now] { return now; });
+  {
+    Runtime runtime;
+    Physics physics;
+    MatchData matchData;
+    matchData.matchType = MatchType::Offline;
+    matchData.matchInfo = Roster();
+    matchData.teamSize = 2;
+    MatchScreenSession session(matchData, {"a"});
+    session.Prepare();
+    MatchControllerClient* controller = nullptr;
+    SceneManager::RegisterScene("PictureMatch", [&](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, "a", DeviceMatchSceneOptions{});
+    });
+    SceneManager::LoadScene("PictureMatch", LoadSceneMode::Additive);
+    ASSERT_NE(controller, nullptr);
+    MatchView::Dress(*controller, matchData.matchInfo);
+    ASSERT_TRUE(session.Present());
+    MatchViewController* screen = session.Screen();
+    for (int i = 0; i < 10; ++i) runtime.Step(1.0 / 30.0);
+    EXPECT_TRUE(screen->Timer()->text->gameObject()->activeInHierarchy());
+    drawer->Draw();
+    draw::SaveUnderBuild(drawer->Capture(), "match_countdown.png");
+
+    now += 4000;
+    for (int i = 0; i < 10; ++i) runtime.Step(1.0 / 30.0);
+    ASSERT_EQ(controller->Status(), MatchStatus::Ongoing);
+    screen->AppendKillLog({"pilot-a", Team::Attacker}, {"pilot-b", Team::Defender}, DamageType::Missile);
+    for (int i = 0; i < 30; ++i) runtime.Step(1.0 / 30.0);
+    drawer->Draw();
+    const Picture match = drawer->Capture();
+    draw::SaveUnderBuild(match, "match_screen.png");
+    // The kill feed's line has ink at the top right, the HUD is up, and no
+    // placeholder art is drawn.
+    ASSERT_EQ(screen->DeathLog()->Lines().size(), 1u);
+    const Vector3 line = screen->DeathLog()->Lines()[0]->targetText->transform()->position();
+    auto light = [](const Color32& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    auto ally = [](const Color32& c) { return c.b > 200 && c.r < 150; };
+    const Vector3 agent = screen->DeathLog()->Lines()[0]->agentText->transform()->position();
+    EXPECT_GT(Count(match, static_cast<int>(agent.x) - 80, static_cast<int>(agent.y) - 15, static_cast<int>(agent.x) + 80,
+                    static_cast<int>(agent.y) + 15, ally),
+              20);
+    EXPECT_GT(line.x, 800.0f);
+    EXPECT_TRUE(screen->TView()->hud->gameObject()->activeInHierarchy());
+    EXPECT_EQ(Count(match, 0, 0, 1280, 720, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; }), 0);
+
+    screen->OnMatchEnded(Team::Attacker, protos::EndMatchPlayerInfo{});
+    for (int i = 0; i < 20; ++i) runtime.Step(1.0 / 30.0);
+    drawer->Draw();
+    const Picture end = drawer->Capture();
+    draw::SaveUnderBuild(end, "match_end_screen.png");
+    MatchEndView* view = screen->MatchEnd();
+    EXPECT_TRUE(view->victoryHeader->activeInHierarchy());
+    const Vector2 header = HudBindings::ScreenCenter(view->victoryHeader.Get());
+    EXPECT_GT(Count(end, static_cast<int>(header.x) - 200, static_cast<int>(header.y) - 40, static_cast<int>(header.x) + 200,
+                    static_cast<int>(header.y) + 40, [](const Color32& c) { return c.r > 200 && c.g > 170 && c.b < 120; }),
+              2000);
+    // The HUD is gone; Continue can be pressed over the final scoreboard.
+    EXPECT_FALSE(screen->TView()->hud->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(UiDriver::IsHittable(view->continueButton->gameObject()));
+  }
+  Templates::UnregisterAll();
+  LocalizationService::Install(nullptr);
+  NetTime::SetUnixTimeSource(nullptr);
+  NetTime::Reset();
+  Logger::Install(nullptr);
+}
+
 }  // namespace
 }  // namespace cv
 
@@ -439,7 +489,7 @@ TEST_F(MatchViewTest, TheHudMarksAnEnemyAheadAndTheRadarPinsTheJetsAndShips) {
   ASSERT_NE(drawer, nullptr);
   drawer->Resize(1280, 720);
   Screen::SetResolution(1280, 720);
-  ASSERT_NE(Build(false), nullptr);
+  ASSERT_NE(Build(), nullptr);
   auto hud = PresentHudOverTheMatch();
   GameplayView* view = hud->TView();
   ASSERT_NE(view, nullptr);

@@ -9,6 +9,7 @@
 //
 // Without --headless it draws the match: in a window, flown by the player,
 // or offscreen into the picture --screenshot names.
+//   corvantis-client --practice [--player ID] [--eta S] [--screenshot FILE.png [--frames N]]
 //   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
 //   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR]
 //   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR] --find-match
@@ -22,6 +23,13 @@
 // backend's match-found push brings (its host, port, id and roster), tuned
 // by the configuration document loaded at login; it prints "LOGIN" and
 // "MATCHMAKING" lines first.
+//
+// Drawn (no --headless) or with --screen, the device shows the match screen
+// (countdown, HUD, kill feed, respawn and end screens), flown through the
+// HUD's key, mouse and gamepad bindings; --scripted-keys presses the keys
+// itself and Continue on the end screen. Continue leaves for the hangar,
+// which ends the program after a CACHES line: the player's caches as the
+// match left them. --practice plays offline against computer pilots.
 //
 // --roster is the serialised GetMatchInfoResponse the matchmaker's push would
 // bring (the roster and its configuration documents). --write-backend makes
@@ -54,6 +62,8 @@
 #include "platform/text/format.h"
 #include "tools/headless_login.h"
 #include "tools/headless_match.h"
+#include "hud/screens/match_view_controller.h"
+#include "tools/match_screen_session.h"
 #include "tools/match_view.h"
 
 namespace {
@@ -208,6 +218,8 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     Client::DebugSettings.simulatedPacketLossChance = static_cast<std::uint32_t>(std::atoi(args["--loss"].c_str()));
   }
 
+  const bool scriptedKeys = args.count("--scripted-keys") > 0;
+  const bool withScreen = !drawing.headless || args.count("--screen") > 0 || scriptedKeys;
   PrintingViews views;
   int code = 1;
   {
@@ -217,16 +229,32 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     Application::SetTargetFrameRate(60);
     Application::SetVSyncCount(0);
 
+    std::unique_ptr<MatchScreenSession> session;
+    if (withScreen) {
+      MatchScreenSession::Options screenOptions;
+      screenOptions.playerId = playerId;
+      screenOptions.config = config;
+      screenOptions.onHangar = [](const InMemoryCacheCollection& caches) {
+        Print(Format("CACHES xp={0} soft={1} hard={2} wins={3} losses={4} energy={5}", caches.Player->XP(),
+                     caches.Player->SoftCurrency(), caches.Player->HardCurrency(), caches.Player->Wins(),
+                     caches.Player->Losses(), caches.Energy->Charges()));
+      };
+      session = std::make_unique<MatchScreenSession>(matchData, std::move(screenOptions));
+      session->Prepare();
+    }
     DeviceMatchSceneOptions options;
-    // In a window the player flies; headless and for pictures the computer does.
-    options.computerPilotsOwnJet = !drawing.drawsToWindow();
+    // In a window the player flies (or the scripted keys do); headless and
+    // for pictures the computer does.
+    options.computerPilotsOwnJet = !drawing.drawsToWindow() && !scriptedKeys;
     // The same documents the server loads, so that both tune the match alike.
     options.config = config;
     MatchControllerClient* controller = nullptr;
     SceneManager::RegisterScene("MatchScene", [&](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, playerId, options);
     });
-    if (!SceneManager::LoadScene("MatchScene") || !controller) return 1;
+    if (!SceneManager::LoadScene("MatchScene", withScreen ? LoadSceneMode::Additive : LoadSceneMode::Single) ||
+        !controller)
+      return 1;
     auto* network = controller->GetComponent<DeviceMatchNetwork>();
     auto* probe = controller->gameObject()->AddComponent<ClientProbe>();
     probe->controller = controller;
@@ -245,25 +273,43 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
       const auto& players = matchData.matchInfo.players();
       for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->remoteJets.size()); ++i)
         Print(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), controller->GetJet(i)));
-      Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2}", result.haswon() ? "true" : "false", result.xpgain(),
-                   result.softcurrencygain()));
-      probe->End();
+      Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2} hardCurrency={3}", result.haswon() ? "true" : "false",
+                   result.xpgain(), result.softcurrencygain(), result.hardcurrencygain()));
+      // With the screen the player leaves through Continue.
+      if (!withScreen) probe->End();
     });
     controller->OnLootboxReceived.Add([](const std::string& id, const std::string& quality) {
       Print(Format("LOOTBOX {0} {1}", id, quality));
     });
-    controller->OnDisconnected.Add([&ended] {
+    const bool window = drawing.drawsToWindow();
+    controller->OnDisconnected.Add([&ended, window] {
       Print("DISCONNECTED");
-      if (!ended) Application::Quit(1);
+      // In a window the screen's popup leads back to the hangar.
+      if (!ended && !window) Application::Quit(1);
     });
+    // The match screen starts the device match itself; the HUD's template
+    // carries its key, mouse and gamepad bindings.
+    bool started = true;
+    auto start = [&] {
+      if (!session) {
+        controller->Initialize(&views, {playerId, "", "Automatic"});
+        return;
+      }
+      MatchView::Dress(*controller, matchData.matchInfo);
+      started = session->Present();
+      GameObject* desk = GameObject::Create("Desk");
+      desk->AddComponent<ScreenProbe>()->session = session.get();
+      if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
+      if (!started) Application::Quit(1);
+    };
     if (drawing.headless) {
-      controller->Initialize(&views, {playerId, "", "Automatic"});
-      code = runtime.Run();
+      start();
+      code = started ? runtime.Run() : 1;
     } else {
       // Set up once the drawing device exists: the jets' paint is baked on it.
       auto ready = [&] {
-        MatchView::Dress(*controller, matchData.matchInfo, drawing.drawsToWindow());
-        controller->Initialize(&views, {playerId, "", "Automatic"});
+        if (!session) MatchView::Dress(*controller, matchData.matchInfo);
+        start();
       };
       code = drawing.drawsToWindow() ? draw::RunWindowed(runtime, drawing, "Corvantis", ready)
                                      : draw::RunOffscreen(runtime, drawing, ready);
@@ -296,24 +342,45 @@ int main(int argc, char** argv) {
     if (outcome.exitCode != 0) return outcome.exitCode;
     return PlayMatch(found.matchData, found.playerId, found.config, drawing, args);
   }
-  for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
-    if (!args.count(required)) {
-      std::fprintf(stderr, "corvantis-client: %s is required\n", required);
-      return 2;
-    }
+  const bool practice = args.count("--practice") > 0;
+  if (practice) {
+    if (!args.count("--player")) args["--player"] = "p1";
+    if (!args.count("--match")) args["--match"] = args["--player"];
+  } else {
+    for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
+      if (!args.count(required)) {
+        std::fprintf(stderr, "corvantis-client: %s is required\n", required);
+        return 2;
+      }
+  }
 
   Logger::Install(std::make_shared<ConsoleLogger>());
   MatchData matchData;
-  matchData.matchType = MatchType::Online;
+  matchData.matchType = practice ? MatchType::Offline : MatchType::Online;
   matchData.host = args["--host"];
-  matchData.port = std::atoi(args["--port"].c_str());
+  matchData.port = args.count("--port") ? std::atoi(args["--port"].c_str()) : 0;
   matchData.matchId = args["--match"];
-  std::ifstream rosterFile(args["--roster"], std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
   protos::GetMatchInfoResponse roster;
-  if (!rosterFile || !roster.ParseFromString(bytes)) {
-    std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
-    return 2;
+  if (practice && !args.count("--roster")) {
+    // The embedded backend's seats for this player, the others computer-flown.
+    protos::GetMatchInfoArgs request;
+    request.set_matchid(args["--match"]);
+    roster.ParseFromString(EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", request.SerializeAsString()));
+    for (auto& player : *roster.mutable_matchinfo()->mutable_players())
+      if (player.aircraftid().empty()) player.set_aircraftid("aircraft_a");
+  } else {
+    std::ifstream rosterFile(args["--roster"], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
+    if (!rosterFile || !roster.ParseFromString(bytes)) {
+      std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
+      return 2;
+    }
+  }
+  if (practice && args.count("--eta")) {
+    Json config = Json::parse(roster.config(), nullptr, false);
+    if (!config.is_object()) config = Json::object();
+    config["Convoys"] = {{"StartingEta", std::atof(args.at("--eta").c_str())}};
+    roster.set_config(config.dump());
   }
   matchData.matchInfo = roster.matchinfo();
   const std::string playerId = args["--player"];

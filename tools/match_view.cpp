@@ -9,7 +9,6 @@
 #include "combat/match/device_match_scene.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "platform/draw/stand_in_art.h"
-#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
@@ -20,40 +19,6 @@ namespace cv {
 
 using draw::StandInArt;
 
-void PlayerControls::Update() {
-  InputComponent* in = input.Get();
-  if (!in) return;
-  auto axis = [](KeyCode minus1, KeyCode minus2, KeyCode plus1, KeyCode plus2) {
-    return (Input::GetKey(plus1) || Input::GetKey(plus2) ? 1.0f : 0.0f) - (Input::GetKey(minus1) || Input::GetKey(minus2) ? 1.0f : 0.0f);
-  };
-  Vector2 steer{axis(KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D),
-                axis(KeyCode::DownArrow, KeyCode::S, KeyCode::UpArrow, KeyCode::W)};
-  steer = steer + Vector2{Input::GetGamepadAxis(GamepadAxis::LeftX), Input::GetGamepadAxis(GamepadAxis::LeftY)};
-  if (Input::GetMouseButton(1) && Screen::width() > 0 && Screen::height() > 0) {
-    const Vector2 m = Input::mousePosition();
-    const float half = 0.5f * static_cast<float>(std::min(Screen::width(), Screen::height()));
-    steer = steer + Vector2{(m.x - 0.5f * static_cast<float>(Screen::width())) / half,
-                            (m.y - 0.5f * static_cast<float>(Screen::height())) / half};
-  }
-  steer = {std::clamp(steer.x, -1.0f, 1.0f), std::clamp(steer.y, -1.0f, 1.0f)};
-
-  const float up = (Input::GetKey(KeyCode::LeftShift) ? 1.0f : 0.0f) + Input::GetGamepadAxis(GamepadAxis::RightTrigger);
-  const float down = (Input::GetKey(KeyCode::LeftControl) ? 1.0f : 0.0f) + Input::GetGamepadAxis(GamepadAxis::LeftTrigger);
-  throttle = std::clamp(throttle + (up - down) * kThrottleRate * Time::unscaledDeltaTime(), 0.0f, 1.0f);
-
-  InputComponent::Snapshot& b = in->buffer;
-  b.inputScheme = InputScheme::Basic;
-  b.steerDirection = steer;
-  b.steerActive = steer.magnitude() > 0.05f;
-  b.propulsion = throttle;
-  b.shooting = Input::GetKey(KeyCode::Space) || Input::GetMouseButton(0) || Input::GetGamepadButton(GamepadButton::South);
-  b.braking = Input::GetKey(KeyCode::B) || Input::GetGamepadButton(GamepadButton::East);
-  if (Input::GetKeyDown(KeyCode::Q)) in->UseFlare();
-  const bool north = Input::GetGamepadButton(GamepadButton::North);
-  if (north && !northHeld_) in->UseFlare();
-  northHeld_ = north;
-}
-
 namespace {
 
 Color TeamColour(Team team, bool own) {
@@ -63,7 +28,7 @@ Color TeamColour(Team team, bool own) {
 
 }  // namespace
 
-Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchInfo& roster, bool playerFlies) {
+Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchInfo& roster) {
   Scene* scene = controller.gameObject()->scene();
   auto add = [&](const char* name) { return scene ? scene->CreateGameObject(name) : GameObject::Create(name); };
 
@@ -114,10 +79,7 @@ Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchI
   for (const auto& ship : controller.ships)
     if (Ship* s = ship.Get()) StandInArt::AddModel("StandInHull", s->transform(), shipMesh, shipMaterial);
 
-  Camera* camera = assets ? assets->matchCamera.Get() : nullptr;
-  if (JetSystemsController* own = controller.playerJet.Get())
-    if (playerFlies) own->gameObject()->AddComponent<PlayerControls>()->input = own->GetComponent<InputComponent>();
-  return camera;
+  return assets ? assets->matchCamera.Get() : nullptr;
 }
 
 }  // namespace cv

@@ -63,4 +63,23 @@ void MatchAnalytics::MatchResults(const std::string& interactionId, const Result
   Send("MatchResults", p);
 }
 
+void MatchAnalytics::RankUp(const std::string& rankId, std::int64_t playerScore, std::int32_t totalBattles) {
+  Send("PlayerRankUp", {{"RankId", rankId},
+                        {"PlayerScore", Format("{0}", playerScore)},
+                        {"TotalBattles", Format("{0}", totalBattles)}});
+}
+
+void MatchAnalytics::InstantRespawn(const std::string& interactionId, std::int64_t price, const std::string& currency,
+                                    std::int64_t playerCurrencyBeforePurchase, std::int32_t matchTimeLeftSeconds) {
+  Send("InstantRespawn", {{"InteractionId", interactionId},
+                          {"Price", Format("{0}", price)},
+                          {"Currency", currency},
+                          {"PlayerCurrencyBeforePurchase", Format("{0}", playerCurrencyBeforePurchase)},
+                          {"MatchTimeLeftSeconds", Format("{0}", matchTimeLeftSeconds)}});
+}
+
+void MatchAnalytics::ReceivedLootbox(const std::string& qualityId) {
+  Send("LootboxInstantOpenPurchase", {{"QualityId", qualityId}});
+}
+
 }  // namespace cv

@@ -39,6 +39,10 @@ class MatchAnalytics {
     std::map<std::string, int> usedConsumables;
   };
   static void MatchResults(const std::string& interactionId, const Results& results);
+  static void RankUp(const std::string& rankId, std::int64_t playerScore, std::int32_t totalBattles);
+  static void InstantRespawn(const std::string& interactionId, std::int64_t price, const std::string& currency,
+                             std::int64_t playerCurrencyBeforePurchase, std::int32_t matchTimeLeftSeconds);
+  static void ReceivedLootbox(const std::string& qualityId);
 
  private:
   static void Send(const std::string& name, const Parameters& parameters);

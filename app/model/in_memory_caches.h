@@ -70,6 +70,14 @@ class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, Pla
   DateTime BannedFromChatUntil() const override { return values_.BannedFromChatUntil; }
   bool IsPlayerBanned() const override { return values_.IsPlayerBanned; }
   std::int64_t CreatedAtUnix() const override { return values_.CreatedAtUnix; }
+  void AddXP(std::int64_t delta) override { Update([delta](PlayerValues& v) { v.XP += delta; }); }
+  void AddHardCurrency(std::int64_t delta, const std::string& = "") override {
+    Update([delta](PlayerValues& v) { v.HardCurrency += delta; });
+  }
+  void AddSoftCurrency(std::int64_t delta, const std::string& = "") override {
+    Update([delta](PlayerValues& v) { v.SoftCurrency += delta; });
+  }
+  void AddBattle(bool win) override { Update([win](PlayerValues& v) { ++(win ? v.Wins : v.Losses); }); }
 };
 
 struct EnergyValues {
@@ -88,6 +96,13 @@ class InMemoryEnergyCache final : public InMemoryCache<IMetagameEnergyCache, Ene
   DateTime FreeRechargeStartedAt() const override { return values_.FreeRechargeStartedAt; }
   TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const override;
   bool HasEnoughEnergyForPvP() const override { return values_.Charges >= values_.ChargesPerMatch; }
+  void ConsumePvPEnergy() override { Update([](EnergyValues& v) { v.Charges -= v.ChargesPerMatch; }); }
+  void Refill() override {
+    Update([](EnergyValues& v) {
+      v.Charges = v.MaxCharges;
+      v.FreeRechargeStartedAt = DateTime();
+    });
+  }
 };
 
 struct AircraftsValues {
@@ -127,12 +142,18 @@ class InMemoryStoreCache final : public InMemoryCache<IMetagameStoreCache, Store
 
 struct LootboxValues {
   std::vector<MetagameLootbox> lootboxes;
+  std::size_t InventoryLimit = 8;
 };
 
 class InMemoryLootboxCache final : public InMemoryCache<IMetagameLootboxCache, LootboxValues> {
  public:
   using InMemoryCache::InMemoryCache;
   const std::vector<MetagameLootbox>& lootboxes() const override { return values_.lootboxes; }
+  bool TryAddLootbox(MetagameLootbox lootbox) override {
+    if (values_.lootboxes.size() >= values_.InventoryLimit) return false;
+    Update([&lootbox](LootboxValues& v) { v.lootboxes.push_back(std::move(lootbox)); });
+    return true;
+  }
 };
 
 struct QuestsValues {
@@ -174,6 +195,8 @@ class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache,
  public:
   using InMemoryCache::InMemoryCache;
   const ClanWarState& War() const override { return values_; }
+  void Invalidate() override { ++invalidations; }
+  std::int32_t invalidations = 0;
 };
 
 struct ConsumablesValues {
@@ -188,6 +211,15 @@ class InMemoryConsumablesCache final : public InMemoryCache<IMetagameConsumables
   const std::vector<std::string>& MissileLoadout() const override { return values_.MissileLoadout; }
   const std::vector<std::string>& CountermeasureLoadout() const override { return values_.CountermeasureLoadout; }
   const std::vector<std::string>& EnhancementLoadout() const override { return values_.EnhancementLoadout; }
+  void Consume(const std::map<std::string, std::int32_t>& amounts) override {
+    this->StartTransaction();
+    for (const auto& [id, count] : amounts) {
+      auto it = values_.Inventory.find(id);
+      if (it != values_.Inventory.end()) it->second.IncrementAmount(-count);
+    }
+    this->NotifyObservers();
+    this->CommitAndNotify();
+  }
 };
 
 // A collection of fresh in-memory caches, each also reachable by its own type.

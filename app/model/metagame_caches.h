@@ -65,6 +65,13 @@ class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
   // Epoch seconds.
   virtual std::int64_t CreatedAtUnix() const = 0;
 
+  // A match's result, applied locally; each notifies (or joins the open
+  // transaction). Balances are not clamped: a negative delta pays.
+  virtual void AddXP(std::int64_t delta) = 0;
+  virtual void AddHardCurrency(std::int64_t delta, const std::string& reason = "") = 0;
+  virtual void AddSoftCurrency(std::int64_t delta, const std::string& reason = "") = 0;
+  virtual void AddBattle(bool win) = 0;
+
   std::int32_t TotalBattles() const { return Wins() + Losses(); }
   bool HasCompletedOnboardingStep(const std::string& stepName) const { return Onboarding().contains(stepName); }
   // A price with a hard amount is paid in hard currency alone, whatever its
@@ -87,6 +94,10 @@ class IMetagameEnergyCache : public MetagameCache<IMetagameEnergyCache> {
   virtual TimeSpan FreeRechargeTimeRemaining(const DateTime& now) const = 0;
   // Enough fuel for one online match.
   virtual bool HasEnoughEnergyForPvP() const = 0;
+  // One online match's charges; notifies.
+  virtual void ConsumePvPEnergy() = 0;
+  // Full, the free recharge stopped; notifies.
+  virtual void Refill() = 0;
 };
 
 // One owned aircraft.
@@ -197,6 +208,9 @@ class IMetagameConsumablesCache : public MetagameCache<IMetagameConsumablesCache
   virtual const std::vector<std::string>& MissileLoadout() const = 0;
   virtual const std::vector<std::string>& CountermeasureLoadout() const = 0;
   virtual const std::vector<std::string>& EnhancementLoadout() const = 0;
+  // Lowers each held entry by its count (ids not held are skipped), in one
+  // transaction.
+  virtual void Consume(const std::map<std::string, std::int32_t>& amounts) = 0;
 
   // The held entry. An id not held that contains "default" names a built-in,
   // unlimited consumable: a new entry of amount -1, not held (valid until the
@@ -269,6 +283,8 @@ class IMetagameLootboxCache : public MetagameCache<IMetagameLootboxCache> {
  public:
   // The held lootboxes, in order.
   virtual const std::vector<MetagameLootbox>& lootboxes() const = 0;
+  // Adds and notifies; false, adding nothing, when the inventory is full.
+  virtual bool TryAddLootbox(MetagameLootbox lootbox) = 0;
 
   const MetagameLootbox* GetById(const std::string& id) const {
     return FindFirst(lootboxes(), [&](const auto& box) { return box.Id == id; });
@@ -440,6 +456,8 @@ struct ClanWarState {
 class IMetagameClanWarsCache : public MetagameCache<IMetagameClanWarsCache> {
  public:
   virtual const ClanWarState& War() const = 0;
+  // The next read refreshes the state.
+  virtual void Invalidate() = 0;
 
   ClanWarStatus Status() const { return War().Status; }
   DateTime NextEventDate() const { return War().NextEventDate; }

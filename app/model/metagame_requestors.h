@@ -4,6 +4,7 @@
 // app/. Failure callbacks receive the error's code and metadata.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,14 @@ class IMetagameEnergyRequestor : public IMetagameRequestor {
   virtual void BuyRefill(RequestorSuccess success, RequestorFailure failure) = 0;
 };
 
+class IMetagameConsumableRequestor : public IMetagameRequestor {
+ public:
+  // Lowers the consumables cache at once, then reports the used amounts (by
+  // item id); the callbacks may be empty.
+  virtual void Consume(const std::map<std::string, std::int32_t>& usedConsumables, RequestorSuccess success,
+                       RequestorFailure failure) = 0;
+};
+
 // Every requestor and account client of one session, built over its backend
 // client. Without a client (the offline tutorial) the requestors work on the
 // caches alone.
@@ -95,11 +104,13 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagameLootboxRequestor> Lootbox;
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
   std::shared_ptr<IMetagameEnergyRequestor> Energy;
+  std::shared_ptr<IMetagameConsumableRequestor> Consumable;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
-             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Energy.get()})
+             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Energy.get(),
+             Consumable.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

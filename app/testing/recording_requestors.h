@@ -123,4 +123,14 @@ struct RecordingRequestorCollection {
   }
 };
 
+// Records "Consume(id:count,...)" in map order.
+class RecordingConsumableRequestor final : public IMetagameConsumableRequestor, public RequestorScript {
+ public:
+  void Consume(const std::map<std::string, std::int32_t>& used, RequestorSuccess s, RequestorFailure f) override {
+    std::string text;
+    for (const auto& [id, count] : used) text += (text.empty() ? "" : ",") + id + ":" + std::to_string(count);
+    Answer("Consume(" + text + ")", s, f);
+  }
+};
+
 }  // namespace cv

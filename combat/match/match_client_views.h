@@ -26,6 +26,9 @@ class IMatchClientViews {
   virtual void SetCountdownTeam(Team /*team*/) {}
   virtual void AddCountdownPlayer(const std::string& /*name*/, const std::string& /*clanTag*/,
                                   const std::string& /*flag*/, Team /*team*/) {}
+  // The agreed start, in local Unix milliseconds; the match begins when it
+  // is reached. Called again when a later start replaces it.
+  virtual void CountDown(std::int64_t /*startTime*/) {}
   virtual void HideCountdown() {}
   virtual void SetObjectiveText(const std::string& /*text*/) {}
   virtual void SetEnhancementsVisible(bool /*visible*/) {}

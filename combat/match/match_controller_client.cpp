@@ -173,6 +173,7 @@ void MatchControllerClient::Initialize(IMatchClientViews* views, Player player) 
     if (!Online()) {
       startTime_ = NetTime::UnixTime() + matchOfflineStartDelay;
       waitingForStart_ = true;
+      views_->CountDown(startTime_);
       if (own) {
         Ref<JetSystemsController> ref = own;
         const std::int32_t index = playerJetIndex;
@@ -300,6 +301,7 @@ Task<void> MatchControllerClient::Handshake() {
       }
     startTime_ = start - skew;
     waitingForStart_ = true;
+    views_->CountDown(startTime_);
   } catch (const TaskCanceledError&) {
     // The scene was left while waiting.
   }

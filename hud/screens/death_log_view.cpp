@@ -1,0 +1,138 @@
+#include "hud/screens/death_log_view.h"
+
+#include <algorithm>
+
+#include "hud/gameplay_view_template.h"
+#include "platform/scene/engine.h"
+#include "platform/tween/tween_shortcuts.h"
+
+namespace cv {
+
+namespace {
+
+void SetLabel(Text* label, const std::string& text, const Color& color) {
+  if (!label) return;
+  label->SetText(text);
+  label->SetColor(color);
+}
+
+}  // namespace
+
+void DeathLogElement::SetAgent(const std::string& name, const Color& color) {
+  SetLabel(agentText.Get(), name, color);
+}
+
+void DeathLogElement::SetTarget(const std::string& name, const Color& color) {
+  SetLabel(targetText.Get(), name, color);
+}
+
+void DeathLogElement::ShowAgent() {
+  if (Text* t = agentText.Get()) t->gameObject()->SetActive(true);
+}
+
+void DeathLogElement::HideAgent() {
+  if (Text* t = agentText.Get()) t->gameObject()->SetActive(false);
+}
+
+void DeathLogElement::SetImage(const std::string& sprite) {
+  icon = sprite;
+  if (Image* i = image.Get()) {
+    if (sprite.empty()) i->SetSprite(nullptr);
+    else i->SetSprite(HudSprite(sprite.c_str()));
+  }
+}
+
+void DeathLogElement::Show() {
+  if (CanvasGroup* g = group.Get()) {
+    g->SetAlpha(0.0f);
+    DOFade(g, 1.0f, FadeSeconds);
+  }
+}
+
+void DeathLogElement::Hide() {
+  if (CanvasGroup* g = group.Get()) {
+    g->SetAlpha(1.0f);
+    DOFade(g, 0.0f, FadeSeconds);
+  }
+}
+
+void DeathLogView::AppendLog(std::optional<DeathLogPlayer> cause, DeathLogPlayer target, cv::DamageType damageType) {
+  queue.push_back({std::move(cause), std::move(target), damageType});
+}
+
+Color DeathLogView::GetColor(Team team) const {
+  const TeamComponent* own = teamComponent.Get();
+  return own && team == own->team ? allyColor : enemyColor;
+}
+
+std::string DeathLogView::GetImage(cv::DamageType damageType) const {
+  switch (damageType) {
+    case cv::DamageType::None: return suicideImage;
+    case cv::DamageType::Missile: return missileImage;
+    case cv::DamageType::MachineGun: return rifleImage;
+  }
+  return {};
+}
+
+std::vector<DeathLogElement*> DeathLogView::Lines() const {
+  std::vector<DeathLogElement*> lines;
+  if (Transform* column = deathLogElementsContainer.Get())
+    for (int i = 0; i < column->childCount(); ++i)
+      if (auto* line = column->GetChild(i)->GetComponent<DeathLogElement>()) lines.push_back(line);
+  return lines;
+}
+
+void DeathLogView::Update() {
+  const float dt = Time::deltaTime();
+  // Lines past their time fade out, then leave; the next entry shows on the
+  // frame after one has gone.
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    DeathLogElement* line = it->line.Get();
+    if (!line) {
+      it = shown_.erase(it);
+      --elementCount;
+      continue;
+    }
+    it->waited += dt;
+    const float showFor = DeathLogElement::FadeSeconds + Duration;
+    if (!it->hiding && it->waited >= showFor) {
+      it->hiding = true;
+      line->Hide();
+    }
+    if (it->hiding && it->waited >= showFor + DeathLogElement::FadeSeconds) {
+      cv::Destroy(line->gameObject());
+      it = shown_.erase(it);
+      --elementCount;
+      continue;
+    }
+    ++it;
+  }
+  Transform* column = deathLogElementsContainer.Get();
+  DeathLogElement* source = lineTemplate.Get();
+  while (elementCount < MaxElementCount && !queue.empty() && column && source) {
+    Element entry = std::move(queue.front());
+    queue.pop_front();
+    DeathLogElement* line = Instantiate(source, column);
+    line->gameObject()->SetActive(true);
+    line->transform()->SetAsFirstSibling();
+    ++elementCount;
+    ++shownCount;
+    if (entry.Cause) {
+      line->SetAgent(entry.Cause->playerName, GetColor(entry.Cause->team));
+      line->ShowAgent();
+    } else {
+      line->HideAgent();
+    }
+    line->SetTarget(entry.Target.playerName, GetColor(entry.Target.team));
+    line->SetImage(GetImage(entry.DamageType));
+    line->Show();
+    shown_.push_back({line});
+  }
+}
+
+void DeathLogView::OnDestroy() {
+  queue.clear();
+  shown_.clear();
+}
+
+}  // namespace cv

@@ -1,0 +1,106 @@
+#include "hud/screens/gameplay_view_controller.h"
+
+#include "app/factory/view_controller_factory.h"
+#include "app/log/logger.h"
+#include "app/text/localization.h"
+#include "combat/health/health_component.h"
+#include "combat/jets/components_container.h"
+#include "combat/jets/jet_components.h"
+#include "platform/render/camera.h"
+#include "platform/scene/scene.h"
+
+namespace cv {
+
+GameplayViewController::GameplayViewController(const GameplayView* viewTemplate, ViewControllerFactory& factory,
+                                               std::shared_ptr<const IHudConsumables> consumables)
+    : ViewControllerImplementation(viewTemplate),
+      wireframe(factory.wireframe()),
+      viewControllerFactory(factory),
+      requestorCollection(factory.requestorCollection()),
+      cacheCollection(factory.cacheCollection()),
+      configCollection(factory.configCollection()),
+      consumableCollection(std::move(consumables)) {}
+
+void GameplayViewController::Present() {
+  SetupView();
+  InternalSetup();
+}
+
+void GameplayViewController::SetupView() {
+  GameplayView* view = TView();
+  if (!view) return;
+  PlayerJetComponent* own = ComponentsContainer<PlayerJetComponent>::First();
+  GameObject* jet = own ? own->gameObject() : nullptr;
+  if (!jet) Logger::Error("[GameplayViewController] No player jet in the match scene");
+  playerJet = jet;
+  view->Setup(PlayerHudJet::Of(jet, Camera::main()), consumableCollection.get(), configCollection, RadarMapTextureId());
+  quitToken_ = view->QuitGameplay.Add([this] { QuitGameplay(); });
+  if (!jet) return;
+  healthComponent = jet->GetComponent<HealthComponent>();
+  if (HealthComponent* health = healthComponent.Get()) {
+    destroyedToken_ = health->OnDestroyed.Add([this](const DamageSource& source) { HandlePlayerStartRespawn(source); });
+    revivedToken_ = health->OnRevived.Add([this] { HandlePlayerRespawned(); });
+  }
+}
+
+void GameplayViewController::RemoveHealthSubscriptions() {
+  if (HealthComponent* health = healthComponent.Get()) {
+    health->OnDestroyed.Remove(destroyedToken_);
+    health->OnRevived.Remove(revivedToken_);
+  }
+  destroyedToken_ = revivedToken_ = 0;
+}
+
+void GameplayViewController::Dismiss() {
+  if (GameplayView* view = TView()) view->QuitGameplay.Remove(quitToken_);
+  RemoveHealthSubscriptions();
+}
+
+void GameplayViewController::ShowQuitMatchConfirmationPopup() {
+  auto popup = viewControllerFactory.CreateGenericPopupViewController();
+  if (!popup) return;
+  std::weak_ptr<IGenericPopupViewController> weak = popup;
+  auto back = [weak] {
+    if (auto p = weak.lock()) p->Back();
+  };
+  popup->SetupTwoButtons(
+      GenericPopupStyle(LocalizationService::Localize("quitMatch"),
+                        LocalizationService::Localize("quitMatchConfirmationPhrase")),
+      GenericPopupButtonData(GenericPopupButtonColor::White,
+                             LocalizationService::Localize("no", LocalizationPreprocess::AllUpperCase), back),
+      GenericPopupButtonData(GenericPopupButtonColor::Yellow,
+                             LocalizationService::Localize("yes", LocalizationPreprocess::AllUpperCase),
+                             [this, alive = std::weak_ptr<bool>(alive_)] {
+                               if (alive.lock()) ConfirmQuit();
+                             }),
+      back);
+  PresentViewController(popup);
+}
+
+void GameplayViewController::ReturnToMenu() {
+  DismissAttachedControllers();
+  ChangeToMetagameScene();
+}
+
+void GameplayViewController::ChangeToMetagameScene() {
+  auto pending = std::make_shared<int>(2);
+  ViewControllerFactory* factory = &viewControllerFactory;
+  ISceneWireframe* frame = wireframe;
+  // Whichever load completes last opens the hangar, once.
+  auto loaded = [pending, factory, frame](AsyncOperation&) {
+    if (--*pending != 0) return;
+    if (!frame) {
+      Logger::Error("[GameplayViewController] No scene wireframe for the hangar");
+      return;
+    }
+    frame->SetActiveScene(HangarScene);
+    factory->Refresh3DControllers();
+    if (auto hangar = factory->CreateHangarViewController())
+      frame->PresentViewController(std::dynamic_pointer_cast<ViewController>(hangar));
+  };
+  SceneManager::LoadSceneAsync(HangarScene, LoadSceneMode::Single, loaded);
+  SceneManager::LoadSceneAsync(MetagameScene, LoadSceneMode::Additive, loaded);
+  if (const auto& clanWars = cacheCollection.ClanWars) clanWars->Invalidate();
+}
+
+}  // namespace cv

@@ -1,0 +1,160 @@
+#include "hud/screens/match_screen_templates.h"
+
+#include "app/ui/templates/view_template.h"
+#include "platform/ui/layout_group.h"
+#include "hud/screens/death_log_view.h"
+#include "hud/screens/match_end_view.h"
+#include "hud/screens/respawn_view.h"
+#include "hud/screens/timer_view.h"
+
+namespace cv {
+
+namespace {
+
+Image* Decor(const std::string& name, Transform* parent, Vector2 position, Vector2 size, const Color& color) {
+  Image* image = ViewTemplate::AddImage(name, parent, position, size);
+  image->SetColor(color);
+  image->raycastTarget = false;
+  return image;
+}
+
+PlayerTag* AddTag(const std::string& name, Transform* parent, const Color& colour) {
+  RectTransform* node = ViewTemplate::Node(name, parent, {0, 0}, {320, 44});
+  auto* tag = node->gameObject()->AddComponent<PlayerTag>();
+  Decor("Background", node->transform(), {0, 0}, {320, 44}, colour);
+  tag->flag = Decor("Flag", node->transform(), {-135, 0}, {40, 28}, Color(1, 1, 1, 1));
+  tag->nameText = ViewTemplate::AddText("Name", node->transform(), "", {25, 0}, {260, 44});
+  node->gameObject()->SetActive(false);
+  return tag;
+}
+
+void StackChildren(Transform* list) {
+  // Tags are placed in order as they arrive: the list's layout does it.
+  auto* layout = list->gameObject()->AddComponent<VerticalLayoutGroup>();
+  layout->spacing = 8.0f;
+  layout->childControlWidth = false;
+  layout->childControlHeight = false;
+}
+
+void BuildTimer(GameObject& root, TimerView& view) {
+  Transform* t = root.transform();
+  view.text = ViewTemplate::AddText("Countdown", t, "", {0, 40}, {600, 200});
+  view.text->SetFontSize(120);
+  view.text->gameObject()->SetActive(false);
+  view.attackLabel = ViewTemplate::AddText("AttackLabel", t, "ATTACK THE CONVOY", {0, 250}, {800, 70});
+  view.defendLabel = ViewTemplate::AddText("DefendLabel", t, "DEFEND THE CONVOY", {0, 250}, {800, 70});
+  RectTransform* lists = ViewTemplate::Stretch("PlayersList", t);
+  view.playersListCanvas = lists->gameObject()->AddComponent<CanvasGroup>();
+  RectTransform* allies = ViewTemplate::Node("AllyList", lists->transform(), {-420, -40}, {320, 300});
+  RectTransform* enemies = ViewTemplate::Node("EnemyList", lists->transform(), {420, -40}, {320, 300});
+  StackChildren(allies->transform());
+  StackChildren(enemies->transform());
+  view.allyList = allies->transform();
+  view.enemyList = enemies->transform();
+  view.allyTagTemplate = AddTag("AllyTag", t, Color(0.2f, 0.45f, 0.85f, 0.6f));
+  view.enemyTagTemplate = AddTag("EnemyTag", t, Color(0.85f, 0.25f, 0.2f, 0.6f));
+}
+
+void BuildDeathLog(GameObject& root, DeathLogView& view) {
+  RectTransform* column = ViewTemplate::Node("DeathLogElements", root.transform(), {0, 0}, {460, 130});
+  column->SetAnchors({1, 1}, {1, 1});
+  column->SetAnchoredPosition({-260, -175});
+  auto* layout = column->gameObject()->AddComponent<VerticalLayoutGroup>();
+  layout->spacing = 4.0f;
+  layout->childControlWidth = false;
+  layout->childControlHeight = false;
+  view.deathLogElementsContainer = column->transform();
+
+  // Killer, weapon, victim around the line's centre.
+  RectTransform* node = ViewTemplate::Node("DeathLogElement", root.transform(), {0, 0}, {460, 36});
+  auto* line = node->gameObject()->AddComponent<DeathLogElement>();
+  line->group = node->gameObject()->AddComponent<CanvasGroup>();
+  Decor("Back", node->transform(), {0, 0}, {460, 36}, Color(0.0f, 0.0f, 0.0f, 0.35f));
+  line->agentText = ViewTemplate::AddText("Agent", node->transform(), "", {-125, 0}, {200, 36});
+  line->image = Decor("Icon", node->transform(), {0, 0}, {32, 32}, Color(1, 1, 1, 1));
+  line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {125, 0}, {200, 36});
+  node->gameObject()->SetActive(false);
+  view.lineTemplate = line;
+  view.missileImage = "hud_missile_icon";
+  view.rifleImage = "hud_charge";
+  view.suicideImage = "hud_round_glow";
+}
+
+void BuildRespawn(GameObject& root, RespawnView& view) {
+  RectTransform* container = ViewTemplate::Stretch("RespawnViewContainer", root.transform());
+  Transform* t = container->transform();
+  Decor("Shade", t, {0, 0}, {0, 0}, Color(0, 0, 0, 0.35f))->rectTransform()->SetAnchors({0, 0}, {1, 1});
+  view.respawnViewContainer = container->gameObject();
+  view.deathCause = ViewTemplate::AddText("DeathCause", t, "", {0, 200}, {800, 60});
+  view.timerText = ViewTemplate::AddText("Timer", t, "", {0, 80}, {300, 160});
+  view.timerText->SetFontSize(110);
+  view.onlineText = ViewTemplate::AddText("OnlineText", t, "RESPAWN NOW", {0, -60}, {600, 50})->gameObject();
+  view.offlineText = ViewTemplate::AddText("OfflineText", t, "RESPAWN NOW (FREE)", {0, -60}, {600, 50})->gameObject();
+  view.offlineText->SetActive(false);
+  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {0, -150}, {320, 90});
+  Transform* button = view.instantRespawn->transform();
+  view.instantRespawnCurrency = Decor("Currency", button, {-60, 0}, {48, 48}, Color(1, 1, 1, 1));
+  view.instantRespawnPrice = ViewTemplate::AddText("Price", button, "", {40, 0}, {160, 80});
+}
+
+void BuildMatchEnd(GameObject& root, MatchEndView& view) {
+  Transform* t = root.transform();
+  // The scoreboard page lies over the final scoreboard (a screen of its own).
+  RectTransform* scoreboard = ViewTemplate::Stretch("ScoreboardContainer", t);
+  view.scoreboardContainer = scoreboard->gameObject();
+  Text* victory = ViewTemplate::AddText("VictoryHeader", scoreboard->transform(), "VICTORY", {0, 290}, {800, 110});
+  Text* defeat = ViewTemplate::AddText("DefeatHeader", scoreboard->transform(), "DEFEAT", {0, 290}, {800, 110});
+  for (Text* header : {victory, defeat}) header->SetFontSize(72);
+  victory->SetColor(Color(1.0f, 0.85f, 0.25f, 1.0f));
+  defeat->SetColor(Color(0.9f, 0.3f, 0.25f, 1.0f));
+  view.victoryHeader = victory->gameObject();
+  view.defeatHeader = defeat->gameObject();
+
+  RectTransform* rewards = ViewTemplate::Stretch("RewardsContainer", t);
+  view.rewardsContainer = rewards->gameObject();
+  Transform* r = rewards->transform();
+  Decor("Shade", r, {0, 0}, {0, 0}, Color(0.02f, 0.05f, 0.1f, 0.85f))->rectTransform()->SetAnchors({0, 0}, {1, 1});
+  RectTransform* area = ViewTemplate::Stretch("RewardsArea", r);
+  view.rewardsArea = area->gameObject();
+  Transform* a = area->transform();
+  ViewTemplate::AddText("RewardsTitle", a, "REWARDS", {0, 280}, {800, 80});
+  view.hardRewardText = ViewTemplate::AddText("HardReward", a, "", {-300, 170}, {260, 60});
+  view.softMatchBonusText = ViewTemplate::AddText("SoftMatchBonus", a, "", {0, 170}, {260, 60});
+  view.softLeagueBonusText = ViewTemplate::AddText("SoftLeagueBonus", a, "", {0, 110}, {260, 60});
+  RectTransform* clan = ViewTemplate::Node("ClanReward", a, {0, 50}, {260, 60});
+  view.clanRewardGroup = clan->gameObject()->AddComponent<CanvasGroup>();
+  view.softClanBonusText = ViewTemplate::AddText("SoftClanBonus", clan->transform(), "", {0, 0}, {260, 60});
+  view.clanRewardLocked = Decor("Locked", clan->transform(), {150, 0}, {36, 36}, Color(0.8f, 0.8f, 0.8f, 1))->gameObject();
+  view.softTotalRewardText = ViewTemplate::AddText("SoftTotal", a, "", {0, -10}, {260, 60});
+  view.xpRewardText = ViewTemplate::AddText("XpReward", a, "", {300, 170}, {260, 60});
+  view.leagueBadge = Decor("LeagueBadge", a, {300, 80}, {80, 80}, Color(1, 1, 1, 1));
+  view.divisionIcon = Decor("DivisionIcon", a, {380, 80}, {40, 40}, Color(1, 1, 1, 1));
+  RectTransform* track = ViewTemplate::Node("XpTrack", a, {0, -110}, {700, 28});
+  Decor("Track", track->transform(), {0, 0}, {700, 28}, Color(1, 1, 1, 0.2f));
+  Image* fill = Decor("XpFill", track->transform(), {0, 0}, {0, 0}, Color(0.35f, 0.8f, 1.0f, 1));
+  fill->rectTransform()->SetAnchors({0, 0}, {0, 1});
+  view.xpProgressBar = fill->rectTransform();
+  view.rankText = ViewTemplate::AddText("Rank", a, "", {-300, -160}, {200, 50});
+  view.rankIcon = Decor("RankIcon", a, {-420, -110}, {56, 56}, Color(1, 1, 1, 1));
+  view.lootboxReceived = ViewTemplate::Node("LootboxReceived", r, {0, -230}, {500, 80})->gameObject();
+  view.lootboxRewardImage = Decor("LootboxImage", view.lootboxReceived->transform(), {-180, 0}, {70, 70}, Color(1, 1, 1, 1));
+  view.lootboxRewardText = ViewTemplate::AddText("LootboxText", view.lootboxReceived->transform(), "", {40, 0}, {380, 60});
+  view.lootboxReceived->SetActive(false);
+  view.lootboxSlotsFull = ViewTemplate::AddText("LootboxSlotsFull", r, "LOOTBOX SLOTS FULL", {0, -230}, {500, 60})->gameObject();
+  view.lootboxSlotsFull->SetActive(false);
+  rewards->gameObject()->SetActive(false);
+
+  view.continueButton = ViewTemplate::AddButton("ContinueButton", t, "CONTINUE", {0, -300}, {320, 90});
+  if (auto* image = view.continueButton->GetComponent<Image>()) image->SetSpriteByName("popup_button_yellow");
+}
+
+}  // namespace
+
+void RegisterMatchScreenTemplates() {
+  RegisterViewTemplate<TimerView>("TimerView", BuildTimer);
+  RegisterViewTemplate<DeathLogView>("DeathLogView", BuildDeathLog);
+  RegisterViewTemplate<RespawnView>("RespawnView", BuildRespawn);
+  RegisterViewTemplate<MatchEndView>("MatchEndView", BuildMatchEnd);
+}
+
+}  // namespace cv

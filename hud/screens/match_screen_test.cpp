@@ -1,0 +1,535 @@
+// The match screen over a device match scene, through the event system and
+// the match controller's own calls: what it opens at the start, on the own
+// jet's destruction and revival, at the end, and what it writes to the
+// in-memory caches and analytics.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/factory/app_delegate.h"
+#include "app/factory/screen_makers.h"
+#include "app/factory/view_controller_factory.h"
+#include "app/log/match_analytics.h"
+#include "app/model/in_memory_caches.h"
+#include "app/model/lootbox_collection.h"
+#include "app/testing/manual_main_thread.h"
+#include "app/settings/env_player_prefs.h"
+#include "app/settings/prefs_store.h"
+#include "app/testing/recording_requestors.h"
+#include "app/testing/screen_test_fixture.h"
+#include "app/text/localization.h"
+#include "app/ui/popups/generic_popup.h"
+#include "app/ui/popups/rank_up_popup.h"
+#include "app/ui/popups/rating_popup.h"
+#include "app/ui/wireframe/scene_wireframe.h"
+#include "combat/health/consumable_system.h"
+#include "combat/health/health_component.h"
+#include "combat/jets/jet_system.h"
+#include "combat/match/device_match_scene.h"
+#include "hud/match_screens.h"
+#include "hud/screens/match_view_controller.h"
+#include "hud/testing/match_screen_configs.h"
+#include "match/net/net_time.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/templates.h"
+#include "platform/testing/ui_driver.h"
+
+namespace cv {
+namespace {
+
+class CountingAppDelegate final : public IAppDelegate {
+ public:
+  void RestartGame() override { ++restarts; }
+  ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
+  int restarts = 0;
+};
+
+protos::MatchInfo Roster() {
+  protos::MatchInfo info;
+  const char* ids[] = {"me", "b", "c", "d"};
+  for (int i = 0; i < 4; ++i) {
+    auto* p = info.add_players();
+    p->set_id(ids[i]);
+    p->set_name(std::string("pilot-") + ids[i]);
+    p->set_aircraftid("aircraft_a");
+    p->set_attacker(i % 2 == 0);
+  }
+  return info;
+}
+
+struct AnalyticsRecord {
+  std::string name;
+  MatchAnalytics::Parameters parameters;
+  std::string Get(const std::string& key) const {
+    for (const auto& [k, v] : parameters)
+      if (k == key) return v;
+    return "";
+  }
+};
+
+class MatchScreenTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    NetTime::Reset();
+    NetTime::SetUnixTimeSource([this] { return now; });
+    MatchAnalytics::Install([this](const std::string& name, const MatchAnalytics::Parameters& parameters) {
+      events.push_back({name, parameters});
+    });
+    texts = std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{
+        {"killedBy", "Killed by {0}"}, {"startBattle", "Fight"}, {"yes", "yes"}, {"no", "no"}});
+    LocalizationService::Install(texts);
+    EnvPlayerPrefs::SetStore(prefs);
+    RegisterRatingViewTemplate();
+    RegisterRankUpViewTemplate();
+    ScreenMakers makers;
+    RegisterMatchScreens(makers);
+    ViewControllerFactory::RegisterStandInTemplates();
+    catalogues.match = &matchData;
+    catalogues.lootboxes = &lootboxes;
+    catalogues.leagues = &leagues;
+    factory = std::make_unique<ViewControllerFactory>(
+        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()), catalogues,
+        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"),
+        Templates::Get<View>("QuickMessageView"), &app, makers);
+    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MetagameRequestorCollection requestorCollection;
+    requestorCollection.Consumable = consumableRequestor;
+    factory->Inject(nullptr, wireframe.get(), caches.Collection(), requestorCollection, &cfg.configs, nullptr);
+    caches.Player->Update([](PlayerValues& v) {
+      v.PlayerId = "me";
+      v.SoftCurrency = 1000;
+      v.HardCurrency = 50;
+    });
+    caches.Energy->Update([](EnergyValues& v) {
+      v.Charges = 5;
+      v.MaxCharges = 5;
+    });
+    cfg.SetRanks({Rank{"r1", "", "R1", 0, 0}, Rank{"r2", "", "R2", 0, 1000, false, 20, 300}, Rank{"r3", "", "R3", 0, 2000}});
+    SceneManager::RegisterScene(GameplayViewController::HangarScene, [this](Scene&) { ++hangarLoads; });
+    SceneManager::RegisterScene(GameplayViewController::MetagameScene, [this](Scene&) { ++metagameLoads; });
+  }
+  void TearDown() override {
+    Frames(10);  // scene loads still under way end while the factory stands
+    if (screen && screen->Presented()) screen->DismissImplementation();
+    screen.reset();
+    wireframe.reset();
+    factory.reset();
+    Frames(1);
+    MatchAnalytics::Install(nullptr);
+    NetTime::SetUnixTimeSource(nullptr);
+    NetTime::Reset();
+    EnvPlayerPrefs::SetStore(nullptr);
+    ScreenTest::TearDown();
+  }
+
+  void Start(MatchType type, std::int32_t lives = 3) {
+    matchData.matchType = type;
+    matchData.teamSize = 2;
+    matchData.matchInfo = Roster();
+    matchData.host = "127.0.0.1";
+    matchData.port = 9;
+    DeviceMatchSceneOptions options;
+    options.shipCount = 1;
+    options.lives = lives;
+    SceneManager::RegisterScene("MatchScene", [this, options](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, "me", options);
+      controller->matchOfflineStartDelay = 0;
+    });
+    SceneManager::LoadScene("MatchScene", LoadSceneMode::Additive);
+    auto made = factory->CreateGameplayViewController();
+    screen = std::dynamic_pointer_cast<MatchViewController>(made);
+    ASSERT_NE(screen, nullptr);
+    wireframe->PresentViewController(screen);
+    Frames(2);
+  }
+
+  JetSystemsController* Own() const { return controller->playerJet.Get(); }
+  void DestroyOwnJet(std::int32_t byJet) {
+    Own()->GetHealthComponent()->Damage(DamageSource{byJet, DamageType::MachineGun}, 1e9f);
+  }
+  bool RespawnShown() const { return screen->Respawn()->Shown(); }
+  std::vector<std::string> EventNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : events) names.push_back(e.name);
+    return names;
+  }
+  const AnalyticsRecord* Event(const std::string& name) const {
+    for (const auto& e : events)
+      if (e.name == name) return &e;
+    return nullptr;
+  }
+  protos::EndMatchPlayerInfo Result(std::int32_t xp, std::int32_t hard, std::int32_t soft) {
+    protos::EndMatchPlayerInfo info;
+    info.set_xpgain(xp);
+    info.set_hardcurrencygain(hard);
+    info.set_softcurrencygain(soft);
+    return info;
+  }
+  Team OwnTeam() const { return controller->OwnTeam(); }
+  Team OtherTeam() const { return OwnTeam() == Team::Attacker ? Team::Defender : Team::Attacker; }
+  GenericPopupView* Popup() const {
+    auto* presented = dynamic_cast<GenericPopupViewController*>(screen->PresentedViewController());
+    return presented ? presented->TView() : nullptr;
+  }
+  void Continue() { ASSERT_TRUE(UiDriver::Click(screen->MatchEnd()->continueButton->gameObject())); }
+
+  ManualMainThread mainThread;
+  std::int64_t now = 1'000'000;
+  std::shared_ptr<TableLocalization> texts;
+  std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
+  std::vector<AnalyticsRecord> events;
+  InMemoryCacheCollection caches;
+  std::shared_ptr<RecordingConsumableRequestor> consumableRequestor = std::make_shared<RecordingConsumableRequestor>();
+  MatchScreenConfigs cfg;
+  LootboxCollection lootboxes;
+  LeagueCollection leagues;
+  FactoryCatalogues catalogues;
+  MatchData matchData;
+  CountingAppDelegate app;
+  std::unique_ptr<ViewControllerFactory> factory;
+  std::unique_ptr<SceneWireframe> wireframe;
+  std::shared_ptr<MatchViewController> screen;
+  MatchControllerClient* controller = nullptr;
+  int hangarLoads = 0, metagameLoads = 0;
+};
+
+// ---- start ----
+
+TEST_F(MatchScreenTest, AnOnlineMatchConsumesItsEnergyOnceAndWaitsForTheServer) {
+  Start(MatchType::Online);
+  EXPECT_EQ(caches.Energy->Charges(), 4);
+  Frames(3);
+  EXPECT_EQ(caches.Energy->Charges(), 4);
+  EXPECT_EQ(screen->Controller(), controller);
+  EXPECT_EQ(controller->Status(), MatchStatus::Preparing);
+  // The HUD stays hidden behind the countdown until the start.
+  EXPECT_FALSE(screen->TView()->hud->gameObject()->activeSelf());
+}
+
+TEST_F(MatchScreenTest, APracticeMatchStartsAtOnceAndTouchesNoCacheFlagOrEnergy) {
+  EnvPlayerPrefs::SetWonLastBattle(false);
+  Start(MatchType::Offline);
+  EXPECT_EQ(controller->Status(), MatchStatus::Ongoing);
+  EXPECT_TRUE(screen->TView()->hud->gameObject()->activeSelf());
+  EXPECT_FALSE(screen->Timer()->gameObject()->activeSelf());
+  screen->OnMatchEnded(OwnTeam(), Result(500, 10, 120));
+  EXPECT_EQ(caches.Energy->Charges(), 5);
+  EXPECT_EQ(caches.Player->XP(), 0);
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000);
+  EXPECT_EQ(caches.Player->HardCurrency(), 50);
+  EXPECT_EQ(caches.Player->TotalBattles(), 0);
+  EXPECT_FALSE(EnvPlayerPrefs::WonLastBattle());
+  MatchEndView* end = screen->MatchEnd();
+  EXPECT_TRUE(end->victoryHeader->activeSelf());
+  EXPECT_FALSE(end->rewardsArea->activeSelf());
+  // Practice: Continue goes straight to the menu.
+  Continue();
+  Frames(2);
+  EXPECT_EQ(hangarLoads, 1);
+}
+
+// ---- respawn ----
+
+TEST_F(MatchScreenTest, TheRespawnScreenNamesTheKillerButNotOneself) {
+  Start(MatchType::Offline);
+  DestroyOwnJet(1);
+  ASSERT_TRUE(RespawnShown());
+  RespawnView* view = screen->Respawn();
+  EXPECT_TRUE(view->deathCause->gameObject()->activeSelf());
+  EXPECT_EQ(view->deathCause->text(), "Killed by pilot-b");
+  EXPECT_FLOAT_EQ(view->timer, 5.0f);
+  EXPECT_FALSE(screen->TView()->targettingView->activeSelf());
+  // Practice: free and always enabled, no price.
+  EXPECT_TRUE(view->instantRespawn->interactable());
+  EXPECT_FALSE(view->instantRespawnPrice->gameObject()->activeSelf());
+  EXPECT_TRUE(view->offlineText->activeSelf());
+
+  ASSERT_TRUE(UiDriver::Click(view->instantRespawn->gameObject()));
+  Frames(2);
+  EXPECT_FALSE(RespawnShown());
+  EXPECT_TRUE(screen->TView()->targettingView->activeSelf());
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000);
+  EXPECT_EQ(Event("InstantRespawn"), nullptr);
+
+  DestroyOwnJet(0);  // its own doing
+  ASSERT_TRUE(RespawnShown());
+  EXPECT_FALSE(view->deathCause->gameObject()->activeSelf());
+}
+
+TEST_F(MatchScreenTest, TheLastLifeOpensNoRespawnScreen) {
+  Start(MatchType::Offline, 1);
+  DestroyOwnJet(1);
+  EXPECT_FALSE(RespawnShown());
+  EXPECT_FALSE(screen->TView()->targettingView->activeSelf());
+}
+
+TEST_F(MatchScreenTest, OnlineTheButtonIsEnabledOnlyForABalanceThatPays) {
+  struct Case {
+    std::int64_t hardPrice, softPrice, hardBalance, softBalance;
+    bool enabled;
+  };
+  const Case cases[] = {{0, 100, 0, 100, true}, {0, 100, 500, 99, false}, {20, 0, 20, 0, true}, {20, 0, 19, 5000, false}};
+  Start(MatchType::Online);
+  for (const Case& c : cases) {
+    cfg.SetInstantRespawnPrice(c.hardPrice, c.softPrice);
+    caches.Player->Update([&](PlayerValues& v) {
+      v.HardCurrency = c.hardBalance;
+      v.SoftCurrency = c.softBalance;
+    });
+    Own()->GetHealthComponent()->Initialize(100.0f, 3);
+    DestroyOwnJet(1);
+    ASSERT_TRUE(RespawnShown());
+    EXPECT_EQ(screen->Respawn()->instantRespawn->interactable(), c.enabled) << c.hardPrice << "/" << c.softPrice;
+    controller->RespawnJet(Own(), controller->playerJetIndex);
+    EXPECT_FALSE(RespawnShown());
+  }
+}
+
+// Mend: the price is paid only once the server revived the jet early.
+TEST_F(MatchScreenTest, TheInstantRespawnIsPaidWhenTheJetRevivesBeforeItsCountDownEnds) {
+  Start(MatchType::Online);
+  controller->SetDone();  // no match running: the test plays the server's part
+  DestroyOwnJet(1);
+  RespawnView* view = screen->Respawn();
+  ASSERT_TRUE(view->instantRespawn->interactable());
+  ASSERT_TRUE(UiDriver::Click(view->instantRespawn->gameObject()));
+  EXPECT_EQ(controller->instantRespawnCount, 1);
+  EXPECT_FALSE(view->instantRespawn->interactable());
+  EXPECT_TRUE(RespawnShown());
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000);
+  // A second press while the request is out sends nothing more.
+  view->OnInstantRespawnClick.Raise();
+  EXPECT_EQ(controller->instantRespawnCount, 1);
+
+  HealthComponent* health = Own()->GetHealthComponent();
+  health->cooldown = 3.0f;  // its own count-down still runs
+  controller->RespawnJet(Own(), controller->playerJetIndex);
+  EXPECT_EQ(caches.Player->SoftCurrency(), 900);
+  ASSERT_NE(Event("InstantRespawn"), nullptr);
+  EXPECT_EQ(Event("InstantRespawn")->Get("Price"), "100");
+  EXPECT_EQ(Event("InstantRespawn")->Get("Currency"), "soft");
+  EXPECT_EQ(Event("InstantRespawn")->Get("PlayerCurrencyBeforePurchase"), "1000");
+  EXPECT_FALSE(RespawnShown());
+}
+
+TEST_F(MatchScreenTest, AnInstantRespawnTheServerDidNotGrantCostsNothing) {
+  Start(MatchType::Online);
+  controller->SetDone();
+  DestroyOwnJet(1);
+  ASSERT_TRUE(UiDriver::Click(screen->Respawn()->instantRespawn->gameObject()));
+  Own()->GetHealthComponent()->cooldown = 0.0f;  // revived by its count-down
+  controller->RespawnJet(Own(), controller->playerJetIndex);
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000);
+  EXPECT_EQ(Event("InstantRespawn"), nullptr);
+  EXPECT_TRUE(console->Contains("nothing is charged"));
+  // The next death offers it again.
+  DestroyOwnJet(1);
+  EXPECT_TRUE(screen->Respawn()->instantRespawn->interactable());
+}
+
+// ---- the end of an online match ----
+
+TEST_F(MatchScreenTest, AnOnlineWinAppliesTheResultInOneNotification) {
+  cfg.SetLeagueMatchBonuses({50});
+  cfg.SetClanLeagueBonus("silver", 0.1f);
+  caches.Clan->Update([](ClanValues& v) {
+    v.ClanId = "clan1";
+    MetagameClan clan;
+    clan.League = "silver";
+    v.PlayerClan = clan;
+  });
+  caches.Consumables->Update([](ConsumablesValues& v) { v.Inventory.emplace("missile_fast", MetagameConsumable("missile_fast", 5)); });
+  Start(MatchType::Online);
+  int notifications = 0;
+  caches.Player->AddCacheObserverCallback({this, nullptr}, [&](const IMetagamePlayerCache&) { ++notifications; }, true);
+  mainThread.RunPending();
+  auto info = Result(300, 2, 120);
+  (*info.mutable_usedconsumables())["missile_fast"] = 2;
+  controller->SetDone();
+  screen->OnMatchEnded(OwnTeam(), info);
+  mainThread.RunPending();
+  // Clan bonus 0.1 × (50 + 120) = 17; the cache takes 120 + 50 + 17.
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000 + 187);
+  EXPECT_EQ(caches.Player->HardCurrency(), 52);
+  EXPECT_EQ(caches.Player->XP(), 300);
+  EXPECT_EQ(caches.Player->Wins(), 1);
+  EXPECT_EQ(notifications, 1);
+  EXPECT_EQ(caches.Consumables->GetAmount("missile_fast"), 3);
+  EXPECT_TRUE(EnvPlayerPrefs::WonLastBattle());
+  MatchEndView* end = screen->MatchEnd();
+  EXPECT_NE(end->softTotalRewardText->text().find("187"), std::string::npos);
+  EXPECT_NE(end->softClanBonusText->text().find("17"), std::string::npos);
+  EXPECT_FLOAT_EQ(end->clanRewardGroup->alpha(), 1.0f);
+  EXPECT_FALSE(end->clanRewardLocked->activeSelf());
+  EXPECT_FALSE(screen->TView()->hud->gameObject()->activeSelf());
+  // After the match the jet's destruction opens nothing.
+  DestroyOwnJet(1);
+  EXPECT_FALSE(RespawnShown());
+}
+
+TEST_F(MatchScreenTest, ARankUpAddsItsRewardsToTheShownAndAppliedGainsAndRefillsEnergy) {
+  Start(MatchType::Online);
+  ASSERT_EQ(caches.Energy->Charges(), 4);
+  caches.Player->Update([](PlayerValues& v) { v.XP = 900; });
+  screen->OnMatchEnded(OwnTeam(), Result(200, 1, 10));
+  EXPECT_EQ(caches.Player->HardCurrency(), 50 + 1 + 20);
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000 + 10 + 300);
+  EXPECT_EQ(caches.Energy->Charges(), 5);
+  EXPECT_EQ(screen->MatchEnd()->hardRewardText->text(), "+21");
+  ASSERT_NE(Event("PlayerRankUp"), nullptr);
+  EXPECT_EQ(Event("PlayerRankUp")->Get("RankId"), "r2");
+  EXPECT_EQ(Event("PlayerRankUp")->Get("PlayerScore"), "1100");
+  // No clan: "0", dimmed, with the lock.
+  MatchEndView* end = screen->MatchEnd();
+  EXPECT_EQ(end->softClanBonusText->text(), "0");
+  EXPECT_FLOAT_EQ(end->clanRewardGroup->alpha(), 0.3f);
+  EXPECT_TRUE(end->clanRewardLocked->activeSelf());
+
+  // The rewards page: the bar fills to the rank, the popup opens, it goes on in the new rank.
+  std::vector<std::string> rankUps;
+  end->OnRankUp.Add([&](const Rank* from, const Rank* to) { rankUps.push_back(from->Id + ">" + to->Id); });
+  Continue();
+  EXPECT_TRUE(end->rewardsContainer->activeSelf());
+  EXPECT_FALSE(end->scoreboardContainer->activeSelf());
+  EXPECT_NEAR(end->Fill(), 0.9f, 1e-4);
+  Seconds(2.1);
+  EXPECT_EQ(rankUps, std::vector<std::string>{"r1>r2"});
+  Seconds(2.1);
+  EXPECT_NEAR(end->Fill(), 0.1f, 1e-4);
+  EXPECT_EQ(hangarLoads, 0);
+  Continue();
+  Frames(2);
+  EXPECT_EQ(hangarLoads, 1);
+}
+
+TEST_F(MatchScreenTest, AtTheTopRankTheXpBarStaysFull) {
+  Start(MatchType::Online);
+  caches.Player->Update([](PlayerValues& v) { v.XP = 2500; });
+  screen->OnMatchEnded(OwnTeam(), Result(100, 0, 0));
+  Continue();
+  EXPECT_FLOAT_EQ(screen->MatchEnd()->Fill(), 1.0f);
+  Seconds(2.5);
+  EXPECT_FLOAT_EQ(screen->MatchEnd()->Fill(), 1.0f);
+}
+
+TEST_F(MatchScreenTest, AfterAnOnlineDefeatContinueLoadsTheHangarScenesAndPresentsTheHangarOnce) {
+  Start(MatchType::Online);
+  screen->OnMatchEnded(OtherTeam(), Result(100, 0, 40));
+  EXPECT_EQ(caches.Player->Losses(), 1);
+  EXPECT_FALSE(EnvPlayerPrefs::WonLastBattle());
+  EXPECT_TRUE(screen->MatchEnd()->defeatHeader->activeSelf());
+  Continue();
+  EXPECT_EQ(controller->Status(), MatchStatus::Done);
+  Frames(40);
+  EXPECT_EQ(hangarLoads, 1);
+  EXPECT_EQ(metagameLoads, 1);
+  ASSERT_NE(SceneManager::GetSceneByName(GameplayViewController::HangarScene), nullptr);
+  EXPECT_NE(SceneManager::GetSceneByName(GameplayViewController::MetagameScene), nullptr);
+  EXPECT_EQ(SceneManager::GetSceneByName("MatchScene"), nullptr);
+  EXPECT_EQ(SceneManager::GetActiveScene(), SceneManager::GetSceneByName(GameplayViewController::HangarScene));
+  auto* hangar = dynamic_cast<StandInViewController*>(wireframe->CurrentViewController().get());
+  ASSERT_NE(hangar, nullptr);
+  EXPECT_EQ(hangar->operation(), "CreateHangarViewController");
+  EXPECT_EQ(caches.ClanWars->invalidations, 1);
+  Frames(3);
+  EXPECT_EQ(hangarLoads, 1);
+}
+
+// Mend: 64-bit gains; the shown total is the applied one.
+TEST_F(MatchScreenTest, LargeGainsAreSummedWithoutWrapping) {
+  const std::int64_t bonus = 3'000'000'000;
+  cfg.SetLeagueMatchBonuses({bonus});
+  Start(MatchType::Online);
+  const std::int32_t soft = std::numeric_limits<std::int32_t>::max();
+  screen->OnMatchEnded(OtherTeam(), Result(0, 0, soft));
+  const std::int64_t total = static_cast<std::int64_t>(soft) + bonus;
+  EXPECT_EQ(caches.Player->SoftCurrency(), 1000 + total);
+  EXPECT_NE(screen->MatchEnd()->softTotalRewardText->text().find(std::to_string(total)), std::string::npos);
+}
+
+// ---- lootboxes ----
+
+TEST_F(MatchScreenTest, ALootboxIsShownAndOfferedByWhenItArrivesAndTheSlots) {
+  struct Case {
+    const char* name;
+    bool beforeEnd, won;
+    std::size_t held;
+    bool shown, slotsFull;
+    std::size_t heldAfter;
+  };
+  // Limit 2, the cache's own limit 2.
+  const Case cases[] = {
+      {"after the end, room", false, true, 1, true, false, 2},
+      {"after the end, full", false, true, 2, true, false, 2},
+      {"before, a win with full slots", true, true, 2, false, true, 2},
+      {"before, a win with room", true, true, 1, true, false, 2},
+      {"before, a defeat with full slots", true, false, 2, true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cfg.SetLootboxInventoryLimit(2);
+    caches.Lootbox->Update([&](LootboxValues& v) {
+      v.InventoryLimit = 2;
+      v.lootboxes.assign(c.held, MetagameLootbox{"old", &LootboxQuality::Bronze});
+    });
+    Start(MatchType::Online);
+    if (c.beforeEnd) screen->OnLootboxReceived("box1", "gold");
+    controller->SetDone();
+    screen->OnMatchEnded(c.won ? OwnTeam() : OtherTeam(), Result(0, 0, 0));
+    if (!c.beforeEnd) screen->OnLootboxReceived("box1", "gold");
+    MatchEndView* end = screen->MatchEnd();
+    EXPECT_EQ(end->lootboxReceived->activeSelf(), c.shown);
+    EXPECT_EQ(end->lootboxSlotsFull->activeSelf(), c.slotsFull);
+    if (c.shown) {
+      EXPECT_EQ(end->lootboxRewardText->text(), "+1 Gold");
+    }
+    EXPECT_EQ(caches.Lootbox->lootboxes().size(), c.heldAfter);
+    ASSERT_NE(Event("LootboxInstantOpenPurchase"), nullptr);
+    EXPECT_EQ(Event("LootboxInstantOpenPurchase")->Get("QualityId"), "gold");
+    screen->DismissImplementation();
+    screen.reset();
+    SceneManager::UnloadScene("MatchScene");
+    events.clear();
+  }
+}
+
+TEST_F(MatchScreenTest, ALootboxOfAnUnknownQualityIsLoggedAndDropped) {
+  Start(MatchType::Online);
+  controller->SetDone();
+  screen->OnLootboxReceived("box1", "mythic");
+  screen->OnMatchEnded(OwnTeam(), Result(0, 0, 0));
+  EXPECT_FALSE(screen->MatchEnd()->lootboxReceived->activeSelf());
+  EXPECT_TRUE(caches.Lootbox->lootboxes().empty());
+  EXPECT_EQ(Event("LootboxInstantOpenPurchase"), nullptr);
+  EXPECT_TRUE(console->Contains("Invalid lootbox quality mythic"));
+}
+
+// ---- quitting ----
+
+// Mend: the used consumables are reported once, on "yes".
+TEST_F(MatchScreenTest, QuittingReportsTheUsedConsumablesOnlyWhenConfirmed) {
+  Start(MatchType::Online);
+  auto* used = const_cast<std::map<std::string, int>*>(&Own()->GetComponent<ConsumableSystem>()->UsedConsumables());
+  (*used)["missile_fast"] = 1;
+  screen->TView()->ReturnToMetagame();
+  ASSERT_NE(Popup(), nullptr);
+  ASSERT_TRUE(UiDriver::Click(Popup()->leftButtonComponent->gameObject()));
+  Frames(20);
+  EXPECT_TRUE(consumableRequestor->calls.empty());
+  EXPECT_EQ(hangarLoads, 0);
+
+  screen->TView()->ReturnToMetagame();
+  ASSERT_NE(Popup(), nullptr);
+  ASSERT_TRUE(UiDriver::Click(Popup()->rightButtonComponent->gameObject()));
+  Frames(10);
+  EXPECT_EQ(consumableRequestor->calls, std::vector<std::string>{"Consume(missile_fast:1)"});
+  EXPECT_EQ(hangarLoads, 1);
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,201 @@
+// The kill feed, the countdown and the respawn timer on their own templates.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/testing/screen_test_fixture.h"
+#include "app/text/localization.h"
+#include "combat/jets/jet_components.h"
+#include "hud/screens/death_log_view.h"
+#include "hud/screens/match_screen_templates.h"
+#include "hud/screens/respawn_view.h"
+#include "hud/screens/timer_view.h"
+#include "match/net/net_time.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/templates.h"
+
+namespace cv {
+namespace {
+
+class SubScreenTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    RegisterMatchScreenTemplates();
+    texts = std::make_shared<TableLocalization>(std::map<std::string, std::string, std::less<>>{{"startBattle", "Fight"}});
+    LocalizationService::Install(texts);
+    NetTime::SetUnixTimeSource([this] { return now; });
+    own = GameObject::Create("OwnTeam");
+    own->AddComponent<TeamComponent>()->team = Team::Attacker;
+  }
+  void TearDown() override {
+    controllers.clear();
+    if (own->IsAlive()) DestroyImmediate(own);
+    NetTime::SetUnixTimeSource(nullptr);
+    ScreenTest::TearDown();
+  }
+
+  DeathLogView* Feed(std::int32_t maxElements, float duration = 2.0f) {
+    auto c = std::make_shared<DeathLogViewController>(Templates::Get<DeathLogView>("DeathLogView"),
+                                                      own->GetComponent<TeamComponent>());
+    c->PresentImplementation(true);
+    controllers.push_back(c);
+    DeathLogView* view = c->TView();
+    view->MaxElementCount = maxElements;
+    view->Duration = duration;
+    return view;
+  }
+  TimerView* Timer(std::int32_t players) {
+    auto c = std::make_shared<TimerViewController>(Templates::Get<TimerView>("TimerView"), players);
+    c->PresentImplementation(true);
+    controllers.push_back(c);
+    return c->TView();
+  }
+  static std::vector<std::string> Targets(const DeathLogView* view) {
+    std::vector<std::string> names;
+    for (DeathLogElement* line : view->Lines()) names.push_back(line->targetText->text());
+    return names;
+  }
+
+  std::int64_t now = 5'000'000;
+  std::shared_ptr<TableLocalization> texts;
+  GameObject* own = nullptr;
+  std::vector<std::shared_ptr<ViewController>> controllers;
+};
+
+const Team A = Team::Attacker;
+const Team D = Team::Defender;
+
+TEST_F(SubScreenTest, AFeedWithNoRoomShowsNothingAndKeepsTheEntries) {
+  DeathLogView* view = Feed(0);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"bob", D}, DamageType::Missile);
+  Seconds(5);
+  EXPECT_TRUE(view->Lines().empty());
+  EXPECT_EQ(view->queue.size(), 1u);
+}
+
+TEST_F(SubScreenTest, FiveKillsWithRoomForThreeShowThreeAndTheRestAfterTheFadesOut) {
+  DeathLogView* view = Feed(3, 2.0f);
+  for (const char* victim : {"v1", "v2", "v3", "v4", "v5"})
+    view->AppendLog(DeathLogPlayer{"ace", A}, {victim, D}, DamageType::MachineGun);
+  Frames(1);
+  EXPECT_EQ(Targets(view), (std::vector<std::string>{"v3", "v2", "v1"}));  // newest on top
+  // Fade-in 0.5 s, on screen 2 s, fade-out 0.5 s: the queue waits until then.
+  Seconds(2.75);
+  EXPECT_EQ(view->Lines().size(), 3u);
+  Seconds(0.5);
+  EXPECT_EQ(Targets(view), (std::vector<std::string>{"v5", "v4"}));
+  EXPECT_TRUE(view->queue.empty());
+  Seconds(3.5);
+  EXPECT_TRUE(view->Lines().empty());
+  EXPECT_EQ(view->elementCount, 0);
+}
+
+TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
+  DeathLogView* view = Feed(5);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"bob", D}, DamageType::Missile);
+  view->AppendLog(std::nullopt, {"ace", A}, DamageType::None);  // destroyed itself
+  view->AppendLog(DeathLogPlayer{"bob", D}, {"matchPayload", D}, DamageType::Missile);  // a convoy ship
+  Frames(1);
+  auto lines = view->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  DeathLogElement* ship = lines[0];
+  DeathLogElement* suicide = lines[1];
+  DeathLogElement* kill = lines[2];
+  EXPECT_EQ(kill->agentText->color(), view->allyColor);
+  EXPECT_EQ(kill->targetText->color(), view->enemyColor);
+  EXPECT_EQ(kill->icon, view->missileImage);
+  EXPECT_TRUE(kill->agentText->gameObject()->activeSelf());
+  EXPECT_FALSE(suicide->agentText->gameObject()->activeSelf());
+  EXPECT_EQ(suicide->targetText->text(), "ace");
+  EXPECT_EQ(suicide->icon, view->suicideImage);
+  EXPECT_EQ(ship->targetText->text(), "matchPayload");
+  EXPECT_EQ(ship->targetText->color(), view->enemyColor);  // the defenders, seen by an attacker
+}
+
+TEST_F(SubScreenTest, ASceneChangeWhileLinesWaitTouchesNothingDestroyed) {
+  DeathLogView* view = Feed(2);
+  for (int i = 0; i < 4; ++i) view->AppendLog(DeathLogPlayer{"ace", A}, {"bob", D}, DamageType::MachineGun);
+  Frames(2);
+  DestroyImmediate(view->gameObject());
+  Seconds(4);
+  SUCCEED();
+}
+
+TEST_F(SubScreenTest, TheTagsAppearTogetherOnceEveryPlayerIsAdded) {
+  TimerView* view = Timer(4);
+  view->SetTeam(A);
+  EXPECT_TRUE(view->attackLabel->gameObject()->activeSelf());
+  EXPECT_FALSE(view->defendLabel->gameObject()->activeSelf());
+  view->AddPlayer("me", "ACE", "flag_pt", A);
+  view->AddPlayer("b", "", "flag_br", D);
+  view->AddPlayer("c", "", "flag_us", A);
+  EXPECT_FLOAT_EQ(view->playersListCanvas->alpha(), 0.0f);
+  view->AddPlayer("d", "", "flag_fr", D);
+  EXPECT_FLOAT_EQ(view->playersListCanvas->alpha(), 1.0f);
+  EXPECT_EQ(view->allyList->childCount(), 2);
+  EXPECT_EQ(view->enemyList->childCount(), 2);
+  auto* tag = view->allyList->GetChild(0)->GetComponent<PlayerTag>();
+  EXPECT_NE(tag->Name().find("ACE"), std::string::npos);
+  EXPECT_NE(tag->Name().find("me"), std::string::npos);
+}
+
+TEST_F(SubScreenTest, TheCountdownCountsToTheStartAndShowsTheStartTextForTheLastSecond) {
+  TimerView* view = Timer(2);
+  const int fontSize = view->text->fontSize();
+  Task<void> done = view->CountDown(now + 3400);
+  EXPECT_EQ(view->text->text(), "3");
+  EXPECT_TRUE(view->text->gameObject()->activeSelf());
+  std::vector<std::string> shown{view->text->text()};
+  for (int i = 0; i < 40 && !done.IsCompleted(); ++i) {
+    now += 100;
+    Frames(1);
+    if (view->text->text() != shown.back()) shown.push_back(view->text->text());
+  }
+  EXPECT_TRUE(done.IsCompleted());
+  EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "FIGHT"}));
+  EXPECT_EQ(view->text->fontSize(), fontSize / 2);
+  EXPECT_FALSE(view->text->gameObject()->activeSelf());
+}
+
+// Mend: a start already this close (or past) shows the start text, never a negative number.
+TEST_F(SubScreenTest, ALateStartShowsTheStartTextFirst) {
+  TimerView* view = Timer(2);
+  Task<void> done = view->CountDown(now - 2500);
+  EXPECT_EQ(view->text->text(), "FIGHT");
+  Frames(1);
+  EXPECT_TRUE(done.IsCompleted());
+}
+
+TEST_F(SubScreenTest, ASecondCountDownMovesTheStartAndBothWaitersComplete) {
+  TimerView* view = Timer(2);
+  Task<void> first = view->CountDown(now + 5000);
+  now += 1000;
+  Frames(1);
+  Task<void> second = view->CountDown(now + 1500);
+  now += 1600;
+  Frames(1);
+  EXPECT_TRUE(first.IsCompleted());
+  EXPECT_TRUE(second.IsCompleted());
+  EXPECT_EQ(view->_startTime, 0);
+}
+
+TEST_F(SubScreenTest, TheRespawnTimerShowsWholeSecondsUpAndStopsAtZero) {
+  auto c = std::make_shared<RespawnViewController>(Templates::Get<RespawnView>("RespawnView"));
+  c->PresentImplementation(true);
+  controllers.push_back(c);
+  RespawnView* view = c->TView();
+  view->SetTimer(4.2f);
+  Frames(1, 0.0);
+  EXPECT_EQ(view->timerText->text(), "5");
+  Frames(1, 0.25);
+  EXPECT_EQ(view->timerText->text(), "4");
+  Seconds(6);
+  EXPECT_EQ(view->timerText->text(), "0");
+  EXPECT_FLOAT_EQ(view->timer, 0.0f);
+}
+
+}  // namespace
+}  // namespace cv

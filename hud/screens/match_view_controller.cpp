@@ -1,0 +1,419 @@
+#include "hud/screens/match_view_controller.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/data/league_collection.h"
+#include "app/factory/view_controller_factory.h"
+#include "app/log/logger.h"
+#include "app/log/match_analytics.h"
+#include "app/model/lootbox_collection.h"
+#include "app/model/metagame_config_collection.h"
+#include "app/settings/env_player_prefs.h"
+#include "combat/health/consumable_system.h"
+#include "combat/health/health_component.h"
+#include "combat/health/jet_health_data.h"
+#include "combat/jets/components_container.h"
+#include "combat/match/match_controller_client.h"
+#include "combat/match/score_component.h"
+#include "match/flow/match_data.h"
+#include "metagame/data/economy_data.h"
+#include "hud/screens/death_log_data.h"
+#include "metagame/data/item_data.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/templates.h"
+
+namespace cv {
+
+namespace {
+
+template <typename C, typename V>
+std::shared_ptr<C> MakeSubScreen(const char* templateName) {
+  const V* source = Templates::Get<V>(templateName);
+  if (!source) {
+    Logger::Error("[MatchViewController] No template {0}", templateName);
+    return nullptr;
+  }
+  return std::make_shared<C>(source);
+}
+
+// A float bonus as a whole number, towards zero; beyond the 64-bit range it
+// stays at its end rather than wrapping.
+std::int64_t TruncateSaturating(float value) {
+  if (std::isnan(value)) return 0;
+  constexpr float limit = 9.2e18f;
+  if (value >= limit) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+MatchViewController::MatchViewController(const GameplayView* viewTemplate, ViewControllerFactory& factory,
+                                         std::shared_ptr<const IHudConsumables> consumables)
+    : GameplayViewController(viewTemplate, factory, std::move(consumables)), matchData_(factory.catalogues().match) {}
+
+bool MatchViewController::Online() const { return matchData_ && matchData_->matchType == MatchType::Online; }
+
+std::int32_t MatchViewController::PlayerTier() const {
+  return cacheCollection.Player ? cacheCollection.Player->Tier() : 1;
+}
+
+const Product* MatchViewController::InstantRespawnProduct() const {
+  const PurchasableData* purchasables = configCollection ? configCollection->Purchasables() : nullptr;
+  return purchasables ? purchasables->GetProductById(InstantRespawnProductId) : nullptr;
+}
+
+void MatchViewController::InternalSetup() {
+  if (Online() && cacheCollection.Energy) cacheCollection.Energy->ConsumePvPEnergy();
+  if (GameObject* jet = playerJet.Get()) {
+    playerTeamComponent_ = jet->GetComponent<TeamComponent>();
+    playerHealthComponent_ = jet->GetComponent<HealthComponent>();
+    playerConsumableSystem_ = jet->GetComponent<ConsumableSystem>();
+    playerIdComponent_ = jet->GetComponent<IdComponent>();
+  }
+  GameplayView* hud = TView();
+
+  // The convoy bar, full map and ping line join with their screens.
+  if (auto* view = Templates::Get<DeathLogView>("DeathLogView")) {
+    deathLog_ = std::make_shared<DeathLogViewController>(view, playerTeamComponent_.Get());
+    if (DeathLogView* feed = deathLog_->TView()) {
+      if (const DeathLogData* data = configCollection ? configCollection->DeathLog() : nullptr) {
+        feed->MaxElementCount = data->MaxElementCount();
+        feed->Duration = data->Duration();
+      }
+      if (hud) hud->AddToHudSubviews(feed->gameObject());
+    }
+    AttachViewController(deathLog_);
+  }
+  if (auto* view = Templates::Get<TimerView>("TimerView")) {
+    timer_ = std::make_shared<TimerViewController>(view, matchData_ ? 2 * matchData_->teamSize : 0);
+    AttachViewController(timer_);
+  }
+  respawn_ = MakeSubScreen<RespawnViewController, RespawnView>("RespawnView");
+  if (respawn_) {
+    AttachViewController(respawn_);
+    if (RespawnView* view = respawn_->TView()) {
+      view->Hide();
+      if (!Online()) view->SetupPractice();
+      else if (const Product* product = InstantRespawnProduct()) view->Setup(*product, PlayerTier());
+      else Logger::Error("[MatchViewController] No product {0}", InstantRespawnProductId);
+    }
+  }
+  scoreTable_ = MakeSubScreen<ScoreTableViewController, ScoreTableView>("ScoreTableView");
+  if (scoreTable_) AttachViewController(scoreTable_);
+  if (auto* view = Templates::Get<MatchEndView>("MatchEndView")) {
+    ViewControllerFactory* factory = &viewControllerFactory;
+    matchEnd_ = std::make_shared<MatchEndViewController>(view, [factory] { return factory->CreateRankUpViewController(); });
+    AttachViewController(matchEnd_);
+    if (MatchEndView* end = matchEnd_->TView()) {
+      end->gameObject()->SetActive(false);
+      scoreboardClosedToken_ = end->OnScoreboardViewClosed.Add([this] { HideScoreboard(); });
+      continueToken_ = end->OnContinueClick.Add([this] { ReturnToMenu(); });
+    }
+  }
+  if (RespawnView* view = Respawn())
+    instantRespawnToken_ = view->OnInstantRespawnClick.Add([this] { HandleInstantRespawn(); });
+  // The scoreboard shows beside the respawn screen and under the match end;
+  // their buttons stay above its overlay.
+  for (ViewController* over : {static_cast<ViewController*>(respawn_.get()), static_cast<ViewController*>(matchEnd_.get())})
+    if (over) over->SetStackOrder(StackOrder() + 2);
+  SetupMatchController();
+}
+
+void MatchViewController::SetupMatchController() {
+  matchController_ = FindObjectOfType<MatchControllerClient>();
+  MatchControllerClient* controller = matchController_.Get();
+  if (!controller) {
+    Logger::Error("[MatchViewController] No match controller in the match scene");
+    return;
+  }
+  startedToken_ = controller->OnMatchStarted.Add([this] { OnMatchStarted(); });
+  endedToken_ = controller->OnMatchEnded.Add(
+      [this](Team winner, const protos::EndMatchPlayerInfo& info) { OnMatchEnded(winner, info); });
+  disconnectedToken_ = controller->OnDisconnected.Add([this] { OnDisconnected(); });
+  lootboxToken_ = controller->OnLootboxReceived.Add(
+      [this](const std::string& id, const std::string& quality) { OnLootboxReceived(id, quality); });
+  MatchControllerClient::Player player;
+  if (const auto& cache = cacheCollection.Player) {
+    player.playerId = cache->PlayerId();
+    player.countryCode = cache->CountryCode();
+  }
+  controller->Initialize(this, player);
+}
+
+void MatchViewController::Dismiss() {
+  if (MatchEndView* end = MatchEnd()) {
+    end->OnScoreboardViewClosed.Remove(scoreboardClosedToken_);
+    end->OnContinueClick.Remove(continueToken_);
+  }
+  if (RespawnView* view = Respawn()) view->OnInstantRespawnClick.Remove(instantRespawnToken_);
+  if (MatchControllerClient* controller = matchController_.Get()) {
+    controller->OnMatchStarted.Remove(startedToken_);
+    controller->OnMatchEnded.Remove(endedToken_);
+    controller->OnDisconnected.Remove(disconnectedToken_);
+    controller->OnLootboxReceived.Remove(lootboxToken_);
+  }
+  matchController_ = Ref<MatchControllerClient>();
+  GameplayViewController::Dismiss();
+}
+
+void MatchViewController::OnMatchStarted() {
+  ScoreTableView* table = ScoreTable();
+  if (!table) return;
+  std::vector<ScoreComponent*> scores = ComponentsContainer<ScoreComponent>::List();
+  table->Setup(playerIdComponent_.Get() ? playerIdComponent_->jetIndex : 0, playerTeamComponent_.Get(), scores);
+}
+
+void MatchViewController::HandlePlayerStartRespawn(const DamageSource& source) {
+  if (GameplayView* hud = TView()) {
+    hud->SetTargettingView(false);
+    hud->HideEnhancementsButtonsPanel();
+  }
+  HealthComponent* health = playerHealthComponent_.Get();
+  if (!health || health->Lives() <= 0) return;
+  RespawnView* view = Respawn();
+  if (!view) return;
+  const std::int32_t ownIndex = playerIdComponent_.Get() ? playerIdComponent_->jetIndex : -1;
+  std::string killer;
+  if (source.jetIndex != ownIndex && Controller())
+    if (JetSystemsController* jet = Controller()->GetJet(source.jetIndex))
+      if (auto* name = jet->GetComponent<NameComponent>()) killer = name->playerName;
+  view->SetDeathCause(killer);
+  const JetHealthData* healthData = configCollection ? configCollection->PlayerHealth() : nullptr;
+  view->SetTimer(healthData ? healthData->TimeToRespawn() : 0.0f);
+  instantRespawnPending_ = false;
+  if (Online()) {
+    const Product* product = InstantRespawnProduct();
+    const auto& player = cacheCollection.Player;
+    bool affordable = false;
+    if (product && player) {
+      const bool hard = product->Price.Currency().Type == CurrencyType::Hard;
+      affordable = (hard ? player->HardCurrency() : player->SoftCurrency()) >= product->Price.Value(PlayerTier());
+    }
+    view->Show(affordable);
+  } else {
+    view->Show(true);
+  }
+  if (ScoreTableView* table = ScoreTable()) table->ShowRespawn(source);
+}
+
+void MatchViewController::HandlePlayerRespawned() {
+  // Online the price is paid only when the server granted the request: the
+  // jet is back while its own count-down still ran.
+  if (instantRespawnPending_) {
+    instantRespawnPending_ = false;
+    HealthComponent* health = playerHealthComponent_.Get();
+    if (health && health->cooldown > 0.0f) ChargeInstantRespawn();
+    else Logger::Error("[MatchViewController] The instant respawn was not granted; nothing is charged");
+  }
+  if (GameplayView* hud = TView()) hud->SetTargettingView(true);
+  if (RespawnView* view = Respawn()) view->Hide();
+  if (ScoreTableView* table = ScoreTable()) table->HideRespawn();
+}
+
+void MatchViewController::HandleInstantRespawn() {
+  if (!Controller() || instantRespawnPending_) return;
+  if (!Online()) {
+    Controller()->InstantRespawn();
+    return;
+  }
+  if (!InstantRespawnProduct()) return;
+  Controller()->InstantRespawn();
+  instantRespawnPending_ = true;
+  if (RespawnView* view = Respawn())
+    if (Button* button = view->instantRespawn.Get()) button->SetInteractable(false);
+}
+
+void MatchViewController::ChargeInstantRespawn() {
+  const Product* product = InstantRespawnProduct();
+  const auto& player = cacheCollection.Player;
+  if (!product || !player) return;
+  const std::int64_t price = product->Price.Value(PlayerTier());
+  const std::string currency = product->Price.Currency().Type;
+  const bool hard = currency == CurrencyType::Hard;
+  const std::int64_t before = hard ? player->HardCurrency() : player->SoftCurrency();
+  if (hard) player->AddHardCurrency(-price, "");
+  else player->AddSoftCurrency(-price, "");
+  MatchAnalytics::InstantRespawn(Controller() ? Controller()->AnalyticsInteractionId() : std::string(), price,
+                                 currency, before,
+                                 Controller() ? static_cast<std::int32_t>(Controller()->TimeLeft()) : 0);
+}
+
+void MatchViewController::ShowLootbox(const MetagameLootbox& lootbox) {
+  MatchEndView* end = MatchEnd();
+  const LootboxCollection* lootboxes = viewControllerFactory.catalogues().lootboxes;
+  const Lootbox* entry = lootboxes ? lootboxes->GetById(lootbox.Quality->Id()) : nullptr;
+  if (end) end->SetupReceivedLootbox(entry ? entry->icon : nullptr, entry ? entry->GetBoxLocalizedName() : lootbox.Quality->Id());
+  if (cacheCollection.Lootbox) cacheCollection.Lootbox->TryAddLootbox(lootbox);
+}
+
+void MatchViewController::OnLootboxReceived(const std::string& lootboxId, const std::string& quality) {
+  MetagameLootbox lootbox;
+  try {
+    lootbox = {lootboxId, &LootboxQuality::FromString(quality)};
+  } catch (const std::exception& e) {
+    Logger::Error("[MatchViewController] Lootbox {0} dropped: {1}", lootboxId, e.what());
+    return;
+  }
+  if (Controller() && Controller()->Status() == MatchStatus::Done) ShowLootbox(lootbox);
+  else receivedLootbox_ = lootbox;
+  MatchAnalytics::ReceivedLootbox(quality);
+}
+
+void MatchViewController::OnMatchEnded(Team winnerTeam, protos::EndMatchPlayerInfo info) {
+  RemoveHealthSubscriptions();
+  const TeamComponent* team = playerTeamComponent_.Get();
+  const bool won = team && winnerTeam == team->team;
+  MatchEndView* end = MatchEnd();
+  if (end) end->gameObject()->SetActive(true);
+  auto hideMatch = [this] {
+    SetHudAndSubviewsActive(false);
+    if (RespawnView* view = Respawn()) view->Hide();
+    if (ScoreTableView* table = ScoreTable()) table->SetupForMatchEnd();
+  };
+  if (!Online()) {
+    if (end) end->PresentOffline(won);
+    hideMatch();
+    return;
+  }
+  EnvPlayerPrefs::SetWonLastBattle(won);
+  const auto& player = cacheCollection.Player;
+  if (!player || !configCollection) {
+    Logger::Error("[MatchViewController] No player cache or configuration for the result");
+    return;
+  }
+  const RankData& ranks = configCollection->rankData;
+  const std::int64_t xpBefore = player->XP();
+  const std::int64_t xpAfter = xpBefore + info.xpgain();
+  const Rank* oldRank = ranks.GetByXp(xpBefore);
+  const Rank* newRank = ranks.GetByXp(xpAfter);
+  // The gains in 64 bits: the shown and the applied totals are one sum.
+  std::int64_t hard = info.hardcurrencygain();
+  std::int64_t soft = info.softcurrencygain();
+  if (newRank && oldRank != newRank) {
+    MatchAnalytics::RankUp(newRank->Id, xpAfter, player->TotalBattles());
+    hard += newRank->HardCurrencyReward;
+    soft += newRank->SoftCurrencyReward;
+    if (cacheCollection.Energy) cacheCollection.Energy->Refill();
+  }
+  const League league = player->League();
+  const std::int64_t leagueBonus = configCollection->leaguesData.GetByIndex(player->LeagueIndex()).SoftCurrencyMatchBonus;
+  SpritePtr badge, division;
+  if (const LeagueCollection* leagues = viewControllerFactory.catalogues().leagues) {
+    if (const LeagueData* data = leagues->GetById(league.TierId)) badge = data->Sprite();
+    division = leagues->GetDivisionSprite(league.Division);
+  }
+  float factor = 0.0f;
+  if (const auto& clan = cacheCollection.Clan; clan && clan->HasClan()) {
+    const MetagameClan* playerClan = clan->PlayerClan();
+    factor = configCollection->clanWarsData.GetClanLeagueBonus(playerClan ? playerClan->League : std::string());
+  }
+  const std::int64_t clanBonus = TruncateSaturating(factor * static_cast<float>(leagueBonus + soft));
+  if (end) end->Setup(won, xpBefore, xpAfter, hard, soft, leagueBonus, clanBonus, &ranks, badge, division);
+  hideMatch();
+
+  const LootboxData* lootboxData = configCollection->lootboxData.Get();
+  const auto& lootboxCache = cacheCollection.Lootbox;
+  const bool slotsFull = lootboxData && lootboxCache &&
+                         lootboxCache->lootboxes().size() >= static_cast<std::size_t>(std::max(0, lootboxData->InventoryLimit()));
+  if (won && slotsFull) {
+    if (end) end->SetupLootboxSlotsFull();
+  } else if (receivedLootbox_) {
+    ShowLootbox(*receivedLootbox_);
+  }
+
+  const std::int64_t softTotal = soft + clanBonus + leagueBonus;
+  player->StartTransaction();
+  player->AddXP(info.xpgain());
+  player->AddHardCurrency(hard, "");
+  player->AddSoftCurrency(softTotal, "");
+  player->AddBattle(won);
+  player->CommitAndNotify();
+  if (cacheCollection.Consumables) {
+    const std::map<std::string, std::int32_t> used(info.usedconsumables().begin(), info.usedconsumables().end());
+    cacheCollection.Consumables->Consume(used);
+  }
+}
+
+void MatchViewController::OnDisconnected() {
+  if (auto popup = viewControllerFactory.CreateDisconnectedFromMatchPopup([this] { ReturnToMenu(); }))
+    PresentViewController(popup);
+}
+
+void MatchViewController::ConfirmQuit() {
+  // Reported once, when the player confirms: "no" keeps them in the match.
+  if (Online() && requestorCollection.Consumable)
+    if (ConsumableSystem* consumables = playerConsumableSystem_.Get()) {
+      const std::map<std::string, std::int32_t> used(consumables->UsedConsumables().begin(),
+                                                     consumables->UsedConsumables().end());
+      requestorCollection.Consumable->Consume(used, {}, {});
+    }
+  ReturnToMenu();
+}
+
+void MatchViewController::ReturnToMenu() {
+  if (Controller()) Controller()->SetDone();
+  GameplayViewController::ReturnToMenu();
+}
+
+void MatchViewController::HideScoreboard() {
+  if (ScoreTableView* table = ScoreTable())
+    if (GameObject* container = table->scoreTableContainer.Get()) container->SetActive(false);
+}
+
+// ---- the match controller's views ----
+
+void MatchViewController::SetHudAndSubviewsActive(bool active) {
+  if (GameplayView* hud = TView()) hud->SetHudAndSubviewsActive(active);
+}
+
+void MatchViewController::SetCountdownTeam(Team team) {
+  if (TimerView* view = Timer()) view->SetTeam(team);
+}
+
+void MatchViewController::AddCountdownPlayer(const std::string& name, const std::string& clanTag,
+                                             const std::string& flag, Team team) {
+  if (TimerView* view = Timer()) view->AddPlayer(name, clanTag, flag, team);
+}
+
+void MatchViewController::CountDown(std::int64_t startTime) {
+  countdownStart_ = startTime;
+  if (TimerView* view = Timer()) view->CountDown(startTime);
+}
+
+void MatchViewController::HideCountdown() {
+  if (TimerView* view = Timer()) view->gameObject()->SetActive(false);
+}
+
+void MatchViewController::SetObjectiveText(const std::string& text) {
+  if (GameplayView* hud = TView()) hud->SetObjectiveText(text);
+}
+
+void MatchViewController::SetEnhancementsVisible(bool visible) {
+  GameplayView* hud = TView();
+  if (!hud) return;
+  if (visible) hud->SetupAvailableEnhancements();
+  else if (PlayerHudSubView* button = hud->EnhancementsMenuButton()) button->SetVisibility(false);
+}
+
+void MatchViewController::SetFlareAmount(std::int32_t amount) {
+  GameplayView* hud = TView();
+  if (!hud) return;
+  if (amount < 1) {
+    if (PlayerHudSubView* button = hud->FlareButton()) button->SetVisibility(false);
+  } else {
+    hud->SetFlareAmount(amount);
+  }
+}
+
+void MatchViewController::AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) {
+  if (DeathLogView* feed = DeathLog())
+    feed->AppendLog(cause.playerName.empty() ? std::nullopt : std::optional<DeathLogPlayer>(cause), target, type);
+}
+
+void MatchViewController::SetPlayerQuitMatch(std::int32_t jetIndex) {
+  if (ScoreTableView* table = ScoreTable()) table->SetPlayerQuitMatch(jetIndex);
+}
+
+}  // namespace cv

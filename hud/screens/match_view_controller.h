@@ -1,0 +1,101 @@
+#pragma once
+// The screen of an online or practice match: the HUD with the kill feed,
+// countdown, respawn screen, scoreboard and match-end screen, handed to the
+// scene's MatchControllerClient as its views. It reacts to the match's
+// events, and at the end of an online match applies the result to the
+// player's caches.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/model/metagame_caches.h"
+#include "combat/match/match_client_views.h"
+#include "combat/match/match_controller_client.h"
+#include "end_match.pb.h"
+#include "hud/screens/death_log_view.h"
+#include "hud/screens/gameplay_view_controller.h"
+#include "hud/screens/match_end_view.h"
+#include "hud/screens/respawn_view.h"
+#include "hud/screens/score_table_view_controller.h"
+#include "hud/screens/timer_view.h"
+#include "platform/core/task.h"
+
+namespace cv {
+
+class MatchControllerClient;
+class ConsumableSystem;
+struct MatchData;
+struct Product;
+
+class MatchViewController : public GameplayViewController, public IMatchClientViews {
+ public:
+  static constexpr const char* InstantRespawnProductId = "instant.respawn";
+
+  MatchViewController(const GameplayView* viewTemplate, ViewControllerFactory& factory,
+                      std::shared_ptr<const IHudConsumables> consumables);
+
+  void OnMatchStarted();
+  void OnMatchEnded(Team winnerTeam, protos::EndMatchPlayerInfo info);
+  void OnDisconnected();
+  void OnLootboxReceived(const std::string& lootboxId, const std::string& quality);
+  void HideScoreboard();
+  void HandleInstantRespawn();
+
+  // The sub-screens, for the program and tests.
+  DeathLogView* DeathLog() const { return deathLog_ ? deathLog_->TView() : nullptr; }
+  TimerView* Timer() const { return timer_ ? timer_->TView() : nullptr; }
+  RespawnView* Respawn() const { return respawn_ ? respawn_->TView() : nullptr; }
+  MatchEndView* MatchEnd() const { return matchEnd_ ? matchEnd_->TView() : nullptr; }
+  ScoreTableView* ScoreTable() const { return scoreTable_ ? scoreTable_->TView() : nullptr; }
+  MatchControllerClient* Controller() const { return matchController_.Get(); }
+  bool InstantRespawnPending() const { return instantRespawnPending_; }
+
+  // IMatchClientViews.
+  void SetHudAndSubviewsActive(bool active) override;
+  void SetCountdownTeam(Team team) override;
+  void AddCountdownPlayer(const std::string& name, const std::string& clanTag, const std::string& flag,
+                          Team team) override;
+  void CountDown(std::int64_t startTime) override;
+  void HideCountdown() override;
+  void SetObjectiveText(const std::string& text) override;
+  void SetEnhancementsVisible(bool visible) override;
+  void SetFlareAmount(std::int32_t amount) override;
+  void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override;
+  void SetPlayerQuitMatch(std::int32_t jetIndex) override;
+
+ protected:
+  void Dismiss() override;
+  void InternalSetup() override;
+  void ConfirmQuit() override;
+  void ReturnToMenu() override;
+  void HandlePlayerStartRespawn(const DamageSource& source) override;
+  void HandlePlayerRespawned() override;
+
+ private:
+  bool Online() const;
+  const Product* InstantRespawnProduct() const;
+  std::int32_t PlayerTier() const;
+  void SetupMatchController();
+  void ChargeInstantRespawn();
+  void ShowLootbox(const MetagameLootbox& lootbox);
+
+  MatchData* matchData_ = nullptr;
+  Ref<MatchControllerClient> matchController_;
+  std::shared_ptr<DeathLogViewController> deathLog_;
+  std::shared_ptr<TimerViewController> timer_;
+  std::shared_ptr<RespawnViewController> respawn_;
+  std::shared_ptr<ScoreTableViewController> scoreTable_;
+  std::shared_ptr<MatchEndViewController> matchEnd_;
+  Ref<TeamComponent> playerTeamComponent_;
+  Ref<HealthComponent> playerHealthComponent_;
+  Ref<ConsumableSystem> playerConsumableSystem_;
+  Ref<IdComponent> playerIdComponent_;
+  std::optional<MetagameLootbox> receivedLootbox_;
+  bool instantRespawnPending_ = false;
+  std::int64_t countdownStart_ = 0;
+  EventToken scoreboardClosedToken_ = 0, continueToken_ = 0, instantRespawnToken_ = 0;
+  EventToken startedToken_ = 0, endedToken_ = 0, disconnectedToken_ = 0, lootboxToken_ = 0;
+};
+
+}  // namespace cv

@@ -6,12 +6,8 @@
 
 namespace cv {
 
-void InventoryFixture::SetUp() {
-  ScreenTest::SetUp();
-  clock = std::make_unique<FixedTrustedClock>(DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc));
-  RegisterInventoryViewTemplates();
-  LocalizationService::Install(localization);
-  auto add = [this](const char* id, ConsumableType type) {
+void AddTestConsumables(ConsumableCollection& catalogue, MetagameConfigCollection& configs) {
+  auto add = [&catalogue](const char* id, ConsumableType type) {
     Consumable c;
     c.id = id;
     c.type = type;
@@ -38,6 +34,14 @@ void InventoryFixture::SetUp() {
     enhancements.push_back(e);
   }
   configs.enhancementData.Load(enhancements);
+}
+
+void InventoryFixture::SetUp() {
+  ScreenTest::SetUp();
+  clock = std::make_unique<FixedTrustedClock>(DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc));
+  RegisterInventoryViewTemplates();
+  LocalizationService::Install(localization);
+  AddTestConsumables(catalogue, configs);
 
   consumables = std::make_shared<MetagameConsumablesCache>();
   consumables->ClearLoadouts();

@@ -20,6 +20,9 @@
 
 namespace cv {
 
+// The catalogue and the caps described above, for tests on other fixtures.
+void AddTestConsumables(ConsumableCollection& catalogue, MetagameConfigCollection& configs);
+
 class InventoryFixture : public ScreenTest {
  protected:
   using Ids = std::vector<std::string>;

@@ -19,6 +19,7 @@
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "authenticate.pb.h"
 #include "combat/ai/bot_power_calculator.h"
 #include "energy.pb.h"
 #include "get_consumables.pb.h"
@@ -252,6 +253,7 @@ TEST_F(BattleBackendTest, AMissileSlotOpensTheInventoryAndSelectFillsTheStripAnd
 
 TEST_F(BattleBackendTest, FuelOpensThePopupAndARefillTheBackendAcceptsClosesIt) {
   localization->Set("unexpectedErrorMessage", "Something went wrong");
+  localization->Set("fuelRefillNow", "Refill for {0}");
   SetCharges(3);
   Open();
   EXPECT_FLOAT_EQ(Fill(false), 0.1f);

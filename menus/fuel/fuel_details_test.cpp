@@ -185,6 +185,29 @@ TEST_F(FuelDetailsTest, ARefusedRefillExplainsWhyAndKeepsThePopup) {
   }
 }
 
+TEST_F(FuelDetailsTest, TheRefillButtonIsBlockedWhileItsRequestRuns) {
+  SetCharges(3);
+  Open();
+  energy_->hold = true;
+  energy_->code = "CV-500";
+  const std::string buy = Path("Panel/NonFullTank/BuyRefillButton");
+  ASSERT_TRUE(UiDriver::Click(buy));
+  UiDriver::Click(buy);
+  screen->HandleBuyRefill();
+  EXPECT_EQ(energy_->calls, 1) << "a second tap would pay twice";
+  EXPECT_FALSE(screen->TView()->buyRefillButton->interactable());
+  energy_->Answer();
+  EXPECT_TRUE(screen->TView()->buyRefillButton->interactable()) << "the refusal unblocks it";
+  Seconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(Path("GenericPopupView(Clone)/Panel/OneButton/Button")));
+  Seconds(0.6);
+  energy_->code = "";
+  ASSERT_TRUE(UiDriver::Click(buy));
+  EXPECT_EQ(energy_->calls, 2);
+  energy_->Answer();
+  EXPECT_TRUE(screen->TView()->buyRefillButton->interactable());
+}
+
 TEST_F(FuelDetailsTest, AnAcceptedRefillClosesThePopupWithItsFade) {
   SetCharges(3);
   auto root = OpenOverAnother();

@@ -77,17 +77,30 @@ void FuelDetailsViewController::HandleBuyRefill() {
     Logger::Error("[FuelDetailsViewController] No energy requestor");
     return;
   }
+  // One refill at a time: a second tap while the first runs would pay twice.
+  if (refillRunning_) return;
+  SetRefillRunning(true);
   std::weak_ptr<ViewController> weak = weak_from_this();
   requestors_.Energy->BuyRefill(
       [weak] {
-        if (auto self = std::static_pointer_cast<FuelDetailsViewController>(weak.lock())) self->HandleCloseView();
+        auto self = std::static_pointer_cast<FuelDetailsViewController>(weak.lock());
+        if (!self) return;
+        self->SetRefillRunning(false);
+        self->HandleCloseView();
       },
       [weak](const std::string& code, const MetagameMetadata&) {
         auto self = std::static_pointer_cast<FuelDetailsViewController>(weak.lock());
         if (!self) return;
+        self->SetRefillRunning(false);
         self->ShowMetagamePurchaseErrorPopup(
             LocalizationService::Localize(code == "CV-CURR-000" ? "notEnoughDiamonds" : "unexpectedErrorMessage"));
       });
+}
+
+void FuelDetailsViewController::SetRefillRunning(bool running) {
+  refillRunning_ = running;
+  if (FuelDetailsView* view = TView())
+    if (view->buyRefillButton) view->buyRefillButton->SetInteractable(!running);
 }
 
 void FuelDetailsViewController::ShowMetagamePurchaseErrorPopup(const std::string& text) {

@@ -42,7 +42,11 @@ class FuelDetailsViewController : public ViewControllerImplementation<FuelDetail
   MetagameCacheCollection caches_;
   MetagameRequestorCollection requestors_;
   const RemoteConfigCollection* configs_;
+  // The refill button is blocked while its request runs; every answer unblocks it.
+  void SetRefillRunning(bool running);
+
   bool presented_ = false;
+  bool refillRunning_ = false;
   bool closing_ = false;
   EventToken cacheToken_ = 0, closeToken_ = 0, timeToken_ = 0, buyToken_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "authenticate.pb.h"
 #include "combat/ai/bot_power_calculator.h"
 #include "energy.pb.h"
+#include "find_match.pb.h"
 #include "get_consumables.pb.h"
 #include "hangar/battle/battle_screen.h"
 #include "hangar/battle/battle_view_controller.h"
@@ -46,6 +47,7 @@ namespace {
 using testing::BackendReply;
 
 constexpr const char* kBuyRefill = "metagame.energyHandler.buyRefill";
+constexpr const char* kFindMatch = "metagame.matchmakingHandler.findMatch";
 constexpr const char* kView = "BattleView(Clone)/";
 
 std::string Path(const std::string& rest) { return kView + rest; }
@@ -222,6 +224,33 @@ TEST_F(BattleBackendTest, StartWithTooLittleFuelShowsThePopupAndSendsNothing) {
   EXPECT_TRUE(server->Arrived().empty());
   EXPECT_EQ(energy->Charges(), 1);
   EXPECT_TRUE(analytics->Named("RequestedOnlineMatch").empty());
+}
+
+TEST_F(BattleBackendTest, StartWithFuelOpensMatchmakingWhoseFindCarriesTheLoadouts) {
+  consumables->AddEnhancementToLoadout("enh_heal", 0);
+  // Reminded within the day: the start goes straight on.
+  EnvPlayerPrefs::SetLastConsumablesReminderTimestamp(now.AddHours(-1).ToUnixTimeSeconds());
+  Open();
+  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+  ASSERT_EQ(Presented(), "CreateMatchmakingViewController");
+  EXPECT_EQ(analytics->Named("RequestedOnlineMatch").size(), 1u);
+  Settle();
+  EXPECT_TRUE(server->Arrived().empty()) << "the battle screen itself asks nothing";
+
+  // The wait screen's find, through the requestors the factory handed it.
+  auto* standIn = dynamic_cast<StandInViewController*>(battle->PresentedViewController());
+  const auto* requestors = standIn->Argument<const MetagameRequestorCollection*>("requestors");
+  ASSERT_NE(requestors, nullptr);
+  auto matchmaking = std::dynamic_pointer_cast<MetagameMatchmakingRequestor>(requestors->Matchmaking);
+  ASSERT_NE(matchmaking, nullptr);
+  server->On(kFindMatch, BackendReply::Answer(""));
+  matchmaking->FindMatch({}, {});
+  ASSERT_TRUE(WaitForRequest(kFindMatch));
+  const auto args = LastRequest<protos::FindMatchArgs>(kFindMatch);
+  EXPECT_THAT(args.missiles(), ::testing::ElementsAre("missile_fast"));
+  EXPECT_THAT(args.countermeasures(), ::testing::ElementsAre("flare"));
+  EXPECT_THAT(args.enhancements(), ::testing::ElementsAre("enh_heal"));
+  EXPECT_EQ(energy->Charges(), 6) << "the start itself burns no fuel";
 }
 
 TEST_F(BattleBackendTest, AMissileSlotOpensTheInventoryAndSelectFillsTheStripAndTheSettings) {

@@ -29,7 +29,8 @@ class AnalyticsManager {
                                                std::int64_t timeLeftToDeliverSeconds, std::int64_t price,
                                                const std::string& currency,
                                                std::int64_t playerCurrencyBeforePurchase);
-  // Battle entry: an online search or a practice match ("attack" or "defend") started.
+  // Battle entry: "RequestedMatch" for an online search, "RequestedPractice"
+  // for a practice match (mode "attack" or "defend").
   static void RequestedOnlineMatch();
   static void RequestedPracticeMatch(const std::string& mode);
   static void PurchasedEnergyRefill(std::int32_t energyBefore);

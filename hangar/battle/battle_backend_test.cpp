@@ -2,6 +2,7 @@
 // test backend on loopback, driven through the event system: the online
 // start's fuel check, the inventory filling a strip, the fuel popup's refill
 // and the practice start's hand-over to the match scene.
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -223,7 +224,7 @@ TEST_F(BattleBackendTest, StartWithTooLittleFuelShowsThePopupAndSendsNothing) {
   Settle();
   EXPECT_TRUE(server->Arrived().empty());
   EXPECT_EQ(energy->Charges(), 1);
-  EXPECT_TRUE(analytics->Named("RequestedOnlineMatch").empty());
+  EXPECT_TRUE(analytics->Named("RequestedMatch").empty());
 }
 
 TEST_F(BattleBackendTest, StartWithFuelOpensMatchmakingWhoseFindCarriesTheLoadouts) {
@@ -233,7 +234,7 @@ TEST_F(BattleBackendTest, StartWithFuelOpensMatchmakingWhoseFindCarriesTheLoadou
   Open();
   ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
   ASSERT_EQ(Presented(), "CreateMatchmakingViewController");
-  EXPECT_EQ(analytics->Named("RequestedOnlineMatch").size(), 1u);
+  EXPECT_EQ(Event("RequestedMatch"), (std::map<std::string, std::string>{{"Type", "online"}, {"GameMode", "3v3"}}));
   Settle();
   EXPECT_TRUE(server->Arrived().empty()) << "the battle screen itself asks nothing";
 
@@ -351,7 +352,8 @@ TEST_F(BattleBackendTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
     if (bot.attacker()) attackers.push_back(bot.name());
   }
   EXPECT_THAT(attackers, ::testing::ElementsAre("Bot2", "Bot4"));
-  EXPECT_EQ(analytics->Named("RequestedPracticeMatch").size(), 1u);
+  EXPECT_EQ(Event("RequestedPractice"),
+            (std::map<std::string, std::string>{{"Type", "offline"}, {"GameMode", "Practice-attack"}}));
   Settle();
   EXPECT_TRUE(server->Arrived().empty()) << "a practice match asks the backend nothing";
   EXPECT_EQ(energy->Charges(), 6) << "and burns no fuel";

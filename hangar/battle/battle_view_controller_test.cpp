@@ -214,7 +214,7 @@ TEST_F(BattleScreenTest, DecliningStartsMatchmakingOnceThePopupClosed) {
   EXPECT_EQ(Presented(), "GenericPopupViewController") << "still closing";
   Seconds(1.0);
   EXPECT_EQ(Presented(), "CreateMatchmakingViewController");
-  EXPECT_EQ(Events("RequestedOnlineMatch"), 1);
+  EXPECT_EQ(Events("RequestedMatch"), 1);
   screen->DismissPresentedViewController();
   Frames(1);
   // Within the day the next start goes straight on.
@@ -302,7 +302,7 @@ TEST_F(BattleScreenTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
   EXPECT_EQ(match.matchInfo.players(1).xp(), 1200);
   EXPECT_TRUE(match.matchInfo.players(1).id().empty());
 
-  EXPECT_EQ(Events("RequestedPracticeMatch"), 1);
+  EXPECT_EQ(Events("RequestedPractice"), 1);
   EXPECT_EQ(SceneManager::GetActiveScene()->name(), "MatchScene");
   auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
   ASSERT_NE(root, nullptr);

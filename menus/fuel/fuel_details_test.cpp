@@ -142,6 +142,20 @@ TEST_F(FuelDetailsTest, ThePlayersTankShowsItsChargesAndTheNextOne) {
   }
 }
 
+TEST_F(FuelDetailsTest, TheCountdownFollowsTheTrustedClockEveryFrame) {
+  localization->Set("fuelNextSlotRefill", "next in {0}");
+  const DateTime start(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
+  caches.Energy->Update([&start](auto& v) { v.NextFreeChargeAt = start.AddMinutes(10); });
+  SetCharges(3);
+  Open();
+  auto text = [this] { return UiDriver::Find(Path("Panel/NonFullTank/TimeUntilFreeFuel"))->GetComponent<Text>()->text(); };
+  const std::string before = text();
+  EXPECT_EQ(before.rfind("next in ", 0), 0u) << before;
+  clock->Set(start.AddMinutes(4));
+  Frames(1);
+  EXPECT_NE(text(), before) << "redrawn on the next frame, with no cache change";
+}
+
 TEST_F(FuelDetailsTest, TheOfferShowsTheTieredPriceTheRequestorCharges) {
   SetCharges(3);
   Open();

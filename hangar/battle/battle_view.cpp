@@ -1,6 +1,7 @@
 #include "hangar/battle/battle_view.h"
 
 #include "app/ui/templates/view_template.h"
+#include "platform/math/color.h"
 #include "platform/tween/tween_shortcuts.h"
 #include "platform/ui/rect_transform.h"
 
@@ -117,6 +118,9 @@ void RegisterBattleViewTemplate() {
       Button* button = ViewTemplate::AddButton(name, t, "", position, {300.0f, 120.0f});
       image = button->GetComponent<Image>();
       outline = ViewTemplate::AddImage("Outline", button->transform(), Vector2::zero(), {450.0f, 600.0f});
+      // A faint glow until the outline pictures are authored: a plain
+      // rectangle of the outline's size would hide the strips.
+      outline->SetColor(Color(0.35f, 0.7f, 1.0f, 0.15f));
       outline->raycastTarget = false;
       return button;
     };
@@ -140,6 +144,7 @@ void RegisterBattleViewTemplate() {
     view.OnboardingBubbleCountermeasures = bubble("BubbleCountermeasures", 0.0f);
     view.OnboardingBubbleEnhancements = bubble("BubbleEnhancements", 370.0f);
     view.fuelButton = ViewTemplate::AddButton("FuelButton", t, "", {-300.0f, -220.0f}, {360.0f, 100.0f});
+    view.fuelButton->GetComponent<Image>()->SetColor(Color(0.16f, 0.18f, 0.22f, 1.0f));
     view.fuelTankView = ViewTemplate::AddFuelTank("FuelTank", view.fuelButton->transform(), Vector2::zero(),
                                                   {340.0f, 80.0f});
     view.startButton = ViewTemplate::AddButton("StartButton", t, "START", {300.0f, -220.0f}, {300.0f, 110.0f});

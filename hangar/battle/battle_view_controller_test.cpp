@@ -26,6 +26,10 @@
 #include "menus/inventory/testing/inventory_fixture.h"
 #include "metagame/data/economy_data.h"
 #include "platform/core/random.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/render/screen.h"
+#include "platform/ui/canvas.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
@@ -307,6 +311,39 @@ TEST_F(BattleScreenTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
   auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->operation(), "CreateGameplayViewController");
+}
+
+// The screen and its inventory popup as a person sees them, written under
+// build/screenshots, checked against plain facts rather than stored pictures.
+TEST_F(BattleScreenTest, TheScreenAndTheInventoryAreDrawn) {
+  static std::unique_ptr<draw::OffscreenDrawer> drawer = draw::OffscreenDrawer::Create(1280, 720);
+  if (!drawer) GTEST_SKIP() << "no offscreen GL context";
+  Screen::SetResolution(1280, 720);
+  Own({{"missile_fast", 12}, {"missile_strong", 3}, {"flare", 2}});
+  Equip({"missile_fast"}, {"flare"}, {});
+  Open();
+  auto draw = [](const std::string& name) {
+    Canvas::ForceUpdateCanvases();
+    drawer->Draw();
+    draw::Picture picture = drawer->Capture();
+    draw::SaveUnderBuild(picture, name);
+    return picture;
+  };
+  auto at = [](const draw::Picture& p, GameObject* node) {
+    const Vector3 centre = node->transform()->position();
+    return p.At(static_cast<int>(centre.x), p.height - 1 - static_cast<int>(centre.y));
+  };
+  const draw::Picture screenPicture = draw("battle_screen.png");
+  const Color32 background = screenPicture.At(2, 2);
+  EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(Path("StartButton"))), background, 8));
+  EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(Path("FuelButton"))), background, 8));
+
+  ASSERT_TRUE(UiDriver::Click(Path("Loadouts/MissileLoadout/Slot1/SelectButton")));
+  Seconds(0.6);
+  const draw::Picture inventoryPicture = draw("battle_inventory.png");
+  GameObject* cell = UiDriver::Find(Path("InventoryView(Clone)/Grid/missile_strong"));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(draw::Near(at(inventoryPicture, cell), at(screenPicture, cell), 8)) << "the popup covers the screen";
 }
 
 }  // namespace

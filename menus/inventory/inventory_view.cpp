@@ -5,6 +5,7 @@
 
 #include "app/text/localization.h"
 #include "app/ui/templates/view_template.h"
+#include "platform/math/color.h"
 #include "metagame/data/item_data.h"
 #include "platform/scene/game_object.h"
 
@@ -110,6 +111,11 @@ void RegisterInventoryViewTemplate() {
   RegisterViewTemplate<InventoryView>("InventoryView", [](GameObject& root, InventoryView& view) {
     Transform* t = root.transform();
     view.backgroundButton = ViewTemplate::AddBackdrop("Backdrop", t);
+    // The popup's face, so the screen under it does not show through; taps
+    // beside the strips and the grid still reach the backdrop.
+    Image* panel = ViewTemplate::AddImage("Panel", t, Vector2::zero(), {1240.0f, 700.0f});
+    panel->SetColor(Color(0.08f, 0.1f, 0.13f, 1.0f));
+    panel->raycastTarget = false;
     view.backButton = ViewTemplate::AddButton("BackButton", t, "<", {-560.0f, 300.0f}, {100.0f, 80.0f});
     const Vector2 strip{360.0f, 140.0f};
     view.missilesLoadout = LoadoutView::AddLoadout("MissilesLoadout", t, {-420.0f, 160.0f}, strip);

@@ -1,6 +1,7 @@
 #include "menus/inventory/loadout_view.h"
 
 #include "app/ui/templates/view_template.h"
+#include "platform/math/color.h"
 
 namespace cv {
 
@@ -67,15 +68,25 @@ LoadoutSlotView* LoadoutView::AddSlot(const std::string& name, Transform* parent
   RectTransform* node = ViewTemplate::Node(name, parent, position, size);
   auto* slot = node->gameObject()->AddComponent<LoadoutSlotView>();
   slot->canvasGroup = node->gameObject()->AddComponent<CanvasGroup>();
-  slot->groupEmpty = ViewTemplate::Node("Empty", node->transform(), Vector2::zero(), size)->gameObject();
+  RectTransform* empty = ViewTemplate::Node("Empty", node->transform(), Vector2::zero(), size);
+  slot->groupEmpty = empty->gameObject();
+  Image* frame = ViewTemplate::AddImage("Frame", empty->transform(), Vector2::zero(), size);
+  frame->SetColor(Color(0.16f, 0.18f, 0.22f, 1.0f));
   RectTransform* item = ViewTemplate::Node("Item", node->transform(), Vector2::zero(), size);
   slot->groupSelected = item->gameObject();
   slot->itemBackground = ViewTemplate::AddImage("Background", item->transform(), Vector2::zero(), size);
+  slot->itemBackground->SetColor(Color(0.26f, 0.32f, 0.42f, 1.0f));
   slot->itemImage = ViewTemplate::AddImage("Icon", item->transform(), {0.0f, size.y * 0.1f}, size * 0.6f);
+  slot->itemImage->SetColor(Color(0.75f, 0.8f, 0.88f, 1.0f));
   slot->amountText = ViewTemplate::AddText("Amount", item->transform(), "", {0.0f, -size.y * 0.35f}, {size.x, size.y * 0.3f});
+  // Without the authored pictures: a tint over the slot for the mark, and
+  // an invisible tap target, so neither hides the item under it.
   slot->selectedFeedbackImage = ViewTemplate::AddImage("Selected", node->transform(), Vector2::zero(), size);
+  slot->selectedFeedbackImage->SetColor(Color(1.0f, 0.85f, 0.2f, 0.35f));
+  slot->selectedFeedbackImage->raycastTarget = false;
   // Over the pictures, so a tap anywhere on the slot is the slot's; only the remove button is in front.
   slot->selectButton = ViewTemplate::AddButton("SelectButton", node->transform(), "", Vector2::zero(), size);
+  slot->selectButton->GetComponent<Image>()->SetColor(Color(1.0f, 1.0f, 1.0f, 0.0f));
   const float remove = size.x * 0.3f;
   slot->removeButton =
       ViewTemplate::AddButton("RemoveButton", node->transform(), "x", {(size.x - remove) * 0.5f, (size.y - remove) * 0.5f},

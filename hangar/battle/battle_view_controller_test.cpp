@@ -313,6 +313,29 @@ TEST_F(BattleScreenTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
   EXPECT_EQ(root->operation(), "CreateGameplayViewController");
 }
 
+TEST_F(BattleScreenTest, DefendingPutsTheFirstBotOnTheAttackingSide) {
+  Open();
+  ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
+  ASSERT_TRUE(UiDriver::Click(Path("DefendButton")));
+  Seconds(1.0);
+  std::vector<std::string> attackers, defenders;
+  for (const auto& p : match.matchInfo.players()) (p.attacker() ? attackers : defenders).push_back(p.name());
+  EXPECT_THAT(attackers, ::testing::ElementsAre("Bot1", "Bot3", "Bot5"));
+  EXPECT_THAT(defenders, ::testing::ElementsAre("Ace", "Bot2", "Bot4"));
+  ASSERT_EQ(analytics->Named("RequestedPractice").size(), 1u);
+  EXPECT_THAT(analytics->Named("RequestedPractice")[0].parameters,
+              ::testing::Contains(std::pair<std::string, std::string>{"GameMode", "Practice-defend"}));
+}
+
+TEST_F(BattleScreenTest, CancelMakesTheHangarMenuTheRoot) {
+  Open();
+  ASSERT_TRUE(UiDriver::Click(Path("CancelButton")));
+  Frames(1);
+  auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->operation(), "CreateHangarViewController");
+}
+
 // The screen and its inventory popup as a person sees them, written under
 // build/screenshots, checked against plain facts rather than stored pictures.
 TEST_F(BattleScreenTest, TheScreenAndTheInventoryAreDrawn) {

@@ -327,6 +327,32 @@ TEST_F(BattleScreenTest, DefendingPutsTheFirstBotOnTheAttackingSide) {
               ::testing::Contains(std::pair<std::string, std::string>{"GameMode", "Practice-defend"}));
 }
 
+TEST_F(BattleScreenTest, TheOnboardingLayoutsLeaveOnlyTheirPracticeButton) {
+  struct Case {
+    int step;
+    bool enableMatch;
+    bool attack, defend, loadouts;
+  };
+  for (const Case& c : {Case{1, false, false, true, false}, Case{2, true, true, false, true},
+                        Case{2, false, false, false, true}}) {
+    Open();
+    BattleView* view = screen->TView();
+    if (c.step == 1) view->SetupViewForFirstBattleStep();
+    else view->SetupViewForSecondBattleStep(c.enableMatch);
+    EXPECT_FALSE(Shown("OnlineButton")) << c.step;
+    EXPECT_FALSE(Shown("StartButton")) << "the practice layout";
+    EXPECT_EQ(Shown("AttackButton"), c.attack) << c.step << c.enableMatch;
+    EXPECT_EQ(Shown("DefendButton"), c.defend) << c.step;
+    EXPECT_EQ(Shown("Loadouts"), c.loadouts) << c.step;
+    int offline = 0;
+    view->OnOfflineClicked.Add([&offline] { ++offline; });
+    ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
+    EXPECT_EQ(offline, 0) << "the practice tab no longer reacts";
+    wireframe->PresentViewController(nullptr);
+    Frames(1);
+  }
+}
+
 TEST_F(BattleScreenTest, CancelMakesTheHangarMenuTheRoot) {
   Open();
   ASSERT_TRUE(UiDriver::Click(Path("CancelButton")));

@@ -4,6 +4,7 @@
 // client itself lives above app/.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace cv {
 
@@ -37,6 +38,18 @@ class IChatClient {
   virtual void Dispose() = 0;
   // Disconnects from the chat broker on pause, connects again on resume.
   virtual void OnApplicationPause(bool paused) = 0;
+  // Starts connecting to the chat broker; returns at once.
+  virtual void Connect() = 0;
+  // Join or leave a room by its topic (ChatUtils::ParseTopicToString).
+  virtual void SubscribeToTopic(const std::string& topic) = 0;
+  virtual void UnsubscribeToTopic(const std::string& topic) = 0;
+};
+
+struct ChatUtils {
+  // The clan room of `clanId`: "chat/" + the environment's chat prefix +
+  // "/room/clan/" + clanId. The other rooms are the chat client's own to
+  // name; they give the empty text here.
+  static std::string ParseTopicToString(ChatTopic topic, const std::string& clanId);
 };
 
 }  // namespace cv

@@ -8,9 +8,12 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "hangar/battle/battle_screen.h"
 #include "hangar/battle/matchmaking_screen.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
+#include "menus/fuel/fuel_screens.h"
+#include "menus/inventory/inventory_screens.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -25,6 +28,9 @@ ScreenMakers BuiltScreens() {
   ScreenMakers makers;
   RegisterHangarMenuScreens(makers);
   RegisterMatchmakingScreen(makers);
+  RegisterBattleScreen(makers);
+  RegisterInventoryScreens(makers);
+  RegisterFuelScreens(makers);
   return makers;
 }
 
@@ -40,6 +46,9 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();
   RegisterRankUpViewTemplate();
+  RegisterBattleViewTemplates();
+  RegisterInventoryViewTemplates();
+  RegisterFuelViewTemplates();
   BuiltScreens();
   ViewControllerFactory::RegisterStandInTemplates();
 }

@@ -1,6 +1,6 @@
 // The battle screen over the real energy and matchmaking requestors and the
 // test backend on loopback, driven through the event system: the online
-// start's fuel check, the inventory filling a strip, the fuel popup's refill
+// start's fuel check and the match search it opens, the inventory filling a strip, the fuel popup's refill
 // and the practice start's hand-over to the match scene.
 #include <map>
 #include <memory>
@@ -27,6 +27,8 @@
 #include "get_consumables.pb.h"
 #include "hangar/battle/battle_screen.h"
 #include "hangar/battle/battle_view_controller.h"
+#include "hangar/battle/matchmaking_screen.h"
+#include "hangar/battle/matchmaking_view_controller.h"
 #include "match/flow/match_data.h"
 #include "menus/fuel/fuel_screens.h"
 #include "menus/inventory/inventory_screens.h"
@@ -130,6 +132,7 @@ class BattleBackendTest : public testing::EconomyRequestorFixture {
     RegisterInventoryScreens(makers);
     RegisterFuelScreens(makers);
     RegisterBattleScreen(makers);
+    RegisterMatchmakingScreen(makers);
     ViewControllerFactory::RegisterStandInTemplates();
     factory = std::make_unique<ViewControllerFactory>(
         ViewBundle::FromTemplates(
@@ -227,31 +230,26 @@ TEST_F(BattleBackendTest, StartWithTooLittleFuelShowsThePopupAndSendsNothing) {
   EXPECT_TRUE(analytics->Named("RequestedMatch").empty());
 }
 
-TEST_F(BattleBackendTest, StartWithFuelOpensMatchmakingWhoseFindCarriesTheLoadouts) {
+TEST_F(BattleBackendTest, StartWithFuelOpensTheMatchSearchWhoseFindCarriesTheLoadouts) {
   consumables->AddEnhancementToLoadout("enh_heal", 0);
   // Reminded within the day: the start goes straight on.
   EnvPlayerPrefs::SetLastConsumablesReminderTimestamp(now.AddHours(-1).ToUnixTimeSeconds());
+  server->On(kFindMatch, BackendReply::Answer(""));
   Open();
   ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
-  ASSERT_EQ(Presented(), "CreateMatchmakingViewController");
+  EXPECT_NE(dynamic_cast<MatchmakingViewController*>(battle->PresentedViewController()), nullptr) << Presented();
   EXPECT_EQ(Event("RequestedMatch"), (std::map<std::string, std::string>{{"Type", "online"}, {"GameMode", "3v3"}}));
-  Settle();
-  EXPECT_TRUE(server->Arrived().empty()) << "the battle screen itself asks nothing";
 
-  // The wait screen's find, through the requestors the factory handed it.
-  auto* standIn = dynamic_cast<StandInViewController*>(battle->PresentedViewController());
-  const auto* requestors = standIn->Argument<const MetagameRequestorCollection*>("requestors");
-  ASSERT_NE(requestors, nullptr);
-  auto matchmaking = std::dynamic_pointer_cast<MetagameMatchmakingRequestor>(requestors->Matchmaking);
-  ASSERT_NE(matchmaking, nullptr);
-  server->On(kFindMatch, BackendReply::Answer(""));
-  matchmaking->FindMatch({}, {});
+  // The wait screen's own find, through the requestors the factory handed it.
   ASSERT_TRUE(WaitForRequest(kFindMatch));
   const auto args = LastRequest<protos::FindMatchArgs>(kFindMatch);
   EXPECT_THAT(args.missiles(), ::testing::ElementsAre("missile_fast"));
   EXPECT_THAT(args.countermeasures(), ::testing::ElementsAre("flare"));
   EXPECT_THAT(args.enhancements(), ::testing::ElementsAre("enh_heal"));
+  Settle();
+  EXPECT_EQ(ArrivedOn(kFindMatch).size(), 1u) << "one find for one start";
   EXPECT_EQ(energy->Charges(), 6) << "the start itself burns no fuel";
+  EXPECT_TRUE(Shown("MatchmakingView(Clone)")) << "the wait screen over the battle screen";
 }
 
 TEST_F(BattleBackendTest, AMissileSlotOpensTheInventoryAndSelectFillsTheStripAndTheSettings) {

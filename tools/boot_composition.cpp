@@ -8,10 +8,13 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "hangar/battle/battle_screen.h"
 #include "hangar/battle/matchmaking_screen.h"
 #include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
+#include "menus/fuel/fuel_screens.h"
+#include "menus/inventory/inventory_screens.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -27,6 +30,9 @@ ScreenMakers BuiltScreens() {
   RegisterHangarMenuScreens(makers);
   RegisterMatchmakingScreen(makers);
   RegisterLootboxScreens(makers);
+  RegisterBattleScreen(makers);
+  RegisterInventoryScreens(makers);
+  RegisterFuelScreens(makers);
   return makers;
 }
 
@@ -42,6 +48,9 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();
   RegisterRankUpViewTemplate();
+  RegisterBattleViewTemplates();
+  RegisterInventoryViewTemplates();
+  RegisterFuelViewTemplates();
   BuiltScreens();
   ViewControllerFactory::RegisterStandInTemplates();
 }

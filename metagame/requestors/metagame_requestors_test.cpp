@@ -45,6 +45,7 @@ TEST_F(RequestorCollectionTest, APauseReachesFourteenRequestorsButNotTheLeagueAn
   EXPECT_EQ(view.Consumable, requestors->Consumable) << "the match screen reports what it used";
   EXPECT_EQ(view.Quests, requestors->Quests);
   EXPECT_EQ(view.ClanWars, requestors->ClanWars);
+  EXPECT_EQ(view.Energy, requestors->Energy) << "the fuel popup buys its refill";
   EXPECT_EQ(view.All, requestors);
   ASSERT_TRUE(requestors->Clan->HoldsClanUpdatePush());
   view.OnApplicationPause(true);

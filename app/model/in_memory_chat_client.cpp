@@ -35,3 +35,13 @@ void InMemoryChatClient::SetUnreadCount(ChatTopic topic, std::int32_t count) {
 }
 
 }  // namespace cv
+
+namespace cv {
+
+void InMemoryChatClient::SendMessage(const std::string& msg, ChatTopic topic, ChatMessageType msgType,
+                                     std::function<void()> onSendSuccess, std::function<void()> /*onSendFailure*/) {
+  sent.push_back({msg, topic, msgType});
+  if (onSendSuccess) onSendSuccess();
+}
+
+}  // namespace cv

@@ -2,6 +2,7 @@
 // A chat client without a broker: its unread counts are set from code, and
 // each change tells the observers.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "app/model/chat_client.h"
@@ -16,6 +17,16 @@ class InMemoryChatClient final : public IChatClient {
   std::int32_t GetUnreadMessagesCountByTopic(ChatTopic topic) const override;
   void Dispose() override { observers_.clear(); }
   void OnApplicationPause(bool paused) override { paused_ = paused; }
+  // Kept in `sent`; the success callback runs at once.
+  void SendMessage(const std::string& msg, ChatTopic topic, ChatMessageType msgType,
+                   std::function<void()> onSendSuccess, std::function<void()> onSendFailure) override;
+
+  struct SentMessage {
+    std::string msg;
+    ChatTopic topic;
+    ChatMessageType msgType;
+  };
+  std::vector<SentMessage> sent;
 
   // Calls UnreadCountChanged(topic, count) on every observer when the count changes.
   void SetUnreadCount(ChatTopic topic, std::int32_t count);

@@ -4,6 +4,7 @@
 // leaves every call empty and the countdown to the clock.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "combat/jets/jet_components.h"
 #include "match/flow/damage_source.h"
@@ -46,7 +47,7 @@ class IMatchClientViews {
   virtual void SetEnhancementsVisible(bool /*visible*/) {}
   virtual void SetFlareAmount(std::int32_t /*amount*/) {}
   // Convoy progression.
-  virtual void SetupConvoy(float /*startingEta*/, std::int32_t /*playersPerTeam*/, Team /*ownTeam*/) {}
+  virtual void SetupConvoy(const std::vector<Ship*>& /*ships*/, float /*startingEta*/, std::int32_t /*playersPerTeam*/, Team /*ownTeam*/) {}
   virtual void SetConvoyTimer(float /*timeLeft*/) {}
   virtual void OnJetDisabled(std::int32_t /*jetIndex*/, Team /*team*/, bool /*willRespawn*/) {}
   // Kill feed and scoreboard.

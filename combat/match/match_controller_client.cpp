@@ -341,7 +341,7 @@ void MatchControllerClient::BeginMatch() {
       remote->router = router;
       remote->SetEnabled(true);
     }
-  views_->SetupConvoy(shipData ? shipData->StartingEta() : 0.0f, matchData ? matchData->teamSize : 0, OwnTeam());
+  views_->SetupConvoy(LiveShips(ships), shipData ? shipData->StartingEta() : 0.0f, matchData ? matchData->teamSize : 0, OwnTeam());
   if (Component* path = spawnPointPath.Get()) path->SetEnabled(true);
   clockRunning_ = clock != nullptr;
   // Colliders follow the jets once per tick, after everything moved.

@@ -233,6 +233,34 @@ TEST_F(MatchScreenTest, APracticeMatchStartsAtOnceAndTouchesNoCacheFlagOrEnergy)
   EXPECT_EQ(hangarLoads, 1);
 }
 
+TEST_F(MatchScreenTest, TheConvoyBarFollowsTheHudShowsTheTimeAndOpensTheScoreboard) {
+  Start(MatchType::Offline);
+  ShipProgressionView* bar = screen->ShipProgression();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->gameObject()->activeInHierarchy());
+  EXPECT_EQ(bar->_ships.size(), 1u);
+  // Two per team: the third and fourth icons of each row stay hidden.
+  EXPECT_TRUE(bar->_teamAContainer->PlayerJetIcons[1]->gameObject()->activeSelf());
+  EXPECT_FALSE(bar->_teamAContainer->PlayerJetIcons[2]->gameObject()->activeSelf());
+
+  screen->SetConvoyTimer(75.2f);
+  EXPECT_EQ(bar->_counterText->text(), "1:16");
+
+  ScoreTableView* table = screen->ScoreTable();
+  table->scoreTableContainer->SetActive(false);
+  ASSERT_TRUE(UiDriver::Click(bar->uiButton->gameObject()));
+  EXPECT_TRUE(table->scoreTableContainer->activeSelf());
+
+  // The own jet down with lives left: its icon greys with a count-down.
+  DestroyOwnJet(1);
+  EXPECT_TRUE(bar->_teamAContainer->PlayerJetIcons[0]->timerLabel->gameObject()->activeSelf());
+
+  screen->SetHudAndSubviewsActive(false);
+  EXPECT_FALSE(bar->gameObject()->activeInHierarchy());
+  screen->SetHudAndSubviewsActive(true);
+  EXPECT_TRUE(bar->gameObject()->activeInHierarchy());
+}
+
 // ---- respawn ----
 
 TEST_F(MatchScreenTest, TheRespawnScreenNamesTheKillerButNotOneself) {

@@ -76,7 +76,18 @@ void MatchViewController::InternalSetup() {
   }
   GameplayView* hud = TView();
 
-  // The convoy bar, full map and ping line join with their screens.
+  // The full map and ping line join with their screens.
+  shipProgression_ = std::dynamic_pointer_cast<ShipProgressionViewController>(
+      viewControllerFactory.CreateShipProgressionViewController());
+  if (shipProgression_) {
+    if (ShipProgressionView* bar = shipProgression_->TView()) {
+      if (configCollection) bar->_playerHealthData = configCollection->PlayerHealth();
+      if (hud) hud->AddToHudSubviews(bar->gameObject());
+    }
+    AttachViewController(shipProgression_);
+  } else {
+    Logger::Error("[MatchViewController] No convoy bar");
+  }
   if (auto* view = Templates::Get<DeathLogView>("DeathLogView")) {
     deathLog_ = std::make_shared<DeathLogViewController>(view, playerTeamComponent_.Get());
     if (DeathLogView* feed = deathLog_->TView()) {
@@ -104,6 +115,10 @@ void MatchViewController::InternalSetup() {
   }
   scoreTable_ = MakeSubScreen<ScoreTableViewController, ScoreTableView>("ScoreTableView");
   if (scoreTable_) AttachViewController(scoreTable_);
+  if (ShipProgressionView* bar = ShipProgression())
+    progressionPressedToken_ = bar->OnProgressionPressed.Add([this] {
+      if (ScoreTableView* table = ScoreTable()) table->Show();
+    });
   if (auto* view = Templates::Get<MatchEndView>("MatchEndView")) {
     ViewControllerFactory* factory = &viewControllerFactory;
     matchEnd_ = std::make_shared<MatchEndViewController>(view, [factory] { return factory->CreateRankUpViewController(); });
@@ -155,6 +170,7 @@ void MatchViewController::SetupMatchController() {
 }
 
 void MatchViewController::Dismiss() {
+  if (ShipProgressionView* bar = ShipProgression()) bar->OnProgressionPressed.Remove(progressionPressedToken_);
   if (MatchEndView* end = MatchEnd()) {
     end->OnScoreboardViewClosed.Remove(scoreboardClosedToken_);
     end->OnContinueClick.Remove(continueToken_);
@@ -401,6 +417,23 @@ void MatchViewController::HideCountdown() {
 
 void MatchViewController::SetObjectiveText(const std::string& text) {
   if (GameplayView* hud = TView()) hud->SetObjectiveText(text);
+}
+
+void MatchViewController::SetupConvoy(const std::vector<Ship*>& ships, float startingEta, std::int32_t playersPerTeam,
+                                      Team ownTeam) {
+  if (!shipProgression_) return;
+  shipProgression_->Setup(ships);
+  shipProgression_->SetStartingEta(startingEta);
+  shipProgression_->SetPlayersPerTeam(playersPerTeam);
+  shipProgression_->SetProgressionColor(ownTeam);
+}
+
+void MatchViewController::SetConvoyTimer(float timeLeft) {
+  if (shipProgression_) shipProgression_->SetTimer(timeLeft);
+}
+
+void MatchViewController::OnJetDisabled(std::int32_t jetIndex, Team team, bool willRespawn) {
+  if (ShipProgressionView* bar = ShipProgression()) bar->OnJetDisabled(jetIndex, team, willRespawn);
 }
 
 void MatchViewController::SetEnhancementsVisible(bool visible) {

@@ -20,6 +20,7 @@
 #include "hud/screens/ping_view.h"
 #include "hud/screens/respawn_view.h"
 #include "hud/screens/score_table_view_controller.h"
+#include "hud/screens/ship_progression_view.h"
 #include "hud/screens/timer_view.h"
 #include "platform/core/task.h"
 
@@ -49,6 +50,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   TimerView* Timer() const { return timer_ ? timer_->TView() : nullptr; }
   RespawnView* Respawn() const { return respawn_ ? respawn_->TView() : nullptr; }
   MatchEndView* MatchEnd() const { return matchEnd_ ? matchEnd_->TView() : nullptr; }
+  ShipProgressionView* ShipProgression() const { return shipProgression_ ? shipProgression_->TView() : nullptr; }
   ScoreTableView* ScoreTable() const { return scoreTable_ ? scoreTable_->TView() : nullptr; }
   FullMapViewController* FullMap() const { return fullMap_.get(); }
   PingViewController* Ping() const { return ping_.get(); }  // none unless DisplayMatchPing is on
@@ -63,6 +65,9 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   void CountDown(std::int64_t startTime) override;
   void HideCountdown() override;
   void SetObjectiveText(const std::string& text) override;
+  void SetupConvoy(const std::vector<Ship*>& ships, float startingEta, std::int32_t playersPerTeam, Team ownTeam) override;
+  void SetConvoyTimer(float timeLeft) override;
+  void OnJetDisabled(std::int32_t jetIndex, Team team, bool willRespawn) override;
   void SetEnhancementsVisible(bool visible) override;
   void SetFlareAmount(std::int32_t amount) override;
   void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override;
@@ -88,6 +93,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
 
   MatchData* matchData_ = nullptr;
   Ref<MatchControllerClient> matchController_;
+  std::shared_ptr<ShipProgressionViewController> shipProgression_;
   std::shared_ptr<DeathLogViewController> deathLog_;
   std::shared_ptr<TimerViewController> timer_;
   std::shared_ptr<RespawnViewController> respawn_;
@@ -102,7 +108,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   std::optional<MetagameLootbox> receivedLootbox_;
   bool instantRespawnPending_ = false;
   std::int64_t countdownStart_ = 0;
-  EventToken scoreboardClosedToken_ = 0, continueToken_ = 0, instantRespawnToken_ = 0;
+  EventToken progressionPressedToken_ = 0, scoreboardClosedToken_ = 0, continueToken_ = 0, instantRespawnToken_ = 0;
   EventToken startedToken_ = 0, endedToken_ = 0, disconnectedToken_ = 0, lootboxToken_ = 0;
   EventToken radarToken_ = 0;
 };

@@ -107,6 +107,8 @@ TEST(ConsoleOptionsTest, ReloadingTheRemoteConfigsLoadsItsSceneInPlaceOfTheCurre
 
 class GameplayCheatsTest : public ::testing::Test {
  protected:
+  // The time scale belongs to the running scene runtime.
+  Runtime runtime;
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {

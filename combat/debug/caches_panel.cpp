@@ -14,7 +14,7 @@
 namespace cv {
 
 namespace {
-constexpr float kTabWidth = 220.0f, kTabHeight = 48.0f;
+constexpr float kTabWidth = 320.0f, kTabHeight = 48.0f, kCopyWidth = 200.0f;
 }
 
 // --- CachesPanelTabController -----------------------------------------------
@@ -121,14 +121,21 @@ PanelController* BuildCachesPanel(Transform* parent, PanelCache* config) {
   go->AddComponent<GraphicRaycaster>();
   go->AddComponent<CachesPanelTabController>()->cachesPanelCanvas = canvas;
 
-  RectTransform* tabs = TopLeftNode("Tabs", root->transform(), {0, 0}, {kTabWidth * 5, kTabHeight});
+  RectTransform* tabs = TopLeftNode("Tabs", root->transform(), {0, 0}, {0, kTabHeight});
+  // The tab row spans the width left of the copy button.
+  tabs->SetAnchors({0, 1}, {1, 1});
+  tabs->SetOffsetMax({-kCopyWidth - 16, 0});
   Button* templateButton = ButtonNode("TabButtonTemplate", root->transform(), "", {0, 0},
                                       {kTabWidth - 8, kTabHeight - 4}, false);
   auto* tabTemplate = templateButton->gameObject()->AddComponent<PanelTabButton>();
   tabTemplate->Text = templateButton->gameObject()->GetComponentInChildren<cv::Text>(true);
   templateButton->gameObject()->SetActive(false);
-  Button* copy = ButtonNode("CopyToClipboard", root->transform(), "Copy JSON", {kTabWidth * 5 + 16, 0},
-                            {200, kTabHeight - 4}, false);
+  Button* copy = ButtonNode("CopyToClipboard", root->transform(), "Copy JSON", {0, 0}, {kCopyWidth, kTabHeight - 4}, false);
+  if (auto* rect = copy->GetComponent<RectTransform>()) {
+    rect->SetAnchors({1, 1}, {1, 1});
+    rect->SetPivot({1, 1});
+    rect->SetAnchoredPosition({0, 0});
+  }
   RectTransform* area = FillNode("InspectorArea", root->transform());
   area->SetOffsetMax({0, -kTabHeight - 12});
 

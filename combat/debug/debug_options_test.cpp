@@ -562,6 +562,16 @@ TEST(AircraftTesterTest, StartingUnderThreeChildrenLeavesNoneAndEachTypeShowsIts
   EXPECT_EQ(AircraftPaintjobName(AircraftPaintjobsEnum::pj03), "pj03");
 }
 
+// Scrolls the console's options down until the row's control can be hit, then presses it.
+bool PressOption(Runtime& runtime, const std::string& row) {
+  const std::string path = "DevConsole/Panel/Pages/Options/Content/" + row + "/Value";
+  for (int i = 0; i < 300 && UiDriver::Find(path) && !UiDriver::IsHittable(UiDriver::Find(path)); ++i) {
+    UiDriver::Events().Scroll({640, 360}, {0, -1});
+    runtime.Step(0.02);
+  }
+  return UiDriver::Click(path);
+}
+
 TEST(DevToolsTest, RegisteringTwiceKeepsOneConsoleWithTheProgramsSetsAndTheCachesTab) {
   Runtime runtime;
   UiDriver::Events();
@@ -572,11 +582,11 @@ TEST(DevToolsTest, RegisteringTwiceKeepsOneConsoleWithTheProgramsSetsAndTheCache
     EXPECT_NE(UiDriver::Find(std::string("DevConsole/Panel/Pages/Options/Content/") + set), nullptr) << set;
   EXPECT_NE(UiDriver::Find("DevConsole/Panel/Tabs/Caches"), nullptr);
   console->Show();
-  ASSERT_TRUE(UiDriver::Click("DevConsole/Panel/Pages/Options/Content/Chat/SendMessageGlobal/Value"));
+  ASSERT_TRUE(PressOption(runtime, "Chat/SendMessageGlobal"));
   EXPECT_EQ(chat->sent.size(), 1u);
 
   // The bench is a scene the console loads.
-  ASSERT_TRUE(UiDriver::Click("DevConsole/Panel/Pages/Options/Content/AircraftTester/OpenAircraftTester/Value"));
+  ASSERT_TRUE(PressOption(runtime, "AircraftTester/OpenAircraftTester"));
   for (int i = 0; i < 10 && !FindObjectOfType<AircraftTester>(); ++i) runtime.Step(0.02);
   ASSERT_NE(FindObjectOfType<AircraftTester>(), nullptr);
   EXPECT_TRUE(console->IsVisible());  // kept across the load

@@ -141,10 +141,12 @@ void MatchViewController::InternalSetup() {
     ping_ = std::dynamic_pointer_cast<PingViewController>(viewControllerFactory.CreatePingViewController());
     if (ping_) AttachViewController(ping_);
   }
-  // The scoreboard shows beside the respawn screen and under the match end;
-  // their buttons stay above its overlay.
+  // The full map covers the HUD and its sub-screens (its background takes
+  // every tap around it). The scoreboard shows beside the respawn screen and
+  // under the match end; their buttons stay above its overlay and the map.
+  if (fullMap_) fullMap_->SetStackOrder(StackOrder() + 2);
   for (ViewController* over : {static_cast<ViewController*>(respawn_.get()), static_cast<ViewController*>(matchEnd_.get())})
-    if (over) over->SetStackOrder(StackOrder() + 2);
+    if (over) over->SetStackOrder(StackOrder() + 3);
   SetupMatchController();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 
@@ -87,7 +88,26 @@ DevConsole::Tab& DevConsole::TabNamed(const std::string& title) {
                               settings.richTextInConsole);
   button->onClick.AddListener([this, title] { SelectTab(title); });
   RectTransform* page = FillNode(title, pages_.Get());
-  RectTransform* content = FillNode("Content", page->transform(), 8.0f);
+  RectTransform* content = nullptr;
+  if (title == OptionsTab) {
+    // The option sets outgrow the screen: the page scrolls (drag or wheel)
+    // over a content as tall as its rows.
+    page->gameObject()->AddComponent<RectMask2D>();
+    // Clear, but it takes the wheel and drags between the rows too.
+    page->gameObject()->AddComponent<Image>()->SetColor(Color(0, 0, 0, 0));
+    content = TopLeftNode("Content", page->transform(), {8, 8}, {0, 0});
+    content->SetAnchors({0, 1}, {1, 1});
+    content->SetOffsetMin({8, 0});
+    content->SetOffsetMax({-8, -8});
+    auto* scroll = page->gameObject()->AddComponent<ScrollRect>();
+    scroll->content = content;
+    scroll->horizontal = false;
+    scroll->movementType = ScrollRect::MovementType::Clamped;
+    scroll->scrollSensitivity = kRowHeight;
+    optionsContent_ = content;
+  } else {
+    content = FillNode("Content", page->transform(), 8.0f);
+  }
   page->gameObject()->SetActive(false);
   tabs_.push_back(Tab{title, page->gameObject(), content->transform()});
   return tabs_.back();
@@ -125,6 +145,7 @@ void DevConsole::AddOptions(std::shared_ptr<DevOptionSet> set) {
     y += kRowHeight;
   }
   optionsHeight_ += height + 12.0f;
+  if (RectTransform* list = optionsContent_.Get()) list->SetSizeDelta({list->sizeDelta().x, optionsHeight_});
 }
 
 void DevConsole::AddRow(Transform* parent, const std::shared_ptr<DevOptionSet>& set, const DevOption& option, float y) {

@@ -5,7 +5,8 @@
 // value when the edit ends) and each command as a button; other tabs are
 // pages their owners fill. Shown and hidden by a key on desktops and by a
 // touch held in the screen's top-left corner on touch screens; every change
-// is reported through VisibilityChanged().
+// is reported through VisibilityChanged(). The options tab scrolls when its
+// sets outgrow the panel.
 //
 // Built only with the development tools (CORVANTIS_DEV_TOOLS); a release
 // build has none of it. One console per process, kept across scene loads.
@@ -95,6 +96,7 @@ class DevConsole final : public Component {
 
   Ref<GameObject> panel_;
   Ref<Transform> tabBar_, pages_;
+  Ref<RectTransform> optionsContent_;
   std::vector<Tab> tabs_;
   std::vector<std::shared_ptr<DevOptionSet>> sets_;
   std::vector<Row> rows_;

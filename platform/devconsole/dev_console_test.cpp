@@ -15,6 +15,7 @@
 #include "platform/scene/engine.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 
@@ -142,6 +143,34 @@ TEST_F(DevConsoleTest, PropertiesAreEditedInPlaceAndCommandsArePressed) {
   EXPECT_EQ(languageText->text(), "pt-BR");
   EXPECT_EQ(UiDriver::Find(Row("Scale") + "/Value")->GetComponent<InputField>()->text(), "3.5");
   EXPECT_EQ(UiDriver::Find(Row("Language") + "/Value")->GetComponent<InputField>(), nullptr);
+}
+
+TEST_F(DevConsoleTest, OptionsBeyondThePanelAreReachedByScrolling) {
+  int last = 0;
+  for (int n = 0; n < 4; ++n) {
+    auto more = std::make_shared<DevOptionSet>("More" + std::to_string(n));
+    for (int i = 0; i < 8; ++i) more->AddCommand("C" + std::to_string(i), [&last, n, i] { last = n * 10 + i; });
+    console->AddOptions(more);
+  }
+  console->Show();
+  Frame();
+  const std::string bottom = "DevConsole/Panel/Pages/Options/Content/More3/C7/Value";
+  ASSERT_NE(UiDriver::Find(bottom), nullptr);
+  EXPECT_FALSE(UiDriver::IsHittable(UiDriver::Find(bottom)));
+  const Vector2 middle{640, 360};
+  for (int i = 0; i < 200 && !UiDriver::IsHittable(UiDriver::Find(bottom)); ++i) {
+    UiDriver::Events().Scroll(middle, {0, -1});
+    Frame();
+  }
+  ASSERT_TRUE(UiDriver::Click(bottom));
+  EXPECT_EQ(last, 37);
+  // Scrolled back up, the first set's rows are there again.
+  for (int i = 0; i < 200 && !UiDriver::IsHittable(UiDriver::Find(Row("Win") + "/Value")); ++i) {
+    UiDriver::Events().Scroll(middle, {0, 1});
+    Frame();
+  }
+  EXPECT_TRUE(UiDriver::Click(Row("Win") + "/Value"));
+  EXPECT_EQ(wins, 1);
 }
 
 TEST_F(DevConsoleTest, OptionSetsReadAndRefuseTextByTheirKinds) {

@@ -169,10 +169,12 @@ void BuildTopBar(GameplayView& view, Transform* hud) {
   view.objectiveView = On<GenericHudSubView>(objective);
   view.objectiveLabel = HudLabel("Text", objective->transform(), "", {0, 0}, {600, 40}, 24);
 
-  RectTransform* hp = ViewTemplate::Node("HpView", hud, {0, 310}, {420, 26});
+  // Bottom centre, between the stick and the weapon buttons: the top centre
+  // is the convoy bar's.
+  RectTransform* hp = ViewTemplate::Node("HpView", hud, {0, -322}, {380, 22});
   auto* hpView = On<HpView>(hp);
-  HudSpriteImage("Background", hp->transform(), "hud_bar_back", {0, 0}, {420, 26});
-  Image* bar = HudSpriteImage("Progress", hp->transform(), "hud_bar_fill", {0, 0}, {412, 18});
+  HudSpriteImage("Background", hp->transform(), "hud_bar_back", {0, 0}, {380, 22});
+  Image* bar = HudSpriteImage("Progress", hp->transform(), "hud_bar_fill", {0, 0}, {372, 14});
   bar->type = Image::Type::Filled;
   bar->fillMethod = Image::FillMethod::Horizontal;
   hpView->progressBar = bar;

@@ -1,5 +1,6 @@
 #include "tools/boot_composition.h"
 
+#include "app/factory/screen_makers.h"
 #include "app/factory/view_controller_factory.h"
 #include "app/model/tick_system.h"
 #include "app/ui/loading/loading_view.h"
@@ -7,12 +8,27 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "hangar/battle/matchmaking_screen.h"
+#include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 
 namespace cv {
+
+namespace {
+
+// The screens built so far (registering their templates); the factory keeps
+// its stand-ins for the others.
+ScreenMakers BuiltScreens() {
+  ScreenMakers makers;
+  RegisterHangarMenuScreens(makers);
+  RegisterMatchmakingScreen(makers);
+  return makers;
+}
+
+}  // namespace
 
 BootComposition::BootComposition() = default;
 
@@ -24,6 +40,7 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();
   RegisterRankUpViewTemplate();
+  BuiltScreens();
   ViewControllerFactory::RegisterStandInTemplates();
 }
 
@@ -46,6 +63,7 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.clanBadgeCollection = &clanBadges_;
   references.paintJobCollection = {&paintJobs_, [](PaintJobCollection& c) { c.Initialize(); }};
   references.sessionParts = std::move(parts);
+  references.screenMakers = BuiltScreens();
   return *boot.AddComponent<AppDelegate>(std::move(references));
 }
 

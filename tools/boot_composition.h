@@ -37,6 +37,8 @@ class BootComposition {
   AppDelegate& AddAppDelegate(GameObject& boot, SessionParts parts = {});
 
   const ClientConfigs& configs() const { return configs_; }
+  // The aircraft model catalogue, authored before the boot component starts.
+  AircraftPrefabsCollection& aircraftModels() { return aircraft_; }
 
  private:
   FlagCollection flags_;

@@ -2,7 +2,8 @@
 // a CA made for the test): a first start creates the account and reaches the
 // hangar, a second logs in with the stored credentials; a maintenance answer
 // shows its popup, whose retry logs in; a connection dropped in the hangar
-// brings the disconnected popup, whose button reconnects.
+// brings the disconnected popup, whose button reconnects. The hangar's menu
+// shows the aircraft the backend lists as selected.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +19,10 @@
 #include "app/settings/env_player_prefs.h"
 #include "app/settings/prefs_store.h"
 #include "app/ui/popups/generic_popup.h"
+#include "combat/visuals/aircraft_customization.h"
+#include "hangar/menu/hangar_view_controller.h"
 #include "metagame/client/backend_routes.h"
+#include "metagame/data/iap.h"
 #include "metagame/testing/scripted_backend.h"
 #include "platform/files/files.h"
 #include "platform/physics/physics.h"
@@ -47,7 +51,10 @@ class BootOnlineTest : public ::testing::Test {
     // Client and server share this process; a write to a connection the other
     // side dropped must fail with EPIPE, as it does in the game program.
     std::signal(SIGPIPE, SIG_IGN);
-    std::ofstream(folder / "corvantis.json") << R"({"version":1})";
+    // The backend's player has "f1" selected.
+    std::ofstream(folder / "corvantis.json")
+        << R"({"version":1,"Aircrafts":{"a0":{"Tier":2,"PrefabIdentifier":"a0-model"},)"
+           R"("f1":{"Tier":1,"PrefabIdentifier":"f1-model"}}})";
     std::ofstream(folder / "ca.pem") << certificates.caCertPem;
     backend = std::make_unique<ScriptedBackend>(
         testing::ScriptedBackendOptions{.playerIds = {"p-1"}, .configFile = (folder / "corvantis.json").string()},
@@ -69,6 +76,8 @@ class BootOnlineTest : public ::testing::Test {
     EnvironmentChooser::SetHosts(hosts);
     FrameThreadDispatcher::Initialize();
     BootComposition::RegisterScenesAndTemplates();
+    Templates::Register("F1HangarModel", [](GameObject& root) { root.AddComponent<AircraftCustomization>(); });
+    composition.aircraftModels().aircraftPrefabs = {{"f1-model", "", "F1HangarModel"}};
     SceneManager::RegisterScene("Boot", [this](Scene& scene) {
       boot = scene.CreateGameObject("AppDelegate");
       app = &composition.AddAppDelegate(
@@ -114,10 +123,8 @@ class BootOnlineTest : public ::testing::Test {
     std::lock_guard lock(mutex);
     return std::find(log.begin(), log.end(), line) != log.end();
   }
-  std::string CurrentOperation() const {
-    auto standIn = std::dynamic_pointer_cast<StandInViewController>(
-        app->gameInitializer()->wireframe()->CurrentViewController());
-    return standIn ? standIn->operation() : "";
+  std::shared_ptr<HangarViewController> Hub() const {
+    return std::dynamic_pointer_cast<HangarViewController>(app->gameInitializer()->wireframe()->CurrentViewController());
   }
   GenericPopupView* Popup() {
     PumpSeconds(0.6);
@@ -147,7 +154,14 @@ TEST_F(BootOnlineTest, AFirstStartCreatesTheAccountAndASecondLogsInWithTheStored
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   EXPECT_TRUE(Logged("createAccount p-1"));
   EXPECT_TRUE(Logged("getConfigs p-1 sent corvantis"));
-  EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+  auto hub = Hub();
+  ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(hub->OrderedAircrafts().at(hub->CurrentAircraftIndex()).Id, "f1");
+  auto* jet = FindObjectOfType<HangarJet>();
+  ASSERT_NE(jet, nullptr);
+  ASSERT_EQ(jet->transform()->childCount(), 1);
+  EXPECT_EQ(jet->transform()->GetChild(0)->gameObject()->name(), "F1HangarModel(Clone)");
+  hub.reset();
   EXPECT_FALSE(app->gameInitializer()->wireframe()->IsLoadingShown());
   EXPECT_TRUE(boot->GetComponent<TickSystem>()->enabled());
   EXPECT_EQ(app->gameInitializer()->cacheCollection().Player->PlayerId(), "p-1");
@@ -155,7 +169,7 @@ TEST_F(BootOnlineTest, AFirstStartCreatesTheAccountAndASecondLogsInWithTheStored
   app->RestartGame();
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   EXPECT_TRUE(Logged("authenticate p-1"));
-  EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+  EXPECT_NE(Hub(), nullptr);
 }
 
 TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {
@@ -172,12 +186,17 @@ TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {
   ASSERT_TRUE(UiDriver::Click(popup->oneButtonComponent->gameObject()));
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   EXPECT_TRUE(Logged("createAccount p-1"));
-  EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+  EXPECT_NE(Hub(), nullptr);
 }
 
 TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWhichReconnects) {
   SceneManager::LoadScene("Boot");
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  ASSERT_TRUE(app->gameInitializer()->requestorCollection().has_value());
+  const std::shared_ptr<IMetagameRequestor> firstRequestors = app->gameInitializer()->requestorCollection()->All;
+  ASSERT_NE(firstRequestors, nullptr) << "built at the first connection";
+  ASSERT_NE(app->gameInitializer()->requestorCollection()->Player, nullptr);
+  EXPECT_TRUE(Iap::Initialized()) << "the store's prices are readable once online";
   backend->Server().Drop();
   ASSERT_TRUE(Reaches(SessionState::Disconnected)) << SessionStateName(State());
   EXPECT_TRUE(app->gameInitializer()->wireframe()->IsLoadingShown());
@@ -188,7 +207,8 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   // The reconnection logs in again, with the credentials the first start stored.
   EXPECT_TRUE(Logged("authenticate p-1"));
-  EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+  EXPECT_NE(Hub(), nullptr);
+  EXPECT_EQ(app->gameInitializer()->requestorCollection()->All, firstRequestors) << "reused after the reconnection";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/atomic_file.h"
+
 namespace cv {
 namespace {
 
@@ -123,6 +125,59 @@ TEST(ClientConfigsTest, OneDocumentLoadsEveryCatalogue) {
   EXPECT_EQ(c.decalData.MaxEquipped(), 3);
   EXPECT_EQ(c.clanData.MaxMembers(), 30);
   EXPECT_EQ(configs.metagame.jetStoreOrderData.JetStoreOrder(), (std::vector<std::string>{"falcon"}));
+}
+
+// The project's own data set, the document the local game backend serves:
+// every section is read by a catalogue of the client, through that
+// catalogue's own reader, and holds what a session needs.
+TEST(ClientConfigsTest, TheProjectsDataSetLoadsIntoTheRealCatalogues) {
+  const std::optional<std::string> text = ReadWholeFile(CORVANTIS_DATA_SET);
+  ASSERT_TRUE(text) << CORVANTIS_DATA_SET;
+  const OrderedJson document = OrderedJson::parse(*text, nullptr, false);
+  ASSERT_TRUE(document.is_object());
+  ClientConfigs configs;
+  for (auto it = document.begin(); it != document.end(); ++it) {
+    IRemoteConfigurable* reader = nullptr;
+    for (IRemoteConfigurable* c : configs.collection.RemoteConfigurables())
+      if (c->Key() == it.key()) reader = c;
+    ASSERT_NE(reader, nullptr) << "no catalogue reads \"" << it.key() << "\"";
+    // Throws (and fails the test) where a section does not fit its record.
+    EXPECT_NO_THROW(reader->LoadJson(*it)) << it.key();
+  }
+
+  const MetagameConfigCollection& c = configs.collection;
+  const MetagameCatalogues& m = configs.metagame;
+  ASSERT_NE(c.aircraftData.GetAircraftById("aircraft_a"), nullptr);
+  EXPECT_EQ(c.aircraftData.GetAircraftById("aircraft_a")->Tier, 1);
+  EXPECT_EQ(c.aircraftData.GetAircraftById("aircraft_a")->Upgrades.size(), 5u);
+  EXPECT_EQ(c.aircraftData.GetAircraftById("aircraft_b")->PurchaseInfo.Soft, 2500);
+  EXPECT_EQ(m.jetStoreOrderData.JetStoreOrder(), (std::vector<std::string>{"aircraft_a", "aircraft_b"}));
+  // Consumables: the three missiles, the flare and the four enhancements.
+  for (const char* missile : {"missile_fast", "missile_strong", "missile_tracking"})
+    EXPECT_NE(c.missileData.Get(missile), nullptr) << missile;
+  EXPECT_EQ(c.playerFlareData.ConsumableId(), "flare");
+  EXPECT_EQ(c.enhancementData.EnhancementsList().size(), 4u);
+  EXPECT_EQ(c.enhancementData.GetEnhancementById("heal_big")->EnhancementType(), EnhancementType::Heal);
+  // Lootboxes: every quality has its record.
+  for (const LootboxQuality* quality : LootboxQuality::qualities())
+    EXPECT_NE(m.lootboxData.GetQualityConfig(*quality), nullptr) << quality->Id();
+  EXPECT_EQ(m.lootboxData.InventoryLimit(), 4);
+  // The store: fuel refill and instant respawn are priced.
+  EXPECT_EQ(m.purchasableData.GetProductById(c.energyData.RemoteConfig().RefillPurchaseId)->Price.Hard, 10);
+  EXPECT_NE(m.purchasableData.GetProductById("instant.respawn"), nullptr);
+  EXPECT_EQ(m.purchasableData.GetIaps().size(), 2u);
+  EXPECT_GT(m.skipDeliveryCostsData.CalculateCost(60.0f), 0);
+  // Ranks climb from 0 XP; the fourth unlocks tier 2.
+  EXPECT_EQ(c.rankData.GetIndexByXP(0), 0);
+  EXPECT_EQ(c.rankData.GetIndexByXP(4500), 3);
+  EXPECT_EQ(c.rankData.GetRankThatUnlocksTier(2)->Id, "rank_4");
+  EXPECT_EQ(c.leaguesData.Leagues().size(), 3u);
+  EXPECT_GT(c.leaguesData.RemoteConfig().Schedule.Duration, 0);
+  // Quests and their chest cycle.
+  EXPECT_EQ(m.questData.GetTemplateById("win_matches").LocalizationKey(), "quest_win_matches");
+  EXPECT_EQ(m.questChestData.GetBoxQualityByCycleCount(3), &LootboxQuality::Gold);
+  EXPECT_EQ(m.questChestData.GetQuestChestPointsByDifficulty("hard"), 3);
+  EXPECT_EQ(c.scoreData.RemoteConfig().MatchFinishedSoftCurrencyReward, 100);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
 #include "hud/screens/match_view_controller.h"
+#include "hud/screens/ship_progression_view.h"
 #include "tools/match_screen_session.h"
 #include "tools/match_view.h"
 #include "app/settings/settings.h"
@@ -57,6 +58,25 @@ std::unique_ptr<draw::OffscreenDrawer>& Drawer() {
 }
 
 Color32 At(const Picture& p, int x, int yFromBottom) { return p.At(x, p.height - 1 - yFromBottom); }
+
+// A HUD node's box on the screen, for checking that elements do not cover
+// one another.
+struct ScreenBox {
+  Vector2 min, max;
+  bool Overlaps(const ScreenBox& o) const {
+    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+  }
+};
+ScreenBox BoxOf(const GameObject* node) {
+  auto* rect = node ? node->GetComponent<RectTransform>() : nullptr;
+  if (!rect) return {};
+  Canvas::ForceUpdateCanvases();
+  const auto corners = rect->GetWorldCorners();
+  Canvas* canvas = node->GetComponentInParent<Canvas>();
+  const Vector2 a = RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr, corners[0]);
+  const Vector2 b = RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr, corners[2]);
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
 
 // Pixels in a region (UI coordinates) for which `test` holds.
 template <typename F>
@@ -456,7 +476,34 @@ TEST(MatchScreenPictureTest, TheMatchScreenAndTheEndScreenAreDrawn) {
     EXPECT_GT(Count(match, static_cast<int>(agent.x) - 80, static_cast<int>(agent.y) - 15, static_cast<int>(agent.x) + 80,
                     static_cast<int>(agent.y) + 15, ally),
               20);
-    EXPECT_GT(line.x, 800.0f);
+    // Nothing of the match screen covers another element a player reads or
+    // presses: the feed and the radar, the convoy bar and the health bar, the
+    // team rows and the top row's buttons.
+    GameplayView* hud = screen->TView();
+    ShipProgressionView* convoy = screen->ShipProgression();
+    ASSERT_NE(convoy, nullptr);
+    const ScreenBox feed = BoxOf(screen->DeathLog()->Lines()[0]->gameObject());
+    const ScreenBox track = BoxOf(convoy->_hpBackground->gameObject());
+    struct Apart {
+      const char* what;
+      ScreenBox a, b;
+    };
+    std::vector<Apart> apart = {
+        {"feed and radar", feed, BoxOf(hud->radarSystem->gameObject())},
+        {"feed and lives", feed, BoxOf(hud->livesLabel->gameObject())},
+        {"convoy track and health bar", track, BoxOf(hud->hpView->gameObject())},
+        {"convoy track and objective", track, BoxOf(hud->objectiveView->gameObject())},
+    };
+    for (UiTeamContainer* row : {convoy->_teamAContainer.Get(), convoy->_teamBContainer.Get()})
+      for (const auto& icon : row->PlayerJetIcons)
+        for (const GameObject* button : {hud->controlsButton->gameObject(), hud->gyroButton->gameObject(),
+                                         hud->optionsButton->gameObject(), hud->quitButton->gameObject()})
+          apart.push_back({"a team icon and a top-row button", BoxOf(icon->gameObject()), BoxOf(button)});
+    for (const Apart& pair : apart) {
+      EXPECT_GT(pair.a.max.x - pair.a.min.x, 0.0f) << pair.what;
+      EXPECT_GT(pair.b.max.y - pair.b.min.y, 0.0f) << pair.what;
+      EXPECT_FALSE(pair.a.Overlaps(pair.b)) << pair.what;
+    }
     EXPECT_TRUE(screen->TView()->hud->gameObject()->activeInHierarchy());
     EXPECT_EQ(Count(match, 0, 0, 1280, 720, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; }), 0);
 

@@ -9,6 +9,8 @@
 #include "metagame/client/metagame_client.h"
 #include "metagame/client/metagame_request_handler.h"
 #include "metagame/client/velmora_client.h"
+#include "metagame/data/iap.h"
+#include "metagame/requestors/metagame_requestors.h"
 #include "platform/device/native_bridges.h"
 
 namespace cv {
@@ -59,11 +61,21 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options) {
                           }};
   };
   parts.Requestors = [current, options](const SessionBackend&, const MetagameCacheCollection&,
-                                        MetagameConfigCollection&, ConsumableCollection*, TickSystem*,
-                                        std::shared_ptr<IChatClient>) {
+                                        MetagameConfigCollection& configs, ConsumableCollection* consumables,
+                                        TickSystem* tickSystem, std::shared_ptr<IChatClient> chat) {
     OnlineSession& session = **current;
-    MetagameRequestorCollection requestors;
-    if (!session.client) return requestors;  // the offline tutorial: no account clients
+    // Without a client (the offline tutorial) they work on the caches alone.
+    auto built = std::make_shared<MetagameRequestors>(session.client, *session.caches, configs, consumables,
+                                                      tickSystem,
+                                                      MetagameAccount::GetAuthFilePersistency(options.dataFolder),
+                                                      std::move(chat));
+    MetagameRequestorCollection requestors = MetagameRequestors::View(built);
+    if (!session.client) return requestors;  // no account clients either
+    // The store's real-money prices come from the platform's store, online only.
+    if (!Iap::Initialized()) {
+      Iap::Initialize();
+      Iap::UpdateProducts();
+    }
     session.account = std::make_unique<MetagameAccount>(*session.client, *session.requestHandler, *session.caches,
                                                         *session.configs, options.dataFolder);
     requestors.Authentication = session.account->SharedAuthentication();

@@ -43,6 +43,18 @@ class IChatClient {
   // Sends a message to the topic's room; either callback may be empty.
   virtual void SendMessage(const std::string& msg, ChatTopic topic, ChatMessageType msgType,
                            std::function<void()> onSendSuccess, std::function<void()> onSendFailure) = 0;
+  // Starts connecting to the chat broker; returns at once.
+  virtual void Connect() = 0;
+  // Join or leave a room by its topic (ChatUtils::ParseTopicToString).
+  virtual void SubscribeToTopic(const std::string& topic) = 0;
+  virtual void UnsubscribeToTopic(const std::string& topic) = 0;
+};
+
+struct ChatUtils {
+  // The clan room of `clanId`: "chat/" + the environment's chat prefix +
+  // "/room/clan/" + clanId. The other rooms are the chat client's own to
+  // name; they give the empty text here.
+  static std::string ParseTopicToString(ChatTopic topic, const std::string& clanId);
 };
 
 }  // namespace cv

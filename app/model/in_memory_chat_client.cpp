@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 namespace cv {
 
@@ -32,6 +33,15 @@ void InMemoryChatClient::SetUnreadCount(ChatTopic topic, std::int32_t count) {
   for (IChatObserver* observer : observers)
     if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
       observer->UnreadCountChanged(topic, count);
+}
+
+void InMemoryChatClient::Connect() { Record("Connect"); }
+void InMemoryChatClient::SubscribeToTopic(const std::string& topic) { Record("Subscribe(" + topic + ")"); }
+void InMemoryChatClient::UnsubscribeToTopic(const std::string& topic) { Record("Unsubscribe(" + topic + ")"); }
+
+void InMemoryChatClient::Record(std::string call) {
+  calls.push_back(std::move(call));
+  if (failWith) throw std::runtime_error(*failWith);
 }
 
 }  // namespace cv

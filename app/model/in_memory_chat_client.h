@@ -1,7 +1,9 @@
 #pragma once
 // A chat client without a broker: its unread counts are set from code, and
-// each change tells the observers.
+// each change tells the observers. It records the connects and the room
+// changes asked of it, and can be told to raise an error on them.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,13 +29,23 @@ class InMemoryChatClient final : public IChatClient {
     ChatMessageType msgType;
   };
   std::vector<SentMessage> sent;
+  void Connect() override;
+  void SubscribeToTopic(const std::string& topic) override;
+  void UnsubscribeToTopic(const std::string& topic) override;
 
   // Calls UnreadCountChanged(topic, count) on every observer when the count changes.
   void SetUnreadCount(ChatTopic topic, std::int32_t count);
   bool Paused() const { return paused_; }
   std::size_t ObserverCount() const { return observers_.size(); }
 
+  // "Connect", "Subscribe(<topic>)", "Unsubscribe(<topic>)", in order.
+  std::vector<std::string> calls;
+  // Set: the next calls throw std::runtime_error with this text (recorded first).
+  std::optional<std::string> failWith;
+
  private:
+  void Record(std::string call);
+
   std::array<std::int32_t, 3> unread_{};
   std::vector<IChatObserver*> observers_;
   bool paused_ = false;

@@ -9,9 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "app/model/metagame_caches.h"
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_records.h"
+#include "platform/core/event.h"
 #include "platform/core/task.h"
+
+namespace protos {
+class ClanWarRewards;
+class MatchFoundPush;
+class Rewards;
+}  // namespace protos
 
 namespace cv {
 
@@ -46,7 +54,17 @@ class IMetagameRequestor {
   virtual void OnApplicationPause(bool /*pause*/) {}
 };
 
-class IMetagameMatchmakingRequestor : public IMetagameRequestor {};
+// Finding a match: the find request only queues the player; the match, or
+// its failure, comes later as a push.
+class IMetagameMatchmakingRequestor : public IMetagameRequestor {
+ public:
+  virtual void FindMatch(RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void CancelMatch(RequestorSuccess success, RequestorFailure failure) = 0;
+
+  Event<const protos::MatchFoundPush&> OnMatchFindSuccess;
+  // The match-error push raises it with an empty code.
+  Event<const std::string&> OnMatchFindFail;
+};
 
 class IMetagamePlayerRequestor : public IMetagameRequestor {
  public:
@@ -78,12 +96,87 @@ class IMetagamePaintJobRequestor : public IMetagameRequestor {
   virtual void Unselect(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) = 0;
 };
 
+class IMetagameLeaderboardRequestor : public IMetagameRequestor {
+ public:
+  // Fetches that board into the leaderboards cache, with no answer to the caller.
+  virtual void RequestLeaderboard(LeaderboardType type) = 0;
+};
+
 class IMetagameConsumableRequestor : public IMetagameRequestor {
  public:
   // Lowers the consumables cache at once, then reports the used amounts (by
   // item id); the callbacks may be empty.
   virtual void Consume(const std::map<std::string, std::int32_t>& usedConsumables, RequestorSuccess success,
                        RequestorFailure failure) = 0;
+};
+
+class IMetagameQuestsRequestor : public IMetagameRequestor {
+ public:
+  // Marks the quest claimed and books its rewards at once. Refused with
+  // "CV-400" and an empty map when the quest is missing, not complete or
+  // already claimed.
+  virtual void Claim(const std::string& questId, RequestorSuccess success, RequestorFailure failure) = 0;
+  // Refused with "CV-400" and an empty map without the points the chest needs.
+  virtual void ClaimQuestChest(std::function<void(const protos::Rewards&)> success, RequestorFailure failure) = 0;
+};
+
+// The answer to a request to join a clan.
+struct ClanJoinResult {
+  bool Success = false;
+  // Joined at once rather than applied.
+  bool Approved = false;
+  MetagameClan Clan;
+};
+
+class IMetagameClanRequestor : public IMetagameRequestor {
+ public:
+  using ClanSuccess = std::function<void(MetagameClan)>;
+  using ClansSuccess = std::function<void(std::vector<MetagameClan>)>;
+
+  static constexpr std::int32_t MinClanNameLength = 3;
+  static constexpr std::int32_t MaxClanNameLength = 15;
+
+  // Refused with "CV-PURC-000" without the product "clan.create",
+  // "CV-NAME-000" for an empty name, "CV-NAME-001" (metadata "minSize",
+  // "maxSize") for one of the wrong length, "CV-CURR-000" when the player
+  // cannot pay, "CV-RANK-000" below the rank the clan rules ask.
+  virtual void CreateClan(const std::string& name, const std::string& description, const std::string& language,
+                          bool autoJoin, bool allowApplication, const std::string& tag, const ClanBadgeInfo& badge,
+                          RequestorSuccess success, RequestorFailure failure) = 0;
+  // Refused with "CV-NAME-000" for an empty name.
+  virtual void EditClan(const std::string& name, const std::string& description, const std::string& language,
+                        bool autoJoin, bool allowApplication, const ClanBadgeInfo& badge, RequestorSuccess success,
+                        RequestorFailure failure) = 0;
+  virtual void GetClan(const std::string& clanId, ClanSuccess success, RequestorFailure failure) = 0;
+  virtual void SearchClan(const std::string& input, const std::string& privacyFilter,
+                          const std::string& languageFilter, ClansSuccess success, RequestorFailure failure) = 0;
+  // Never the player's own clan.
+  virtual void GetClanSuggestions(ClansSuccess success, RequestorFailure failure) = 0;
+  virtual void JoinClan(const std::string& clanId, const std::string& message,
+                        std::function<void(ClanJoinResult)> success, RequestorFailure failure) = 0;
+  virtual void CancelJoinClan(const std::string& clanId, RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void ApproveClanMemberApplication(const std::string& applicantPlayerId, ClanSuccess success,
+                                            RequestorFailure failure) = 0;
+  // The success callback is never called.
+  virtual void DenyClanMemberApplication(const std::string& applicantPlayerId, RequestorSuccess success,
+                                         RequestorFailure failure) = 0;
+  // These change the clan cache at once and keep the change on a refusal.
+  virtual void LeaveClan(RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void KickMember(const std::string& kickedPlayerId, RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void PromoteMember(const std::string& memberPlayerId, RequestorSuccess success,
+                             RequestorFailure failure) = 0;
+  virtual void DemoteMember(const std::string& memberPlayerId, RequestorSuccess success,
+                            RequestorFailure failure) = 0;
+};
+
+class IMetagameClanWarsRequestor : public IMetagameRequestor {
+ public:
+  // Nothing is sent, and neither callback runs, without a clan.
+  virtual void GetInfo(RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void GetHistory(RequestorSuccess success, RequestorFailure failure) = 0;
+  // Books every awarded lootbox's rewards, then passes the answer on.
+  virtual void ClaimRewards(std::function<void(const protos::ClanWarRewards&)> success,
+                            RequestorFailure failure) = 0;
 };
 
 // Every requestor and account client of one session, built over its backend
@@ -97,12 +190,21 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagamePurchaseRequestor> Purchase;
   std::shared_ptr<IMetagameLootboxRequestor> Lootbox;
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
+  std::shared_ptr<IMetagameLeaderboardRequestor> Leaderboard;
   std::shared_ptr<IMetagameConsumableRequestor> Consumable;
+  std::shared_ptr<IMetagameQuestsRequestor> Quests;
+  std::shared_ptr<IMetagameClanRequestor> Clan;
+  std::shared_ptr<IMetagameClanWarsRequestor> ClanWars;
+  // Every requestor of the session, owned together; when set it alone is
+  // told of pauses and passes them on in its own order.
+  std::shared_ptr<IMetagameRequestor> All;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {
+    if (All) return All->OnApplicationPause(pause);
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
-             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Consumable.get()})
+             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Leaderboard.get(),
+             Consumable.get(), Quests.get(), Clan.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

@@ -28,6 +28,10 @@ class IAnalytics {
                                   const std::string& playerId) = 0;
   virtual void HardCurrencyChange(std::int64_t hardVariation, std::int64_t balance, const std::string& reason,
                                   const std::string& playerId) = 0;
+  // One online match search, tied together by its screen's interaction id.
+  virtual void MatchFound(const std::string& /*interactionId*/, const std::string& /*matchId*/) {}
+  virtual void MatchmakingError(const std::string& /*interactionId*/, const std::string& /*code*/) {}
+  virtual void MatchmakingCancelled(const std::string& /*interactionId*/) {}
 };
 
 // The game's analytics service; it may be absent.
@@ -63,6 +67,16 @@ class RecordingAnalytics final : public IAnalytics {
   void HardCurrencyChange(std::int64_t hardVariation, std::int64_t balance, const std::string& reason,
                           const std::string& playerId) override {
     RecordCurrencyChange("hard", hardVariation, balance, reason, playerId);
+  }
+
+  void MatchFound(const std::string& interactionId, const std::string& matchId) override {
+    records_.push_back({"MatchFound", {{"InteractionId", interactionId}, {"MatchId", matchId}}});
+  }
+  void MatchmakingError(const std::string& interactionId, const std::string& code) override {
+    records_.push_back({"MatchmakingError", {{"InteractionId", interactionId}, {"Code", code}}});
+  }
+  void MatchmakingCancelled(const std::string& interactionId) override {
+    records_.push_back({"MatchmakingCancelled", {{"InteractionId", interactionId}}});
   }
 
   const std::vector<Record>& Records() const { return records_; }

@@ -1,5 +1,7 @@
 #include "app/services/analytics_manager.h"
 
+#include <sstream>
+
 #include "app/services/analytics.h"
 
 namespace cv {
@@ -140,6 +142,25 @@ void AnalyticsManager::PurchasedDecal(const std::string& decalId, std::int64_t p
   AnalyticsParameters parameters{{"DecalId", decalId}};
   AddPrice(parameters, price, currency, playerCurrencyBeforePurchase);
   Log("PurchasedDecal", parameters);
+}
+
+void AnalyticsManager::QuestClaimed(const std::string& questId, const std::string& playerId,
+                                    const std::map<std::string, double>& rewards) {
+  AnalyticsParameters parameters{{"player_id", playerId}, {"mission_id", questId}};
+  for (const auto& [name, amount] : rewards) {
+    std::ostringstream text;
+    text << amount;
+    parameters.emplace_back("rewards." + name, text.str());
+  }
+  Log("catalog.missions.MissionClaimed", parameters);
+}
+
+void AnalyticsManager::QuestsReceived(const std::string& playerId, const std::vector<ReceivedMission>& quests) {
+  for (const ReceivedMission& quest : quests)
+    Log("catalog.missions.MissionReceived", {{"player_id", playerId},
+                                             {"mission_id", quest.MissionId},
+                                             {"score_needed", std::to_string(quest.ScoreNeeded)},
+                                             {"difficulty", quest.Difficulty}});
 }
 
 }  // namespace cv

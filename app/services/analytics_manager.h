@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/text/time_span.h"
 
@@ -50,6 +51,17 @@ class AnalyticsManager {
                                 std::int64_t playerCurrencyBeforePurchase);
   static void PurchasedDecal(const std::string& decalId, std::int64_t price, const std::string& currency,
                              std::int64_t playerCurrencyBeforePurchase);
+  // The catalogue's mission events: one "catalog.missions.MissionClaimed"
+  // with the rewards (one parameter "rewards.<name>" each), and one
+  // "catalog.missions.MissionReceived" per quest given.
+  struct ReceivedMission {
+    std::string MissionId;
+    std::string Difficulty;
+    std::int64_t ScoreNeeded = 0;
+  };
+  static void QuestClaimed(const std::string& questId, const std::string& playerId,
+                           const std::map<std::string, double>& rewards);
+  static void QuestsReceived(const std::string& playerId, const std::vector<ReceivedMission>& quests);
 };
 
 }  // namespace cv

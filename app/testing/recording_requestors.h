@@ -72,6 +72,16 @@ class RecordingPaintJobRequestor final : public IMetagamePaintJobRequestor, publ
 
 class RecordingMatchmakingRequestor final : public IMetagameMatchmakingRequestor, public RequestorScript {
  public:
+  void FindMatch(RequestorSuccess s, RequestorFailure f) override { Answer("FindMatch()", s, f); }
+  void CancelMatch(RequestorSuccess s, RequestorFailure f) override { Answer("CancelMatch()", s, f); }
+  void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingLeaderboardRequestor final : public IMetagameLeaderboardRequestor, public RequestorScript {
+ public:
+  void RequestLeaderboard(LeaderboardType type) override {
+    Answer("RequestLeaderboard(" + std::to_string(static_cast<int>(type)) + ")", {}, {});
+  }
   void OnApplicationPause(bool pause) override { Paused(pause); }
 };
 
@@ -117,9 +127,19 @@ struct RecordingRequestorCollection {
   std::shared_ptr<RecordingPurchaseRequestor> Purchase = std::make_shared<RecordingPurchaseRequestor>();
   std::shared_ptr<RecordingLootboxRequestor> Lootbox = std::make_shared<RecordingLootboxRequestor>();
   std::shared_ptr<RecordingPaintJobRequestor> PaintJob = std::make_shared<RecordingPaintJobRequestor>();
+  std::shared_ptr<RecordingLeaderboardRequestor> Leaderboard = std::make_shared<RecordingLeaderboardRequestor>();
 
   MetagameRequestorCollection Collection() const {
-    return {Authentication, Configuration, Matchmaking, Player, Purchase, Lootbox, PaintJob};
+    MetagameRequestorCollection collection;
+    collection.Authentication = Authentication;
+    collection.Configuration = Configuration;
+    collection.Matchmaking = Matchmaking;
+    collection.Player = Player;
+    collection.Purchase = Purchase;
+    collection.Lootbox = Lootbox;
+    collection.PaintJob = PaintJob;
+    collection.Leaderboard = Leaderboard;
+    return collection;
   }
 };
 

@@ -96,7 +96,7 @@ void MatchControllerClient::OnEnable() {
       HandleRespawnJet(tick, index.value);
     });
     router->RegisterRoute<Models::Int>(routes::PlayerDisconnected, [this](const Peer&, std::int32_t, Models::Int index) {
-      views_->SetPlayerQuitMatch(index.value);
+      HandlePlayerDisconnected(index.value);
     });
     router->RegisterRoute<MatchEndedArgs>(routes::MatchEnded, [this](const Peer&, std::int32_t tick, MatchEndedArgs args) {
       HandleMatchEnded(tick, std::move(args));
@@ -509,8 +509,21 @@ void MatchControllerClient::EndMatch(Team winner) {
 
 // ---- events ----
 
+bool MatchControllerClient::KnownJet(std::int32_t jetIndex, const char* route) const {
+  if (GetJet(jetIndex)) return true;
+  Logger::Error("[MatchControllerClient] \"{0}\" names the jet {1}, which this match does not have: dropped", route,
+                jetIndex);
+  return false;
+}
+
+void MatchControllerClient::HandlePlayerDisconnected(std::int32_t jetIndex) {
+  if (KnownJet(jetIndex, routes::PlayerDisconnected)) views_->SetPlayerQuitMatch(jetIndex);
+}
+
 void MatchControllerClient::HandleJetDestroyed(std::int32_t tick, const JetDestroyedArgs& args) {
+  // Counted all the same: the server counted it among the events it sent.
   ++receivedEvents_;
+  if (!KnownJet(args.jetIndex, routes::JetDestroyed)) return;
   events.Add(tick + EventDelay, [this, args] { ComputeJetDestroyed(args.source, args.jetIndex); });
 }
 
@@ -526,6 +539,7 @@ void MatchControllerClient::HandleShipDestroyed(std::int32_t tick, const DamageS
 
 void MatchControllerClient::HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex) {
   ++receivedEvents_;
+  if (!KnownJet(jetIndex, routes::RespawnJet)) return;
   events.Add(tick + EventDelay, [this, jetIndex] { RespawnJet(GetJet(jetIndex), jetIndex); });
 }
 

@@ -94,6 +94,11 @@ class MatchControllerClient : public Component {
   };
 
   void Initialize(IMatchClientViews* views, Player player);
+  // The views are leaving (their screen was dismissed): nothing more is shown
+  // on them, whatever the server still sends.
+  void ReleaseViews(const IMatchClientViews* views) {
+    if (views_ == views) views_ = &noViews_;
+  }
   void InstantRespawn();
   void SetDone() { status_ = MatchStatus::Done; }
   JetSystemsController* GetJet(std::int32_t jetIndex) const;
@@ -112,6 +117,7 @@ class MatchControllerClient : public Component {
   void HandleShipPartDestroyed(std::int32_t tick, const DamageSource& source);
   void HandleShipDestroyed(std::int32_t tick, const DamageSource& source);
   void HandleRespawnJet(std::int32_t tick, std::int32_t jetIndex);
+  void HandlePlayerDisconnected(std::int32_t jetIndex);
   // The server's end: applied once every match event before it has been,
   // at its tick + EventDelay, with the server's scoreboard.
   void HandleMatchEnded(std::int32_t tick, MatchEndedArgs args);
@@ -134,6 +140,9 @@ class MatchControllerClient : public Component {
   void OnDestroy() override;
 
  private:
+  // A jet index from the server that names no jet of this match is logged
+  // with its route and dropped.
+  bool KnownJet(std::int32_t jetIndex, const char* route) const;
   bool Online() const { return matchData && matchData->matchType == MatchType::Online; }
   void InitializeJet(JetSystemsController* jet, const protos::MatchPlayer& entry, std::int32_t jetIndex, bool own);
   void PositionJet(JetSystemsController* jet, std::int32_t jetIndex);

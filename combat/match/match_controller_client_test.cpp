@@ -18,6 +18,7 @@
 #include "combat/visuals/scene_effects.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "match/net/net_time.h"
+#include "platform/core/console.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
 #include "platform/scene/engine.h"
@@ -181,6 +182,28 @@ TEST_F(DeviceControllerTest, ServerEventsApplySixteenTicksAfterTheirStamp) {
   EXPECT_EQ(victim->Deaths(), 2);
   EXPECT_EQ(victim->Kills(), 0);  // its own doing: no kill, and no cause in the feed
   EXPECT_EQ(views.log.back(), ">pilot-d");
+}
+
+TEST_F(DeviceControllerTest, AServerEventNamingNoJetOfTheMatchIsLoggedAndDropped) {
+  Build({"a", "b"}, "a");
+  ScopedConsoleCapture console;
+  FrameAt(100);
+  for (std::int32_t bad : {-1, 2, 1'000'000}) {
+    console.Clear();
+    controller->HandleJetDestroyed(100, JetDestroyedArgs{DamageSource{0, DamageType::MachineGun}, bad});
+    EXPECT_TRUE(console.Contains("\"jetDestroyed\" names the jet " + std::to_string(bad))) << bad;
+    controller->HandleRespawnJet(100, bad);
+    EXPECT_TRUE(console.Contains("\"respawnJet\" names the jet " + std::to_string(bad))) << bad;
+    controller->HandlePlayerDisconnected(bad);
+    EXPECT_TRUE(console.Contains("\"playerDisconnected\" names the jet " + std::to_string(bad))) << bad;
+  }
+  FrameAt(120);
+  EXPECT_TRUE(views.log.empty());
+  EXPECT_TRUE(views.quits.empty());
+  EXPECT_EQ(controller->GetJet(0)->GetComponent<ScoreComponent>()->Kills(), 0);
+  // A known jet still passes.
+  controller->HandlePlayerDisconnected(1);
+  EXPECT_EQ(views.quits, std::vector<std::int32_t>{1});
 }
 
 TEST_F(DeviceControllerTest, EventsWaitWhilePreparingAndNoneRunAfterTheEnd) {

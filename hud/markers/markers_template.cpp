@@ -47,19 +47,21 @@ AimFollowUI* MarkerTemplate(Transform* parent) {
   RectTransform* info = ViewTemplate::Node("Info", node->transform(), {0, 0}, {0, 0});
   info->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
   marker->EnemyInfoContainer = Group(info, 1.0f);
-  marker->EnemyLabel = Label("Name", info->transform(), "", {0, 34}, {220, 26}, 16);
-  marker->Flag = Pic("Flag", info->transform(), "hud_white", {-124, 34}, {24, 16});
+  // Sized for the marker's scale at a fighting distance, about half: the
+  // name and lives still read at 12 pixels or more.
+  marker->EnemyLabel = Label("Name", info->transform(), "", {0, 38}, {220, 32}, 24);
+  marker->Flag = Pic("Flag", info->transform(), "hud_white", {-128, 38}, {30, 20});
   Pic("HpBack", info->transform(), "hud_bar_back", {0, 14}, {80, 8});
   Image* fill = Pic("HpFill", info->transform(), "hud_white", {0, 14}, {76, 5});
   marker->HpBarFillImage = fill;
   marker->EnemyHpFill = fill->rectTransform();
-  RectTransform* lives = ViewTemplate::Node("Lives", node->transform(), {0, 0}, {60, 22});
+  RectTransform* lives = ViewTemplate::Node("Lives", node->transform(), {0, 0}, {70, 28});
   lives->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
-  lives->SetAnchoredPosition({0, -16});
+  lives->SetAnchoredPosition({0, -18});
   marker->LivesContainer = lives;
   marker->LivesContainerCanvasGroup = Group(lives, 1.0f);
-  marker->LivesIcon = Pic("Icon", lives->transform(), "hud_disc", {-18, 0}, {12, 12});
-  marker->LivesLabel = Label("Label", lives->transform(), "", {8, 0}, {48, 22}, 14);
+  marker->LivesIcon = Pic("Icon", lives->transform(), "hud_disc", {-22, 0}, {14, 14});
+  marker->LivesLabel = Label("Label", lives->transform(), "", {10, 0}, {56, 28}, 20);
   node->gameObject()->SetActive(false);
   return marker;
 }

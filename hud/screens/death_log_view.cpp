@@ -1,6 +1,7 @@
 #include "hud/screens/death_log_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hud/gameplay_view_template.h"
 #include "platform/scene/engine.h"
@@ -18,12 +19,32 @@ void SetLabel(Text* label, const std::string& text, const Color& color) {
 
 }  // namespace
 
+void DeathLogElement::Awake() {
+  layout = GetComponent<HorizontalLayoutGroup>();
+  rect = GetComponent<RectTransform>();
+  if (Text* t = agentText.Get()) agentRect = t->rectTransform();
+  if (Text* t = targetText.Get()) targetRect = t->rectTransform();
+}
+
 void DeathLogElement::SetAgent(const std::string& name, const Color& color) {
   SetLabel(agentText.Get(), name, color);
+  _dirty = true;
 }
 
 void DeathLogElement::SetTarget(const std::string& name, const Color& color) {
   SetLabel(targetText.Get(), name, color);
+  _dirty = true;
+}
+
+void DeathLogElement::LateUpdate() {
+  if (!_dirty || !rect) return;
+  LayoutRebuilder::ForceRebuildLayoutImmediate(rect.Get());
+  auto fit = [](RectTransform* r) {
+    if (r) r->SetSizeDelta({LayoutUtility::GetPreferredWidth(*r), r->sizeDelta().y});
+  };
+  fit(agentRect.Get());
+  fit(targetRect.Get());
+  fit(rect.Get());
 }
 
 void DeathLogElement::ShowAgent() {
@@ -94,7 +115,8 @@ void DeathLogView::Update() {
       continue;
     }
     it->waited += dt;
-    const float showFor = DeathLogElement::FadeSeconds + Duration;
+    // The wait starts with the fade-in: a line is on screen Duration + one fade.
+    const float showFor = std::nearbyint(Duration * 1000.0f) / 1000.0f;
     if (!it->hiding && it->waited >= showFor) {
       it->hiding = true;
       line->Hide();

@@ -1,9 +1,9 @@
 #pragma once
 // The kill feed: a column of lines "killer [weapon] victim", coloured by
 // whether each side is the local player's. At most MaxElementCount lines
-// show at once, each for Duration seconds after its half-second fade-in,
-// then it fades out; the rest wait in order. The line's layout is the
-// template's.
+// show at once, each for Duration seconds from the start of its half-second
+// fade-in, then it fades out; the rest wait in order. A line is as wide as
+// its names and icon.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -16,6 +16,8 @@
 #include "platform/math/color.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
 namespace cv {
@@ -38,6 +40,16 @@ class DeathLogElement : public Component {
   void Hide();
 
   static constexpr float FadeSeconds = 0.5f;
+
+  // Found on the line's own object when it is made.
+  Ref<HorizontalLayoutGroup> layout;
+  Ref<RectTransform> rect, agentRect, targetRect;
+  // Set by a text; the line then fits its labels to their texts every late step.
+  bool _dirty = false;
+
+ protected:
+  void Awake() override;
+  void LateUpdate() override;
 };
 
 class DeathLogView : public RegularView {

@@ -1,6 +1,7 @@
 #include "hud/screens/match_screen_templates.h"
 
 #include "app/ui/templates/view_template.h"
+#include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "hud/screens/death_log_view.h"
 #include "hud/screens/match_end_view.h"
@@ -56,23 +57,37 @@ void BuildTimer(GameObject& root, TimerView& view) {
 }
 
 void BuildDeathLog(GameObject& root, DeathLogView& view) {
-  RectTransform* column = ViewTemplate::Node("DeathLogElements", root.transform(), {0, 0}, {460, 130});
-  column->SetAnchors({1, 1}, {1, 1});
-  column->SetAnchoredPosition({-260, -175});
+  RectTransform* column = ViewTemplate::Node("DeathLogElements", root.transform(), {0, 0}, {360, 130});
+  // Top left, under the lives label and right of the enhancements: at the
+  // top right it covered the radar.
+  column->SetAnchors({0, 1}, {0, 1});
+  column->SetAnchoredPosition({330, -200});
   auto* layout = column->gameObject()->AddComponent<VerticalLayoutGroup>();
   layout->spacing = 4.0f;
   layout->childControlWidth = false;
   layout->childControlHeight = false;
   view.deathLogElementsContainer = column->transform();
 
-  // Killer, weapon, victim around the line's centre.
-  RectTransform* node = ViewTemplate::Node("DeathLogElement", root.transform(), {0, 0}, {460, 36});
+  // Killer, weapon, victim side by side, the line as wide as they are.
+  RectTransform* node = ViewTemplate::Node("DeathLogElement", root.transform(), {0, 0}, {360, 36});
+  auto* row = node->gameObject()->AddComponent<HorizontalLayoutGroup>();
+  row->spacing = 10.0f;
+  row->padding = RectOffset{12, 12, 0, 0};
+  row->childAlignment = TextAnchor::MiddleCenter;
+  row->childControlWidth = false;
+  row->childControlHeight = false;
+  row->childForceExpandWidth = false;
+  row->childForceExpandHeight = false;
   auto* line = node->gameObject()->AddComponent<DeathLogElement>();
   line->group = node->gameObject()->AddComponent<CanvasGroup>();
-  Decor("Back", node->transform(), {0, 0}, {460, 36}, Color(0.0f, 0.0f, 0.0f, 0.35f));
-  line->agentText = ViewTemplate::AddText("Agent", node->transform(), "", {-125, 0}, {200, 36});
+  Image* back = Decor("Back", node->transform(), {0, 0}, {0, 0}, Color(0.0f, 0.0f, 0.0f, 0.55f));
+  back->rectTransform()->SetAnchors({0, 0}, {1, 1});
+  back->gameObject()->AddComponent<LayoutElement>()->SetIgnoreLayout(true);
+  line->agentText = ViewTemplate::AddText("Agent", node->transform(), "", {-100, 0}, {150, 36});
   line->image = Decor("Icon", node->transform(), {0, 0}, {32, 32}, Color(1, 1, 1, 1));
-  line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {125, 0}, {200, 36});
+  line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {100, 0}, {150, 36});
+  line->agentText->SetFontSize(20);
+  line->targetText->SetFontSize(20);
   node->gameObject()->SetActive(false);
   view.lineTemplate = line;
   view.missileImage = "hud_missile_icon";

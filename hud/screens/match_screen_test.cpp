@@ -289,6 +289,22 @@ TEST_F(MatchScreenTest, TheRespawnScreenNamesTheKillerButNotOneself) {
   EXPECT_FALSE(view->deathCause->gameObject()->activeSelf());
 }
 
+TEST_F(MatchScreenTest, ADismissedScreenIsNoLongerTheMatchsViews) {
+  Start(MatchType::Offline);
+  MatchControllerClient* match = screen->Controller();
+  ASSERT_NE(match, nullptr);
+  screen->DismissImplementation();
+  // The screen may go before the match scene does: what the server still
+  // sends reaches it no more.
+  DeathLogView* feed = screen->DeathLog();
+  const std::size_t queued = feed->queue.size();
+  match->ComputeJetDestroyed(DamageSource{1, DamageType::Missile}, 0);
+  EXPECT_EQ(feed->queue.size(), queued);
+  screen.reset();
+  match->HandlePlayerDisconnected(1);
+  match->ComputeJetDestroyed(DamageSource{1, DamageType::Missile}, 0);
+}
+
 TEST_F(MatchScreenTest, TheLastLifeOpensNoRespawnScreen) {
   Start(MatchType::Offline, 1);
   DestroyOwnJet(1);

@@ -82,9 +82,11 @@ TEST_F(SubScreenTest, FiveKillsWithRoomForThreeShowThreeAndTheRestAfterTheFadesO
     view->AppendLog(DeathLogPlayer{"ace", A}, {victim, D}, DamageType::MachineGun);
   Frames(1);
   EXPECT_EQ(Targets(view), (std::vector<std::string>{"v3", "v2", "v1"}));  // newest on top
-  // Fade-in 0.5 s, on screen 2 s, fade-out 0.5 s: the queue waits until then.
-  Seconds(2.75);
+  // 2 s from the start of the fade-in, then a 0.5 s fade-out: the queue
+  // waits until the first lines are gone.
+  Seconds(2.25);
   EXPECT_EQ(view->Lines().size(), 3u);
+  EXPECT_LT(view->Lines()[0]->group->alpha(), 1.0f) << "fading out";
   Seconds(0.5);
   EXPECT_EQ(Targets(view), (std::vector<std::string>{"v5", "v4"}));
   EXPECT_TRUE(view->queue.empty());
@@ -113,6 +115,19 @@ TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   EXPECT_EQ(suicide->icon, view->suicideImage);
   EXPECT_EQ(ship->targetText->text(), "matchPayload");
   EXPECT_EQ(ship->targetText->color(), view->enemyColor);  // the defenders, seen by an attacker
+
+  // Each line fits its names: the labels take their texts' widths, and the
+  // line without a killer is the narrowest.
+  Frames(2);
+  for (DeathLogElement* line : lines)
+    for (Text* label : {line->agentText.Get(), line->targetText.Get()})
+      if (label->gameObject()->activeSelf())
+        EXPECT_NEAR(label->rectTransform()->sizeDelta().x, label->preferredWidth(), 0.5f) << label->text();
+  const auto width = [](DeathLogElement* line) { return line->rect->sizeDelta().x; };
+  EXPECT_GT(width(kill), 0.0f);
+  EXPECT_LT(width(suicide), width(kill));
+  EXPECT_GT(width(ship), width(kill)) << "\"matchPayload\" is longer than \"bob\"";
+  EXPECT_GT(width(kill), kill->agentText->preferredWidth() + kill->targetText->preferredWidth());
 }
 
 TEST_F(SubScreenTest, ASceneChangeWhileLinesWaitTouchesNothingDestroyed) {
@@ -180,6 +195,26 @@ TEST_F(SubScreenTest, ASecondCountDownMovesTheStartAndBothWaitersComplete) {
   EXPECT_TRUE(first.IsCompleted());
   EXPECT_TRUE(second.IsCompleted());
   EXPECT_EQ(view->_startTime, 0);
+}
+
+TEST_F(SubScreenTest, ASecondCountDownInTheLastSecondHalvesTheFontOnceAndALaterOneRestoresIt) {
+  TimerView* view = Timer(2);
+  const int fontSize = view->text->fontSize();
+  Task<void> first = view->CountDown(now + 800);
+  Task<void> second = view->CountDown(now + 600);
+  EXPECT_EQ(view->text->text(), "FIGHT");
+  EXPECT_EQ(view->text->fontSize(), fontSize / 2);
+  // The start moved back: the number shows at its own size.
+  Task<void> third = view->CountDown(now + 2500);
+  EXPECT_EQ(view->text->text(), "2");
+  EXPECT_EQ(view->text->fontSize(), fontSize);
+  now += 1600;
+  Frames(1);
+  EXPECT_EQ(view->text->text(), "FIGHT");
+  EXPECT_EQ(view->text->fontSize(), fontSize / 2);
+  now += 1000;
+  Frames(1);
+  EXPECT_TRUE(first.IsCompleted() && second.IsCompleted() && third.IsCompleted());
 }
 
 TEST_F(SubScreenTest, TheRespawnTimerShowsWholeSecondsUpAndStopsAtZero) {

@@ -184,6 +184,7 @@ void MatchViewController::Dismiss() {
     controller->OnMatchEnded.Remove(endedToken_);
     controller->OnDisconnected.Remove(disconnectedToken_);
     controller->OnLootboxReceived.Remove(lootboxToken_);
+    controller->ReleaseViews(this);
   }
   matchController_ = Ref<MatchControllerClient>();
   GameplayViewController::Dismiss();

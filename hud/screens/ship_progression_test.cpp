@@ -1,5 +1,6 @@
 // The convoy bar, presented from its template and fed as the device match
 // controller feeds it, pressed through the event system.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,20 @@ TEST_F(ConvoyBarTest, TheFillRunsFromFivePercentToFullAndTheTimerReadsMinutesAnd
     bar->SetTimer(c.eta);
     EXPECT_EQ(view->_counterText->text(), c.text) << c.eta;
   }
+
+  // Online the last ship can sink on this device before the server's end
+  // comes: no ship on its way gives an infinite time, which changes nothing.
+  bar->SetTimer(61.0f);
+  const float before = FillWidth();
+  for (float eta : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    bar->SetTimer(eta);
+    EXPECT_EQ(view->_counterText->text(), "1:01") << eta;
+    EXPECT_FLOAT_EQ(FillWidth(), before) << eta;
+  }
+  // Past the arrival the bar stays full at 0:00.
+  bar->SetTimer(-3.5f);
+  EXPECT_EQ(view->_counterText->text(), "0:00");
+  EXPECT_FLOAT_EQ(FillWidth(), track);
 }
 
 TEST_F(ConvoyBarTest, LostShipsMarkWhereTheyWentDownInOrderAndHideTheFirstShipMarkers) {

@@ -1,5 +1,6 @@
 #include "hud/screens/ship_progression_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui/templates/view_template.h"
@@ -127,6 +128,10 @@ std::string ShipProgressionViewController::FormatEta(float eta) {
 void ShipProgressionViewController::SetTimer(float eta) {
   ShipProgressionView* view = TView();
   if (!view) return;
+  // With no ship left on its way the time is infinite: the bar keeps what
+  // it last showed. A convoy past its arrival reads 0:00 on a full bar.
+  if (!std::isfinite(eta)) return;
+  eta = std::max(eta, 0.0f);
   view->SetTimerText(FormatEta(eta));
   view->SetShipProgressionBar(startingEta > 0.0f ? (startingEta - eta) / startingEta : 1.0f);
 }
@@ -152,8 +157,8 @@ RectTransform* OnTrack(RectTransform* node) {
   return node;
 }
 
-UiTeamContainer* TeamRow(const std::string& name, Transform* parent, float x) {
-  RectTransform* row = ViewTemplate::Node(name, parent, {x, 0}, {4 * 44.0f, 44});
+UiTeamContainer* TeamRow(const std::string& name, Transform* parent, float x, float y) {
+  RectTransform* row = ViewTemplate::Node(name, parent, {x, y}, {4 * 44.0f, 44});
   auto* container = row->gameObject()->AddComponent<UiTeamContainer>();
   for (int k = 0; k < ShipProgressionView::IconsPerTeam; ++k) {
     RectTransform* node = ViewTemplate::Node(Format("Jet{0}", k), row->transform(), {-66.0f + 44.0f * k, 0}, {40, 40});
@@ -197,8 +202,10 @@ void RegisterShipProgressionViewTemplate() {
     }
     view._counterText = ViewTemplate::AddText("Counter", t, "0:00", {0, 24}, {120, 28});
     view._counterText->SetFontSize(22);
-    view._teamAContainer = TeamRow("TeamA", t, -kTrackWidth / 2 - 140);
-    view._teamBContainer = TeamRow("TeamB", t, kTrackWidth / 2 + 140);
+    // Under the track, either side of the ship marks: beside it they ran
+    // under the controls and options buttons of the HUD's top row.
+    view._teamAContainer = TeamRow("TeamA", t, -150, -36);
+    view._teamBContainer = TeamRow("TeamB", t, 150, -36);
   }, {.sortingOrder = 0, .fades = false});
 }
 

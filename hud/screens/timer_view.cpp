@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/text/clan_utils.h"
@@ -66,11 +67,15 @@ void TimerView::ShowRemaining(std::int32_t seconds) {
   Text* label = text.Get();
   if (!label) return;
   if (seconds >= 2) {
+    if (fullFontSize_ > 0) label->SetFontSize(std::exchange(fullFontSize_, 0));
     label->SetText(Format("{0}", seconds - 1));
     return;
   }
   label->SetText(LocalizationService::Localize("startBattle", LocalizationPreprocess::AllUpperCase));
-  label->SetFontSize(label->fontSize() / 2);
+  if (fullFontSize_ == 0) {
+    fullFontSize_ = label->fontSize();
+    label->SetFontSize(fullFontSize_ / 2);
+  }
 }
 
 void TimerView::Update() {

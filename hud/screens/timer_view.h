@@ -61,6 +61,10 @@ class TimerView : public RegularView {
 
  private:
   void ShowRemaining(std::int32_t seconds);
+
+  // The label's size before the start text halved it (0: not halved), so
+  // that a later CountDown neither halves it again nor keeps a number small.
+  std::int32_t fullFontSize_ = 0;
 };
 
 class TimerViewController : public ViewControllerImplementation<TimerView> {

@@ -61,6 +61,10 @@ MetagameAuthenticationClient::MetagameAuthenticationClient(IMetagameClient& clie
       pools_(builder.Build()),
       dispatcher_(dispatcher ? dispatcher : ThreadDispatcher::defaultDispatcher()) {}
 
+WriteResult MetagameAuthenticationClient::StoreCredentials(IFilePersistency& persistency, const Player& player) {
+  return persistency.WriteJson({}, CredentialsJson(player));
+}
+
 MetagameAuthenticationClient::Stored MetagameAuthenticationClient::ReadCredentials() {
   ReadResult<Json> read = persistency_->ReadJson({});
   if (!read.Ok()) {
@@ -166,7 +170,7 @@ Task<AuthenticationResult> MetagameAuthenticationClient::Create() {
     co_return AuthenticationResult{std::nullopt,
                                    LocalError(kAccountErrorCode, "The new account has no id or no token")};
   }
-  WriteResult written = persistency_->WriteJson({}, CredentialsJson(player));
+  WriteResult written = StoreCredentials(*persistency_, player);
   if (!written.Ok()) {
     Logger::Error("[MetagameAuthenticationClient] Could not store the credentials: {0}", written.error);
     co_return AuthenticationResult{std::nullopt,

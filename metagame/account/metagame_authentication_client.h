@@ -64,6 +64,8 @@ class MetagameAuthenticationClient final : public IMetagameAuthenticationClient 
   // A persistency of that file, written with mode 0600.
   static std::shared_ptr<IFilePersistency> CredentialsPersistency(const std::string& persistentDataFolder,
                                                                   EnvironmentMode mode);
+  // Writes `player` over the credentials file in its stored form.
+  static WriteResult StoreCredentials(IFilePersistency& persistency, const Player& player);
 
   // The default dispatcher unless one is given; both call builder.Build() once.
   MetagameAuthenticationClient(IMetagameClient& client, std::shared_ptr<IFilePersistency> persistency,

@@ -63,6 +63,21 @@ class MetagameCaches final : public MetagameCacheCollection, public IHookTarget 
   MetagameClanCache& ClanCache() const { return *clan_; }
   MetagameClanWarsCache& ClanWarsCache() const { return *clanWars_; }
 
+  // The same caches shared, for the requestors that change them.
+  const std::shared_ptr<MetagamePlayerCache>& SharedPlayer() const { return player_; }
+  const std::shared_ptr<MetagameEnergyCache>& SharedEnergy() const { return energy_; }
+  const std::shared_ptr<MetagameAircraftsCache>& SharedAircrafts() const { return aircrafts_; }
+  const std::shared_ptr<MetagamePendingDeliveriesCache>& SharedPendingDeliveries() const { return pendingDeliveries_; }
+  const std::shared_ptr<MetagameConsumablesCache>& SharedConsumables() const { return consumables_; }
+  const std::shared_ptr<MetagameLeaderboardsCache>& SharedLeaderboards() const { return leaderboards_; }
+  const std::shared_ptr<MetagameStoreCache>& SharedStore() const { return store_; }
+  const std::shared_ptr<MetagameLootboxCache>& SharedLootbox() const { return lootbox_; }
+  const std::shared_ptr<MetagameDecalsCache>& SharedDecals() const { return decals_; }
+  const std::shared_ptr<MetagamePaintJobsCache>& SharedPaintJobs() const { return paintJobs_; }
+  const std::shared_ptr<MetagameQuestsCache>& SharedQuests() const { return quests_; }
+  const std::shared_ptr<MetagameClanCache>& SharedClan() const { return clan_; }
+  const std::shared_ptr<MetagameClanWarsCache>& SharedClanWars() const { return clanWars_; }
+
   // Every cache's notification, in the order player, energy, aircraft,
   // consumables, pending deliveries, leaderboards, store, lootbox, quests,
   // decals, paint jobs, clan, clan wars.

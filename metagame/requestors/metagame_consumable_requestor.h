@@ -13,7 +13,7 @@ namespace cv {
 
 class MetagameConsumablesCache;
 
-class MetagameConsumableRequestor final : public IMetagameRequestor, public MetagameRequestor {
+class MetagameConsumableRequestor final : public IMetagameConsumableRequestor, public MetagameRequestor {
  public:
   MetagameConsumableRequestor(std::shared_ptr<IMetagameClient> client,
                               std::shared_ptr<MetagameConsumablesCache> consumables);
@@ -22,7 +22,7 @@ class MetagameConsumableRequestor final : public IMetagameRequestor, public Meta
   void GetConsumables(RequestorSuccess success, RequestorFailure failure);
   // By item id, the amount used; an empty map is still reported.
   void Consume(const std::map<std::string, std::int32_t>& usedConsumables, RequestorSuccess success,
-               RequestorFailure failure);
+               RequestorFailure failure) override;
 
  private:
   std::shared_ptr<MetagameConsumablesCache> consumables_;

@@ -20,7 +20,7 @@ namespace cv {
 
 class MetagameLeaderboardsCache;
 
-class MetagameLeaderboardRequestor final : public IMetagameRequestor, public MetagameTickRequestor {
+class MetagameLeaderboardRequestor final : public IMetagameLeaderboardRequestor, public MetagameTickRequestor {
  public:
   using LeaderboardSuccess = std::function<void(protos::PlayerLeaderboard)>;
   // Seconds of pause per consecutive failure.
@@ -32,6 +32,8 @@ class MetagameLeaderboardRequestor final : public IMetagameRequestor, public Met
   void GetGlobalPlayerLeaderboard(LeaderboardSuccess success, RequestorFailure failure);
   void GetRegionalPlayerLeaderboard(LeaderboardSuccess success, RequestorFailure failure);
   void GetLeagueLeaderboard(LeaderboardSuccess success, RequestorFailure failure);
+  // The board of that kind, for callers that only wait for the cache.
+  void RequestLeaderboard(LeaderboardType type) override { Fetch(type, {}, {}); }
 
  protected:
   void OnTick() override;

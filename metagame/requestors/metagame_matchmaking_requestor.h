@@ -55,17 +55,15 @@ class MetagameMatchmakingRequestor final : public IMetagameMatchmakingRequestor,
                                std::shared_ptr<const IMetagameConsumablesCache> consumables);
   ~MetagameMatchmakingRequestor() override;
 
-  void FindMatch(RequestorSuccess success, RequestorFailure failure);
-  void CancelMatch(RequestorSuccess success, RequestorFailure failure);
+  void FindMatch(RequestorSuccess success, RequestorFailure failure) override;
+  void CancelMatch(RequestorSuccess success, RequestorFailure failure) override;
   void GetIPsPerRegion(std::function<void(IPsPerRegion)> success, RequestorFailure failure);
 
   void SubscribeToFoundMatchRoute();
   void SubscribeToFoundMatchTimeout();
   void UnsubscribeFromRoutes();
 
-  Event<const protos::MatchFoundPush&> OnMatchFindSuccess;
-  // Carries an empty text: the backend's reason is only logged.
-  Event<const std::string&> OnMatchFindFail;
+  // OnMatchFindSuccess and OnMatchFindFail (the interface's) report the pushes.
 
  private:
   void OnMatchFound(const protos::MatchFoundPush& push);

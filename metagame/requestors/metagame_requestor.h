@@ -67,6 +67,16 @@ class MetagameRequestor {
     client_->Request<TResponse>(route, request, WhileAlive(std::move(onResponse)),
                                 ErrorHandler(std::move(failure), std::move(onError)));
   }
+  // The same where `onError` receives the whole error and does all the
+  // failure handling itself (to log the backend's message, or to report
+  // another code).
+  template <typename TResponse, typename TRequest>
+  void SendHandlingErrors(const std::string& route, const TRequest& request, std::function<void(TResponse)> onResponse,
+                          std::function<void(const MetagameError&)> onError) {
+    if (!client_) return;
+    client_->Request<TResponse>(route, request, WhileAlive(std::move(onResponse)),
+                                WhileAlive<const MetagameError&>(std::move(onError)));
+  }
   // The same for a route that takes no message at all.
   template <typename TResponse>
   void SendWithoutMessage(const std::string& route, std::function<void(TResponse)> onResponse,
@@ -85,6 +95,11 @@ class MetagameRequestor {
   template <typename TPush>
   void Listen(const std::string& route, std::function<void(TPush)> handler) {
     if (client_) client_->Subscribe<TPush>(route, WhileAlive(std::move(handler)));
+  }
+
+  // Drops every handler of the push route.
+  void StopListening(const std::string& route) {
+    if (client_) client_->Unsubscribe(route);
   }
 
   template <typename T>

@@ -369,6 +369,12 @@ std::vector<std::uint32_t> TestBackendServer::Held() const {
 
 int TestBackendServer::OpenSessions() const { return static_cast<int>(Sessions().size()); }
 
+bool TestBackendServer::IsOpen(int connection) const {
+  for (const auto& c : Sessions())
+    if (c->number == connection) return true;
+  return false;
+}
+
 bool TestBackendServer::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {

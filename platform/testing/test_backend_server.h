@@ -94,6 +94,7 @@ class TestBackendServer {
   std::vector<std::uint32_t> Held() const;
   int Accepted() const { return accepted_.load(); }
   int OpenSessions() const;  // connections that finished the handshake and are still open
+  bool IsOpen(int connection) const;  // that connection (ArrivedRequest::connection) is one of them
 
   // Polls until the condition holds; false on time-out.
   static bool WaitFor(const std::function<bool()>& condition,

@@ -1,0 +1,188 @@
+#include "hangar/menu/hangar_view.h"
+
+#include "app/ui/templates/view_template.h"
+#include "app/widgets/player_name_view.h"
+#include "platform/scene/game_object.h"
+
+namespace cv {
+namespace {
+
+void SetShown(Component* component, bool visible) {
+  if (component) component->gameObject()->SetActive(visible);
+}
+void SetShown(const Ref<GameObject>& object, bool visible) {
+  if (object) object->SetActive(visible);
+}
+
+}  // namespace
+
+std::vector<std::string> HangarView::OnboardingSteps() const {
+  return {"IntroductionStep",   "ChangeNameStep",     "HighlightLootboxStep",      "HighlightBattleStep",
+          "HighlightUpgradeStep", "HighlightStoreStep", "HighlightSecondBattleStep", "HighlightQuestsStep"};
+}
+
+void HangarView::SetViewsForOpenChestMenuStep(bool visible) {
+  for (Component* c : std::initializer_list<Component*>{upgradeButton.Get(), questsWidgetView.Get(), decalsButton.Get(),
+                                                         battleButton.Get(), clanButton.Get(), storeButton.Get(),
+                                                         aircraftButton.Get(), leaderboardPodium.Get()})
+    SetShown(c, visible);
+}
+
+void HangarView::SetViewsForOnboardingHighlightBattleStep(bool visible) {
+  SetShown(upgradeButton.Get(), visible);
+  SetShown(leftBarPanel, visible);
+  for (Component* c : std::initializer_list<Component*>{decalsButton.Get(), clanButton.Get(), storeButton.Get(),
+                                                         aircraftButton.Get(), leaderboardPodium.Get()})
+    SetShown(c, visible);
+}
+
+void HangarView::SetViewsForOnboardingHighlightSecondBattleStep(bool visible) {
+  SetShown(leftBarPanel, visible);
+  for (Component* c : std::initializer_list<Component*>{decalsButton.Get(), clanButton.Get(), leaderboardPodium.Get()})
+    SetShown(c, visible);
+}
+
+void HangarView::SetViewsForOnboardingHighlightStoreStep(bool visible) {
+  SetShown(battleButton.Get(), visible);
+  SetShown(leftBarPanel, visible);
+  for (Component* c : std::initializer_list<Component*>{clanButton.Get(), decalsButton.Get(), leaderboardPodium.Get()})
+    SetShown(c, visible);
+}
+
+void HangarView::SetViewsForOnboardingHighlightUpgradeStep(bool visible) {
+  SetShown(battleButton.Get(), visible);
+  SetShown(leftBarPanel, visible);
+  for (Component* c : std::initializer_list<Component*>{decalsButton.Get(), clanButton.Get(), storeButton.Get(),
+                                                         leaderboardPodium.Get()})
+    SetShown(c, visible);
+}
+
+void HangarView::OnEnable() {
+  TopBarView::OnEnable();
+  auto on = [this](const Ref<Button>& button, Event<>& event) {
+    if (button) tokens_.emplace_back(button.Get(), button->onClick.AddListener([&event] { event.Raise(); }));
+  };
+  on(battleButton, OnBattleButtonClicked);
+  on(storeButton, OnStoreButtonClicked);
+  on(aircraftButton, OnAircraftButtonClicked);
+  on(upgradeButton, OnUpgradeButtonClicked);
+  on(decalsButton, OnDecalsButtonClicked);
+}
+
+void HangarView::OnDisable() {
+  TopBarView::OnDisable();
+  for (auto& [button, token] : tokens_) button->onClick.RemoveListener(token);
+  tokens_.clear();
+}
+
+namespace {
+
+ButtonHighlight* AddHighlight(const std::string& name, Transform* parent, Vector2 position) {
+  RectTransform* node = ViewTemplate::Node(name, parent, position, {220, 60});
+  auto* highlight = node->gameObject()->AddComponent<ButtonHighlight>();
+  highlight->text = ViewTemplate::AddText("Text", node->transform(), "", {0, 0}, {220, 40});
+  highlight->arrow = ViewTemplate::AddImage("Arrow", node->transform(), {0, 30}, {30, 30})->gameObject();
+  highlight->arrow->GetComponent<Image>()->raycastTarget = false;
+  node->gameObject()->SetActive(false);
+  return highlight;
+}
+
+LeaderboardPodiumPanel* AddPodiumPanel(const std::string& name, Transform* parent) {
+  RectTransform* node = ViewTemplate::Stretch(name, parent);
+  auto* panel = node->gameObject()->AddComponent<LeaderboardPodiumPanel>();
+  panel->canvasGroup = node->gameObject()->AddComponent<CanvasGroup>();
+  panel->canvasGroup->SetAlpha(0.0f);
+  Ref<LeaderboardPodiumItem>* places[] = {&panel->firstPlayer, &panel->secondPlayer, &panel->thirdPlayer};
+  for (int i = 0; i < 3; ++i) {
+    RectTransform* row = ViewTemplate::Node("Place" + std::to_string(i + 1), node->transform(),
+                                            {0.0f, 50.0f - 50.0f * static_cast<float>(i)}, {360, 44});
+    auto* item = row->gameObject()->AddComponent<LeaderboardPodiumItem>();
+    item->positionText = ViewTemplate::AddText("Position", row->transform(), "", {-140, 0}, {80, 44});
+    item->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", row->transform(), {40, 0}, {280, 44});
+    row->gameObject()->SetActive(false);
+    *places[i] = item;
+  }
+  return panel;
+}
+
+ClanBadgeView* AddBadge(const std::string& name, Transform* parent, Vector2 position) {
+  return ViewTemplate::Node(name, parent, position, {60, 60})->gameObject()->AddComponent<ClanBadgeView>();
+}
+
+}  // namespace
+
+void RegisterHangarViewTemplate() {
+  RegisterViewTemplate<HangarView>("HangarView", [](GameObject& root, HangarView& view) {
+    Transform* t = root.transform();
+    view.topBar = AddTopBar("TopBar", t);
+
+    RectTransform* left = ViewTemplate::Node("LeftBar", t, {-520, -20}, {220, 460});
+    view.leftBarPanel = left->gameObject();
+    Transform* l = left->transform();
+    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "CHESTS", {0, 150}, {200, 120});
+    auto* lootboxButton = lootbox->gameObject()->AddComponent<LootboxInventoryButton>();
+    lootboxButton->button = lootbox;
+    lootboxButton->background = lootbox->gameObject()->GetComponent<Image>();
+    RectTransform* tray = ViewTemplate::Node("Tray", lootbox->transform(), {200, 0}, {200, 60});
+    lootboxButton->rightTrayPanel = tray->gameObject();
+    lootboxButton->rightTrayText = ViewTemplate::AddText("Text", tray->transform(), "", {0, 0}, {200, 60});
+    tray->gameObject()->SetActive(false);
+    view.lootboxButton = lootboxButton;
+
+    Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120});
+    auto* questsWidget = quests->gameObject()->AddComponent<QuestsWidgetView>();
+    questsWidget->button = quests;
+    view.questsWidgetView = questsWidget;
+
+    Button* clan = ViewTemplate::AddButton("ClanButton", l, "CLAN", {0, -130}, {200, 120});
+    auto* clanButton = clan->gameObject()->AddComponent<ClanWidgetView>();
+    clanButton->button = clan;
+    view.clanButton = clanButton;
+
+    Button* wars = ViewTemplate::AddButton("ClanWarsWidget", t, "", {-260, -220}, {300, 150});
+    auto* widget = wars->gameObject()->AddComponent<ClanWarsWidget>();
+    widget->button = wars;
+    Transform* w = wars->transform();
+    RectTransform* active = ViewTemplate::Stretch("Active", w);
+    widget->activeContainer = active->gameObject();
+    widget->clanBadgeActive1 = AddBadge("Badge1", active->transform(), {-110, 20});
+    widget->clanBadgeActive2 = AddBadge("Badge2", active->transform(), {110, 20});
+    widget->clanTag1 = ViewTemplate::AddText("Tag1", active->transform(), "", {-110, -30}, {100, 30});
+    widget->clanTag2 = ViewTemplate::AddText("Tag2", active->transform(), "", {110, -30}, {100, 30});
+    widget->scoreProgressBar = ViewTemplate::Node("ScoreBar", active->transform(), {0, 20}, {140, 20})
+                                   ->gameObject()
+                                   ->AddComponent<ScoreProgressBar>();
+    widget->bottomText = ViewTemplate::AddText("Bottom", active->transform(), "", {0, -60}, {280, 30});
+    RectTransform* inactive = ViewTemplate::Stretch("Inactive", w);
+    widget->inactiveContainer = inactive->gameObject();
+    widget->clanBadgeInactive1 = AddBadge("Badge1", inactive->transform(), {-110, 20});
+    widget->clanBadgeInactive2 = AddBadge("Badge2", inactive->transform(), {110, 20});
+    widget->clanBadgeUnknown = ViewTemplate::AddImage("Unknown", inactive->transform(), {110, 20}, {60, 60})->gameObject();
+    widget->timerText = ViewTemplate::AddText("Timer", inactive->transform(), "", {0, -50}, {280, 30});
+    wars->gameObject()->SetActive(false);
+    view.clanWarsWidget = widget;
+
+    RectTransform* podiumNode = ViewTemplate::Node("LeaderboardPodium", t, {470, -200}, {380, 180});
+    auto* podium = podiumNode->gameObject()->AddComponent<LeaderboardPodium>();
+    podium->canvasGroup = podiumNode->gameObject()->AddComponent<CanvasGroup>();
+    podium->canvasGroup->SetAlpha(0.0f);
+    podium->topPlayersGlobal = AddPodiumPanel("Global", podiumNode->transform());
+    podium->topPlayersRegional = AddPodiumPanel("Regional", podiumNode->transform());
+    podium->topPlayersLeague = AddPodiumPanel("League", podiumNode->transform());
+    view.leaderboardPodium = podium;
+
+    view.battleButton = ViewTemplate::AddButton("BattleButton", t, "BATTLE", {470, -10}, {340, 130});
+    view.storeButton = ViewTemplate::AddButton("StoreButton", t, "STORE", {470, 160}, {340, 80});
+    view.aircraftButton = ViewTemplate::AddButton("AircraftButton", t, "AIRCRAFT", {100, -300}, {200, 90});
+    view.upgradeButton = ViewTemplate::AddButton("UpgradeButton", t, "UPGRADE", {-110, -300}, {200, 90});
+    view.decalsButton = ViewTemplate::AddButton("DecalsButton", t, "CUSTOMIZE", {310, -300}, {200, 90});
+
+    view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", t, {470, 90});
+    view.UpgradeButtonHighlight = AddHighlight("UpgradeButtonHighlight", t, {-110, -220});
+    view.LootboxButtonHighlight = AddHighlight("LootboxButtonHighlight", t, {-300, 130});
+    view.QuestsButtonHighlight = AddHighlight("QuestsButtonHighlight", t, {-300, -10});
+    view.StoreButtonHighlight = AddHighlight("StoreButtonHighlight", t, {190, 160});
+  });
+}
+
+}  // namespace cv

@@ -1,0 +1,85 @@
+#pragma once
+// The local game backend's records: one entry per account, with what the
+// login snapshot shows (balances, experience, battles, lootboxes,
+// consumables, the selected aircraft) and the digest of its token, never the
+// token. They live in one JSON file, written whole to a temporary file and
+// renamed over the old one, so a crash leaves the old or the new records:
+//
+//   {"version": 1, "nextPlayer": 3, "nextMatch": 2, "nextLootbox": 1,
+//    "players": {"p1": {"name": "Pilot 1", "tokenSha256": "<64 hex>", "xp": 0,
+//                       "soft": 500, "hard": 25, "wins": 0, "losses": 0,
+//                       "energy": 4, "energyRechargeStartedAt": 1767225900,
+//                       "aircraftId": "aircraft_a", "createdAt": 1767225600,
+//                       "consumables": {"flare": 5},
+//                       "lootboxes": [{"id": "lb-1", "quality": "Bronze"}]}}}
+//
+// A file that does not read as records, or entries that do not, are logged
+// and left out; the file as it was is first copied aside (FILE.bad-UNIXTIME),
+// so the next write never takes anything away unseen.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+struct OwnedLootbox {
+  std::string id;
+  std::string quality;
+  bool operator==(const OwnedLootbox&) const = default;
+};
+
+struct PlayerRecord {
+  std::string id;
+  std::string name;
+  std::string tokenSha256;
+  std::int64_t xp = 0;
+  std::int64_t soft = 0;
+  std::int64_t hard = 0;
+  std::int32_t wins = 0;
+  std::int32_t losses = 0;
+  std::int64_t energy = 0;
+  // Unix seconds the free recharge of the next charge began; 0 while none runs.
+  std::int64_t energyRechargeStartedAt = 0;
+  std::string aircraftId;
+  std::int64_t createdAt = 0;
+  std::map<std::string, std::int32_t> consumables;
+  std::vector<OwnedLootbox> lootboxes;
+  bool operator==(const PlayerRecord&) const = default;
+};
+
+struct BackendRecordsData {
+  std::int64_t nextPlayer = 1;
+  std::int64_t nextMatch = 1;
+  std::int64_t nextLootbox = 1;
+  std::map<std::string, PlayerRecord> players;
+};
+
+class BackendRecords {
+ public:
+  explicit BackendRecords(std::filesystem::path file) : file_(std::move(file)) {}
+
+  // An absent file is no records. False (with `error`) only when the file is
+  // there but can be neither read nor copied aside: starting then would
+  // overwrite records nobody has seen.
+  bool Load(std::string* error);
+  // The whole records, atomically; false (logged, `error` filled) when the
+  // write failed, the old file then untouched.
+  bool Save(std::string* error = nullptr) const;
+
+  BackendRecordsData& Data() { return data_; }
+  const BackendRecordsData& Data() const { return data_; }
+  const std::filesystem::path& File() const { return file_; }
+  // Where the unreadable file was copied by the last Load; empty when none was.
+  const std::filesystem::path& Backup() const { return backup_; }
+
+  static std::string Serialize(const BackendRecordsData& data);
+
+ private:
+  std::filesystem::path file_;
+  std::filesystem::path backup_;
+  BackendRecordsData data_;
+};
+
+}  // namespace cv

@@ -1,0 +1,143 @@
+// corvantis-backend: the local game backend (tools/backend/game_backend.h).
+// It makes a throw-away CA and a server certificate for 127.0.0.1 and
+// localhost at start, writes the CA to --ca-out for the devices, prints
+// "listening 127.0.0.1:PORT" and one line per answered request, and serves
+// until SIGTERM or SIGINT.
+//
+//   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
+//                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
+//                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N]
+//
+// --records is the records file (made when missing). --data-set is the
+// "corvantis" document it serves (the project's assets/backend/corvantis.json
+// by default); --convoy-eta sets the convoy's travel time in it. A match
+// forms once --seats players (6) have queued, or --match-wait seconds (5)
+// after the first of them; computer pilots take the seats left. With --nats
+// and --etcd it joins the backend cluster as the "metagame" server
+// --server-id (metagame-1) and answers the match server.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/log/logger.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/json.h"
+#include "platform/testing/test_certificates.h"
+#include "tools/backend/game_backend.h"
+
+namespace {
+
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "corvantis-backend: %s\n", why.c_str());
+  return 2;
+}
+
+// A whole number of at least `min` in `text`, or none.
+bool ReadWhole(const std::string& text, long long min, long long& out) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < min) return false;
+  out = value;
+  return true;
+}
+
+// Seconds of at least `min` in `text`, or none.
+bool ReadSeconds(const std::string& text, double min, double& out) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= min) || value > 86400) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
+                                               "--data-set", "--convoy-eta", "--seats", "--match-wait",
+                                               "--nats", "--etcd", "--server-id", "--hard", "--soft"};
+  std::map<std::string, std::string> args;
+  for (int i = 1; i < argc; i += 2) {
+    if (!known.count(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
+    if (i + 1 >= argc) return Usage(std::string("missing value for ") + argv[i]);
+    args[argv[i]] = argv[i + 1];
+  }
+  for (const char* required : {"--records", "--ca-out", "--match-port"})
+    if (!args.count(required)) return Usage(std::string(required) + " is required");
+  cv::Logger::Install(std::make_shared<cv::ConsoleLogger>());
+
+  cv::GameBackendOptions options;
+  options.recordsFile = args["--records"];
+  long long number = 0;
+  if (!ReadWhole(args["--match-port"], 1, number) || number > 65535) return Usage("--match-port wants a port");
+  options.matchPort = static_cast<int>(number);
+  if (args.count("--match-host")) options.matchHost = args["--match-host"];
+  if (args.count("--seats")) {
+    if (!ReadWhole(args["--seats"], 1, number) || number > 64) return Usage("--seats wants 1 to 64");
+    options.matchmaking.seats = static_cast<std::size_t>(number);
+  }
+  if (args.count("--match-wait")) {
+    double seconds = 0;
+    if (!ReadSeconds(args["--match-wait"], 0, seconds)) return Usage("--match-wait wants seconds");
+    options.matchmaking.wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
+  if (args.count("--hard")) {
+    if (!ReadWhole(args["--hard"], 0, number)) return Usage("--hard wants an amount");
+    options.starting.hard = number;
+  }
+  if (args.count("--soft")) {
+    if (!ReadWhole(args["--soft"], 0, number)) return Usage("--soft wants an amount");
+    options.starting.soft = number;
+  }
+  options.natsUrl = args["--nats"];
+  options.etcdUrl = args["--etcd"];
+  if (options.natsUrl.empty() != options.etcdUrl.empty()) return Usage("--nats and --etcd go together");
+  if (args.count("--server-id")) options.serverId = args["--server-id"];
+
+  const std::string dataSet = args.count("--data-set") ? args["--data-set"] : CORVANTIS_DATA_SET;
+  std::string error;
+  const std::optional<std::string> text = cv::ReadWholeFile(dataSet, &error);
+  if (!text) return Usage("cannot read the data set " + dataSet + ": " + error);
+  cv::OrderedJson document = cv::OrderedJson::parse(*text, nullptr, false);
+  if (!document.is_object()) return Usage("the data set " + dataSet + " is not a JSON object");
+  if (args.count("--convoy-eta")) {
+    double eta = 0;
+    if (!ReadSeconds(args["--convoy-eta"], 1, eta)) return Usage("--convoy-eta wants seconds");
+    document["Convoys"] = {{"StartingEta", eta}};
+  }
+  options.document = document.dump();
+
+  // Signals go to sigwait below, not to the server's threads.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  const auto certificates = cv::testing::TestCertificates::Generate({"localhost", "127.0.0.1"}, "Corvantis Local CA");
+  if (!cv::WriteFileAtomic(args["--ca-out"], certificates.caCertPem, &error)) {
+    std::fprintf(stderr, "corvantis-backend: cannot write the CA to %s: %s\n", args["--ca-out"].c_str(), error.c_str());
+    return 1;
+  }
+  cv::GameBackend backend(options, certificates);
+  backend.SetLog(Print);
+  if (!backend.Start(&error)) {
+    std::fprintf(stderr, "corvantis-backend: %s\n", error.c_str());
+    return 1;
+  }
+  Print("listening 127.0.0.1:" + std::to_string(backend.Port()));
+  if (!options.natsUrl.empty()) Print("cluster member " + options.serverId + " of type metagame");
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  backend.Stop();
+  return 0;
+}

@@ -1,7 +1,6 @@
 #include "hud/toast_manager.h"
 
 #include <cmath>
-#include <new>
 
 #include "combat/convoy/ship.h"
 #include "combat/jets/flight_systems.h"
@@ -10,6 +9,7 @@
 #include "combat/match/score_component.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "combat/weapons/missile_component.h"
+#include "hud/subscription_owner.h"
 #include "platform/scene/time.h"
 #include "platform/tween/tween_shortcuts.h"
 
@@ -61,27 +61,12 @@ void ToastManager::Start() {
 
 void ToastManager::OnDestroy() { Unsubscribe(); }
 
-namespace {
-// Unsubscribes while the event's owner lives. When the owner went first (the
-// jet torn down before the HUD as the scene unloads) its event is gone: the
-// subscription is moved into storage that is never destroyed, so nothing
-// reaches the freed event.
-template <typename S>
-void Drop(std::shared_ptr<S>& subscription, bool ownerAlive) {
-  if (subscription && !ownerAlive) {
-    alignas(S) static unsigned char forgotten[sizeof(S)];
-    new (forgotten) S(std::move(*subscription));
-  }
-  subscription.reset();
-}
-}  // namespace
-
 void ToastManager::Unsubscribe() {
-  Drop(kills_, static_cast<bool>(_scoreComponent));
-  Drop(hit_, static_cast<bool>(_jetMissileSystem));
-  Drop(missed_, static_cast<bool>(_jetMissileSystem));
-  Drop(missileAdded_, static_cast<bool>(targetableComponent));
-  Drop(missileRemoved_, static_cast<bool>(targetableComponent));
+  EndSubscription(kills_, static_cast<bool>(_scoreComponent));
+  EndSubscription(hit_, static_cast<bool>(_jetMissileSystem));
+  EndSubscription(missed_, static_cast<bool>(_jetMissileSystem));
+  EndSubscription(missileAdded_, static_cast<bool>(targetableComponent));
+  EndSubscription(missileRemoved_, static_cast<bool>(targetableComponent));
   for (auto& [missile, entry] : evaded_)
     if (MissileComponent* alive = entry.first.Get()) alive->OnMissed.Remove(entry.second);
   evaded_.clear();

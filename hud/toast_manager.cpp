@@ -9,6 +9,7 @@
 #include "combat/match/score_component.h"
 #include "combat/weapons/jet_missile_system.h"
 #include "combat/weapons/missile_component.h"
+#include "hud/subscription_owner.h"
 #include "platform/scene/time.h"
 #include "platform/tween/tween_shortcuts.h"
 
@@ -61,11 +62,11 @@ void ToastManager::Start() {
 void ToastManager::OnDestroy() { Unsubscribe(); }
 
 void ToastManager::Unsubscribe() {
-  kills_.reset();
-  hit_.reset();
-  missed_.reset();
-  missileAdded_.reset();
-  missileRemoved_.reset();
+  EndSubscription(kills_, static_cast<bool>(_scoreComponent));
+  EndSubscription(hit_, static_cast<bool>(_jetMissileSystem));
+  EndSubscription(missed_, static_cast<bool>(_jetMissileSystem));
+  EndSubscription(missileAdded_, static_cast<bool>(targetableComponent));
+  EndSubscription(missileRemoved_, static_cast<bool>(targetableComponent));
   for (auto& [missile, entry] : evaded_)
     if (MissileComponent* alive = entry.first.Get()) alive->OnMissed.Remove(entry.second);
   evaded_.clear();

@@ -64,6 +64,15 @@ TEST_F(ToastsTest, AToastIsFullFromPointTwoToOnePointTwoAndGoneAtOnePointFour) {
   EXPECT_FALSE(toasts->IsPlayingTween());
 }
 
+TEST_F(ToastsTest, TheJetTornDownFirstLeavesTheToastsNothingToUnsubscribeFrom) {
+  Show(jet);
+  // As when the match scene unloads: the jet goes before the HUD.
+  DestroyImmediate(jet);
+  jet = nullptr;
+  DestroyImmediate(toasts->gameObject());
+  Frames(1, kStep);
+}
+
 TEST_F(ToastsTest, AKillCutsAMissToastButAMissWaitsOutAHitToast) {
   Show(jet);
   auto* missiles = jet->GetComponent<JetMissileSystem>();

@@ -8,12 +8,15 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "hangar/battle/battle_screen.h"
 #include "hangar/battle/matchmaking_screen.h"
 #include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
 #include "menus/aircraft/aircraft_screens.h"
 #include "menus/store/store_screens.h"
+#include "menus/fuel/fuel_screens.h"
+#include "menus/inventory/inventory_screens.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -31,6 +34,9 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   RegisterLootboxScreens(makers);
   RegisterStoreScreens(makers, storeProducts);
   RegisterAircraftScreens(makers);
+  RegisterBattleScreen(makers);
+  RegisterInventoryScreens(makers);
+  RegisterFuelScreens(makers);
   return makers;
 }
 
@@ -46,6 +52,9 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();
   RegisterRankUpViewTemplate();
+  RegisterBattleViewTemplates();
+  RegisterInventoryViewTemplates();
+  RegisterFuelViewTemplates();
   BuiltScreens(nullptr);
   ViewControllerFactory::RegisterStandInTemplates();
 }

@@ -40,6 +40,12 @@
 #include "hud/screens/ship_progression_view.h"
 #include "tools/match_screen_session.h"
 #include "tools/match_view.h"
+#include "app/settings/settings.h"
+#include "hud/screens/full_map_view.h"
+#include "platform/ui/canvas.h"
+#ifdef CORVANTIS_DEV_TOOLS
+#include "combat/debug/dev_tools.h"
+#endif
 
 namespace cv {
 namespace {
@@ -516,6 +522,94 @@ TEST(MatchScreenPictureTest, TheMatchScreenAndTheEndScreenAreDrawn) {
     EXPECT_FALSE(screen->TView()->hud->gameObject()->activeInHierarchy());
     EXPECT_TRUE(UiDriver::IsHittable(view->continueButton->gameObject()));
   }
+  Templates::UnregisterAll();
+  LocalizationService::Install(nullptr);
+  NetTime::SetUnixTimeSource(nullptr);
+  NetTime::Reset();
+  Logger::Install(nullptr);
+}
+
+// The full map opened from the radar, the ping line, and (in developers'
+// builds) the console over them, at the reference 1280 x 720.
+TEST(MatchScreenPictureTest, TheFullMapThePingLineAndTheConsoleAreDrawn) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  drawer->Resize(1280, 720);
+  Screen::SetResolution(1280, 720);
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  std::int64_t now = 1'000'000;
+  NetTime::Reset();
+  NetTime::SetUnixTimeSource([&now] { return now; });
+  Settings::DisplayMatchPing = true;
+  {
+    Runtime runtime;
+    Physics physics;
+    MatchData matchData;
+    matchData.matchType = MatchType::Offline;
+    matchData.matchInfo = Roster();
+    matchData.teamSize = 2;
+    MatchScreenSession session(matchData, {"a"});
+    session.Prepare();
+    MatchControllerClient* controller = nullptr;
+    SceneManager::RegisterScene("PictureMatch", [&](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, "a", DeviceMatchSceneOptions{});
+    });
+    SceneManager::LoadScene("PictureMatch", LoadSceneMode::Additive);
+    ASSERT_NE(controller, nullptr);
+    MatchView::Dress(*controller, matchData.matchInfo);
+    ASSERT_TRUE(session.Present());
+    MatchViewController* screen = session.Screen();
+    now += 4000;
+    NetTime::rtt = 45.6f;
+    for (int i = 0; i < 45; ++i) runtime.Step(1.0 / 30.0);  // past the ping line's first feed
+    ASSERT_EQ(controller->Status(), MatchStatus::Ongoing);
+    ASSERT_NE(screen->Ping(), nullptr);
+    EXPECT_EQ(screen->Ping()->TView()->pingLabel->text(), "Ping: 45ms");
+
+    auto light = [](const Color32& c) { return c.r > 180 && c.g > 180 && c.b > 180; };
+    drawer->Draw();
+    // The ping line's light text at the bottom left.
+    EXPECT_GT(Count(drawer->Capture(), 0, 0, 700, 100, light), 100);
+
+    ASSERT_TRUE(UiDriver::Click(screen->TView()->radarSystem->gameObject()));
+    for (int i = 0; i < 10; ++i) runtime.Step(1.0 / 30.0);
+    drawer->Draw();
+    const Picture map = drawer->Capture();
+    draw::SaveUnderBuild(map, "match_full_map.png");
+    FullMapView* full = screen->FullMap()->TView();
+    EXPECT_FLOAT_EQ(full->canvasGroup->alpha(), 1.0f);
+    // Over the HUD and its sub-screens: the convoy bar is drawn under the shade.
+    ASSERT_NE(screen->ShipProgression(), nullptr);
+    auto* bar = screen->ShipProgression()->GetComponentInParent<Canvas>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(screen->FullMap()->StackOrder(), bar->renderOrder());
+    // The map in the middle; around it the shade dims the HUD, the ping line included.
+    EXPECT_GT(Count(map, 340, 40, 940, 680, [](const Color32& c) { return c.r + c.g + c.b > 120; }), 2000);
+    EXPECT_EQ(Count(map, 0, 0, 320, 720, light), 0);
+    EXPECT_EQ(Count(map, 0, 0, 1280, 720, [](const Color32& c) { return c.r > 240 && c.g < 20 && c.b > 240; }), 0);
+
+#ifdef CORVANTIS_DEV_TOOLS
+    DevConsole* console = DevTools::Register({nullptr, nullptr, nullptr, {}});
+    console->Show();
+    for (int i = 0; i < 2; ++i) runtime.Step(1.0 / 30.0);
+    drawer->Draw();
+    const Picture withConsole = drawer->Capture();
+    draw::SaveUnderBuild(withConsole, "dev_console.png");
+    // The panel covers the screen; its rows' names are drawn on it.
+    EXPECT_GT(Count(withConsole, 40, 40, 1240, 680, [](const Color32& c) { return c.r < 40 && c.g < 40 && c.b < 50; }),
+              300000);
+    EXPECT_GT(Count(withConsole, 40, 40, 600, 660, light), 1000);
+    // The caches tab: the jet attributes record in the inspector.
+    ASSERT_TRUE(UiDriver::Click("DevConsole/Panel/Tabs/Caches"));
+    for (int i = 0; i < 2; ++i) runtime.Step(1.0 / 30.0);
+    drawer->Draw();
+    const Picture caches = drawer->Capture();
+    draw::SaveUnderBuild(caches, "dev_console_caches.png");
+    EXPECT_GT(Count(caches, 40, 300, 900, 620, light), 500);
+    DestroyImmediate(console->gameObject());
+#endif
+  }
+  Settings::DisplayMatchPing = false;
   Templates::UnregisterAll();
   LocalizationService::Install(nullptr);
   NetTime::SetUnixTimeSource(nullptr);

@@ -29,7 +29,8 @@
 // HUD's key, mouse and gamepad bindings; --scripted-keys presses the keys
 // itself and Continue on the end screen. Continue leaves for the hangar,
 // which ends the program after a CACHES line: the player's caches as the
-// match left them. --practice plays offline against computer pilots.
+// match left them. --ping turns the player's ping line on (DisplayMatchPing).
+// --practice plays offline against computer pilots.
 //
 // --roster is the serialised GetMatchInfoResponse the matchmaker's push would
 // bring (the roster and its configuration documents). --write-backend makes
@@ -47,6 +48,11 @@
 #include <string>
 
 #include "app/log/logger.h"
+#include "app/settings/settings.h"
+#ifdef CORVANTIS_DEV_TOOLS
+#include "combat/debug/dev_tools.h"
+#include "combat/debug/gameplay_cheats.h"
+#endif
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"
 #include "combat/match/score_line.h"
@@ -207,6 +213,20 @@ int HeadlessLogin(std::map<std::string, std::string>& args) {
 // Joins the match and plays it to its end; the exit code of the run.
 int PlayMatch(MatchData& matchData, const std::string& playerId, const std::string& config,
               const draw::DrawOptions& drawing, std::map<std::string, std::string>& args) {
+#ifdef CORVANTIS_DEV_TOOLS
+  // The bad network through the console's own cheats, as a developer sets it.
+  GameplayCheats& cheats = GameplayCheats::Instance();
+  if (args.count("--latency")) {
+    const std::int32_t ms = std::atoi(args["--latency"].c_str());
+    cheats.SetSimulateLatency(true);
+    cheats.SetSimulatedMinLatency(ms);
+    cheats.SetSimulatedMaxLatency(ms);
+  }
+  if (args.count("--loss")) {
+    cheats.SetSimulatePacketLoss(true);
+    cheats.SetSimulatedPacketLossChance(std::atoi(args["--loss"].c_str()));
+  }
+#else
   if (args.count("--latency")) {
     const auto ms = static_cast<std::uint32_t>(std::atoi(args["--latency"].c_str()));
     Client::DebugSettings.simulateLatency = true;
@@ -217,8 +237,10 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     Client::DebugSettings.simulatePacketLoss = true;
     Client::DebugSettings.simulatedPacketLossChance = static_cast<std::uint32_t>(std::atoi(args["--loss"].c_str()));
   }
+#endif
 
   const bool scriptedKeys = args.count("--scripted-keys") > 0;
+  if (args.count("--ping")) Settings::DisplayMatchPing = true;
   const bool withScreen = !drawing.headless || args.count("--screen") > 0 || scriptedKeys;
   PrintingViews views;
   int code = 1;
@@ -241,6 +263,10 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
       };
       session = std::make_unique<MatchScreenSession>(matchData, std::move(screenOptions));
       session->Prepare();
+#ifdef CORVANTIS_DEV_TOOLS
+      // The console over the match screen: the key on a desktop, the corner on touch.
+      DevTools::Register({nullptr, session.get(), nullptr, {}});
+#endif
     }
     DeviceMatchSceneOptions options;
     // In a window the player flies (or the scripted keys do); headless and

@@ -15,6 +15,10 @@
 #include "app/environment/environment.h"
 #include "app/log/logger.h"
 #include "app/session/app_delegate.h"
+#ifdef CORVANTIS_DEV_TOOLS
+#include "combat/debug/chat_cheats.h"
+#include "combat/debug/dev_tools.h"
+#endif
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"
 #include "platform/files/files.h"
@@ -143,6 +147,17 @@ int main(int argc, char** argv) {
     sessionParts = cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string()});
     cv::Console::Log(cv::Format("corvantis: backend {0}:{1}", backend.host, backend.port));
   }
+#ifdef CORVANTIS_DEV_TOOLS
+  // Each session's chat client goes to the chat cheats as it is made.
+  if (sessionParts.Chat) {
+    auto make = sessionParts.Chat;
+    sessionParts.Chat = [make](const cv::MetagameCacheCollection& caches) -> std::shared_ptr<cv::IChatClient> {
+      auto chat = make(caches);
+      cv::ChatCheats::Instance().SetChatClient(chat);
+      return chat;
+    };
+  }
+#endif
   cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
   cv::Runtime runtime(cv::Runtime::ClockKind::Real);
@@ -158,6 +173,9 @@ int main(int argc, char** argv) {
   cv::SceneManager::RegisterScene("Boot", [&composition, &drawing, &sessionParts, frames](cv::Scene& scene) {
     cv::GameObject* boot = scene.CreateGameObject("AppDelegate");
     cv::AppDelegate& app = composition.AddAppDelegate(*boot, sessionParts);
+#ifdef CORVANTIS_DEV_TOOLS
+    cv::DevTools::Register({nullptr, &app, nullptr, {}});
+#endif
     boot->AddComponent<BootMonitor>(app, drawing.headless, frames);
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",

@@ -191,6 +191,11 @@ void ScreenProbe::Update() {
                  respawn->deathCause->gameObject()->activeSelf() ? respawn->deathCause->text() : std::string("-")));
     respawnShown_ = shown;
   }
+  if (PingViewController* ping = screen->Ping())
+    if (PingView* line = ping->TView(); line && line->debugInfoLabel->text() != pingLine_) {
+      pingLine_ = line->debugInfoLabel->text();
+      Say(Format("SCREEN ping {0} {1} {2}", line->pingLabel->text(), line->fpsLabel->text(), pingLine_));
+    }
   if (MatchEndView* end = screen->MatchEnd(); end && !endShown_ && end->gameObject()->activeInHierarchy()) {
     endShown_ = true;
     Say(Format("SCREEN end {0}", end->victoryHeader->activeSelf() ? "victory" : "defeat"));

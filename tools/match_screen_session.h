@@ -79,7 +79,8 @@ class ScriptedKeys final : public Component {
 };
 
 // Prints what the screen shows as it shows it: the countdown's labels, the
-// kill feed's lines, the respawn screen and the end screen.
+// kill feed's lines, the respawn screen, the end screen and, when it is on,
+// each new ping line.
 class ScreenProbe final : public Component {
  public:
   MatchScreenSession* session = nullptr;
@@ -88,7 +89,7 @@ class ScreenProbe final : public Component {
   void Update() override;
 
  private:
-  std::string countdown_;
+  std::string countdown_, pingLine_;
   std::int64_t feedLines_ = 0;
   bool respawnShown_ = false, endShown_ = false;
 };

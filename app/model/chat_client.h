@@ -3,12 +3,14 @@
 // the badges and the top bar, observers, and the pause handling. The chat
 // client itself lives above app/.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace cv {
 
 enum class ChatTopic { Global = 0, Regional = 1, Clan = 2 };
+enum class ChatMessageType { UserMessage = 1 };
 
 // One chat line; defined with the chat client, only passed through here.
 struct ChatMessage;
@@ -38,6 +40,9 @@ class IChatClient {
   virtual void Dispose() = 0;
   // Disconnects from the chat broker on pause, connects again on resume.
   virtual void OnApplicationPause(bool paused) = 0;
+  // Sends a message to the topic's room; either callback may be empty.
+  virtual void SendMessage(const std::string& msg, ChatTopic topic, ChatMessageType msgType,
+                           std::function<void()> onSendSuccess, std::function<void()> onSendFailure) = 0;
   // Starts connecting to the chat broker; returns at once.
   virtual void Connect() = 0;
   // Join or leave a room by its topic (ChatUtils::ParseTopicToString).

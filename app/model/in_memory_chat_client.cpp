@@ -45,3 +45,13 @@ void InMemoryChatClient::Record(std::string call) {
 }
 
 }  // namespace cv
+
+namespace cv {
+
+void InMemoryChatClient::SendMessage(const std::string& msg, ChatTopic topic, ChatMessageType msgType,
+                                     std::function<void()> onSendSuccess, std::function<void()> /*onSendFailure*/) {
+  sent.push_back({msg, topic, msgType});
+  if (onSendSuccess) onSendSuccess();
+}
+
+}  // namespace cv

@@ -19,6 +19,16 @@ class InMemoryChatClient final : public IChatClient {
   std::int32_t GetUnreadMessagesCountByTopic(ChatTopic topic) const override;
   void Dispose() override { observers_.clear(); }
   void OnApplicationPause(bool paused) override { paused_ = paused; }
+  // Kept in `sent`; the success callback runs at once.
+  void SendMessage(const std::string& msg, ChatTopic topic, ChatMessageType msgType,
+                   std::function<void()> onSendSuccess, std::function<void()> onSendFailure) override;
+
+  struct SentMessage {
+    std::string msg;
+    ChatTopic topic;
+    ChatMessageType msgType;
+  };
+  std::vector<SentMessage> sent;
   void Connect() override;
   void SubscribeToTopic(const std::string& topic) override;
   void UnsubscribeToTopic(const std::string& topic) override;

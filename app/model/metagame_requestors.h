@@ -109,6 +109,12 @@ class IMetagamePaintJobRequestor : public IMetagameRequestor {
   virtual void Unselect(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) = 0;
 };
 
+class IMetagameEnergyRequestor : public IMetagameRequestor {
+ public:
+  // A full tank for the refill product's price at the player's tier.
+  virtual void BuyRefill(RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
 class IMetagameLeaderboardRequestor : public IMetagameRequestor {
  public:
   // Fetches that board into the leaderboards cache, with no answer to the caller.
@@ -215,6 +221,7 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagamePurchaseRequestor> Purchase;
   std::shared_ptr<IMetagameLootboxRequestor> Lootbox;
   std::shared_ptr<IMetagamePaintJobRequestor> PaintJob;
+  std::shared_ptr<IMetagameEnergyRequestor> Energy;
   std::shared_ptr<IMetagameLeaderboardRequestor> Leaderboard;
   std::shared_ptr<IMetagameConsumableRequestor> Consumable;
   std::shared_ptr<IMetagameFreeItemRequestor> FreeItem;
@@ -230,8 +237,8 @@ struct MetagameRequestorCollection {
   void OnApplicationPause(bool pause) const {
     if (All) return All->OnApplicationPause(pause);
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
-             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Leaderboard.get(),
-             Consumable.get(), FreeItem.get(), Aircraft.get(), Quests.get(), Clan.get()})
+             Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Energy.get(),
+             Leaderboard.get(), Consumable.get(), FreeItem.get(), Aircraft.get(), Quests.get(), Clan.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

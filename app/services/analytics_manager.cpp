@@ -71,6 +71,12 @@ void AnalyticsManager::SkippedAndClaimedAircraftUpgrade(const std::string& aircr
   Log("SkippedAndClaimedAircraftUpgrade", parameters);
 }
 
+void AnalyticsManager::RequestedOnlineMatch() { Log("RequestedMatch", {{"Type", "online"}, {"GameMode", "3v3"}}); }
+
+void AnalyticsManager::RequestedPracticeMatch(const std::string& mode) {
+  Log("RequestedPractice", {{"Type", "offline"}, {"GameMode", "Practice-" + mode}});
+}
+
 void AnalyticsManager::PurchasedEnergyRefill(std::int32_t energyBefore) {
   Log("EnergyRefill", {{"EnergyBeforeRefill", std::to_string(energyBefore)}});
 }

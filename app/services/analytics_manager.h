@@ -30,6 +30,10 @@ class AnalyticsManager {
                                                std::int64_t timeLeftToDeliverSeconds, std::int64_t price,
                                                const std::string& currency,
                                                std::int64_t playerCurrencyBeforePurchase);
+  // Battle entry: "RequestedMatch" for an online search, "RequestedPractice"
+  // for a practice match (mode "attack" or "defend").
+  static void RequestedOnlineMatch();
+  static void RequestedPracticeMatch(const std::string& mode);
   static void PurchasedEnergyRefill(std::int32_t energyBefore);
   static void FreeItemClaimed(const std::string& itemType, std::int32_t amount);
   // The event is named after the type: "MissilePackPurchased".

@@ -23,6 +23,10 @@ void LocalizationUtils::SetLanguageSource(std::shared_ptr<ILanguageSource> sourc
 
 const ILanguageSource& LocalizationUtils::LanguageSource() { return *Slot(); }
 
+bool LocalizationUtils::SetSelectedLanguage(const std::string& code, std::function<void()> done) {
+  return Slot()->SetSelectedLanguage(code, std::move(done));
+}
+
 std::vector<std::string> LocalizationUtils::GetSupportedLanguagesTitles() {
   std::vector<std::string> titles;
   for (const auto& language : LanguageSource().BuildTimeLanguages()) titles.push_back(language.displayName);

@@ -19,6 +19,18 @@ struct DeathLogPlayer {
   Team team = Team::None;
 };
 
+// The connection's state once a second, for the optional ping line.
+struct MatchDebugInfo {
+  std::int32_t tick = 0;
+  float time = 0.0f;          // s, the match time
+  std::int32_t rtt = 0;       // ms
+  std::int32_t rttStdDev = 0; // ms
+  float skew = 0.0f;          // ms the server's clock is ahead
+  float lossPercent = 0.0f;   // the client transport's packet loss
+  std::uint64_t bytesSent = 0, bytesReceived = 0;
+  std::int32_t rollbackCount = 0, fineCount = 0;  // the own jet's reconciliations
+};
+
 class IMatchClientViews {
  public:
   virtual ~IMatchClientViews() = default;
@@ -41,6 +53,9 @@ class IMatchClientViews {
   // Kill feed and scoreboard.
   virtual void AppendKillLog(const DeathLogPlayer& /*cause*/, const DeathLogPlayer& /*target*/, DamageType /*type*/) {}
   virtual void SetPlayerQuitMatch(std::int32_t /*jetIndex*/) {}
+  // Once a second while the match is on: round trip (s) and frames per second.
+  virtual void UpdatePingAndFps(float /*ping*/, float /*fps*/) {}
+  virtual void UpdateDebugInfo(const MatchDebugInfo& /*info*/) {}
 };
 
 }  // namespace cv

@@ -393,6 +393,31 @@ void MatchControllerClient::Update() {
   }
   views_->SetConvoyTimer(timeLeft_);
   UpdateStatusRoutine(dt);
+  UpdatePingLine(Time::unscaledDeltaTime());
+}
+
+void MatchControllerClient::UpdatePingLine(float realDeltaTime) {
+  ++pingLineFrames_;
+  pingLineTime_ += realDeltaTime;
+  if (pingLineTime_ < PingLineInterval) return;
+  views_->UpdatePingAndFps(NetTime::rtt / 1000.0f, static_cast<float>(pingLineFrames_) / pingLineTime_);
+  MatchDebugInfo info;
+  info.tick = NetTime::tick;
+  info.time = NetTime::time;
+  info.rtt = static_cast<std::int32_t>(NetTime::rtt);
+  info.rttStdDev = static_cast<std::int32_t>(NetTime::rttSd);
+  info.skew = static_cast<float>(NetTime::skew);
+  if (Client* transport = matchClient ? matchClient->client() : nullptr) {
+    const UdpStatistics stats = transport->Statistics();
+    info.lossPercent = stats.packetLossPercent;
+    info.bytesSent = stats.bytesSent;
+    info.bytesReceived = stats.bytesReceived;
+  }
+  info.rollbackCount = JetRollbackSystem::rollbackCount;
+  info.fineCount = JetRollbackSystem::fineCount;
+  views_->UpdateDebugInfo(info);
+  pingLineFrames_ = 0;
+  pingLineTime_ = 0.0f;
 }
 
 void MatchControllerClient::UpdateStatusRoutine(float deltaTime) {

@@ -48,6 +48,8 @@ class SpawnPointSystem;
 
 class MatchControllerClient : public Component {
  public:
+  // The ping line is fed this often (real seconds) while the match is on.
+  static constexpr float PingLineInterval = 1.0f;
   // Ticks after the server's stamp at which its match events apply here.
   static constexpr std::int32_t EventDelay = RemoteReplayDelay;
   // How long past the server's end a device waits for match events the
@@ -151,6 +153,7 @@ class MatchControllerClient : public Component {
   void EndMatch(Team winner);
   void HandleMatchClientDisconnected();
   void UpdateStatusRoutine(float deltaTime);
+  void UpdatePingLine(float realDeltaTime);
   bool ServerEndDue() const;
   void EndWithServersScoreboard();
 
@@ -166,6 +169,8 @@ class MatchControllerClient : public Component {
   std::int64_t startTime_ = 0;  // local Unix ms
   float statusTime_ = 0.0f;
   std::int32_t statusFrames_ = 0;
+  float pingLineTime_ = 0.0f;  // real seconds since the ping line's last feed
+  std::int32_t pingLineFrames_ = 0;
   MatchSubscriptions subscriptions_;
   Task<void> handshake_;
   TaskCompletionSource<ConnectResult> connectStep_;

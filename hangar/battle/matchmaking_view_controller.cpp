@@ -20,6 +20,9 @@ struct MatchmakingViewController::Search {
   std::shared_ptr<IMetagameMatchmakingRequestor> requestor;
   MatchmakingViewController* controller = nullptr;
   EventToken foundToken = 0, failToken = 0, cancelToken = 0;
+  // The first outcome ends the search; the request's own failure may still
+  // come after a push or a cancel and must change nothing.
+  bool ended = false;
 
   void CleanUp() {
     if (requestor) {
@@ -91,6 +94,14 @@ void MatchmakingViewController::Present() {
 }
 
 void MatchmakingViewController::Dismiss() {
+  // Taken away while still waiting (not by its own buttons): the search ends
+  // here, so no push reaches a dismissed screen, and the backend stops
+  // seeking a seat for a player who is gone.
+  if (search_ && !search_->ended) {
+    search_->CleanUp();
+    search_->ended = true;
+    if (requestorCollection_.Matchmaking) requestorCollection_.Matchmaking->CancelMatch({}, {});
+  }
   if (MatchmakingView* view = TView()) {
     view->OnCancel.Remove(cancelToken_);
     view->OnHome.Remove(homeToken_);
@@ -101,7 +112,7 @@ void MatchmakingViewController::Dismiss() {
 void MatchmakingViewController::FindMatch() {
   if (search_) {
     // A search that ended is only dropped; one still running stays the one.
-    if (search_->foundToken != 0) return;
+    if (!search_->ended) return;
     search_.reset();
   }
   auto requestor = requestorCollection_.Matchmaking;
@@ -117,11 +128,20 @@ void MatchmakingViewController::FindMatch() {
   std::weak_ptr<Search> weak = search;
   auto finish = [weak](Outcome outcome, const protos::MatchFoundPush* push, const std::string& code) {
     auto s = weak.lock();
-    if (!s || !s->controller) return;
+    if (!s || !s->controller || s->ended) return;
     s->controller->Finish(*s, outcome, push, code);
   };
-  search->foundToken = requestor->OnMatchFindSuccess.Add(
-      [finish](const protos::MatchFoundPush& push) { finish(Outcome::Found, &push, {}); });
+  search->foundToken = requestor->OnMatchFindSuccess.Add([finish](const protos::MatchFoundPush& push) {
+    // A match with no server to reach is of no use: the error panel offers
+    // another search instead of a match scene that cannot connect.
+    if (push.matchid().empty() || push.host().empty() || push.port() < 1 || push.port() > 65535) {
+      Logger::Error("[MatchmakingViewController] The match-found push names no usable match: id \"{0}\", server \"{1}\":{2}",
+                    push.matchid(), push.host(), push.port());
+      finish(Outcome::Failed, nullptr, {});
+      return;
+    }
+    finish(Outcome::Found, &push, {});
+  });
   search->failToken =
       requestor->OnMatchFindFail.Add([finish](const std::string& code) { finish(Outcome::Failed, nullptr, code); });
   search->cancelToken = OnCanceled.Add([finish] { finish(Outcome::Cancelled, nullptr, {}); });
@@ -132,6 +152,7 @@ void MatchmakingViewController::FindMatch() {
 
 void MatchmakingViewController::Finish(Search& search, Outcome outcome, const protos::MatchFoundPush* push,
                                        const std::string& code) {
+  search.ended = true;
   IAnalytics* analytics = AnalyticsService::Instance();
   switch (outcome) {
     case Outcome::Found:

@@ -1,6 +1,7 @@
 // The matchmaking wait screen presented over the battle screen's stand-in and
 // driven through the event system: searches, pushes, cancel, home and try
 // again, and the found match's hand-over to the match scene.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,19 @@ using ::testing::ElementsAre;
 constexpr const char* kScreen = "BattleView(Clone)/MatchmakingView(Clone)";
 
 std::string Path(const std::string& rest) { return std::string(kScreen) + "/Content/" + rest; }
+
+// Keeps the find request's failure action, to answer it later.
+class HeldMatchmakingRequestor final : public IMetagameMatchmakingRequestor {
+ public:
+  void FindMatch(RequestorSuccess, RequestorFailure failure) override {
+    calls.push_back("FindMatch()");
+    findFailure = std::move(failure);
+  }
+  void CancelMatch(RequestorSuccess, RequestorFailure) override { calls.push_back("CancelMatch()"); }
+  void OnApplicationPause(bool) override {}
+  std::vector<std::string> calls;
+  RequestorFailure findFailure;
+};
 
 class MatchmakingScreenTest : public ScreenTest {
  protected:
@@ -119,6 +133,70 @@ TEST_F(MatchmakingScreenTest, CancelBeforeTheBackendAcceptedSendsTheCancelAndClo
   Frames(2);
   EXPECT_EQ(match.matchId, "");
   ASSERT_EQ(analytics->Records().back().name, "MatchmakingCancelled");
+}
+
+// The find request's failure after the wait already ended (a push, a cancel)
+// changes nothing: no second outcome, no error panel over a closing screen.
+TEST_F(MatchmakingScreenTest, TheRequestsLateFailureAfterTheWaitEndedChangesNothing) {
+  auto held = std::make_shared<HeldMatchmakingRequestor>();
+  MetagameRequestorCollection collection = requestors.Collection();
+  collection.Matchmaking = held;
+  factory->Inject(nullptr, wireframe.get(), {}, collection, nullptr, nullptr);
+
+  auto screen = Open();
+  ASSERT_TRUE(UiDriver::Click(Path("Waiting/CancelButton")));
+  ASSERT_TRUE(held->findFailure);
+  held->findFailure("CV-409", {});
+  EXPECT_FALSE(Shown("Error"));
+  ASSERT_EQ(analytics->Records().back().name, "MatchmakingCancelled");
+  Seconds(0.5);
+  EXPECT_FALSE(battle->IsPresentingViewController());
+
+  screen = Open();
+  held->OnMatchFindFail.Raise("");
+  Frames(1);
+  ASSERT_TRUE(Shown("Error"));
+  held->findFailure("CV-503", {});
+  EXPECT_EQ(std::ranges::count_if(analytics->Records(), [](const auto& r) { return r.name == "MatchmakingError"; }), 1);
+}
+
+// Taken away by someone else while waiting: the search ends with the screen,
+// the backend is told, and a later push reaches no one.
+TEST_F(MatchmakingScreenTest, ADismissWhileWaitingEndsTheSearch) {
+  SceneManager::RegisterScene(MatchmakingViewController::kMatchScene, [](Scene&) {});
+  auto screen = Open();
+  battle->DismissViewController(screen.get());
+  Seconds(0.5);
+  EXPECT_THAT(requestors.Matchmaking->calls, ElementsAre("FindMatch()", "CancelMatch()"));
+  requestors.Matchmaking->OnMatchFindSuccess.Raise(Push());
+  Seconds(0.5);
+  EXPECT_EQ(match.matchId, "");
+  EXPECT_NE(SceneManager::GetActiveScene()->name(), "MatchScene");
+}
+
+// A push naming no server to reach is logged and dropped: the error panel,
+// the match data untouched, no scene load.
+TEST_F(MatchmakingScreenTest, AMatchFoundPushWithoutAUsableServerShowsTheErrorPanel) {
+  SceneManager::RegisterScene(MatchmakingViewController::kMatchScene, [](Scene&) {});
+  auto noHost = Push();
+  noHost.clear_host();
+  auto badPort = Push();
+  badPort.set_port(70000);
+  auto noId = Push();
+  noId.clear_matchid();
+  for (const auto& push : {noHost, badPort, noId}) {
+    SCOPED_TRACE(push.ShortDebugString());
+    auto screen = Open();
+    requestors.Matchmaking->OnMatchFindSuccess.Raise(push);
+    Seconds(0.5);
+    EXPECT_TRUE(Shown("Error"));
+    EXPECT_EQ(match.matchType, MatchType::Offline);
+    EXPECT_EQ(match.host, "");
+    EXPECT_NE(SceneManager::GetActiveScene()->name(), "MatchScene");
+    EXPECT_TRUE(console->Contains("[MatchmakingViewController] The match-found push names no usable match"));
+    ASSERT_TRUE(UiDriver::Click(Path("Error/HomeButton")));
+    Seconds(0.5);
+  }
 }
 
 TEST_F(MatchmakingScreenTest, AnErrorPushShowsTheErrorPanelAndTryAgainWaitsAnewUnderTheSameId) {

@@ -206,7 +206,8 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   ASSERT_TRUE(UiDriver::Click(kPopup + "LockedArea/UnlockButton"));
   EXPECT_EQ(popup->state(), LootboxPopupViewController::State::PendingDelivery) << "at once";
   ASSERT_TRUE(Await([&] { return deliveries->PendingDeliveries().at("box-1").ReadyAt == readyAt; }));
-  Frames(1);
+  // The countdown polls on physics steps, and a single short frame may hold none.
+  Seconds(0.1);
   EXPECT_EQ(popup->state(), LootboxPopupViewController::State::PendingDelivery);
   EXPECT_NE(UiDriver::Find(kPopup + "PendingDeliveryArea/SpeedUpButton/Text")
                 ->GetComponent<Text>()

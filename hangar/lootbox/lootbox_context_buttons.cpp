@@ -45,13 +45,14 @@ void LockedContextButtons::SetOpenNowCost(std::int64_t cost) {
 
 void LockedContextButtons::SetUnlockable(bool unlockable) {
   unlockable_ = unlockable;
-  SetInteractable(unlockButton, unlockable);
+  SetInteractable(unlockButton, unlockable && !blocked_);
   const Color color = unlockable ? unlockEnabledTextColor : unlockDisabledTextColor;
   if (unlockText) unlockText->SetColor(color);
   if (deliveryDurationText) deliveryDurationText->SetColor(color);
 }
 
 void LockedContextButtons::SetBlocked(bool blocked) {
+  blocked_ = blocked;
   SetInteractable(openNowButton, !blocked);
   SetInteractable(unlockButton, !blocked && unlockable_);
 }

@@ -59,6 +59,8 @@ class LockedContextButtons final : public LootboxContextButtons {
 
  private:
   bool unlockable_ = true;
+  // A redraw while a request runs keeps the unlock button off.
+  bool blocked_ = false;
 };
 
 class PendingDeliveryContextButtons final : public LootboxContextButtons {

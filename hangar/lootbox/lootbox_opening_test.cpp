@@ -171,6 +171,18 @@ TEST_F(LootboxOpeningTest, AConsumableTheCatalogueLacksIsLeftOutOfTheReveal) {
   EXPECT_EQ(ShownStyle(), "EpicReward") << "a countermeasure is epic";
 }
 
+TEST_F(LootboxOpeningTest, CountsBelowOneAreLeftOutOfTheRevealWithAnError) {
+  protos::Rewards rewards;
+  (*rewards.mutable_consumables())["chaff"] = 0;
+  (*rewards.mutable_consumables())["heatseeker"] = -2;
+  rewards.set_hard(-50);
+  rewards.set_soft(-1);
+  Open(rewards);
+  EXPECT_EQ(screen->PendingSteps(), 1u) << "the summary alone";
+  EXPECT_TRUE(console->Contains("Consumable \"heatseeker\" granted -2 times"));
+  EXPECT_TRUE(console->Contains("Negative currency granted (-50 diamonds, -1 coins)"));
+}
+
 // The prize ceremony on its own, from a copy of the view's template.
 class RewardCeremonyTest : public LootboxScreenTest {
  protected:

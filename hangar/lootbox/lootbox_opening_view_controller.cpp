@@ -26,12 +26,20 @@ void LootboxOpeningViewController::SetupWithRewards(const protos::Rewards& rewar
                     QuotedForLog(itemId));
       continue;
     }
+    if (count <= 0) {
+      Logger::Error("[LootboxOpeningViewController] Consumable {0} granted {1} times: its reveal is left out",
+                    QuotedForLog(itemId), count);
+      continue;
+    }
     const Consumable shown = *consumable;
     const std::int32_t amount = count;
     actionQueue_.push_back([this, shown, amount] {
       if (LootboxOpeningView* view = TView()) view->ShowConsumable(shown, amount);
     });
   }
+  if (rewards.hard() < 0 || rewards.soft() < 0)
+    Logger::Error("[LootboxOpeningViewController] Negative currency granted ({0} diamonds, {1} coins): left out",
+                  rewards.hard(), rewards.soft());
   if (rewards.hard() > 0) {
     const std::int64_t hard = rewards.hard();
     actionQueue_.push_back([this, hard] {

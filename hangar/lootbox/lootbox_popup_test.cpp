@@ -223,6 +223,21 @@ TEST_F(LootboxPopupTest, UnlockingSwitchesToPendingAtOnceUnlessAnotherChestUnloc
   EXPECT_FALSE(Interactable("LockedArea/UnlockButton"));
 }
 
+TEST_F(LootboxPopupTest, ARedrawWhileARequestRunsKeepsTheButtonsBlocked) {
+  HoldBoxes({&LootboxQuality::Gold, &LootboxQuality::Silver});
+  catalogues.skipDeliveryCostsData.MutableConfig() = {{0, 0.001f}};
+  OpenOwned(0);
+  ASSERT_TRUE(Click("LockedArea/OpenNowButton"));
+  ASSERT_EQ(requestors->sent.size(), 1u);
+  // Another chest's delivery ready: the popup redraws its Locked state.
+  caches.PendingDeliveries->OnDeliveryReady.Raise("box1");
+  ASSERT_EQ(popup->state(), State::Locked);
+  EXPECT_FALSE(Interactable("LockedArea/UnlockButton"));
+  EXPECT_FALSE(Interactable("LockedArea/OpenNowButton"));
+  requestors->Fail("CV-PURC-000");
+  EXPECT_TRUE(Interactable("LockedArea/UnlockButton")) << "the answer unblocks";
+}
+
 TEST_F(LootboxPopupTest, OpeningAReadyChestClaimsItAndAFailedClaimOnlyUnblocks) {
   HoldBoxes({&LootboxQuality::Gold});
   StartDelivery("box0", 0);

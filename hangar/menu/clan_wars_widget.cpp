@@ -107,20 +107,25 @@ bool ClanWarsWidget::CountdownDue(const IMetagameClanWarsCache& warsCache) const
 }
 
 void ClanWarsWidget::OnEnable() {
-  // Keyed: the immediate first call may hide the widget before a token returns.
+  // Keyed: the immediate first call may hide the widget before a token
+  // returns. Hidden there, OnDisable has already run: add nothing more, or
+  // the hidden widget would keep following the clan cache and its button.
   if (cache)
     cache->AddCacheObserverCallback(EventKey{this, "Setup"},
                                     [this](const IMetagameClanWarsCache& c) { Setup(c); });
+  if (!isActiveAndEnabled()) return;
   if (clanCache)
     clanCache->AddCacheObserverCallback(EventKey{this, "HandleClanChanged"},
                                         [this](const IMetagameClanCache& c) { HandleClanChanged(c); });
+  if (!isActiveAndEnabled()) return;
   if (button) clickToken_ = button->onClick.AddListener([this] { OnClick.Raise(); });
 }
 
 void ClanWarsWidget::OnDisable() {
   if (cache) cache->RemoveObserverCallback(EventKey{this, "Setup"});
   if (clanCache) clanCache->RemoveObserverCallback(EventKey{this, "HandleClanChanged"});
-  if (button) button->onClick.RemoveListener(clickToken_);
+  if (button && clickToken_ != 0) button->onClick.RemoveListener(clickToken_);
+  clickToken_ = 0;
 }
 
 void ClanWarsWidget::Update() {

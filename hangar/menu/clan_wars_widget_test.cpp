@@ -124,6 +124,32 @@ TEST_F(ClanWarsWidgetTest, LeavingTheClanHidesTheShownWidget) {
   EXPECT_EQ(clans->ObserverCount(), 0u);
 }
 
+// Shown under a menu that was hidden while the player left the clan: shown
+// again, the widget hides itself at once and keeps no observer or listener.
+TEST_F(ClanWarsWidgetTest, HidingItselfWhileBeingShownLeavesNothingSubscribed) {
+  GameObject* menu = GameObject::Create("Menu");
+  widget->transform()->SetParent(menu->transform());
+  widget->button = GameObject::Create("Button")->AddComponent<Button>();
+  int clicks = 0;
+  widget->OnClick.Add([&] { ++clicks; });
+  wars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
+  SetupWidget();
+  ASSERT_TRUE(Shown());
+  menu->SetActive(false);
+  clans->Update([](auto& v) {
+    v.ClanId.clear();
+    v.PlayerClan.reset();
+  });
+  Pump();
+
+  menu->SetActive(true);
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(wars->ObserverCount(), 0u);
+  EXPECT_EQ(clans->ObserverCount(), 0u);
+  widget->button->onClick.Invoke();
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ClanWarsWidgetTest, ARunningWarShowsTagsScoreAndTimeLeftOrItsState) {
   struct Case {
     ClanWarStatus status;

@@ -18,6 +18,8 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
+#include "hangar/battle/battle_screen.h"
+#include "hangar/battle/battle_view_controller.h"
 #include "hangar/battle/matchmaking_screen.h"
 #include "hangar/battle/matchmaking_view_controller.h"
 #include "hangar/menu/hangar_menu_screens.h"
@@ -90,6 +92,8 @@ class HangarHubBackendTest : public testing::RequestorTestFixture {
     ScreenMakers makers;
     RegisterHangarMenuScreens(makers);
     RegisterMatchmakingScreen(makers);
+    RegisterBattleViewTemplates();
+    RegisterBattleScreen(makers);
     ViewControllerFactory::RegisterStandInTemplates();
     factory = std::make_unique<ViewControllerFactory>(
         ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
@@ -159,15 +163,16 @@ TEST_F(HangarHubBackendTest, TheBattleEntryLeadsToTheMatchSearchWhoseFoundMatchL
   ASSERT_NE(hub, nullptr);
   wireframe->PresentViewController(hub);
   hub.reset();
+  caches.Energy->Update([](EnergyValues& v) {
+    v.Charges = 4;
+    v.MaxCharges = 10;
+  });
   ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/BattleButton"));
   ASSERT_TRUE(Pump([&] {
-    auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
-    return root && root->operation() == "CreateBattleViewController";
+    return dynamic_cast<BattleViewController*>(wireframe->CurrentViewController().get()) != nullptr;
   }));
-  // The battle screen's online start, until that screen is built.
-  auto battle = std::dynamic_pointer_cast<ViewController>(wireframe->CurrentViewController());
-  battle->PresentViewController(factory->CreateMatchmakingViewController());
-  battle.reset();
+  // The battle screen's online start, with fuel in the tank, opens the search.
+  ASSERT_TRUE(Pump([&] { return UiDriver::Click("BattleView(Clone)/StartButton"); }));
   ASSERT_TRUE(WaitForRequest("metagame.matchmakingHandler.findMatch"));
   Settle();
 

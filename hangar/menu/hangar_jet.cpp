@@ -14,8 +14,8 @@ namespace cv {
 void HangarJet::ChangeJet(const std::string& modelIdentifier, const std::vector<const Decal*>& decals,
                           std::shared_ptr<Texture> paintJob) {
   Transform* pivot = jetObjectPivot ? jetObjectPivot.Get() : transform();
-  for (int i = pivot->childCount() - 1; i >= 0; --i) cv::Destroy(pivot->GetChild(i)->gameObject());
-  aircraftCustom = nullptr;
+  // A model that cannot be made leaves the aircraft shown in place: an
+  // empty hangar tells the player nothing.
   if (!aircraftModels) {
     Logger::Error("[HangarJet] No aircraft model catalogue");
     return;
@@ -26,6 +26,9 @@ void HangarJet::ChangeJet(const std::string& modelIdentifier, const std::vector<
     Logger::Error("[HangarJet] No presentation model {0} for {1}", entry.presentationPrefab, modelIdentifier);
     return;
   }
+  for (int i = pivot->childCount() - 1; i >= 0; --i)
+    if (GameObject* child = pivot->GetChild(i)->gameObject(); child != model) cv::Destroy(child);
+  aircraftCustom = nullptr;
   model->transform()->SetLocalPosition(Vector3::zero());
   aircraftCustom = model->GetComponentInChildren<AircraftCustomization>(true);
   if (!aircraftCustom) {

@@ -95,10 +95,10 @@ LeaderboardPodiumPanel* AddPodiumPanel(const std::string& name, Transform* paren
   Ref<LeaderboardPodiumItem>* places[] = {&panel->firstPlayer, &panel->secondPlayer, &panel->thirdPlayer};
   for (int i = 0; i < 3; ++i) {
     RectTransform* row = ViewTemplate::Node("Place" + std::to_string(i + 1), node->transform(),
-                                            {0.0f, 50.0f - 50.0f * static_cast<float>(i)}, {360, 44});
+                                            {0.0f, 50.0f - 50.0f * static_cast<float>(i)}, {340, 44});
     auto* item = row->gameObject()->AddComponent<LeaderboardPodiumItem>();
-    item->positionText = ViewTemplate::AddText("Position", row->transform(), "", {-140, 0}, {80, 44});
-    item->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", row->transform(), {40, 0}, {280, 44});
+    item->positionText = ViewTemplate::AddText("Position", row->transform(), "", {-125, 0}, {80, 44});
+    item->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", row->transform(), {45, 0}, {250, 44});
     row->gameObject()->SetActive(false);
     *places[i] = item;
   }
@@ -139,7 +139,10 @@ void RegisterHangarViewTemplate() {
     clanButton->button = clan;
     view.clanButton = clanButton;
 
-    Button* wars = ViewTemplate::AddButton("ClanWarsWidget", t, "", {-260, -220}, {300, 150});
+    // Under the aircraft, between the left bar and the bottom row; dark, so
+    // its light texts read.
+    Button* wars = ViewTemplate::AddButton("ClanWarsWidget", t, "", {-255, -175}, {300, 150});
+    if (auto* background = wars->gameObject()->GetComponent<Image>()) background->SetColor(Color(0.1f, 0.12f, 0.16f, 0.85f));
     auto* widget = wars->gameObject()->AddComponent<ClanWarsWidget>();
     widget->button = wars;
     Transform* w = wars->transform();
@@ -162,7 +165,8 @@ void RegisterHangarViewTemplate() {
     wars->gameObject()->SetActive(false);
     view.clanWarsWidget = widget;
 
-    RectTransform* podiumNode = ViewTemplate::Node("LeaderboardPodium", t, {470, -200}, {380, 180});
+    // The right column, inside the screen's edge: store, battle, then the podium above the bottom row.
+    RectTransform* podiumNode = ViewTemplate::Node("LeaderboardPodium", t, {450, -165}, {340, 150});
     auto* podium = podiumNode->gameObject()->AddComponent<LeaderboardPodium>();
     podium->canvasGroup = podiumNode->gameObject()->AddComponent<CanvasGroup>();
     podium->canvasGroup->SetAlpha(0.0f);
@@ -171,17 +175,17 @@ void RegisterHangarViewTemplate() {
     podium->topPlayersLeague = AddPodiumPanel("League", podiumNode->transform());
     view.leaderboardPodium = podium;
 
-    view.battleButton = ViewTemplate::AddButton("BattleButton", t, "BATTLE", {470, -10}, {340, 130});
-    view.storeButton = ViewTemplate::AddButton("StoreButton", t, "STORE", {470, 160}, {340, 80});
-    view.aircraftButton = ViewTemplate::AddButton("AircraftButton", t, "AIRCRAFT", {100, -300}, {200, 90});
-    view.upgradeButton = ViewTemplate::AddButton("UpgradeButton", t, "UPGRADE", {-110, -300}, {200, 90});
-    view.decalsButton = ViewTemplate::AddButton("DecalsButton", t, "CUSTOMIZE", {310, -300}, {200, 90});
+    view.battleButton = ViewTemplate::AddButton("BattleButton", t, "BATTLE", {450, -10}, {340, 130});
+    view.storeButton = ViewTemplate::AddButton("StoreButton", t, "STORE", {450, 160}, {340, 80});
+    view.aircraftButton = ViewTemplate::AddButton("AircraftButton", t, "AIRCRAFT", {100, -305}, {200, 90});
+    view.upgradeButton = ViewTemplate::AddButton("UpgradeButton", t, "UPGRADE", {-110, -305}, {200, 90});
+    view.decalsButton = ViewTemplate::AddButton("DecalsButton", t, "CUSTOMIZE", {310, -305}, {200, 90});
 
-    view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", t, {470, 90});
+    view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", t, {450, 90});
     view.UpgradeButtonHighlight = AddHighlight("UpgradeButtonHighlight", t, {-110, -220});
     view.LootboxButtonHighlight = AddHighlight("LootboxButtonHighlight", t, {-300, 130});
     view.QuestsButtonHighlight = AddHighlight("QuestsButtonHighlight", t, {-300, -10});
-    view.StoreButtonHighlight = AddHighlight("StoreButtonHighlight", t, {190, 160});
+    view.StoreButtonHighlight = AddHighlight("StoreButtonHighlight", t, {170, 160});
   });
 }
 

@@ -178,6 +178,26 @@ TEST_F(HangarMenuTest, EachEntryPresentsTheFactorysScreenAsTheRoot) {
   }
 }
 
+// Replaced by the next root screen, the hub leaves no cache observer behind.
+TEST_F(HangarMenuTest, ReplacedByAnotherScreenTheHubFollowsNoCache) {
+  caches.Clan->Update([](auto& v) {
+    v.ClanId = "clan-1";
+    v.Tag = "[ACE]";
+  });
+  caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
+  PresentHub();
+  ASSERT_GT(caches.ClanWars->ObserverCount(), 0u);
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/BattleButton"));
+  Frames(2);
+  ASSERT_EQ(RootOperation(), "CreateBattleViewController");
+  EXPECT_EQ(caches.Lootbox->ObserverCount(), 0u);
+  EXPECT_EQ(caches.PendingDeliveries->ObserverCount(), 0u);
+  EXPECT_EQ(caches.Quests->ObserverCount(), 0u);
+  EXPECT_EQ(caches.ClanWars->ObserverCount(), 0u);
+  EXPECT_EQ(caches.Clan->ObserverCount(), 0u);
+  EXPECT_EQ(leaderboards->ObserverCount(), 0u);
+}
+
 TEST_F(HangarMenuTest, TheClanButtonPicksTheClanOrTheJoinScreenByTheClanCache) {
   PresentHub();
   // The clan screens are not built: nothing opens, and that is logged.
@@ -285,8 +305,16 @@ TEST_F(HangarMenuTest, TheJetShowsTheModelAndFillsFreeDecalSlotsWithTheDefaults)
   EXPECT_EQ(jet->decalsArray[2], defaults[2]);
   EXPECT_EQ(jet->decalsArray[3], defaults[3]);
 
+  // A model that cannot be made leaves the shown one in place.
   jet->ChangeJet("unknown", {}, nullptr);
   EXPECT_TRUE(console->Contains("[HangarJet] No presentation model FallbackModel for unknown"));
+  Frames(1);
+  ASSERT_EQ(pivot->transform()->childCount(), 1);
+  EXPECT_EQ(pivot->transform()->GetChild(0)->gameObject()->name(), "HawkModel(Clone)");
+  jet->aircraftModels = nullptr;
+  jet->ChangeJet("hawk-model", {}, nullptr);
+  Frames(1);
+  EXPECT_EQ(pivot->transform()->childCount(), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "combat/jets/targeting.h"
 #include "combat/weapons/guns.h"
 #include "combat/weapons/missile_component.h"
+#include "hud/subscription_owner.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/time.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -94,9 +95,11 @@ void HitEffect::Update() {
 
 // --- DamageOverlay ----------------------------------------------------------
 
+void DamageOverlay::OnDestroy() { EndSubscription(damaged_, static_cast<bool>(health_)); }
+
 void DamageOverlay::Setup(HealthComponent* healthComponent) {
+  EndSubscription(damaged_, static_cast<bool>(health_));
   health_ = healthComponent;
-  damaged_.reset();
   if (!healthComponent) return;
   damaged_ = std::make_shared<EventSubscription<const DamageSource&, float>>(
       healthComponent->OnDamaged, [this](const DamageSource&, float) {

@@ -70,7 +70,7 @@ class DamageOverlay : public PlayerHudSubView {
   void Setup(HealthComponent* healthComponent);
 
  protected:
-  void OnDestroy() override { damaged_.reset(); }
+  void OnDestroy() override;
 
  private:
   Ref<HealthComponent> health_;

@@ -152,10 +152,8 @@ void BuildMarkers(GameplayView& view, Transform* hud) {
   view.missileWarningView = warningView;
 }
 
-void BuildRadar(GameplayView& view, Transform* hud) {
-  // Top right, left of the lever's label.
-  constexpr float size = 200.0f;
-  RectTransform* node = ViewTemplate::Node("Radar", hud, {390, 175}, {size, size});
+RadarSystem* BuildRadarNode(const std::string& name, Transform* parent, Vector2 position, float size) {
+  RectTransform* node = ViewTemplate::Node(name, parent, position, {size, size});
   auto* radar = On<RadarSystem>(node);
   radar->mapTexturesData = &AuthoredMapTextures();
   static const RadarData authoredRadar;
@@ -209,8 +207,14 @@ void BuildRadar(GameplayView& view, Transform* hud) {
   pinTemplate->image = Pic("Image", pin->transform(), "hud_disc", {0, 0}, {12, 12});
   pin->gameObject()->SetActive(false);
   radar->pinPrefab = pinTemplate;
-  view.radarSystem = radar;
+  return radar;
 }
+
+void BuildRadar(GameplayView& view, Transform* hud) {
+  // Top right, left of the lever's label.
+  view.radarSystem = BuildRadarNode("Radar", hud, {390, 175}, 200.0f);
+}
+
 
 void BuildToasts(GameplayView& view, Transform* hud) {
   RectTransform* node = ViewTemplate::Stretch("Toasts", hud);

@@ -10,6 +10,7 @@
 #include "app/model/lootbox_collection.h"
 #include "app/model/metagame_config_collection.h"
 #include "app/settings/env_player_prefs.h"
+#include "app/settings/settings.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/health_component.h"
 #include "combat/health/jet_health_data.h"
@@ -20,6 +21,7 @@
 #include "metagame/data/economy_data.h"
 #include "hud/screens/death_log_data.h"
 #include "metagame/data/item_data.h"
+#include "platform/render/camera.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 
@@ -127,12 +129,24 @@ void MatchViewController::InternalSetup() {
       continueToken_ = end->OnContinueClick.Add([this] { ReturnToMenu(); });
     }
   }
+  fullMap_ = std::dynamic_pointer_cast<FullMapViewController>(viewControllerFactory.CreateFullMapViewController());
+  if (fullMap_) {
+    fullMap_->Setup(playerTeamComponent_.Get(), Camera::main(), RadarType::FullMap, RadarMapTextureId());
+    AttachViewController(fullMap_);
+    if (hud) radarToken_ = hud->OnRadarClicked.Add([this] { fullMap_->ShowView(); });
+  }
   if (RespawnView* view = Respawn())
     instantRespawnToken_ = view->OnInstantRespawnClick.Add([this] { HandleInstantRespawn(); });
-  // The scoreboard shows beside the respawn screen and under the match end;
-  // their buttons stay above its overlay.
+  if (Settings::DisplayMatchPing) {
+    ping_ = std::dynamic_pointer_cast<PingViewController>(viewControllerFactory.CreatePingViewController());
+    if (ping_) AttachViewController(ping_);
+  }
+  // The full map covers the HUD and its sub-screens (its background takes
+  // every tap around it). The scoreboard shows beside the respawn screen and
+  // under the match end; their buttons stay above its overlay and the map.
+  if (fullMap_) fullMap_->SetStackOrder(StackOrder() + 2);
   for (ViewController* over : {static_cast<ViewController*>(respawn_.get()), static_cast<ViewController*>(matchEnd_.get())})
-    if (over) over->SetStackOrder(StackOrder() + 2);
+    if (over) over->SetStackOrder(StackOrder() + 3);
   SetupMatchController();
 }
 
@@ -164,6 +178,7 @@ void MatchViewController::Dismiss() {
     end->OnContinueClick.Remove(continueToken_);
   }
   if (RespawnView* view = Respawn()) view->OnInstantRespawnClick.Remove(instantRespawnToken_);
+  if (GameplayView* hud = TView()) hud->OnRadarClicked.Remove(radarToken_);
   if (MatchControllerClient* controller = matchController_.Get()) {
     controller->OnMatchStarted.Remove(startedToken_);
     controller->OnMatchEnded.Remove(endedToken_);
@@ -448,6 +463,16 @@ void MatchViewController::AppendKillLog(const DeathLogPlayer& cause, const Death
 
 void MatchViewController::SetPlayerQuitMatch(std::int32_t jetIndex) {
   if (ScoreTableView* table = ScoreTable()) table->SetPlayerQuitMatch(jetIndex);
+}
+
+void MatchViewController::UpdatePingAndFps(float ping, float fps) {
+  if (ping_) ping_->UpdatePingAndFps(ping, fps);
+}
+
+void MatchViewController::UpdateDebugInfo(const MatchDebugInfo& info) {
+  if (ping_)
+    ping_->UpdateDebugInfo(info.tick, info.time, info.rtt, info.rttStdDev, info.skew, info.lossPercent, info.bytesSent,
+                           info.bytesReceived, info.rollbackCount, info.fineCount);
 }
 
 }  // namespace cv

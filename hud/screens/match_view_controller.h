@@ -15,7 +15,9 @@
 #include "end_match.pb.h"
 #include "hud/screens/death_log_view.h"
 #include "hud/screens/gameplay_view_controller.h"
+#include "hud/screens/full_map_view.h"
 #include "hud/screens/match_end_view.h"
+#include "hud/screens/ping_view.h"
 #include "hud/screens/respawn_view.h"
 #include "hud/screens/score_table_view_controller.h"
 #include "hud/screens/ship_progression_view.h"
@@ -50,6 +52,8 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   MatchEndView* MatchEnd() const { return matchEnd_ ? matchEnd_->TView() : nullptr; }
   ShipProgressionView* ShipProgression() const { return shipProgression_ ? shipProgression_->TView() : nullptr; }
   ScoreTableView* ScoreTable() const { return scoreTable_ ? scoreTable_->TView() : nullptr; }
+  FullMapViewController* FullMap() const { return fullMap_.get(); }
+  PingViewController* Ping() const { return ping_.get(); }  // none unless DisplayMatchPing is on
   MatchControllerClient* Controller() const { return matchController_.Get(); }
   bool InstantRespawnPending() const { return instantRespawnPending_; }
 
@@ -68,6 +72,8 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   void SetFlareAmount(std::int32_t amount) override;
   void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override;
   void SetPlayerQuitMatch(std::int32_t jetIndex) override;
+  void UpdatePingAndFps(float ping, float fps) override;
+  void UpdateDebugInfo(const MatchDebugInfo& info) override;
 
  protected:
   void Dismiss() override;
@@ -93,6 +99,8 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   std::shared_ptr<RespawnViewController> respawn_;
   std::shared_ptr<ScoreTableViewController> scoreTable_;
   std::shared_ptr<MatchEndViewController> matchEnd_;
+  std::shared_ptr<FullMapViewController> fullMap_;
+  std::shared_ptr<PingViewController> ping_;
   Ref<TeamComponent> playerTeamComponent_;
   Ref<HealthComponent> playerHealthComponent_;
   Ref<ConsumableSystem> playerConsumableSystem_;
@@ -102,6 +110,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   std::int64_t countdownStart_ = 0;
   EventToken progressionPressedToken_ = 0, scoreboardClosedToken_ = 0, continueToken_ = 0, instantRespawnToken_ = 0;
   EventToken startedToken_ = 0, endedToken_ = 0, disconnectedToken_ = 0, lootboxToken_ = 0;
+  EventToken radarToken_ = 0;
 };
 
 }  // namespace cv

@@ -21,6 +21,7 @@ class MatchClient {
 
   void SetClient(Client* client) { client_ = client; }
   void SetRouter(Router* router) { router_ = router; }
+  Client* client() const { return client_; }
 
   void OnEnable();
   void OnDisable();

@@ -132,8 +132,9 @@ void MetagameClanRequestor::GetClan(const std::string& clanId, ClanSuccess succe
   Send<protos::GetClanResponse>(
       BackendRoutes::ClanGetClan, request,
       [this, success = std::move(success)](protos::GetClanResponse response) {
-        // Only the player's own clan is cached.
-        if (response.clan().id() == player_->ClanId()) clan_->UpdateCache(&response.clan());
+        // Only the player's own clan is cached; a clan without an id is no one's.
+        if (!response.clan().id().empty() && response.clan().id() == player_->ClanId())
+          clan_->UpdateCache(&response.clan());
         if (success) success(MetagameClanCache::FromMessage(response.clan()));
       },
       std::move(failure));
@@ -279,6 +280,11 @@ void MetagameClanRequestor::OnApplicationPause(bool pause) {
 
 void MetagameClanRequestor::OnClanStatusUpdate(const protos::GetClanResponse& push) {
   const protos::Clan& clan = push.clan();
+  // Without an id there is no clan to join and no room to name.
+  if (clan.id().empty()) {
+    Logger::Error("[MetagameClanRequestor] A clan status push without a clan id; dropped");
+    return;
+  }
   const bool member = IsMember(clan, player_->PlayerId());
   if (clan_->HasClan()) {
     // Another clan's state says nothing about the player's own.

@@ -148,6 +148,15 @@ TEST_F(ClanRequestorTest, APromotionStaysRaisedAfterARefusal) {
 }
 
 TEST_F(ClanRequestorTest, GetClanCachesOnlyThePlayersOwnClan) {
+  // Without a clan of the player's, an answer without an id is not taken for it.
+  protos::GetClanResponse nameless;
+  *nameless.mutable_clan() = ClanMessage("", {"me"});
+  server->On(kGetClan, BackendReply::Answer(nameless.SerializeAsString()));
+  bool answered = false;
+  requestor->GetClan("c3", [&](MetagameClan) { answered = true; }, RecordFailure());
+  ASSERT_TRUE(Pump([&] { return answered; }));
+  EXPECT_FALSE(clan->HasClan());
+
   player->UpdateClanId("c1");
   const protos::Clan mine = ClanMessage("c1", {"me"});
   clan->UpdateCache(&mine);
@@ -206,6 +215,14 @@ TEST_F(ClanRequestorTest, ThePushFollowsThePlayerIntoAndOutOfAClanAndItsRoom) {
   PushClan(ClanMessage("c5", {"x"}));
   Settle();
   EXPECT_FALSE(clan->HasClan());
+  // A push without a clan id, though it lists the player, is dropped.
+  const std::size_t roomCalls = chat->calls.size();
+  PushClan(ClanMessage("", {"me"}));
+  Settle();
+  EXPECT_FALSE(clan->HasClan());
+  EXPECT_EQ(player->ClanId(), "");
+  EXPECT_EQ(chat->calls.size(), roomCalls) << "no room without a name";
+  EXPECT_TRUE(console.Contains("A clan status push without a clan id; dropped"));
   PushClan(ClanMessage("c6", {"me"}));
   ASSERT_TRUE(Pump([&] { return clan->HasClan(); }));
   EXPECT_EQ(clan->ClanId(), "c6");

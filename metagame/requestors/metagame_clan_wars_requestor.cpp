@@ -24,13 +24,18 @@ void MetagameClanWarsRequestor::OnTick() {
   const ClanWarStatus status = clanWars_->Status();
   if (clanWars_->IsInvalidated()) {
     TickGetInfo();
-  } else if ((status == ClanWarStatus::None || status == ClanWarStatus::Waiting) &&
-             clanWars_->NextEventTimeLeft() == TimeSpan::Zero()) {
+  } else if (NextEventDue()) {
     TickGetInfo();
   } else if (status == ClanWarStatus::Ongoing && clanWars_->TimeLeft() == TimeSpan::Zero()) {
     clanWars_->SetProcessing();
   }
   if (clanWars_->IsHistoryInvalidated() && !historyOutstanding_ && !historyBackoff_.Waiting()) GetHistory({}, {});
+}
+
+bool MetagameClanWarsRequestor::NextEventDue() const {
+  const ClanWarStatus status = clanWars_->Status();
+  return (status == ClanWarStatus::None || status == ClanWarStatus::Waiting) &&
+         clanWars_->NextEventTimeLeft() == TimeSpan::Zero();
 }
 
 void MetagameClanWarsRequestor::TickGetInfo() {
@@ -44,7 +49,17 @@ void MetagameClanWarsRequestor::GetInfo(RequestorSuccess success, RequestorFailu
       BackendRoutes::ClanWarsGetInfo, protos::Response(),
       [this, success = std::move(success)](protos::ClanWarInfo info) {
         clanWars_->UpdateCache(info);
-        infoBackoff_.Succeeded();
+        // An answer whose next event is past already (the backend has not
+        // moved on yet) would be asked for again on every tick.
+        if (NextEventDue()) {
+          infoBackoff_.Failed();
+          Logger::Get()->Warning(
+              "[MetagameClanWarsRequestor] The clan war's next event is past already ({0} in a row); waiting "
+              "before asking again",
+              infoBackoff_.Failures());
+        } else {
+          infoBackoff_.Succeeded();
+        }
         Succeed(success);
         lockGetInfo_ = false;
       },

@@ -3,8 +3,9 @@
 // finished war awarded. The tick asks for the war when the cache is stale or
 // its next event is due, turns an ongoing war past its end to Processing
 // locally, and fetches the history when it is marked stale. Without a clan
-// nothing is ever sent. A failed fetch of the tick waits a growing pause
-// before the next; one of each is outstanding at a time.
+// nothing is ever sent. A failed fetch of the tick, or one whose next event
+// is past already, waits a growing pause before the next; one of each is
+// outstanding at a time.
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ class MetagameClanWarsRequestor final : public IMetagameClanWarsRequestor, publi
 
  private:
   void TickGetInfo();
+  // The war waits for an event whose date has passed.
+  bool NextEventDue() const;
 
   std::shared_ptr<MetagameClanWarsCache> clanWars_;
   std::shared_ptr<MetagameClanCache> clan_;

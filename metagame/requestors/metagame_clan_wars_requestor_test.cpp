@@ -154,6 +154,26 @@ TEST_F(ClanWarsRequestorTest, AFailedFetchWaitsAPauseInsteadOfAskingOnEveryTick)
   EXPECT_FALSE(wars->IsHistoryInvalidated());
 }
 
+TEST_F(ClanWarsRequestorTest, AnAnswerWhoseNextEventIsPastAlreadyWaitsAPauseNotEveryTick) {
+  JoinClan();
+  server->On(kHistory, BackendReply::Answer(""));
+  server->On(kInfo, BackendReply::Answer(War("waiting", 7200, -5)));
+  Tick();
+  ASSERT_TRUE(WaitForRequest(kInfo));
+  Settle();
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Sent(kInfo), 1u) << "not on every tick";
+
+  clock.Set(now.AddSeconds(2.1));  // past the first pause (1 to 2 s)
+  server->On(kInfo, BackendReply::Answer(War("waiting", 7200, 3600)));
+  Tick();
+  ASSERT_TRUE(WaitForRequest(kInfo, 2));
+  Settle();
+  Tick();
+  EXPECT_EQ(Sent(kInfo), 2u);
+  EXPECT_EQ(requestor->InfoBackoff().Failures(), 0);
+}
+
 TEST_F(ClanWarsRequestorTest, AClaimBooksEveryAwardedLootbox) {
   JoinClan();
   protos::ClanWarRewards answer;

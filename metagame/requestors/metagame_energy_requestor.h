@@ -12,7 +12,7 @@ class MetagameEnergyCache;
 class MetagamePlayerCache;
 class RemoteConfigCollection;
 
-class MetagameEnergyRequestor final : public IMetagameRequestor, public MetagameRequestor {
+class MetagameEnergyRequestor final : public IMetagameEnergyRequestor, public MetagameRequestor {
  public:
   static constexpr const char* NoSuchProduct = "CV-PURC-000";
   static constexpr const char* NotEnoughCurrency = "CV-CURR-000";
@@ -22,7 +22,7 @@ class MetagameEnergyRequestor final : public IMetagameRequestor, public Metagame
 
   // The refill product of the energy settings at the player's tier: the
   // price checked is the price charged, before sending.
-  void BuyRefill(RequestorSuccess success, RequestorFailure failure);
+  void BuyRefill(RequestorSuccess success, RequestorFailure failure) override;
   void Empty(RequestorSuccess success, RequestorFailure failure);
   void Decrease(RequestorSuccess success, RequestorFailure failure);
 

@@ -43,6 +43,17 @@ void MetagameQuestsRequestor::Get(RequestorSuccess success, RequestorFailure) {
         lockGet_ = false;
         retryGet_ = 0;
         blockedUntil_ = DateTime::MinValue();
+        // A set that is due already (only expired quests) would be asked for
+        // again on every tick: wait a growing pause instead.
+        if (quests_->RefreshesAt() < AppDateTime::UtcNow()) {
+          staleSetBackoff_.Failed();
+          blockedUntil_ = staleSetBackoff_.RetryAt();
+          Logger::Get()->Warning(
+              "<QuestsRequestor> The quest set is due for a refresh already ({0} in a row); waiting before the next load",
+              staleSetBackoff_.Failures());
+        } else {
+          staleSetBackoff_.Succeeded();
+        }
         SubscribeToQuestProgressRoute();
         std::vector<AnalyticsManager::ReceivedMission> received;
         for (const protos::Quest& quest : response.activequests())

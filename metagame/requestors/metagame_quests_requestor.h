@@ -6,6 +6,7 @@
 //   idle --(tick: no list with a player id, or refresh due)--> loading
 //   loading --(answer)--> idle, failures 0, push held
 //   loading --(error)--> blocked for 2 s x consecutive failures --> idle
+//   loading --(answer already due)--> blocked for a growing pause --> idle
 // The progress push is held at most once: from the first successful load,
 // dropped while the application is paused.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "metagame/requestors/metagame_requestor.h"
+#include "metagame/requestors/retry_backoff.h"
 #include "platform/text/date_time.h"
 
 namespace protos {
@@ -71,6 +73,8 @@ class MetagameQuestsRequestor final : public IMetagameQuestsRequestor, public Me
   bool lockGet_ = false;
   std::int32_t retryGet_ = 0;
   DateTime blockedUntil_ = DateTime::MinValue();
+  // The pause after a load whose set was due for a refresh already.
+  RetryBackoff staleSetBackoff_{2.0f, 60.0f};
   // A load succeeded, so the push is wanted; held unless paused.
   bool pushWanted_ = false;
   bool paused_ = false;

@@ -94,6 +94,22 @@ TEST_F(QuestsRequestorTest, FailedLoadsBlockTwoFourThenSixSecondsAndASuccessRese
   EXPECT_EQ(requestor->BlockedUntil(), now.AddSeconds(at + 2));
 }
 
+TEST_F(QuestsRequestorTest, ASetDueForARefreshAlreadyIsAskedForAgainAfterAPauseNotOnEveryTick) {
+  protos::GetQuestsResponse expired = QuestSet(0, 5);
+  expired.mutable_activequests(0)->set_expiresat(1798286400 - 60);
+  LoadOnTick(BackendReply::Answer(expired.SerializeAsString()), 1);
+  ASSERT_TRUE(quests->HasQuestList());
+  for (int i = 0; i < 3; ++i) requestor->ExecuteOnTick();
+  Settle();
+  EXPECT_EQ(Loads(), 1u) << "not on every tick";
+
+  clock.Set(now.AddSeconds(2.1));  // past the first pause (1 to 2 s)
+  LoadOnTick(BackendReply::Answer(QuestSet(0, 5).SerializeAsString()), 2);
+  requestor->ExecuteOnTick();
+  Settle();
+  EXPECT_EQ(Loads(), 2u) << "a set due in an hour waits for its time";
+}
+
 TEST_F(QuestsRequestorTest, OnlyALoggedInPlayerLoadsAtOnceOtherwiseTheRefreshTimeDecides) {
   protos::AuthenticateResponse nobody;
   player->UpdateCache(nobody);

@@ -70,6 +70,7 @@ MetagameRequestorCollection MetagameRequestors::View(const std::shared_ptr<Metag
   view.Purchase = self->Purchase;
   view.Lootbox = self->Lootbox;
   view.PaintJob = self->PaintJob;
+  view.Energy = self->Energy;
   view.Leaderboard = self->Leaderboard;
   view.Consumable = self->Consumable;
   view.FreeItem = self->FreeItem;

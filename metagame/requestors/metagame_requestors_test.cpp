@@ -47,6 +47,7 @@ TEST_F(RequestorCollectionTest, APauseReachesFourteenRequestorsButNotTheLeagueAn
   EXPECT_EQ(view.FreeItem, requestors->FreeItem) << "the store claims its free item";
   EXPECT_EQ(view.Aircraft, requestors->Aircraft) << "the aircraft store selects a jet";
   EXPECT_EQ(view.ClanWars, requestors->ClanWars);
+  EXPECT_EQ(view.Energy, requestors->Energy) << "the fuel popup buys its refill";
   EXPECT_EQ(view.All, requestors);
   ASSERT_TRUE(requestors->Clan->HoldsClanUpdatePush());
   view.OnApplicationPause(true);

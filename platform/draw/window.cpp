@@ -8,6 +8,7 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/drawer.h"
+#include "platform/input/clipboard.h"
 #include "platform/input/input.h"
 #include "platform/render/screen.h"
 #include "platform/scene/runtime.h"
@@ -28,6 +29,7 @@ KeyCode KeyOf(SDL_Keycode k) {
     case SDLK_ESCAPE: return KeyCode::Escape;
     case SDLK_BACKSPACE: return KeyCode::Backspace;
     case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_BACKQUOTE: return KeyCode::BackQuote;
     case SDLK_LEFT: return KeyCode::LeftArrow;
     case SDLK_RIGHT: return KeyCode::RightArrow;
     case SDLK_UP: return KeyCode::UpArrow;
@@ -125,10 +127,18 @@ std::unique_ptr<Window> Window::Create(int width, int height, const std::string&
   for (int i = 0; i < SDL_NumSensors() && !out->accelerometer_; ++i)
     if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) out->accelerometer_ = SDL_SensorOpen(i);
   SDL_StartTextInput();
+  Clipboard::SetBackend({[](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
+                         [] {
+                           char* text = SDL_GetClipboardText();
+                           std::string out = text ? text : "";
+                           SDL_free(text);
+                           return out;
+                         }});
   return out;
 }
 
 Window::~Window() {
+  Clipboard::SetBackend({});
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
   drawer_.reset();
   if (gamepad_) SDL_GameControllerClose(static_cast<SDL_GameController*>(gamepad_));

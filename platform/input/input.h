@@ -31,6 +31,7 @@ enum class KeyCode {
   Space, Return, Escape, Backspace, Tab,
   LeftArrow, RightArrow, UpArrow, DownArrow,
   LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+  BackQuote,
   Count
 };
 

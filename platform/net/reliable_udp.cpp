@@ -515,6 +515,10 @@ UdpStatistics ReliableUdpCore::Statistics() {
     host_->totalSentPackets = host_->totalReceivedPackets = 0;
     host_->totalSentData = host_->totalReceivedData = 0;
   }
+  float loss = 0.0f;
+  if (!stopped_)
+    for (const auto& [id, peer] : live_) loss += static_cast<float>(peer->packetLoss) / static_cast<float>(ENET_PEER_PACKET_LOSS_SCALE);
+  stats_.packetLossPercent = live_.empty() || stopped_ ? 0.0f : 100.0f * loss / static_cast<float>(live_.size());
   return stats_;
 }
 

@@ -69,6 +69,9 @@ struct UdpStatistics {
   std::uint64_t bytesSent = 0;
   std::uint64_t bytesReceived = 0;
   std::uint64_t packetsDroppedBySimulation = 0;
+  // The library's running estimate of reliable packets lost, percent, as
+  // the mean over the live connections (0 without any).
+  float packetLossPercent = 0.0f;
 };
 
 namespace detail {

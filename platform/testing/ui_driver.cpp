@@ -1,6 +1,9 @@
 #include "platform/testing/ui_driver.h"
 
+#include <vector>
+
 #include "platform/scene/game_object.h"
+#include "platform/scene/internal.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/canvas.h"
@@ -12,8 +15,11 @@ namespace cv {
 GameObject* UiDriver::Find(std::string_view path) {
   std::string_view rootName = path.substr(0, path.find('/'));
   std::string_view rest = rootName.size() < path.size() ? path.substr(rootName.size() + 1) : std::string_view();
-  for (int i = 0; i < SceneManager::sceneCount(); ++i) {
-    Scene* scene = SceneManager::GetSceneAt(i);
+  std::vector<Scene*> scenes;
+  for (int i = 0; i < SceneManager::sceneCount(); ++i) scenes.push_back(SceneManager::GetSceneAt(i));
+  // Objects kept across loads (the development console) count too.
+  scenes.push_back(SceneInternals::State().persistent);
+  for (Scene* scene : scenes) {
     if (!scene) continue;
     for (GameObject* root : scene->GetRootGameObjects()) {
       if (root->name() != rootName) continue;

@@ -1,0 +1,164 @@
+#include "hangar/battle/battle_view.h"
+
+#include "app/ui/templates/view_template.h"
+#include "platform/math/color.h"
+#include "platform/tween/tween_shortcuts.h"
+#include "platform/ui/rect_transform.h"
+
+namespace cv {
+
+namespace {
+void Show(const Ref<Button>& button, bool shown) {
+  if (button) button->gameObject()->SetActive(shown);
+}
+}  // namespace
+
+void BattleView::SelectTab(bool offline) {
+  auto face = [](const Ref<Button>& tab, const Ref<Image>& image, const Ref<Image>& outline, const SpritePtr& sprite,
+                 const SpritePtr& outlineSprite, bool selected) {
+    if (tab) {
+      const float scale = selected ? 1.0f : IdleTabScale;
+      DOScale(tab->transform(), Vector3(scale, scale, 1.0f), TabTweenSeconds);
+    }
+    if (image) image->SetSprite(sprite);
+    if (outline) {
+      outline->SetSprite(outlineSprite);
+      SetOutlineSize(outline.Get(), selected);
+    }
+  };
+  face(offlineButton, offlineButtonImage, offlineButtonOutline, offline ? offlineSelected : offlineIdle,
+       offline ? selectedOutline : idleOutline, offline);
+  face(onlineButton, onlineButtonImage, onlineButtonOutline, offline ? onlineIdle : onlineSelected,
+       offline ? idleOutline : selectedOutline, !offline);
+}
+
+void BattleView::HandleOfflineClick() {
+  SelectTab(true);
+  OnOfflineClicked.Raise();
+}
+
+void BattleView::HandleOnlineClick() {
+  SelectTab(false);
+  OnOnlineClicked.Raise();
+}
+
+void BattleView::SetPracticeInteractable(bool interactable) {
+  if (attackButton) attackButton->SetInteractable(interactable);
+  if (defendButton) defendButton->SetInteractable(interactable);
+}
+
+void BattleView::HandlePracticeAttackClick() {
+  SetPracticeInteractable(false);
+  OnPracticeAttackClicked.Raise();
+}
+
+void BattleView::HandlePracticeDefendClick() {
+  SetPracticeInteractable(false);
+  OnPracticeDefendClicked.Raise();
+}
+
+void BattleView::SetActions(BattleMatchType type) {
+  const bool online = type == BattleMatchType::Online;
+  const bool offline = type == BattleMatchType::Offline;
+  Show(fuelButton, online);
+  Show(startButton, online);
+  Show(attackButton, offline);
+  Show(defendButton, offline);
+}
+
+void BattleView::SetOutlineSize(Image* image, bool hasBorder) {
+  if (!image) return;
+  if (auto* rect = image->GetComponent<RectTransform>())
+    rect->SetSizeDelta(hasBorder ? Vector2{680.0f, 732.0f} : Vector2{450.0f, 600.0f});
+}
+
+void BattleView::SetupViewForFirstBattleStep() {
+  HandleOfflineClick();
+  if (offlineButton) offlineButton->onClick.RemoveAllListeners();
+  Show(onlineButton, false);
+  Show(attackButton, false);
+  if (loadouts) loadouts->SetActive(false);
+}
+
+void BattleView::SetupViewForSecondBattleStep(bool enableMatch) {
+  HandleOfflineClick();
+  if (offlineButton) offlineButton->onClick.RemoveAllListeners();
+  Show(onlineButton, false);
+  Show(defendButton, false);
+  Show(attackButton, enableMatch);
+}
+
+void BattleView::OnEnable() {
+  RegularView::OnEnable();
+  tokens_.clear();
+  auto bind = [this](const Ref<Button>& button, void (BattleView::*handler)()) {
+    if (button) tokens_.emplace_back(button.Get(), button->onClick.AddListener([this, handler] { (this->*handler)(); }));
+  };
+  bind(cancelButton, &BattleView::HandleCancelClick);
+  bind(offlineButton, &BattleView::HandleOfflineClick);
+  bind(onlineButton, &BattleView::HandleOnlineClick);
+  bind(startButton, &BattleView::HandleStartClick);
+  bind(attackButton, &BattleView::HandlePracticeAttackClick);
+  bind(defendButton, &BattleView::HandlePracticeDefendClick);
+  bind(fuelButton, &BattleView::HandleFuelClick);
+}
+
+void BattleView::OnDisable() {
+  RegularView::OnDisable();
+  for (auto& [button, token] : tokens_)
+    if (button) button->onClick.RemoveListener(token);
+  tokens_.clear();
+}
+
+void RegisterBattleViewTemplate() {
+  RegisterViewTemplate<BattleView>("BattleView", [](GameObject& root, BattleView& view) {
+    Transform* t = root.transform();
+    view.cancelButton = ViewTemplate::AddButton("CancelButton", t, "<", {-560.0f, 300.0f}, {100.0f, 80.0f});
+    auto tab = [t](const std::string& name, Vector2 position, Ref<Image>& image, Ref<Image>& outline) {
+      Button* button = ViewTemplate::AddButton(name, t, "", position, {300.0f, 120.0f});
+      image = button->GetComponent<Image>();
+      outline = ViewTemplate::AddImage("Outline", button->transform(), Vector2::zero(), {450.0f, 600.0f});
+      // A faint glow until the outline pictures are authored: a plain
+      // rectangle of the outline's size would hide the strips.
+      outline->SetColor(Color(0.35f, 0.7f, 1.0f, 0.15f));
+      outline->raycastTarget = false;
+      return button;
+    };
+    view.offlineButton = tab("OfflineButton", {-160.0f, 260.0f}, view.offlineButtonImage, view.offlineButtonOutline);
+    view.onlineButton = tab("OnlineButton", {160.0f, 260.0f}, view.onlineButtonImage, view.onlineButtonOutline);
+    RectTransform* strips = ViewTemplate::Node("Loadouts", t, {0.0f, 20.0f}, {1100.0f, 200.0f});
+    view.loadouts = strips->gameObject();
+    const Vector2 strip{340.0f, 160.0f};
+    view.missileLoadoutView = LoadoutView::AddLoadout("MissileLoadout", strips->transform(), {-370.0f, 0.0f}, strip);
+    view.countermeasureLoadoutView =
+        LoadoutView::AddLoadout("CountermeasureLoadout", strips->transform(), {0.0f, 0.0f}, strip);
+    view.enhancementLoadoutView =
+        LoadoutView::AddLoadout("EnhancementLoadout", strips->transform(), {370.0f, 0.0f}, strip);
+    auto bubble = [&](const std::string& name, float x) {
+      RectTransform* node = ViewTemplate::Node(name, strips->transform(), {x, 110.0f}, {200.0f, 50.0f});
+      ViewTemplate::AddText("Text", node->transform(), "", Vector2::zero(), {200.0f, 50.0f});
+      node->gameObject()->SetActive(false);
+      return node->gameObject();
+    };
+    view.OnboardingBubbleMissiles = bubble("BubbleMissiles", -370.0f);
+    view.OnboardingBubbleCountermeasures = bubble("BubbleCountermeasures", 0.0f);
+    view.OnboardingBubbleEnhancements = bubble("BubbleEnhancements", 370.0f);
+    view.fuelButton = ViewTemplate::AddButton("FuelButton", t, "", {-300.0f, -220.0f}, {360.0f, 100.0f});
+    view.fuelButton->GetComponent<Image>()->SetColor(Color(0.16f, 0.18f, 0.22f, 1.0f));
+    view.fuelTankView = ViewTemplate::AddFuelTank("FuelTank", view.fuelButton->transform(), Vector2::zero(),
+                                                  {340.0f, 80.0f});
+    view.startButton = ViewTemplate::AddButton("StartButton", t, "START", {300.0f, -220.0f}, {300.0f, 110.0f});
+    view.attackButton = ViewTemplate::AddButton("AttackButton", t, "ATTACK", {-200.0f, -220.0f}, {300.0f, 110.0f});
+    view.defendButton = ViewTemplate::AddButton("DefendButton", t, "DEFEND", {200.0f, -220.0f}, {300.0f, 110.0f});
+    auto highlight = [t](const std::string& name, Vector2 position) {
+      RectTransform* node = ViewTemplate::Node(name, t, position, {300.0f, 110.0f});
+      auto* h = node->gameObject()->AddComponent<ButtonHighlight>();
+      node->gameObject()->SetActive(false);
+      return h;
+    };
+    view.OnboardingAttackButtonHighlight = highlight("AttackHighlight", {-200.0f, -220.0f});
+    view.OnboardingDefendButtonHighlight = highlight("DefendHighlight", {200.0f, -220.0f});
+  });
+}
+
+}  // namespace cv

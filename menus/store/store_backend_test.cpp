@@ -228,8 +228,8 @@ TEST_F(StoreBackendTest, AChestTapOpensTheLootboxPopupInItsPurchaseState) {
   Frames(2);
   EXPECT_TRUE(server->Arrived().empty()) << "the popup buys, not the tap";
 
-  // A second tap while the popup is up opens no other.
-  ASSERT_TRUE(Tap("lootbox.gold"));
+  // A second tap while the popup is up opens no other (the popup covers the cell).
+  Tap("lootbox.gold");
   EXPECT_EQ(screen->PresentedViewController(), popup);
 
   ASSERT_TRUE(UiDriver::Click(popup->TView()->purchaseContextButtons->purchaseButton->gameObject()));

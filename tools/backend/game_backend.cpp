@@ -315,16 +315,16 @@ BackendReply GameBackend::GetConfigs(const ArrivedRequest& request) {
   }
   protos::v1::GetConfigsResponse response;
   std::string line = "getConfigs " + args.id();
-  for (const protos::v1::ConfigSpec& spec : args.configs()) {
-    if (spec.name() != kConfigName) continue;
-    if (spec.hash() == documentSha1_) {
-      line += " unchanged " + spec.name();
+  for (const protos::v1::ConfigSpec& asked : args.configs()) {
+    if (asked.name() != kConfigName) continue;
+    if (asked.hash() == documentSha1_) {
+      line += " unchanged " + asked.name();
       continue;
     }
     protos::v1::Config* config = response.add_updated_configs();
-    config->set_name(spec.name());
+    config->set_name(asked.name());
     config->set_data(options_.document);
-    line += " sent " + spec.name();
+    line += " sent " + asked.name();
   }
   Say(line);
   return BackendReply::Answer(response.SerializeAsString());

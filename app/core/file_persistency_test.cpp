@@ -107,7 +107,7 @@ TEST_F(FilePersistencyTest, FailedWriteIsAnError) {
 
 class RecordingInterceptor final : public IInterceptor {
  public:
-  Object Intercept(Invocation& invocation) override {
+  ProxyValue Intercept(Invocation& invocation) override {
     names.push_back(invocation.Name);
     if (!proceed) return {};
     return invocation.Proceed();
@@ -126,7 +126,7 @@ TEST(ProxyTest, InvokesOnlyRegisteredMethodsThroughTheInterceptor) {
   auto target = std::make_shared<Counter>();
   auto interceptor = std::make_shared<RecordingInterceptor>();
   Proxy<Counter> proxy(target, interceptor);
-  proxy.Register("Add", [](Counter& c, const std::vector<Object>& args) -> Object {
+  proxy.Register("Add", [](Counter& c, const std::vector<ProxyValue>& args) -> ProxyValue {
     return c.Add(std::any_cast<int>(args.at(0)));
   });
   EXPECT_EQ(std::any_cast<int>(proxy.Invoke("Add", {5})), 5);

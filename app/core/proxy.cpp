@@ -2,7 +2,7 @@
 
 namespace cv {
 
-Object Invocation::Proceed() const {
+ProxyValue Invocation::Proceed() const {
   if (!method_) throw MissingMethodError("[Proxy] No registered method named " + Name);
   return (*method_)(Args);
 }

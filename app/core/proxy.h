@@ -13,8 +13,8 @@
 
 namespace cv {
 
-using Object = std::any;
-using Method = std::function<Object(const std::vector<Object>& args)>;
+using ProxyValue = std::any;
+using Method = std::function<ProxyValue(const std::vector<ProxyValue>& args)>;
 
 struct MissingMethodError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -22,31 +22,31 @@ struct MissingMethodError : std::runtime_error {
 
 class Invocation {
  public:
-  Invocation(std::string name, const Method* method, std::vector<Object> args)
+  Invocation(std::string name, const Method* method, std::vector<ProxyValue> args)
       : Name(std::move(name)), method_(method), Args(std::move(args)) {}
 
   const std::string Name;
   bool HasMethod() const { return method_ != nullptr; }
   // Runs the method with Args; MissingMethodError when there is none.
-  Object Proceed() const;
+  ProxyValue Proceed() const;
 
  private:
   const Method* method_;
 
  public:
-  std::vector<Object> Args;
+  std::vector<ProxyValue> Args;
 };
 
 class IInterceptor {
  public:
   virtual ~IInterceptor() = default;
-  virtual Object Intercept(Invocation& invocation) = 0;
+  virtual ProxyValue Intercept(Invocation& invocation) = 0;
 };
 
 class IProxy {
  public:
   virtual ~IProxy() = default;
-  virtual Object Invoke(const std::string& methodName, std::vector<Object> args) = 0;
+  virtual ProxyValue Invoke(const std::string& methodName, std::vector<ProxyValue> args) = 0;
 };
 
 template <typename T>
@@ -55,15 +55,15 @@ class Proxy final : public IProxy {
   Proxy(std::shared_ptr<T> target, std::shared_ptr<IInterceptor> interceptor)
       : interceptor_(std::move(interceptor)), target_(std::move(target)) {}
 
-  // Makes `name` callable: fn(T& target, const std::vector<Object>& args).
+  // Makes `name` callable: fn(T& target, const std::vector<ProxyValue>& args).
   template <typename F>
   void Register(const std::string& name, F fn) {
-    methods_[name] = [target = target_, fn = std::move(fn)](const std::vector<Object>& args) -> Object {
+    methods_[name] = [target = target_, fn = std::move(fn)](const std::vector<ProxyValue>& args) -> ProxyValue {
       return fn(*target, args);
     };
   }
 
-  Object Invoke(const std::string& methodName, std::vector<Object> args) override {
+  ProxyValue Invoke(const std::string& methodName, std::vector<ProxyValue> args) override {
     auto it = methods_.find(methodName);
     Invocation invocation(methodName, it == methods_.end() ? nullptr : &it->second, std::move(args));
     return interceptor_->Intercept(invocation);

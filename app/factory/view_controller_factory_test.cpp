@@ -20,19 +20,14 @@
 #include "platform/testing/ui_driver.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "app/testing/counting_app_delegate.h"
 
 namespace cv {
 namespace {
+using testing::CountingAppDelegate;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-class CountingAppDelegate final : public IAppDelegate {
- public:
-  void RestartGame() override { ++restarts; }
-  ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
-  int restarts = 0;
-};
 
 class FactoryTest : public ScreenTest {
  protected:

@@ -2,14 +2,14 @@
 
 namespace cv {
 namespace {
-std::shared_ptr<IAnalytics>& Installed() {
+std::shared_ptr<IAnalytics>& InstalledAnalytics() {
   static std::shared_ptr<IAnalytics> instance;
   return instance;
 }
 }  // namespace
 
-IAnalytics* AnalyticsService::Instance() { return Installed().get(); }
-void AnalyticsService::Install(std::shared_ptr<IAnalytics> analytics) { Installed() = std::move(analytics); }
+IAnalytics* AnalyticsService::Instance() { return InstalledAnalytics().get(); }
+void AnalyticsService::Install(std::shared_ptr<IAnalytics> analytics) { InstalledAnalytics() = std::move(analytics); }
 
 std::vector<RecordingAnalytics::Record> RecordingAnalytics::Named(const std::string& name) const {
   std::vector<Record> out;

@@ -23,16 +23,11 @@
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/ui/text.h"
+#include "app/testing/counting_app_delegate.h"
 
 namespace cv {
 namespace {
-
-class CountingAppDelegate final : public IAppDelegate {
- public:
-  void RestartGame() override { ++restarts; }
-  ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
-  int restarts = 0;
-};
+using testing::CountingAppDelegate;
 
 class HostComponent final : public Component {};
 

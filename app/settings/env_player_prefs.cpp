@@ -10,7 +10,7 @@ namespace cv {
 
 namespace {
 
-std::shared_ptr<IPrefsStore>& Slot() {
+std::shared_ptr<IPrefsStore>& PrefsSlot() {
   static std::shared_ptr<IPrefsStore> store = std::make_shared<PlatformPrefsStore>();
   return store;
 }
@@ -80,10 +80,10 @@ std::optional<ConsumableLoadouts> ConsumableLoadouts::FromJson(std::string_view 
 }
 
 void EnvPlayerPrefs::SetStore(std::shared_ptr<IPrefsStore> store) {
-  Slot() = store ? std::move(store) : std::make_shared<PlatformPrefsStore>();
+  PrefsSlot() = store ? std::move(store) : std::make_shared<PlatformPrefsStore>();
 }
 
-IPrefsStore& EnvPlayerPrefs::Store() { return *Slot(); }
+IPrefsStore& EnvPlayerPrefs::Store() { return *PrefsSlot(); }
 
 std::string EnvPlayerPrefs::EnvironmentName(EnvironmentType type) {
   switch (type) {

@@ -10,7 +10,7 @@ class DefaultLanguageSource final : public ILanguageSource {
   std::vector<LanguageInfo> BuildTimeLanguages() const override { return {{"en-US", "English"}}; }
 };
 
-std::shared_ptr<ILanguageSource>& Slot() {
+std::shared_ptr<ILanguageSource>& LanguageSlot() {
   static std::shared_ptr<ILanguageSource> source = std::make_shared<DefaultLanguageSource>();
   return source;
 }
@@ -18,13 +18,13 @@ std::shared_ptr<ILanguageSource>& Slot() {
 }  // namespace
 
 void LocalizationUtils::SetLanguageSource(std::shared_ptr<ILanguageSource> source) {
-  Slot() = source ? std::move(source) : std::make_shared<DefaultLanguageSource>();
+  LanguageSlot() = source ? std::move(source) : std::make_shared<DefaultLanguageSource>();
 }
 
-const ILanguageSource& LocalizationUtils::LanguageSource() { return *Slot(); }
+const ILanguageSource& LocalizationUtils::LanguageSource() { return *LanguageSlot(); }
 
 bool LocalizationUtils::SetSelectedLanguage(const std::string& code, std::function<void()> done) {
-  return Slot()->SetSelectedLanguage(code, std::move(done));
+  return LanguageSlot()->SetSelectedLanguage(code, std::move(done));
 }
 
 std::vector<std::string> LocalizationUtils::GetSupportedLanguagesTitles() {

@@ -362,7 +362,7 @@ void MatchControllerServer::SendMatchEnded(Team winningTeam) {
 Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
   IVelmoraServer* backend = context.velmoraServer;
   try {
-    if (!backend) throw VelmoraError("No metagame servers available");
+    if (!backend) throw velmora::ClusterError("No metagame servers available");
     const protos::EndMatchResponse response =
         co_await backend->Rpc<protos::EndMatchResponse>("matchRemote", "endMatch", args);
     // The answer's lootboxes are parallel to the reported players.

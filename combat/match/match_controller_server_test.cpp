@@ -56,7 +56,7 @@ class RecordingBackend final : public IVelmoraServer {
   Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) override {
     EXPECT_EQ(remote, "matchRemote");
     calls.push_back({method, payload});
-    if (fail) return Task<std::string>::FromException(std::make_exception_ptr(VelmoraError("backend down")));
+    if (fail) return Task<std::string>::FromException(std::make_exception_ptr(velmora::ClusterError("backend down")));
     if (method == "endMatch") return Task<std::string>::FromResult(endMatchAnswer.SerializeAsString());
     return Task<std::string>::FromResult(std::string());
   }

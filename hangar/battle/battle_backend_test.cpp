@@ -51,15 +51,15 @@ using testing::BackendReply;
 
 constexpr const char* kBuyRefill = "metagame.energyHandler.buyRefill";
 constexpr const char* kFindMatch = "metagame.matchmakingHandler.findMatch";
-constexpr const char* kView = "BattleView(Clone)/";
+constexpr const char* kBackendBattleView = "BattleView(Clone)/";
 
-std::string Path(const std::string& rest) { return kView + rest; }
-bool Shown(const std::string& rest) {
-  GameObject* node = UiDriver::Find(Path(rest));
+std::string BackendBattlePath(const std::string& rest) { return kBackendBattleView + rest; }
+bool BackendShown(const std::string& rest) {
+  GameObject* node = UiDriver::Find(BackendBattlePath(rest));
   return node && node->activeInHierarchy();
 }
 std::string TextAt(const std::string& rest) {
-  GameObject* node = UiDriver::Find(Path(rest));
+  GameObject* node = UiDriver::Find(BackendBattlePath(rest));
   return node ? node->GetComponent<Text>()->text() : "(none)";
 }
 
@@ -217,11 +217,11 @@ TEST_F(BattleBackendTest, StartWithTooLittleFuelShowsThePopupAndSendsNothing) {
   localization->Set("notEnoughEnergyMessage", "Needs {0} charges");
   SetCharges(1);
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("StartButton")));
   EXPECT_EQ(Presented(), "GenericPopupViewController");
   EXPECT_EQ(TextAt("GenericPopupView(Clone)/Panel/Message"), "Needs 2 charges");
   Wait(0.6);
-  ASSERT_TRUE(UiDriver::Click(Path("GenericPopupView(Clone)/Panel/OneButton/Button")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("GenericPopupView(Clone)/Panel/OneButton/Button")));
   Wait(0.6);
   EXPECT_EQ(Presented(), "");
   Settle();
@@ -236,7 +236,7 @@ TEST_F(BattleBackendTest, StartWithFuelOpensTheMatchSearchWhoseFindCarriesTheLoa
   EnvPlayerPrefs::SetLastConsumablesReminderTimestamp(now.AddHours(-1).ToUnixTimeSeconds());
   server->On(kFindMatch, BackendReply::Answer(""));
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("StartButton")));
   EXPECT_NE(dynamic_cast<MatchmakingViewController*>(battle->PresentedViewController()), nullptr) << Presented();
   EXPECT_EQ(Event("RequestedMatch"), (std::map<std::string, std::string>{{"Type", "online"}, {"GameMode", "3v3"}}));
 
@@ -249,7 +249,7 @@ TEST_F(BattleBackendTest, StartWithFuelOpensTheMatchSearchWhoseFindCarriesTheLoa
   Settle();
   EXPECT_EQ(ArrivedOn(kFindMatch).size(), 1u) << "one find for one start";
   EXPECT_EQ(energy->Charges(), 6) << "the start itself burns no fuel";
-  EXPECT_TRUE(Shown("MatchmakingView(Clone)")) << "the wait screen over the battle screen";
+  EXPECT_TRUE(BackendShown("MatchmakingView(Clone)")) << "the wait screen over the battle screen";
 }
 
 TEST_F(BattleBackendTest, AMissileSlotOpensTheInventoryAndSelectFillsTheStripAndTheSettings) {
@@ -258,20 +258,20 @@ TEST_F(BattleBackendTest, AMissileSlotOpensTheInventoryAndSelectFillsTheStripAnd
   EXPECT_EQ(strip->Slots()[0]->amountText->text(), "4") << "12 owned, capped at 4 a match";
   EXPECT_TRUE(strip->Slots()[1]->groupEmpty->activeSelf());
 
-  ASSERT_TRUE(UiDriver::Click(Path("Loadouts/MissileLoadout/Slot1/SelectButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("Loadouts/MissileLoadout/Slot1/SelectButton")));
   Wait(0.6);
   ASSERT_EQ(Presented(), "InventoryViewController");
   const std::string inventory = "InventoryView(Clone)/";
-  ASSERT_TRUE(UiDriver::Click(Path(inventory + "Grid/missile_strong/SelectButton")));
-  ASSERT_TRUE(Shown(inventory + "SelectButton"));
-  ASSERT_TRUE(UiDriver::Click(Path(inventory + "SelectButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath(inventory + "Grid/missile_strong/SelectButton")));
+  ASSERT_TRUE(BackendShown(inventory + "SelectButton"));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath(inventory + "SelectButton")));
   EXPECT_EQ(consumables->MissileLoadout(), (std::vector<std::string>{"missile_fast", "missile_strong"}));
   EXPECT_EQ(EnvPlayerPrefs::ConsumableLoadouts()->Missiles,
             (std::vector<std::string>{"missile_fast", "missile_strong"}));
   Wait(0.1);
   EXPECT_EQ(strip->Slots()[1]->amountText->text(), "3") << "the battle screen's strip, under the popup";
 
-  ASSERT_TRUE(UiDriver::Click(Path(inventory + "BackButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath(inventory + "BackButton")));
   Wait(0.6);
   EXPECT_EQ(Presented(), "");
   EXPECT_TRUE(strip->Slots()[1]->groupSelected->activeSelf());
@@ -290,15 +290,15 @@ TEST_F(BattleBackendTest, FuelOpensThePopupAndARefillTheBackendAcceptsClosesIt) 
 
   // Refused by the backend: the error popup over the fuel popup.
   server->On(kBuyRefill, BackendReply::Error("CV-500", "down"));
-  ASSERT_TRUE(UiDriver::Click(Path("FuelButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("FuelButton")));
   ASSERT_EQ(Presented(), "FuelDetailsViewController");
   Wait(0.6);
   EXPECT_NE(TextAt(refill + "/Amount").find(" 30"), std::string::npos) << TextAt(refill + "/Amount");
-  ASSERT_TRUE(UiDriver::Click(Path(refill)));
-  ASSERT_TRUE(Until([&] { return UiDriver::Find(Path("FuelDetailsView(Clone)/GenericPopupView(Clone)")); }));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath(refill)));
+  ASSERT_TRUE(Until([&] { return UiDriver::Find(BackendBattlePath("FuelDetailsView(Clone)/GenericPopupView(Clone)")); }));
   EXPECT_EQ(TextAt("FuelDetailsView(Clone)/GenericPopupView(Clone)/Panel/Message"), "Something went wrong");
   Wait(0.6);
-  ASSERT_TRUE(UiDriver::Click(Path("FuelDetailsView(Clone)/GenericPopupView(Clone)/Panel/OneButton/Button")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("FuelDetailsView(Clone)/GenericPopupView(Clone)/Panel/OneButton/Button")));
   Wait(0.6);
   EXPECT_EQ(Presented(), "FuelDetailsViewController") << "the fuel popup stays";
   ASSERT_EQ(ArrivedOn(kBuyRefill).size(), 1u);
@@ -308,7 +308,7 @@ TEST_F(BattleBackendTest, FuelOpensThePopupAndARefillTheBackendAcceptsClosesIt) 
   SetBalance(35, 0);
   Wait(0.1);
   server->On(kBuyRefill, BackendReply::Answer(""));
-  ASSERT_TRUE(UiDriver::Click(Path(refill)));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath(refill)));
   ASSERT_TRUE(WaitForRequest(kBuyRefill, 2));
   ASSERT_TRUE(Until([&] { return !battle->IsPresentingViewController(); }));
   EXPECT_EQ(player->HardCurrency(), 5) << "charged the tiered price it showed";
@@ -319,8 +319,8 @@ TEST_F(BattleBackendTest, FuelOpensThePopupAndARefillTheBackendAcceptsClosesIt) 
 
 TEST_F(BattleBackendTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
-  ASSERT_TRUE(UiDriver::Click(Path("AttackButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("OfflineButton")));
+  ASSERT_TRUE(UiDriver::Click(BackendBattlePath("AttackButton")));
   ASSERT_TRUE(Until([&] {
     auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
     return root && root->operation() == "CreateGameplayViewController";

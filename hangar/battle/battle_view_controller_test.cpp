@@ -37,10 +37,10 @@
 namespace cv {
 namespace {
 
-constexpr const char* kView = "BattleView(Clone)";
-std::string Path(const std::string& rest) { return std::string(kView) + "/" + rest; }
-bool Shown(const std::string& rest) {
-  GameObject* node = UiDriver::Find(Path(rest));
+constexpr const char* kBattleView = "BattleView(Clone)";
+std::string BattlePath(const std::string& rest) { return std::string(kBattleView) + "/" + rest; }
+bool BattleShown(const std::string& rest) {
+  GameObject* node = UiDriver::Find(BattlePath(rest));
   return node && node->activeInHierarchy();
 }
 
@@ -128,7 +128,7 @@ class BattleScreenTest : public InventoryFixture {
     for (const auto& r : analytics->Records()) count += r.name == name;
     return count;
   }
-  std::string PopupButton(const char* which) { return Path("GenericPopupView(Clone)/Panel/" + std::string(which)); }
+  std::string PopupButton(const char* which) { return BattlePath("GenericPopupView(Clone)/Panel/" + std::string(which)); }
 
   ScreenMakers makers;
   PurchasableData purchasables;
@@ -153,13 +153,13 @@ TEST_F(BattleScreenTest, TheGaugeShowsWhatTheNextMatchBurnsAndNeverBelowEmpty) {
     EXPECT_FLOAT_EQ(Fill(false), c.solid) << c.charges;
     EXPECT_FLOAT_EQ(Fill(true), c.blinking) << c.charges;
   }
-  EXPECT_TRUE(Shown("StartButton"));
-  EXPECT_FALSE(Shown("AttackButton"));
-  ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
-  EXPECT_FALSE(Shown("StartButton"));
-  EXPECT_FALSE(Shown("FuelButton"));
-  EXPECT_TRUE(Shown("AttackButton"));
-  EXPECT_TRUE(Shown("DefendButton"));
+  EXPECT_TRUE(BattleShown("StartButton"));
+  EXPECT_FALSE(BattleShown("AttackButton"));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("OfflineButton")));
+  EXPECT_FALSE(BattleShown("StartButton"));
+  EXPECT_FALSE(BattleShown("FuelButton"));
+  EXPECT_TRUE(BattleShown("AttackButton"));
+  EXPECT_TRUE(BattleShown("DefendButton"));
 }
 
 TEST_F(BattleScreenTest, AnEntryNoLongerOwnedIsDroppedAndTheRestMoveUp) {
@@ -178,8 +178,8 @@ TEST_F(BattleScreenTest, TooLittleFuelShowsThePopupAndStartsNothing) {
   inMemory.Energy->Update([](auto& v) { v.Charges = 1; });
   localization->Set("notEnoughEnergyMessage", "Needs {0}");
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
-  EXPECT_EQ(UiDriver::Find(Path("GenericPopupView(Clone)/Panel/Message"))->GetComponent<Text>()->text(), "Needs 2");
+  ASSERT_TRUE(UiDriver::Click(BattlePath("StartButton")));
+  EXPECT_EQ(UiDriver::Find(BattlePath("GenericPopupView(Clone)/Panel/Message"))->GetComponent<Text>()->text(), "Needs 2");
   Seconds(0.6);
   ASSERT_TRUE(UiDriver::Click(PopupButton("OneButton/Button")));
   Seconds(0.6);
@@ -198,7 +198,7 @@ TEST_F(BattleScreenTest, TheReminderComesOnceADayAndOnlyWithSomethingToEquip) {
     Equip({"missile_fast", "missile_strong", "missile_tracking"}, {"flare"}, {});
     RemindedHoursAgo(c.hoursAgo);
     Open();
-    ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+    ASSERT_TRUE(UiDriver::Click(BattlePath("StartButton")));
     EXPECT_EQ(Presented(), c.reminded ? "GenericPopupViewController" : "CreateMatchmakingViewController")
         << c.hoursAgo << " full " << c.full;
     wireframe->PresentViewController(nullptr);
@@ -211,7 +211,7 @@ TEST_F(BattleScreenTest, DecliningStartsMatchmakingOnceThePopupClosed) {
   Equip({"missile_fast"}, {"flare"}, {});
   RemindedHoursAgo(25);
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("StartButton")));
   EXPECT_EQ(EnvPlayerPrefs::LastConsumablesReminderTimestamp(), AppDateTime::UtcNow().ToUnixTimeSeconds());
   Seconds(0.6);
   ASSERT_TRUE(UiDriver::Click(PopupButton("TwoButtons/LeftButton")));
@@ -222,7 +222,7 @@ TEST_F(BattleScreenTest, DecliningStartsMatchmakingOnceThePopupClosed) {
   screen->DismissPresentedViewController();
   Frames(1);
   // Within the day the next start goes straight on.
-  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("StartButton")));
   EXPECT_EQ(Presented(), "CreateMatchmakingViewController");
 }
 
@@ -232,20 +232,20 @@ TEST_F(BattleScreenTest, AcceptingWalksTheBubblesThroughTheStripsWithRoom) {
   Equip({"missile_fast", "missile_strong", "missile_tracking"}, {"flare"}, {});
   RemindedHoursAgo(25);
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("StartButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("StartButton")));
   Seconds(0.6);
   ASSERT_TRUE(UiDriver::Click(PopupButton("TwoButtons/RightButton")));
   Seconds(1.0);
   EXPECT_TRUE(screen->isReminderOn());
-  EXPECT_FALSE(Shown("Loadouts/BubbleMissiles")) << "missiles are full";
-  EXPECT_TRUE(Shown("Loadouts/BubbleCountermeasures"));
-  EXPECT_FALSE(Shown("Loadouts/BubbleEnhancements"));
+  EXPECT_FALSE(BattleShown("Loadouts/BubbleMissiles")) << "missiles are full";
+  EXPECT_TRUE(BattleShown("Loadouts/BubbleCountermeasures"));
+  EXPECT_FALSE(BattleShown("Loadouts/BubbleEnhancements"));
   EXPECT_EQ(Presented(), "");
 
   // The countermeasures strip opens the inventory; equipping chaff leaves nothing to equip.
-  ASSERT_TRUE(UiDriver::Click(Path("Loadouts/CountermeasureLoadout/Slot1/SelectButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("Loadouts/CountermeasureLoadout/Slot1/SelectButton")));
   Seconds(0.6);
-  const std::string inventory = Path("InventoryView(Clone)/");
+  const std::string inventory = BattlePath("InventoryView(Clone)/");
   ASSERT_TRUE(UiDriver::Click(inventory + "Grid/chaff/SelectButton"));
   ASSERT_TRUE(UiDriver::Click(inventory + "SelectButton"));
   EXPECT_EQ(consumables->CountermeasureLoadout(), (Ids{"flare", "chaff"}));
@@ -255,16 +255,16 @@ TEST_F(BattleScreenTest, AcceptingWalksTheBubblesThroughTheStripsWithRoom) {
   RunPosted();
   EXPECT_EQ(screen->TView()->CountermeasureLoadoutView()->Slots()[1]->amountText->text(), "2");
   EXPECT_FALSE(screen->isReminderOn());
-  EXPECT_FALSE(Shown("Loadouts/BubbleCountermeasures"));
+  EXPECT_FALSE(BattleShown("Loadouts/BubbleCountermeasures"));
 }
 
 TEST_F(BattleScreenTest, FuelOpensThePopupAndAnAcceptedRefillClosesIt) {
   inMemory.Energy->Update([](auto& v) { v.Charges = 3; });
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("FuelButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("FuelButton")));
   ASSERT_EQ(Presented(), "FuelDetailsViewController");
   Seconds(0.6);
-  ASSERT_TRUE(UiDriver::Click(Path("FuelDetailsView(Clone)/Panel/NonFullTank/BuyRefillButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("FuelDetailsView(Clone)/Panel/NonFullTank/BuyRefillButton")));
   EXPECT_EQ(energyRequestor->calls, 1);
   Seconds(0.6);
   EXPECT_EQ(Presented(), "");
@@ -279,8 +279,8 @@ TEST_F(BattleScreenTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
                                                   &match, &random);
   wireframe->PresentViewController(screen);
   Seconds(0.6);
-  ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
-  ASSERT_TRUE(UiDriver::Click(Path("AttackButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("OfflineButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("AttackButton")));
   EXPECT_TRUE(screen->startingMatch());
   EXPECT_FALSE(screen->TView()->defendButton->interactable()) << "both practice buttons are off";
   EXPECT_FALSE(screen->TView()->attackButton->interactable());
@@ -315,8 +315,8 @@ TEST_F(BattleScreenTest, AttackLoadsTheMatchSceneWithThePlayerAndFiveBots) {
 
 TEST_F(BattleScreenTest, DefendingPutsTheFirstBotOnTheAttackingSide) {
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
-  ASSERT_TRUE(UiDriver::Click(Path("DefendButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("OfflineButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("DefendButton")));
   Seconds(1.0);
   std::vector<std::string> attackers, defenders;
   for (const auto& p : match.matchInfo.players()) (p.attacker() ? attackers : defenders).push_back(p.name());
@@ -339,14 +339,14 @@ TEST_F(BattleScreenTest, TheOnboardingLayoutsLeaveOnlyTheirPracticeButton) {
     BattleView* view = screen->TView();
     if (c.step == 1) view->SetupViewForFirstBattleStep();
     else view->SetupViewForSecondBattleStep(c.enableMatch);
-    EXPECT_FALSE(Shown("OnlineButton")) << c.step;
-    EXPECT_FALSE(Shown("StartButton")) << "the practice layout";
-    EXPECT_EQ(Shown("AttackButton"), c.attack) << c.step << c.enableMatch;
-    EXPECT_EQ(Shown("DefendButton"), c.defend) << c.step;
-    EXPECT_EQ(Shown("Loadouts"), c.loadouts) << c.step;
+    EXPECT_FALSE(BattleShown("OnlineButton")) << c.step;
+    EXPECT_FALSE(BattleShown("StartButton")) << "the practice layout";
+    EXPECT_EQ(BattleShown("AttackButton"), c.attack) << c.step << c.enableMatch;
+    EXPECT_EQ(BattleShown("DefendButton"), c.defend) << c.step;
+    EXPECT_EQ(BattleShown("Loadouts"), c.loadouts) << c.step;
     int offline = 0;
     view->OnOfflineClicked.Add([&offline] { ++offline; });
-    ASSERT_TRUE(UiDriver::Click(Path("OfflineButton")));
+    ASSERT_TRUE(UiDriver::Click(BattlePath("OfflineButton")));
     EXPECT_EQ(offline, 0) << "the practice tab no longer reacts";
     wireframe->PresentViewController(nullptr);
     Frames(1);
@@ -355,7 +355,7 @@ TEST_F(BattleScreenTest, TheOnboardingLayoutsLeaveOnlyTheirPracticeButton) {
 
 TEST_F(BattleScreenTest, CancelMakesTheHangarMenuTheRoot) {
   Open();
-  ASSERT_TRUE(UiDriver::Click(Path("CancelButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("CancelButton")));
   Frames(1);
   auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
   ASSERT_NE(root, nullptr);
@@ -384,13 +384,13 @@ TEST_F(BattleScreenTest, TheScreenAndTheInventoryAreDrawn) {
   };
   const draw::Picture screenPicture = draw("battle_screen.png");
   const Color32 background = screenPicture.At(2, 2);
-  EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(Path("StartButton"))), background, 8));
-  EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(Path("FuelButton"))), background, 8));
+  EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(BattlePath("StartButton"))), background, 8));
+  EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(BattlePath("FuelButton"))), background, 8));
 
-  ASSERT_TRUE(UiDriver::Click(Path("Loadouts/MissileLoadout/Slot1/SelectButton")));
+  ASSERT_TRUE(UiDriver::Click(BattlePath("Loadouts/MissileLoadout/Slot1/SelectButton")));
   Seconds(0.6);
   const draw::Picture inventoryPicture = draw("battle_inventory.png");
-  GameObject* cell = UiDriver::Find(Path("InventoryView(Clone)/Grid/missile_strong"));
+  GameObject* cell = UiDriver::Find(BattlePath("InventoryView(Clone)/Grid/missile_strong"));
   ASSERT_NE(cell, nullptr);
   EXPECT_FALSE(draw::Near(at(inventoryPicture, cell), at(screenPicture, cell), 8)) << "the popup covers the screen";
 }

@@ -35,7 +35,7 @@ constexpr const char* kFind = "metagame.matchmakingHandler.findMatch";
 constexpr const char* kCancel = "metagame.matchmakingHandler.cancelMatchmaking";
 constexpr const char* kFound = "client.matchmakingHandler.matchFound";
 constexpr const char* kError = "client.matchmakingHandler.matchError";
-constexpr const char* kScreen = "BattleView(Clone)/MatchmakingView(Clone)/Content/";
+constexpr const char* kBackendMatchmakingScreen = "BattleView(Clone)/MatchmakingView(Clone)/Content/";
 
 class MatchmakingBackendTest : public testing::RequestorTestFixture {
  protected:
@@ -91,7 +91,7 @@ class MatchmakingBackendTest : public testing::RequestorTestFixture {
     Settle();
   }
   bool Shown(const std::string& panel) {
-    GameObject* object = UiDriver::Find(kScreen + panel);
+    GameObject* object = UiDriver::Find(kBackendMatchmakingScreen + panel);
     return object && object->activeInHierarchy();
   }
   void Wait(double seconds) { PumpFor(std::chrono::milliseconds(static_cast<int>(seconds * 1000))); }
@@ -132,14 +132,14 @@ TEST_F(MatchmakingBackendTest, AMatchErrorPushShowsTheErrorPanelTryAgainWaitsAga
   ASSERT_TRUE(Pump([&] { return Shown("Error"); }));
 
   Wait(0.3);
-  ASSERT_TRUE(UiDriver::Click(std::string(kScreen) + "Error/TryAgainButton"));
+  ASSERT_TRUE(UiDriver::Click(std::string(kBackendMatchmakingScreen) + "Error/TryAgainButton"));
   EXPECT_TRUE(Shown("Waiting"));
   ASSERT_TRUE(WaitForRequest(kFind, 2));
   Settle();
 
   server->Push(kError, error.SerializeAsString());
   ASSERT_TRUE(Pump([&] { return Shown("Error"); }));
-  ASSERT_TRUE(UiDriver::Click(std::string(kScreen) + "Error/HomeButton"));
+  ASSERT_TRUE(UiDriver::Click(std::string(kBackendMatchmakingScreen) + "Error/HomeButton"));
   ASSERT_TRUE(Pump([&] { return !battle->IsPresentingViewController(); }));
   Wait(0.1);
   EXPECT_EQ(UiDriver::Find("BattleView(Clone)/MatchmakingView(Clone)"), nullptr);

@@ -27,9 +27,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kScreen = "BattleView(Clone)/MatchmakingView(Clone)";
+constexpr const char* kMatchmakingScreen = "BattleView(Clone)/MatchmakingView(Clone)";
 
-std::string Path(const std::string& rest) { return std::string(kScreen) + "/Content/" + rest; }
+std::string MatchmakingPath(const std::string& rest) { return std::string(kMatchmakingScreen) + "/Content/" + rest; }
 
 // Keeps the find request's failure action, to answer it later.
 class HeldMatchmakingRequestor final : public IMetagameMatchmakingRequestor {
@@ -76,10 +76,10 @@ class MatchmakingScreenTest : public ScreenTest {
     return screen;
   }
   bool Shown(const std::string& rest) {
-    GameObject* object = UiDriver::Find(Path(rest));
+    GameObject* object = UiDriver::Find(MatchmakingPath(rest));
     return object && object->activeInHierarchy();
   }
-  std::string Text(const std::string& rest) { return UiDriver::Find(Path(rest))->GetComponent<cv::Text>()->text(); }
+  std::string Text(const std::string& rest) { return UiDriver::Find(MatchmakingPath(rest))->GetComponent<cv::Text>()->text(); }
   std::vector<std::string> AnalyticsIds() {
     std::vector<std::string> ids;
     for (const auto& r : analytics->Records())
@@ -122,12 +122,12 @@ TEST_F(MatchmakingScreenTest, WaitingShowsTheSearchAndItsCounter) {
 
 TEST_F(MatchmakingScreenTest, CancelBeforeTheBackendAcceptedSendsTheCancelAndClosesForGood) {
   auto screen = Open();
-  ASSERT_TRUE(UiDriver::Click(Path("Waiting/CancelButton")));
+  ASSERT_TRUE(UiDriver::Click(MatchmakingPath("Waiting/CancelButton")));
   EXPECT_THAT(requestors.Matchmaking->calls, ElementsAre("FindMatch()", "CancelMatch()"));
   Seconds(0.5);
   EXPECT_FALSE(battle->IsPresentingViewController());
   Frames(1);
-  EXPECT_EQ(UiDriver::Find(kScreen), nullptr);
+  EXPECT_EQ(UiDriver::Find(kMatchmakingScreen), nullptr);
   // The push that comes anyway reaches no one.
   requestors.Matchmaking->OnMatchFindSuccess.Raise(Push());
   Frames(2);
@@ -144,7 +144,7 @@ TEST_F(MatchmakingScreenTest, TheRequestsLateFailureAfterTheWaitEndedChangesNoth
   factory->Inject(nullptr, wireframe.get(), {}, collection, nullptr, nullptr);
 
   auto screen = Open();
-  ASSERT_TRUE(UiDriver::Click(Path("Waiting/CancelButton")));
+  ASSERT_TRUE(UiDriver::Click(MatchmakingPath("Waiting/CancelButton")));
   ASSERT_TRUE(held->findFailure);
   held->findFailure("CV-409", {});
   EXPECT_FALSE(Shown("Error"));
@@ -194,7 +194,7 @@ TEST_F(MatchmakingScreenTest, AMatchFoundPushWithoutAUsableServerShowsTheErrorPa
     EXPECT_EQ(match.host, "");
     EXPECT_NE(SceneManager::GetActiveScene()->name(), "MatchScene");
     EXPECT_TRUE(console->Contains("[MatchmakingViewController] The match-found push names no usable match"));
-    ASSERT_TRUE(UiDriver::Click(Path("Error/HomeButton")));
+    ASSERT_TRUE(UiDriver::Click(MatchmakingPath("Error/HomeButton")));
     Seconds(0.5);
   }
 }
@@ -206,7 +206,7 @@ TEST_F(MatchmakingScreenTest, AnErrorPushShowsTheErrorPanelAndTryAgainWaitsAnewU
   Frames(1);
   EXPECT_TRUE(Shown("Error"));
   EXPECT_FALSE(Shown("Waiting"));
-  ASSERT_TRUE(UiDriver::Click(Path("Error/TryAgainButton")));
+  ASSERT_TRUE(UiDriver::Click(MatchmakingPath("Error/TryAgainButton")));
   EXPECT_TRUE(Shown("Waiting"));
   Frames(1);
   EXPECT_EQ(Text("Waiting/Timer"), "00s");
@@ -215,9 +215,9 @@ TEST_F(MatchmakingScreenTest, AnErrorPushShowsTheErrorPanelAndTryAgainWaitsAnewU
   // The third search fails at once with the backend's code; home then closes.
   requestors.Matchmaking->OnMatchFindFail.Raise("");
   requestors.Matchmaking->Fail("CV-503");
-  ASSERT_TRUE(UiDriver::Click(Path("Error/TryAgainButton")));
+  ASSERT_TRUE(UiDriver::Click(MatchmakingPath("Error/TryAgainButton")));
   EXPECT_TRUE(Shown("Error"));
-  ASSERT_TRUE(UiDriver::Click(Path("Error/HomeButton")));
+  ASSERT_TRUE(UiDriver::Click(MatchmakingPath("Error/HomeButton")));
   Seconds(0.5);
   EXPECT_FALSE(battle->IsPresentingViewController());
   EXPECT_THAT(requestors.Matchmaking->calls, ElementsAre("FindMatch()", "FindMatch()", "FindMatch()"));

@@ -45,7 +45,7 @@ using testing::BackendReply;
 constexpr const char* kUnlock = "metagame.lootboxHandler.startLootboxDelivery";
 constexpr const char* kInstantOpen = "metagame.purchaseHandler.purchaseLootboxInstantOpen";
 const std::string kPopupView = "LootboxInventoryView(Clone)/LootboxPopupView(Clone)/";
-const std::string kPopup = kPopupView + "Panel/";
+const std::string kBackendPopup = kPopupView + "Panel/";
 
 class LootboxBackendTest : public testing::EconomyRequestorFixture {
  protected:
@@ -203,13 +203,13 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   const DateTime readyAt = now.AddSeconds(3000);
   unlocked.set_readyat(readyAt.ToUnixTimeSeconds());
   server->On(kUnlock, BackendReply::Answer(unlocked.SerializeAsString()));
-  ASSERT_TRUE(UiDriver::Click(kPopup + "LockedArea/UnlockButton"));
+  ASSERT_TRUE(UiDriver::Click(kBackendPopup + "LockedArea/UnlockButton"));
   EXPECT_EQ(popup->state(), LootboxPopupViewController::State::PendingDelivery) << "at once";
   ASSERT_TRUE(Await([&] { return deliveries->PendingDeliveries().at("box-1").ReadyAt == readyAt; }));
   // The countdown polls on physics steps, and a single short frame may hold none.
   Seconds(0.1);
   EXPECT_EQ(popup->state(), LootboxPopupViewController::State::PendingDelivery);
-  EXPECT_NE(UiDriver::Find(kPopup + "PendingDeliveryArea/SpeedUpButton/Text")
+  EXPECT_NE(UiDriver::Find(kBackendPopup + "PendingDeliveryArea/SpeedUpButton/Text")
                 ->GetComponent<Text>()
                 ->text()
                 .find(" 30"),
@@ -220,7 +220,7 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   opened.mutable_rewards()->set_hard(50);
   (*opened.mutable_rewards()->mutable_consumables())["heatseeker"] = 2;
   server->On(kInstantOpen, BackendReply::Answer(opened.SerializeAsString()));
-  ASSERT_TRUE(UiDriver::Click(kPopup + "PendingDeliveryArea/SpeedUpButton"));
+  ASSERT_TRUE(UiDriver::Click(kBackendPopup + "PendingDeliveryArea/SpeedUpButton"));
   ASSERT_TRUE(popup->IsPresentingViewController()) << "30 is above the threshold of 20: confirm first";
   EXPECT_TRUE(ArrivedOn(kInstantOpen).empty());
   ASSERT_TRUE(UiDriver::Click(kPopupView + "GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));

@@ -11,7 +11,7 @@
 
 namespace cv {
 namespace {
-void SetShown(const Ref<GameObject>& object, bool shown) {
+void SetPartShown(const Ref<GameObject>& object, bool shown) {
   if (object) object->SetActive(shown);
 }
 }  // namespace
@@ -49,8 +49,8 @@ void ClanWarsWidget::Setup(const IMetagameClanWarsCache& warsCache) {
       break;
   }
   gameObject()->SetActive(true);
-  SetShown(activeContainer, true);
-  SetShown(inactiveContainer, false);
+  SetPartShown(activeContainer, true);
+  SetPartShown(inactiveContainer, false);
   if (clanTag1) clanTag1->SetText(clanCache->Tag());
   if (clanTag2) clanTag2->SetText(ClanUtils::FormatTag(war.OpponentTag));
   if (clanBadgeActive2) clanBadgeActive2->Setup(war.OpponentId, war.OpponentBadge, badgeCollection);
@@ -67,14 +67,14 @@ void ClanWarsWidget::Setup(const IMetagameClanWarsCache& warsCache) {
 }
 
 void ClanWarsWidget::ShowBeforeWar(const IMetagameClanWarsCache& warsCache, bool opponentDrawn) {
-  SetShown(activeContainer, false);
-  SetShown(inactiveContainer, true);
+  SetPartShown(activeContainer, false);
+  SetPartShown(inactiveContainer, true);
   if (timerText) timerText->SetText(GetCountdownText(warsCache.NextEventTimeLeft()));
   if (clanBadgeInactive2) {
     clanBadgeInactive2->gameObject()->SetActive(opponentDrawn);
     if (opponentDrawn) clanBadgeInactive2->Setup(warsCache.War().OpponentId, warsCache.War().OpponentBadge, badgeCollection);
   }
-  SetShown(clanBadgeUnknown, !opponentDrawn);
+  SetPartShown(clanBadgeUnknown, !opponentDrawn);
 }
 
 void ClanWarsWidget::HandleClanChanged(const IMetagameClanCache& clans) {

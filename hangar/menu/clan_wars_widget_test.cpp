@@ -17,7 +17,7 @@
 namespace cv {
 namespace {
 
-const DateTime kNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
+const DateTime kClanWarsNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
 
 class ClanWarsWidgetTest : public ScreenTest {
  protected:
@@ -26,7 +26,7 @@ class ClanWarsWidgetTest : public ScreenTest {
     LocalizationService::Install(std::make_shared<TableLocalization>(
         std::map<std::string, std::string, std::less<>>{{"processing", "Processing"}}));
     mainThread = std::make_unique<ManualMainThread>();
-    clock = std::make_unique<FixedTrustedClock>(kNow);
+    clock = std::make_unique<FixedTrustedClock>(kClanWarsNow);
     config = std::make_unique<ClanWarsData>("ClanWars", ClanWarsConfig{.MinutesBeforeToShowCountdown = 60});
     clans->Update([](auto& v) {
       v.ClanId = "clan-1";
@@ -81,11 +81,11 @@ class ClanWarsWidgetTest : public ScreenTest {
 };
 
 TEST_F(ClanWarsWidgetTest, BeforeAWarTheCountdownShowsOnlyWithinTheConfiguredMinutes) {
-  wars->Update([](auto& v) { v.NextEventDate = kNow + TimeSpan::FromMinutes(61); });
+  wars->Update([](auto& v) { v.NextEventDate = kClanWarsNow + TimeSpan::FromMinutes(61); });
   SetupWidget();
   EXPECT_FALSE(Shown());
 
-  wars->Update([](auto& v) { v.NextEventDate = kNow + TimeSpan::FromMinutes(60); });
+  wars->Update([](auto& v) { v.NextEventDate = kClanWarsNow + TimeSpan::FromMinutes(60); });
   SetupWidget();
   ASSERT_TRUE(Shown());
   EXPECT_FALSE(widget->activeContainer->activeSelf());
@@ -170,7 +170,7 @@ TEST_F(ClanWarsWidgetTest, ARunningWarShowsTagsScoreAndTimeLeftOrItsState) {
       v.Score = c.score;
       v.OpponentScore = c.opponentScore;
       v.OpponentTag = "FOE";
-      v.EndDate = kNow + TimeSpan::FromMinutes(45);
+      v.EndDate = kClanWarsNow + TimeSpan::FromMinutes(45);
     });
     SetupWidget();
     ASSERT_TRUE(Shown());

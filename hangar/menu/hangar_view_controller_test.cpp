@@ -38,7 +38,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const DateTime kNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
+const DateTime kHangarNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
 
 class CountingAppDelegate final : public IAppDelegate {
  public:
@@ -62,7 +62,7 @@ class HangarMenuTest : public ScreenTest {
     LocalizationService::Install(std::make_shared<TableLocalization>(
         std::map<std::string, std::string, std::less<>>{{"openExclamation", "Open!"}, {"mainMenu", "Main menu"}}));
     mainThread = std::make_unique<ManualMainThread>();
-    clock = std::make_unique<FixedTrustedClock>(kNow);
+    clock = std::make_unique<FixedTrustedClock>(kHangarNow);
     for (const auto& a : {MakeAircraft("falcon", 3), MakeAircraft("sparrow", 1), MakeAircraft("hawk", 2),
                           MakeAircraft("wren", 1)})
       configs.aircraftData.Add(a);
@@ -144,13 +144,13 @@ TEST_F(HangarMenuTest, ASelectedAircraftMissingFromTheCatalogueShowsTheFirstAndI
 TEST_F(HangarMenuTest, TheLootboxButtonFollowsTheFirstBoxWithADelivery) {
   caches.Lootbox->Update([](auto& v) { v.lootboxes = {{"box-1"}, {"box-2"}}; });
   caches.PendingDeliveries->Update([](auto& v) {
-    v.PendingDeliveries["box-2"] = {"lootbox", "box-2", kNow, kNow + TimeSpan::FromMinutes(90), false};
+    v.PendingDeliveries["box-2"] = {"lootbox", "box-2", kHangarNow, kHangarNow + TimeSpan::FromMinutes(90), false};
   });
   auto hub = PresentHub();
   EXPECT_EQ(TrayText(), "<sprite name=icon-clock> " + FormatUtils::TimeSpanShort(TimeSpan::FromMinutes(90)));
 
   caches.PendingDeliveries->Update([](auto& v) {
-    v.PendingDeliveries["box-1"] = {"lootbox", "box-1", kNow, kNow + TimeSpan::FromMinutes(20), false};
+    v.PendingDeliveries["box-1"] = {"lootbox", "box-1", kHangarNow, kHangarNow + TimeSpan::FromMinutes(20), false};
   });
   Pump();
   EXPECT_EQ(TrayText(), "<sprite name=icon-clock> " + FormatUtils::TimeSpanShort(TimeSpan::FromMinutes(20)));

@@ -24,13 +24,13 @@
 namespace cv {
 namespace {
 
-const DateTime kNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
+const DateTime kWidgetsNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
 
 class LootboxButtonTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    clock = std::make_unique<FixedTrustedClock>(kNow);
+    clock = std::make_unique<FixedTrustedClock>(kWidgetsNow);
     LocalizationService::Install(std::make_shared<TableLocalization>(
         std::map<std::string, std::string, std::less<>>{{"openExclamation", "Open!"}}));
     GameObject* root = GameObject::Create("LootboxButton");
@@ -55,20 +55,20 @@ class LootboxButtonTest : public ScreenTest {
 };
 
 TEST_F(LootboxButtonTest, UnlockingCountsDownUntilOpenStopsIt) {
-  lootbox->SetupUnlocking(kNow + TimeSpan::FromMinutes(90));
+  lootbox->SetupUnlocking(kWidgetsNow + TimeSpan::FromMinutes(90));
   EXPECT_TRUE(lootbox->rightTrayPanel->activeSelf());
   const std::string ninetyMinutes = FormatUtils::TimeSpanShort(TimeSpan::FromMinutes(90));
   EXPECT_EQ(TrayText(), "<sprite name=icon-clock> " + ninetyMinutes);
 
   // The physics steps rewrite the text from the trusted clock.
-  clock->Set(kNow + TimeSpan::FromMinutes(30));
+  clock->Set(kWidgetsNow + TimeSpan::FromMinutes(30));
   Frames(2);
   EXPECT_EQ(TrayText(), "<sprite name=icon-clock> " + FormatUtils::TimeSpanShort(TimeSpan::FromMinutes(60)));
 
   lootbox->SetupOpen();
   EXPECT_EQ(lootbox->unlocksAt, DateTime());
   EXPECT_EQ(TrayText(), "<color=#FFF6A7>OPEN!</color>");
-  clock->Set(kNow + TimeSpan::FromMinutes(40));
+  clock->Set(kWidgetsNow + TimeSpan::FromMinutes(40));
   Frames(2);
   EXPECT_EQ(TrayText(), "<color=#FFF6A7>OPEN!</color>");
 
@@ -77,8 +77,8 @@ TEST_F(LootboxButtonTest, UnlockingCountsDownUntilOpenStopsIt) {
 }
 
 TEST_F(LootboxButtonTest, APassedUnlockTimeLeavesTheLastTextAndAClickIsRaised) {
-  lootbox->SetupUnlocking(kNow + TimeSpan::FromMinutes(1));
-  clock->Set(kNow + TimeSpan::FromMinutes(2));
+  lootbox->SetupUnlocking(kWidgetsNow + TimeSpan::FromMinutes(1));
+  clock->Set(kWidgetsNow + TimeSpan::FromMinutes(2));
   Frames(2);
   EXPECT_EQ(TrayText(), "<sprite name=icon-clock> " + FormatUtils::TimeSpanShort(TimeSpan::FromMinutes(1)));
   int clicks = 0;

@@ -26,12 +26,12 @@ Text* Label(const std::string& name, Transform* parent, const std::string& text,
 }
 
 template <typename T>
-T* On(RectTransform* node) {
+T* ComponentOn(RectTransform* node) {
   return node->gameObject()->AddComponent<T>();
 }
 
 CanvasGroup* Group(RectTransform* node, float alpha) {
-  auto* group = On<CanvasGroup>(node);
+  auto* group = ComponentOn<CanvasGroup>(node);
   group->SetAlpha(alpha);
   group->blocksRaycasts = false;
   group->interactable = false;
@@ -41,7 +41,7 @@ CanvasGroup* Group(RectTransform* node, float alpha) {
 // The pool templates sit inactive under the screen; the pools copy them.
 AimFollowUI* MarkerTemplate(Transform* parent) {
   RectTransform* node = ViewTemplate::Node("MarkerTemplate", parent, {0, 0}, {64, 64});
-  auto* marker = On<AimFollowUI>(node);
+  auto* marker = ComponentOn<AimFollowUI>(node);
   marker->ReticleImage = Pic("Reticle", node->transform(), "hud_reticle", {0, 0}, {0, 0});
   marker->ReticleImage->rectTransform()->SetAnchors({0, 0}, {1, 1});
   RectTransform* info = ViewTemplate::Node("Info", node->transform(), {0, 0}, {0, 0});
@@ -68,7 +68,7 @@ AimFollowUI* MarkerTemplate(Transform* parent) {
 
 AimOuterFollow* ArrowTemplate(Transform* parent) {
   RectTransform* node = ViewTemplate::Node("ArrowTemplate", parent, {0, 0}, {40, 40});
-  auto* arrow = On<AimOuterFollow>(node);
+  auto* arrow = ComponentOn<AimOuterFollow>(node);
   arrow->outlineImage = Pic("Outline", node->transform(), "hud_arrow", {0, 0}, {40, 40});
   arrow->innerImage = Pic("Inner", node->transform(), "hud_arrow", {-2, 0}, {30, 30});
   arrow->shipOuterFollow = Pic("Ship", node->transform(), "hud_disc", {0, 0}, {36, 36});
@@ -95,13 +95,13 @@ void BuildMarkers(GameplayView& view, Transform* hud) {
   // Screen positions go straight onto these nodes, so they cover the screen.
   RectTransform* node = ViewTemplate::Stretch("TargetScreen", hud);
   node->transform()->SetAsFirstSibling();
-  auto* screen = On<TargetScreen>(node);
+  auto* screen = ComponentOn<TargetScreen>(node);
   RectTransform* follows = ViewTemplate::Stretch("TargetFollows", node->transform());
   screen->targetFollowContainer = follows->transform();
   screen->targetFollowPrefab = MarkerTemplate(node->transform());
   RectTransform* lead = ViewTemplate::Node("LeadTemplate", node->transform(), {0, 0}, {16, 16});
   Pic("Dot", lead->transform(), "hud_thin_ring", {0, 0}, {16, 16}, Color(1, 0.9f, 0.4f, 1));
-  screen->leadIndicatorPrefab = On<LeadIndicator>(lead);
+  screen->leadIndicatorPrefab = ComponentOn<LeadIndicator>(lead);
   lead->gameObject()->SetActive(false);
   screen->outerTargetFollowPrefab = ArrowTemplate(node->transform());
   screen->outerTargetsRect = ViewTemplate::Node("ArrowCentre", node->transform(), {0, 0}, {0, 0})->transform();
@@ -138,11 +138,11 @@ void BuildMarkers(GameplayView& view, Transform* hud) {
   view.damageOverlay = overlay;
   RectTransform* hitNode = ViewTemplate::Node("HitEffect", node->transform(), {0, 0}, {60, 60});
   Pic("Cross", hitNode->transform(), "hud_reticle", {0, 0}, {44, 44}, Color(1, 1, 1, 1));
-  auto* hit = On<HitEffect>(hitNode);
+  auto* hit = ComponentOn<HitEffect>(hitNode);
   hit->hitEffectContainer = Group(hitNode, 0.0f);
 
   RectTransform* warning = ViewTemplate::Node("MissileWarning", hud, {0, 180}, {220, 48});
-  auto* warningView = On<MissileWarningView>(warning);
+  auto* warningView = ComponentOn<MissileWarningView>(warning);
   warningView->bg = Pic("Background", warning->transform(), "hud_small_button", {0, 0}, {220, 48});
   warningView->bgFar = HudSprite("hud_small_button");
   warningView->bgClose = HudSprite("hud_flare_button_highlight");
@@ -154,7 +154,7 @@ void BuildMarkers(GameplayView& view, Transform* hud) {
 
 RadarSystem* BuildRadarNode(const std::string& name, Transform* parent, Vector2 position, float size) {
   RectTransform* node = ViewTemplate::Node(name, parent, position, {size, size});
-  auto* radar = On<RadarSystem>(node);
+  auto* radar = ComponentOn<RadarSystem>(node);
   radar->mapTexturesData = &AuthoredMapTextures();
   static const RadarData authoredRadar;
   radar->data = &authoredRadar;
@@ -172,7 +172,7 @@ RadarSystem* BuildRadarNode(const std::string& name, Transform* parent, Vector2 
 
   auto mask = [&](const char* name) {
     RectTransform* m = ViewTemplate::Node(name, node->transform(), {0, 0}, {size, size});
-    auto* radarMask = On<RadarMask>(m);
+    auto* radarMask = ComponentOn<RadarMask>(m);
     m->gameObject()->AddComponent<RectMask2D>();
     RectTransform* pivot = ViewTemplate::Node("MaskPivot", m->transform(), {0, 0}, {size, size});
     radarMask->maskPivot = pivot;
@@ -203,7 +203,7 @@ RadarSystem* BuildRadarNode(const std::string& name, Transform* parent, Vector2 
   radar->fullMapMask = mask("FullMap");
 
   RectTransform* pin = ViewTemplate::Node("PinTemplate", node->transform(), {0, 0}, {12, 12});
-  auto* pinTemplate = On<RadarPin>(pin);
+  auto* pinTemplate = ComponentOn<RadarPin>(pin);
   pinTemplate->image = Pic("Image", pin->transform(), "hud_disc", {0, 0}, {12, 12});
   pin->gameObject()->SetActive(false);
   radar->pinPrefab = pinTemplate;
@@ -218,7 +218,7 @@ void BuildRadar(GameplayView& view, Transform* hud) {
 
 void BuildToasts(GameplayView& view, Transform* hud) {
   RectTransform* node = ViewTemplate::Stretch("Toasts", hud);
-  auto* toasts = On<ToastManager>(node);
+  auto* toasts = ComponentOn<ToastManager>(node);
   auto toast = [&](const char* name, const std::string& text, Vector2 at, const Color& colour) {
     RectTransform* t = ViewTemplate::Node(name, node->transform(), at, {420, 50});
     CanvasGroup* group = Group(t, 0.0f);

@@ -19,7 +19,7 @@
 namespace cv {
 
 namespace {
-Quaternion AboutNormal(float degrees) { return Quaternion::Euler(0.0f, 0.0f, degrees); }
+Quaternion RollAboutNormal(float degrees) { return Quaternion::Euler(0.0f, 0.0f, degrees); }
 Color WithAlpha(Color c, float a) {
   c.a = a;
   return c;
@@ -143,11 +143,11 @@ void TargetScreen::UpdateReticles() {
   if (Transform* reticle = jetAimReticleTransform.Get()) {
     reticle->SetPosition({outer.x, outer.y, 0.0f});
     const float bank = animation->JetTransform ? Signed(animation->JetTransform->localEulerAngles().z) : 0.0f;
-    reticle->SetLocalRotation(AboutNormal(bank));
+    reticle->SetLocalRotation(RollAboutNormal(bank));
   }
   if (Transform* horizon = jetAimReticleHorizonTransform.Get()) {
     const float roll = playerJetComponent ? Signed(playerJetComponent->transform()->eulerAngles().z) : 0.0f;
-    horizon->SetLocalRotation(AboutNormal(-roll));
+    horizon->SetLocalRotation(RollAboutNormal(-roll));
   }
   if (Transform* innerReticle = jetInnerReticleTransform.Get()) {
     innerReticle->SetPosition({inner.x, inner.y, 0.0f});
@@ -278,7 +278,7 @@ void TargetScreen::UpdateArrows() {
         const Vector2 anchored = rect->anchoredPosition();
         if (anchored.magnitude() > 0.0f) rect->SetAnchoredPosition(anchored.normalized() * arrows.DistanceFromCenter);
       }
-      arrow->transform()->SetLocalRotation(AboutNormal(Vector2::SignedAngle(Vector2(1, 0), Vector2(n.x, n.y))));
+      arrow->transform()->SetLocalRotation(RollAboutNormal(Vector2::SignedAngle(Vector2(1, 0), Vector2(n.x, n.y))));
       ++i;
     }
   }
@@ -303,7 +303,7 @@ void TargetScreen::UpdateLockRing() {
   const float T = TimeToLock();
   const float t = lock->timeLocking;
   if (T > t) {
-    ring->SetLocalRotation(AboutNormal((1.0f - t / T) * MissileChargeFullRotation));
+    ring->SetLocalRotation(RollAboutNormal((1.0f - t / T) * MissileChargeFullRotation));
     if (Image* charge = aimCharge.Get()) charge->SetColor(ChargingColor);
     lockedIn = false;
   } else {

@@ -44,7 +44,7 @@ class NoAppDelegate final : public IAppDelegate {
   ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
 };
 
-protos::MatchInfo Roster() {
+protos::MatchInfo InfoRoster() {
   protos::MatchInfo info;
   const char* ids[] = {"me", "b", "c", "d"};
   for (int i = 0; i < 4; ++i) {
@@ -202,7 +202,7 @@ class MatchInfoScreenTest : public ScreenTest {
   void StartPractice() {
     matchData.matchType = MatchType::Offline;
     matchData.teamSize = 2;
-    matchData.matchInfo = Roster();
+    matchData.matchInfo = InfoRoster();
     DeviceMatchSceneOptions options;
     options.shipCount = 1;
     SceneManager::RegisterScene("MatchScene", [this, options](Scene& scene) {

@@ -48,7 +48,7 @@ class CountingAppDelegate final : public IAppDelegate {
   int restarts = 0;
 };
 
-protos::MatchInfo Roster() {
+protos::MatchInfo ScreenRoster() {
   protos::MatchInfo info;
   const char* ids[] = {"me", "b", "c", "d"};
   for (int i = 0; i < 4; ++i) {
@@ -130,7 +130,7 @@ class MatchScreenTest : public ScreenTest {
   void Start(MatchType type, std::int32_t lives = 3) {
     matchData.matchType = type;
     matchData.teamSize = 2;
-    matchData.matchInfo = Roster();
+    matchData.matchInfo = ScreenRoster();
     matchData.host = "127.0.0.1";
     matchData.port = 9;
     DeviceMatchSceneOptions options;

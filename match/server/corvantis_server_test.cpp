@@ -102,8 +102,8 @@ class ServerProcess {
 };
 
 // A device over the real transport, polled by the test.
-struct Device {
-  Device() {
+struct ServerDevice {
+  ServerDevice() {
     client.OnEnable();
     router.OnEnable();
     router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
@@ -222,7 +222,7 @@ TEST(CorvantisServer, AMatchOnTheEmbeddedBackendAndSigintWithTheMatchmaker) {
                         {"SERVER_ID", "srv-1"},
                         {"SERVER_PORT", std::to_string(port)}});
   ASSERT_TRUE(matchmaker.WaitOp("resyncRoom")) << server.Log();
-  Device device;
+  ServerDevice device;
   ASSERT_TRUE(device.Join(port, "alice", "alice")) << server.Log();
   ASSERT_TRUE(matchmaker.WaitOp("startMatch"));
   // A match is under way: the first signal lets it go on...
@@ -362,7 +362,7 @@ TEST(CorvantisServer, AMatchIdNamingMorePlayersThanCanConnectIsRefused) {
                         {"SERVER_PORT", std::to_string(port)}});
   std::string matchId;
   for (int i = 0; i < 2000; ++i) matchId += (i ? "," : "") + ("p" + std::to_string(i));
-  Device device;
+  ServerDevice device;
   ASSERT_TRUE(device.Connect(port)) << server.Log();
   device.router.SendEvent("ready", ReadyArgs{"p0", matchId});
   EXPECT_TRUE(device.PollUntil([&] { return device.lost; }, 10s)) << server.Log();
@@ -405,7 +405,7 @@ TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {
   ServerProcess server({{"KESTROM_ENABLED", "false"},
                         {"MATCHMAKER_URL", matchmaker.Url()},
                         {"SERVER_PORT", std::to_string(port)}});
-  Device device;
+  ServerDevice device;
   ASSERT_TRUE(device.Join(port, "alice", "alice")) << server.Log();
   server.Signal(SIGTERM);
   // Signals of one kind do not queue: the second goes once the first is seen.
@@ -436,7 +436,7 @@ TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
                         {"ETCD_URL", cluster.etcd.Url()},
                         {"SERVER_ID", "match-9"},
                         {"SERVER_PORT", std::to_string(port)}});
-  Device device;
+  ServerDevice device;
   ASSERT_TRUE(device.Join(port, "dana", "m-7")) << server.Log();
   EXPECT_EQ(responder.Calls(testing::kGetMatchInfoRoute), 1);
   server.Signal(SIGTERM);

@@ -37,9 +37,9 @@ struct TuningRecord {
 void from_json(const Json& j, TuningRecord& r) { r.lives = j.at("lives").get<int>(); }
 
 // A device: the client transport with a router, as the match controller has.
-class Device {
+class MatchDevice {
  public:
-  Device() {
+  MatchDevice() {
     client.OnEnable();
     router.OnEnable();
     router.RegisterRoute<Models::Long>("start", [this](const Peer&, std::int32_t, Models::Long t) { start = t; });
@@ -134,9 +134,9 @@ class MatchServerTest : public ::testing::Test {
     return false;
   }
 
-  Device& Connect() {
-    devices_.push_back(std::make_unique<Device>());
-    Device& d = *devices_.back();
+  MatchDevice& Connect() {
+    devices_.push_back(std::make_unique<MatchDevice>());
+    MatchDevice& d = *devices_.back();
     d.client.Connect("127.0.0.1", port_, [&d](const ConnectResult& r) { d.connected = r.Succeeded(); });
     EXPECT_TRUE(Pump([&] { return d.connected; }));
     return d;
@@ -145,9 +145,9 @@ class MatchServerTest : public ::testing::Test {
   std::size_t Admitted() const { return server_->players().size(); }
   void WaitAdmitted(std::size_t n) { ASSERT_TRUE(Pump([&] { return Admitted() == n; })) << Admitted(); }
 
-  // Device ready for `matchId`, answered with a roster of `ids`.
-  Device& FirstReady(const std::string& playerId, const Strings& roster, const std::string& matchId = "m1") {
-    Device& d = Connect();
+  // MatchDevice ready for `matchId`, answered with a roster of `ids`.
+  MatchDevice& FirstReady(const std::string& playerId, const Strings& roster, const std::string& matchId = "m1") {
+    MatchDevice& d = Connect();
     d.Ready(playerId, matchId);
     EXPECT_TRUE(Pump([&] { return backend_->Calls().size() == 1; }));
     backend_->Answer(0, Roster(roster));
@@ -164,12 +164,12 @@ class MatchServerTest : public ::testing::Test {
   FakeVelmoraServer* backend_ = nullptr;
   MatchServer* server_ = nullptr;
   std::uint16_t port_ = 0;
-  std::vector<std::unique_ptr<Device>> devices_;
+  std::vector<std::unique_ptr<MatchDevice>> devices_;
 };
 
 TEST_F(MatchServerTest, AFullMatchFromFirstReadyToTheLastPlayerLeaving) {
   EXPECT_EQ(*log_, (Strings{"initialize", "ready"}));
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Preparing && Admitted() == 1; }));
   EXPECT_EQ(log_->back(), "occupied");
@@ -186,7 +186,7 @@ TEST_F(MatchServerTest, AFullMatchFromFirstReadyToTheLastPlayerLeaving) {
   runtime_.Step(2.0);
   EXPECT_EQ(server_->state(), State::Ready);
 
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m1");
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Running; }));
   ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
@@ -219,7 +219,7 @@ TEST_F(MatchServerTest, EachMatchSceneIsBuiltFromItsOwnContext) {
     built.push_back(context);
     scene.CreateGameObject("MatchController");
   };
-  Device& a = FirstReady("alice", {"alice", ""});
+  MatchDevice& a = FirstReady("alice", {"alice", ""});
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Running && a.start; }));
   ASSERT_EQ(built.size(), 1u);
   EXPECT_EQ(built[0].matchInfo.players(0).id(), "alice");
@@ -233,7 +233,7 @@ TEST_F(MatchServerTest, EachMatchSceneIsBuiltFromItsOwnContext) {
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle; }));
   ASSERT_TRUE(Pump([&] { return SceneManager::GetSceneByName(MatchServer::kMatchScene) == nullptr; }));
 
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m2");
   ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 2; }));
   backend_->Answer(1, Roster({"", "bob", ""}, R"({"Convoys":{"StartingEta":25}})"));
@@ -249,7 +249,7 @@ TEST_F(MatchServerTest, EachMatchSceneIsBuiltFromItsOwnContext) {
 }
 
 TEST_F(MatchServerTest, TheMatchStartsWithThoseAdmittedOnceTheToleranceHasPassed) {
-  Device& a = FirstReady("alice", {"alice", "bob", "carol"});
+  MatchDevice& a = FirstReady("alice", {"alice", "bob", "carol"});
   runtime_.Step(4.9);
   runtime_.Step(0.001);
   EXPECT_EQ(server_->state(), State::Ready);
@@ -262,8 +262,8 @@ TEST_F(MatchServerTest, TheMatchStartsWithThoseAdmittedOnceTheToleranceHasPassed
 TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
   // carol's entry stands behind bob's, who never comes: with two admitted
   // players she is still found among the roster's humans.
-  Device& a = FirstReady("alice", {"alice", "bob", "carol", ""});
-  Device& c = Connect();
+  MatchDevice& a = FirstReady("alice", {"alice", "bob", "carol", ""});
+  MatchDevice& c = Connect();
   c.Ready("carol", "m1");
   WaitAdmitted(2);
   runtime_.Step(5.0);
@@ -278,7 +278,7 @@ TEST_F(MatchServerTest, APlayerBehindAnAbsentHumanStillGetsItsOwnSeat) {
 // count towards the start alone.
 TEST_F(MatchServerTest, ReadiesTheRoomCannotServeAreRefusedAtOnce) {
   ScopedConsoleCapture console;
-  Device& a = FirstReady("alice", {"alice", "bob", "carol"});
+  MatchDevice& a = FirstReady("alice", {"alice", "bob", "carol"});
   struct Case {
     const char* playerId;
     const char* matchId;
@@ -292,7 +292,7 @@ TEST_F(MatchServerTest, ReadiesTheRoomCannotServeAreRefusedAtOnce) {
       {"alice", "m1", "the seat is taken"},
   };
   for (const Case& c : cases) {
-    Device& d = Connect();
+    MatchDevice& d = Connect();
     d.Ready(c.playerId, c.matchId);
     ASSERT_TRUE(Pump([&] { return d.lost; })) << c.playerId;
     EXPECT_EQ(Admitted(), 1u) << c.playerId;
@@ -303,12 +303,12 @@ TEST_F(MatchServerTest, ReadiesTheRoomCannotServeAreRefusedAtOnce) {
   EXPECT_FALSE(a.lost);
   EXPECT_EQ(server_->state(), State::Ready);
 
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m1");
-  Device& c = Connect();
+  MatchDevice& c = Connect();
   c.Ready("carol", "m1");
   ASSERT_TRUE(Pump([&] { return a.start && b.start && c.start; }));
-  Device& late = Connect();
+  MatchDevice& late = Connect();
   late.Ready("carol", "m1");
   ASSERT_TRUE(Pump([&] { return late.lost; }));
   EXPECT_TRUE(console.Contains("the match has begun"));
@@ -318,9 +318,9 @@ TEST_F(MatchServerTest, ReadiesTheRoomCannotServeAreRefusedAtOnce) {
 
 TEST_F(MatchServerTest, APlayerAdmittedBeforeTheRosterCameIsRefusedWhenNotOnIt) {
   ScopedConsoleCapture console;
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
-  Device& z = Connect();
+  MatchDevice& z = Connect();
   z.Ready("zed", "m1");
   WaitAdmitted(2);
   backend_->Answer(0, Roster({"alice", "bob"}));
@@ -332,7 +332,7 @@ TEST_F(MatchServerTest, APlayerAdmittedBeforeTheRosterCameIsRefusedWhenNotOnIt) 
   // Nobody on the roster at all: the room is free again.
   a.client.Disconnect();
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle; }));
-  Device& y = Connect();
+  MatchDevice& y = Connect();
   y.Ready("yan", "m2");
   ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 2; }));
   backend_->Answer(1, Roster({"alice"}));
@@ -343,17 +343,17 @@ TEST_F(MatchServerTest, APlayerAdmittedBeforeTheRosterCameIsRefusedWhenNotOnIt) 
 // Ten connections that never say "ready" used to hold every slot of the room.
 TEST_F(MatchServerTest, ConnectionsThatSayNoReadyAreClosedAfterTheTolerance) {
   ScopedConsoleCapture console;
-  std::vector<Device*> silent;
+  std::vector<MatchDevice*> silent;
   for (int i = 0; i < 10; ++i) silent.push_back(&Connect());
   runtime_.Step(4.0);
   for (int i = 0; i < 20; ++i) Pump([] { return false; }, 0.001, 1);
-  for (Device* d : silent) EXPECT_FALSE(d->lost);
+  for (MatchDevice* d : silent) EXPECT_FALSE(d->lost);
   runtime_.Step(1.0);
-  ASSERT_TRUE(Pump([&] { return std::all_of(silent.begin(), silent.end(), [](Device* d) { return d->lost; }); }));
+  ASSERT_TRUE(Pump([&] { return std::all_of(silent.begin(), silent.end(), [](MatchDevice* d) { return d->lost; }); }));
   EXPECT_TRUE(console.Contains("said no valid \"ready\" within 5 s: disconnected"));
 
   // The slots are free again, and a device that says "ready" stays.
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
   WaitAdmitted(1);
   runtime_.Step(6.0);
@@ -362,9 +362,9 @@ TEST_F(MatchServerTest, ConnectionsThatSayNoReadyAreClosedAfterTheTolerance) {
 }
 
 TEST_F(MatchServerTest, MatchTrafficReachesOnlySeatedPlayers) {
-  Device& a = FirstReady("alice", {"alice", "bob"});
-  Device& watcher = Connect();  // connected, never ready
-  Device& b = Connect();
+  MatchDevice& a = FirstReady("alice", {"alice", "bob"});
+  MatchDevice& watcher = Connect();  // connected, never ready
+  MatchDevice& b = Connect();
   b.Ready("bob", "m1");
   ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
   bool heard = false;
@@ -382,8 +382,8 @@ TEST_F(MatchServerTest, MatchTrafficReachesOnlySeatedPlayers) {
 // Junk on a route the server serves: a few lines, then the connection goes.
 TEST_F(MatchServerTest, AConnectionThatKeepsSendingMalformedDatagramsIsClosed) {
   ScopedConsoleCapture console;
-  Device& a = FirstReady("alice", {"alice", "bob"});
-  Device& junk = Connect();
+  MatchDevice& a = FirstReady("alice", {"alice", "bob"});
+  MatchDevice& junk = Connect();
   const std::vector<std::uint8_t> bad = {5, 'r', 'e', 'a', 'd', 'y', 1, 0, 0, 0, 0, 0, 0, 0, 3, 0xff};
   for (int i = 0; i < 100; ++i) junk.client.Send(bad, DeliveryMode::ReliableUnordered);
   ASSERT_TRUE(Pump([&] { return junk.lost; }));
@@ -423,12 +423,12 @@ TEST(DatagramGuardTest, LinesRefillOncePerSecondAndSayWhatWasLeftOut) {
 
 TEST_F(MatchServerTest, ASecondReadyForATakenSeatIsRefusedAndTheMatchGoesOn) {
   ScopedConsoleCapture console;
-  Device& a = FirstReady("alice", {"alice", "bob"});
-  Device& twin = Connect();
+  MatchDevice& a = FirstReady("alice", {"alice", "bob"});
+  MatchDevice& twin = Connect();
   twin.Ready("alice", "m1");
   ASSERT_TRUE(Pump([&] { return twin.lost; }));
   EXPECT_FALSE(console.Contains("[MatchServer] Match is invalid"));
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m1");
   ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
   EXPECT_FALSE(a.lost);
@@ -438,7 +438,7 @@ TEST_F(MatchServerTest, ASecondReadyForATakenSeatIsRefusedAndTheMatchGoesOn) {
 // refused once, not once per message (it used to write a log line each).
 TEST_F(MatchServerTest, ADatagramOfManyReadiesIsRefusedOnce) {
   ScopedConsoleCapture console;
-  Device& a = FirstReady("alice", {"alice", "bob"});
+  MatchDevice& a = FirstReady("alice", {"alice", "bob"});
   const auto many = [](const ReadyArgs& args) {
     const std::vector<std::uint8_t> payload = Rpc::Serialize(args);
     SchemeWriter w;
@@ -452,15 +452,15 @@ TEST_F(MatchServerTest, ADatagramOfManyReadiesIsRefusedOnce) {
   };
   const Case cases[] = {{{"zed", "other-match"}, "another match"}, {{"alice", "m1"}, "the seat is taken"}};
   for (const Case& c : cases) {
-    Device& x = Connect();
+    MatchDevice& x = Connect();
     x.client.Send(many(c.args), DeliveryMode::ReliableUnordered);
     ASSERT_TRUE(Pump([&] { return x.lost; })) << c.why;
     EXPECT_EQ(CountLines(console, c.why), 1) << c.why;
   }
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m1");
   ASSERT_TRUE(Pump([&] { return a.start && b.start; }));
-  Device& late = Connect();
+  MatchDevice& late = Connect();
   late.client.Send(many({"carol", "m1"}), DeliveryMode::ReliableUnordered);
   ASSERT_TRUE(Pump([&] { return late.lost; }));
   EXPECT_EQ(CountLines(console, "the match has begun"), 1);
@@ -471,7 +471,7 @@ TEST_F(MatchServerTest, ADatagramOfManyReadiesIsRefusedOnce) {
 TEST_F(MatchServerTest, ARosterCallThatFailsAtOnceAbortsTheRoom) {
   ScopedConsoleCapture console;
   backend_->failAtOnce = "No metagame servers available";
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
   ASSERT_TRUE(Pump([&] { return a.lost; }));
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle && Admitted() == 0; }));
@@ -482,9 +482,9 @@ TEST_F(MatchServerTest, ARosterCallThatFailsAtOnceAbortsTheRoom) {
 
 TEST_F(MatchServerTest, ALaterRosterFailureDisconnectsEveryPlayer) {
   ScopedConsoleCapture console;
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m1");
   WaitAdmitted(2);
   backend_->Fail(0, "RPC call failed: (TIMEOUT: request timed out)");
@@ -493,13 +493,13 @@ TEST_F(MatchServerTest, ALaterRosterFailureDisconnectsEveryPlayer) {
 }
 
 TEST_F(MatchServerTest, ARosterArrivingAfterEveryoneLeftIsDropped) {
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
   WaitAdmitted(1);
   a.client.Disconnect();
   ASSERT_TRUE(Pump([&] { return server_->state() == State::Idle; }));
   // A new match begins before the old answer comes: it must wait for its own.
-  Device& b = Connect();
+  MatchDevice& b = Connect();
   b.Ready("bob", "m2");
   ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 2; }));
   backend_->Answer(0, Roster({"alice"}));
@@ -536,7 +536,7 @@ TEST_F(MatchServerTest, TerminationInIdleQuitsAtOnce) {
 }
 
 TEST_F(MatchServerTest, TerminationDuringAMatchWaitsForTheLastPlayer) {
-  Device& a = FirstReady("alice", {"alice"});
+  MatchDevice& a = FirstReady("alice", {"alice"});
   ASSERT_TRUE(Pump([&] { return a.start.has_value(); }));
   *terminate_ = true;
   runtime_.Step(0.001);
@@ -547,7 +547,7 @@ TEST_F(MatchServerTest, TerminationDuringAMatchWaitsForTheLastPlayer) {
 }
 
 TEST_F(MatchServerTest, TheRostersConfigurationOverridesTheDataAndIsStored) {
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
   ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 1; }));
   backend_->Answer(0, Roster({"alice", "bob"}, R"({"corvantis":{"tuning":{"lives":3}},"../evil":{}})"));
@@ -562,7 +562,7 @@ TEST_F(MatchServerTest, TheRostersConfigurationOverridesTheDataAndIsStored) {
 
 TEST_F(MatchServerTest, AConfigurationThatIsNotAnObjectAbortsTheMatch) {
   ScopedConsoleCapture console;
-  Device& a = Connect();
+  MatchDevice& a = Connect();
   a.Ready("alice", "m1");
   ASSERT_TRUE(Pump([&] { return backend_->Calls().size() == 1; }));
   backend_->Answer(0, Roster({"alice"}, "[1,2"));

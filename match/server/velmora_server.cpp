@@ -107,7 +107,7 @@ Task<std::string> VelmoraServer::RpcBytes(const std::string& remote, const std::
                if (result.ok) {
                  done.TrySetResult(std::string(result.payload.begin(), result.payload.end()));
                } else {
-                 done.TrySetException(std::make_exception_ptr(VelmoraError(result.error)));
+                 done.TrySetException(std::make_exception_ptr(velmora::ClusterError(result.error)));
                }
              });
   return done.GetTask();
@@ -117,7 +117,7 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
                                           const std::string& payload, std::size_t maxHumans) {
   if (remote == "matchRemote" && method == "getMatchInfo") {
     protos::GetMatchInfoArgs args;
-    if (!args.ParseFromString(payload)) throw VelmoraError("RPC call failed: (BAD_REQUEST: unreadable arguments)");
+    if (!args.ParseFromString(payload)) throw velmora::ClusterError("RPC call failed: (BAD_REQUEST: unreadable arguments)");
     std::vector<std::string> humans;
     const std::string& id = args.matchid();
     for (std::size_t start = 0; start <= id.size();) {
@@ -129,7 +129,7 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
         const auto rest = id.begin() + static_cast<std::ptrdiff_t>(std::min(start, id.size()));
         const std::size_t named =
             humans.size() + (rest == id.end() ? 0 : 1 + static_cast<std::size_t>(std::count(rest, id.end(), ',')));
-        throw VelmoraError("RPC call failed: (BAD_REQUEST: the match id names " + std::to_string(named) +
+        throw velmora::ClusterError("RPC call failed: (BAD_REQUEST: the match id names " + std::to_string(named) +
                            " players; at most " + std::to_string(maxHumans) + " can connect)");
       }
     }
@@ -165,7 +165,7 @@ std::string EmbeddedVelmoraServer::Answer(const std::string& remote, const std::
   }
   if (remote == "matchRemote" && method == "endMatch") return protos::EndMatchResponse().SerializeAsString();
   if (remote == "matchRemote" && method == "instantRespawn") return protos::Response().SerializeAsString();
-  throw VelmoraError("RPC call failed: (NOT_FOUND: no route metagame." + remote + "." + method + ")");
+  throw velmora::ClusterError("RPC call failed: (NOT_FOUND: no route metagame." + remote + "." + method + ")");
 }
 
 Task<std::string> EmbeddedVelmoraServer::RpcBytes(const std::string& remote, const std::string& method,

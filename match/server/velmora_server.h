@@ -16,10 +16,8 @@
 
 namespace cv {
 
-// Every call's failure: the text callers log ("No metagame servers
-// available", "RPC call failed: (TIMEOUT: ...)").
-using VelmoraError = velmora::ClusterError;
-
+// Every call fails with a velmora::ClusterError holding the text callers log
+// ("No metagame servers available", "RPC call failed: (TIMEOUT: ...)").
 class IVelmoraServer {
  public:
   virtual ~IVelmoraServer() = default;
@@ -51,7 +49,7 @@ class IVelmoraServer {
       if (response.ParseFromString(done.Result())) {
         parsed.TrySetResult(std::move(response));
       } else {
-        parsed.TrySetException(std::make_exception_ptr(VelmoraError("Could not parse the answer of " + name)));
+        parsed.TrySetException(std::make_exception_ptr(velmora::ClusterError("Could not parse the answer of " + name)));
       }
     });
     return parsed.GetTask();

@@ -242,7 +242,7 @@ TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeatsAndEverySeatBringsTheDefaultLo
   }
   // The scoring is configured: a result is never 0 by want of it.
   EXPECT_NE(r.config().find("\"MatchFinishedSoftCurrencyReward\": 100"), std::string::npos);
-  EXPECT_THROW(EmbeddedVelmoraServer::Answer("matchRemote", "nothing", ""), VelmoraError);
+  EXPECT_THROW(EmbeddedVelmoraServer::Answer("matchRemote", "nothing", ""), velmora::ClusterError);
 }
 
 // 2,000 names once held the main thread for a minute building their jets.
@@ -261,7 +261,7 @@ TEST(EmbeddedBackend, AMatchIdNamingMorePlayersThanCanConnectIsRefused) {
     try {
       EmbeddedVelmoraServer::Answer("matchRemote", "getMatchInfo", names(count), 10);
       ADD_FAILURE() << count << " names were accepted";
-    } catch (const VelmoraError& e) {
+    } catch (const velmora::ClusterError& e) {
       EXPECT_EQ(std::string(e.what()), "RPC call failed: (BAD_REQUEST: the match id names " + std::to_string(count) +
                                            " players; at most 10 can connect)");
     }

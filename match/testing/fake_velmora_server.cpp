@@ -5,7 +5,7 @@ namespace cv::testing {
 Task<std::string> FakeVelmoraServer::RpcBytes(const std::string& remote, const std::string& method,
                                               std::string payload) {
   calls_.push_back({remote, method, std::move(payload), {}});
-  if (failAtOnce) calls_.back().answer.TrySetException(std::make_exception_ptr(VelmoraError(*failAtOnce)));
+  if (failAtOnce) calls_.back().answer.TrySetException(std::make_exception_ptr(velmora::ClusterError(*failAtOnce)));
   return calls_.back().answer.GetTask();
 }
 
@@ -14,7 +14,7 @@ void FakeVelmoraServer::Answer(std::size_t call, const google::protobuf::Message
 }
 
 void FakeVelmoraServer::Fail(std::size_t call, const std::string& error) {
-  calls_.at(call).answer.TrySetException(std::make_exception_ptr(VelmoraError(error)));
+  calls_.at(call).answer.TrySetException(std::make_exception_ptr(velmora::ClusterError(error)));
 }
 
 }  // namespace cv::testing

@@ -38,7 +38,7 @@ using testing::BackendReply;
 constexpr const char* kPurchase = "metagame.purchaseHandler.purchaseAircraft";
 constexpr const char* kView = "AircraftStoreView(Clone)";
 
-Aircraft MakeAircraft(const std::string& id, int tier, std::int64_t hard) {
+Aircraft BackendAircraft(const std::string& id, int tier, std::int64_t hard) {
   Aircraft aircraft;
   aircraft.Id = id;
   aircraft.Name = id;
@@ -62,7 +62,7 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
     RegisterFrameworkViewTemplates();
     UiDriver::Events();
 
-    for (const Aircraft& a : {MakeAircraft("sparrow", 1, 0), MakeAircraft("hawk", 1, 300)}) {
+    for (const Aircraft& a : {BackendAircraft("sparrow", 1, 0), BackendAircraft("hawk", 1, 300)}) {
       config.aircraftData.Add(a);
       const std::string model = a.Id + "Model";
       Templates::Register(model, [](GameObject& root) { root.AddComponent<AircraftCustomization>(); });

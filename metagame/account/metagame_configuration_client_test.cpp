@@ -21,16 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BackendReply;
 
-std::string ReadText(const fs::path& path) {
+std::string ReadTextFile(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-struct Tuning {
+struct ConfigTuning {
   int lives = 3;
-  CV_JSON_RECORD(Tuning, lives)
+  CV_JSON_RECORD(ConfigTuning, lives)
 };
 
 // Every call of the configuration hook, as the documents' text.
@@ -124,7 +124,7 @@ TEST_F(ConfigurationClientTest, WithoutACopyTheNameGoesWithAnEmptyHashAndTheAnsw
   EXPECT_EQ(SentSpecs(), std::vector<std::string>{"corvantis="});
   EXPECT_EQ(server->Arrived().back().route, BackendRoutes::ConfigurationGetConfigs);
   // The copy is the Base64 of the bytes in one JSON string; the hook sees them in document order.
-  EXPECT_EQ(Json::parse(ReadText(folder / "corvantis")), Json(Base64Encode(document)));
+  EXPECT_EQ(Json::parse(ReadTextFile(folder / "corvantis")), Json(Base64Encode(document)));
   EXPECT_EQ(hooks.calls, std::vector<std::string>{document});
 
   Answer({});
@@ -139,7 +139,7 @@ TEST_F(ConfigurationClientTest, ARegisteredDocumentAnsweredEmptyIsStoredEmptyAnd
   Build();
   Answer({{"corvantis", ""}});
   EXPECT_FALSE(Get().has_value());
-  EXPECT_EQ(Json::parse(ReadText(folder / "corvantis")), Json(""));
+  EXPECT_EQ(Json::parse(ReadTextFile(folder / "corvantis")), Json(""));
   EXPECT_EQ(hooks.calls, std::vector<std::string>{"null"});
   Answer({});
   EXPECT_FALSE(Get().has_value());
@@ -152,7 +152,7 @@ TEST_F(ConfigurationClientTest, OtherNamesAreStoredOnlyWithContentNeverHandedOnA
   Answer({{"corvantis", R"({"k":1})"}, {"other", R"({"x":1})"}, {"empty", ""}, {"../escape", R"({"x":2})"},
           {"a/b", R"({"x":3})"}});
   EXPECT_FALSE(Get().has_value());
-  EXPECT_EQ(Json::parse(ReadText(folder / "other")), Json(Base64Encode(R"({"x":1})")));
+  EXPECT_EQ(Json::parse(ReadTextFile(folder / "other")), Json(Base64Encode(R"({"x":1})")));
   EXPECT_FALSE(fs::exists(folder / "empty"));
   EXPECT_FALSE(fs::exists(folder.Path().parent_path() / "escape"));
   EXPECT_FALSE(fs::exists(folder / "a"));
@@ -168,7 +168,7 @@ TEST_F(ConfigurationClientTest, AnUnaskedDocumentNamedLikeTheCredentialsOrSettin
   Answer({{"corvantis", R"({"k":1})"}, {"auth.json", R"({"Id":"x","SecurityToken":"y"})"},
           {"authStag.json", R"({"x":1})"}, {"settings.json", R"({"x":1})"}});
   EXPECT_FALSE(Get().has_value());
-  EXPECT_EQ(ReadText(folder / "auth.json"), credentials);
+  EXPECT_EQ(ReadTextFile(folder / "auth.json"), credentials);
   EXPECT_FALSE(fs::exists(folder / "authStag.json"));
   EXPECT_FALSE(fs::exists(folder / "settings.json"));
   EXPECT_TRUE(console.Contains("named like a file of the app: auth.json"));
@@ -226,7 +226,7 @@ TEST_F(ConfigurationClientTest, TwoSpecsOfOneNameFailConstruction) {
 }
 
 TEST_F(ConfigurationClientTest, TheLoaderHookLoadsTheFetchedDocumentIntoTheCatalogues) {
-  RemoteConfigurableData<Tuning> health{"PlayerHealth", Tuning{7}};
+  RemoteConfigurableData<ConfigTuning> health{"PlayerHealth", ConfigTuning{7}};
   RemoteConfigCollection collection;
   collection.Add(&health);
   RemoteConfigLoader loader(collection, *persistency);

@@ -10,7 +10,7 @@ namespace cv {
 
 namespace {
 
-constexpr const char* kSource = "MetagameClanCache";
+constexpr const char* kClanSource = "MetagameClanCache";
 const std::string kEmpty;
 
 // Removes the entry a lookup of the list returned.
@@ -35,18 +35,18 @@ MetagameClan MetagameClanCache::FromMessage(const protos::Clan& message) {
   clan.AutoJoin = message.autojoin();
   clan.AllowApplication = message.allowapplication();
   clan.IsOwnerPlayer = message.isownerplayer();
-  clan.CreatedAt = FromBackendEpoch(message.createdat(), kSource);
+  clan.CreatedAt = FromBackendEpoch(message.createdat(), kClanSource);
   clan.MembershipCount = message.membershipcount();
   clan.MembersScore = message.membersscore();
   clan.Badge = BadgeFromMessage(message.badge());
   for (const protos::ClanMember& m : message.members())
     clan.Members.push_back({m.playerid(), m.name(), m.flagid(), m.xp(), m.roleindex(),
-                            FromBackendEpoch(m.joinedatunix(), kSource)});
+                            FromBackendEpoch(m.joinedatunix(), kClanSource)});
   for (const protos::ClanMemberApplication& a : message.membersapplications())
     clan.MembersApplications.push_back({a.playerid(), a.name(), a.flagid(), a.xp()});
   clan.Score = message.score();
   clan.League = message.league().empty() ? MetagameClan::BronzeLeague : message.league();
-  clan.EligibleUntil = FromBackendEpoch(message.eligibleuntil(), kSource);
+  clan.EligibleUntil = FromBackendEpoch(message.eligibleuntil(), kClanSource);
   return clan;
 }
 

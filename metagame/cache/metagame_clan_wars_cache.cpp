@@ -11,7 +11,7 @@ namespace cv {
 
 namespace {
 
-constexpr const char* kSource = "MetagameClanWarsCache";
+constexpr const char* kClanWarsSource = "MetagameClanWarsCache";
 
 }  // namespace
 
@@ -26,8 +26,8 @@ ClanWarStatus MetagameClanWarsCache::GetStatus(std::string_view text) {
 
 MetagameClanWarsHistoryEntry MetagameClanWarsCache::FromMessage(const protos::ClanWarsHistoryEntry& message) {
   MetagameClanWarsHistoryEntry entry;
-  entry.StartDate = FromBackendEpoch(message.startdate(), kSource);
-  entry.EndDate = FromBackendEpoch(message.enddate(), kSource);
+  entry.StartDate = FromBackendEpoch(message.startdate(), kClanWarsSource);
+  entry.EndDate = FromBackendEpoch(message.enddate(), kClanWarsSource);
   entry.Result = GetStatus(message.result());
   entry.OpponentId = message.opponentid();
   entry.OpponentName = message.opponentname();
@@ -42,8 +42,8 @@ MetagameClanWarsHistoryEntry MetagameClanWarsCache::FromMessage(const protos::Cl
 
 void MetagameClanWarsCache::UpdateCache(const protos::ClanWarInfo& info) {
   war_.Status = GetStatus(info.status());
-  war_.NextEventDate = FromBackendEpoch(info.nexteventdate(), kSource);
-  war_.EndDate = FromBackendEpoch(info.enddate(), kSource);
+  war_.NextEventDate = FromBackendEpoch(info.nexteventdate(), kClanWarsSource);
+  war_.EndDate = FromBackendEpoch(info.enddate(), kClanWarsSource);
   war_.Score = info.score();
   war_.OpponentScore = info.opponentscore();
   war_.OpponentId = info.opponentid();

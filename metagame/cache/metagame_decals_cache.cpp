@@ -12,7 +12,7 @@ namespace cv {
 
 namespace {
 
-constexpr const char* kSource = "MetagameDecalsCache";
+constexpr const char* kDecalsSource = "MetagameDecalsCache";
 
 }  // namespace
 
@@ -25,8 +25,8 @@ MetagameDecal MetagameDecalsCache::FromMessage(const protos::Decal& message) {
   std::int64_t expiresAt = 0;
   if (__builtin_add_overflow(message.createdatunix(), message.effecttime(), &expiresAt))
     expiresAt = message.effecttime() > 0 ? INT64_MAX : INT64_MIN;
-  decal.ExpiresAt = FromBackendEpoch(expiresAt, kSource);
-  decal.UpdatedAt = FromBackendEpoch(message.updatedatunix(), kSource);
+  decal.ExpiresAt = FromBackendEpoch(expiresAt, kDecalsSource);
+  decal.UpdatedAt = FromBackendEpoch(message.updatedatunix(), kDecalsSource);
   return decal;
 }
 

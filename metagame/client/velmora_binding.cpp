@@ -41,7 +41,7 @@ struct Slot {
 std::optional<VelmoraError> DecodeServerError(const std::string& payload, SerializationFormat format) {
   VelmoraError error;
   if (format == SerializationFormat::Protobuf) {
-    velmora::Error message;
+    ::velmora::Error message;
     if (!TryParse(message, payload)) return std::nullopt;
     error.Code = message.code();
     error.Msg = message.msg();

@@ -19,7 +19,7 @@ using testing::BackendReply;
 
 constexpr const char* kInfo = "metagame.clanWarsHandler.getInfo";
 constexpr const char* kHistory = "metagame.clanWarsHandler.getHistory";
-constexpr const char* kClaim = "metagame.clanWarsHandler.claimRewards";
+constexpr const char* kClanWarsClaim = "metagame.clanWarsHandler.claimRewards";
 constexpr const char* kFinish = "metagame.clanWarsHandler.finishClanWar";
 constexpr std::int64_t kNow = 1798286400;  // the fixture's clock, epoch seconds
 
@@ -183,7 +183,7 @@ TEST_F(ClanWarsRequestorTest, AClaimBooksEveryAwardedLootbox) {
   protos::ClanWarLootbox* second = answer.add_lootboxes();
   second->mutable_rewards()->set_soft(20);
   second->mutable_rewards()->set_hard(3);
-  server->On(kClaim, BackendReply::Answer(answer.SerializeAsString()));
+  server->On(kClanWarsClaim, BackendReply::Answer(answer.SerializeAsString()));
   SetBalance(0, 0);
   int boxes = -1;
   requestor->ClaimRewards([&](const protos::ClanWarRewards& r) { boxes = r.lootboxes_size(); }, RecordFailure());
@@ -191,9 +191,9 @@ TEST_F(ClanWarsRequestorTest, AClaimBooksEveryAwardedLootbox) {
   EXPECT_EQ(boxes, 2);
   EXPECT_EQ(player->SoftCurrency(), 120);
   EXPECT_EQ(player->HardCurrency(), 3);
-  EXPECT_EQ(LastRequest<protos::GetClanWarsHistoryArgs>(kClaim).clanid(), "c1");
+  EXPECT_EQ(LastRequest<protos::GetClanWarsHistoryArgs>(kClanWarsClaim).clanid(), "c1");
 
-  server->On(kClaim, BackendReply::Error("CV-500", "down"));
+  server->On(kClanWarsClaim, BackendReply::Error("CV-500", "down"));
   requestor->ClaimRewards({}, RecordFailure());
   ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
   EXPECT_EQ(player->SoftCurrency(), 120) << "a failed claim books nothing";

@@ -18,8 +18,8 @@ using testing::BackendReply;
 constexpr const char* kBuyRefill = "metagame.energyHandler.buyRefill";
 constexpr const char* kEmpty = "metagame.energyHandler.empty";
 constexpr const char* kDecrease = "metagame.energyHandler.decreaseEnergy";
-constexpr const char* kGet = "metagame.freeItemHandler.get";
-constexpr const char* kClaim = "metagame.freeItemHandler.claim";
+constexpr const char* kFreeItemGet = "metagame.freeItemHandler.get";
+constexpr const char* kFreeItemClaim = "metagame.freeItemHandler.claim";
 
 class EnergyRequestorTest : public testing::EconomyRequestorFixture {
  protected:
@@ -104,7 +104,7 @@ TEST_F(FreeItemRequestorTest, AClaimBooksTheItemBeforeAnyAnswerAndOnlyOnce) {
   EXPECT_EQ(failures, std::vector<std::string>{"Invalid free item!"}) << "no item yet";
 
   Offer("soft", 500, now);
-  server->On(kClaim, BackendReply::Answer(""));
+  server->On(kFreeItemClaim, BackendReply::Answer(""));
   bool claimed = false;
   requestor->Claim([&] { claimed = true; }, RecordFailure());
   EXPECT_EQ(player->SoftCurrency(), 500);
@@ -112,12 +112,12 @@ TEST_F(FreeItemRequestorTest, AClaimBooksTheItemBeforeAnyAnswerAndOnlyOnce) {
   requestor->Claim({}, RecordFailure());
   EXPECT_EQ(failures, (std::vector<std::string>{"Invalid free item!", "Invalid free item!"}));
   ASSERT_TRUE(Pump([&] { return claimed; }));
-  EXPECT_EQ(ArrivedOn(kClaim).size(), 1u);
+  EXPECT_EQ(ArrivedOn(kFreeItemClaim).size(), 1u);
   EXPECT_EQ(Event("FreeItemClaimed"), (std::map<std::string, std::string>{{"ItemType", "soft"}, {"Amount", "500"}}));
 }
 
 TEST_F(FreeItemRequestorTest, TheTypeIsComparedExactly) {
-  server->On(kClaim, BackendReply::Error("CV-500", "down"));
+  server->On(kFreeItemClaim, BackendReply::Error("CV-500", "down"));
   Offer("Hard", 2, now);
   requestor->Claim({}, RecordFailure());
   EXPECT_EQ(player->HardCurrency(), 0);
@@ -131,14 +131,14 @@ TEST_F(FreeItemRequestorTest, TheTypeIsComparedExactly) {
 }
 
 TEST_F(FreeItemRequestorTest, AGetWhileOneIsOutstandingSendsNothingAndCallsNobody) {
-  server->On(kGet, BackendReply::Hold());
+  server->On(kFreeItemGet, BackendReply::Hold());
   requestor->Get({}, RecordFailure());
-  ASSERT_TRUE(WaitForRequest(kGet));
+  ASSERT_TRUE(WaitForRequest(kFreeItemGet));
   bool called = false;
   requestor->Get([&] { called = true; }, MarkFailure(called));
   Settle();
-  EXPECT_EQ(ArrivedOn(kGet).size(), 1u);
-  ASSERT_TRUE(server->Release(ArrivedOn(kGet)[0].id, BackendReply::Answer(FreshItem())));
+  EXPECT_EQ(ArrivedOn(kFreeItemGet).size(), 1u);
+  ASSERT_TRUE(server->Release(ArrivedOn(kFreeItemGet)[0].id, BackendReply::Answer(FreshItem())));
   ASSERT_TRUE(Pump([&] { return store->FreeItem() != nullptr; }));
   EXPECT_FALSE(called);
   EXPECT_EQ(store->FreeItem()->Amount, 100);
@@ -151,27 +151,27 @@ TEST_F(FreeItemRequestorTest, TheTickFetchesAnExpiredItemOnlyWhileConnected) {
   ASSERT_TRUE(Pump([&] { return !client->IsConnected(); }));
   requestor->ExecuteOnTick();
   Settle();
-  EXPECT_TRUE(ArrivedOn(kGet).empty());
+  EXPECT_TRUE(ArrivedOn(kFreeItemGet).empty());
 }
 
 TEST_F(FreeItemRequestorTest, AFailedFetchIsAskedAgainOnlyAfterItsBackOff) {
   Offer("soft", 100, now.AddDays(-1));
-  server->On(kGet, BackendReply::Error("CV-500", "down"));
+  server->On(kFreeItemGet, BackendReply::Error("CV-500", "down"));
   requestor->ExecuteOnTick();
-  ASSERT_TRUE(WaitForRequest(kGet));
+  ASSERT_TRUE(WaitForRequest(kFreeItemGet));
   Settle();
   for (int i = 0; i < 5; ++i) requestor->ExecuteOnTick();
   Settle();
-  EXPECT_EQ(ArrivedOn(kGet).size(), 1u) << "not on every tick";
+  EXPECT_EQ(ArrivedOn(kFreeItemGet).size(), 1u) << "not on every tick";
 
   clock.Set(now.AddSeconds(MetagameFreeItemRequestor::RetryDelaySeconds));
-  server->On(kGet, BackendReply::Answer(FreshItem()));
+  server->On(kFreeItemGet, BackendReply::Answer(FreshItem()));
   requestor->ExecuteOnTick();
-  ASSERT_TRUE(WaitForRequest(kGet, 2));
+  ASSERT_TRUE(WaitForRequest(kFreeItemGet, 2));
   ASSERT_TRUE(Pump([&] { return !store->IsFreeItemInvalidated(); }));
   requestor->ExecuteOnTick();
   Settle();
-  EXPECT_EQ(ArrivedOn(kGet).size(), 2u);
+  EXPECT_EQ(ArrivedOn(kFreeItemGet).size(), 2u);
 }
 
 }  // namespace

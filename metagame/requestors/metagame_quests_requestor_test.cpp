@@ -15,8 +15,8 @@ namespace {
 
 using testing::BackendReply;
 
-constexpr const char* kGet = "metagame.questsHandler.getQuests";
-constexpr const char* kClaim = "metagame.questsHandler.claimQuest";
+constexpr const char* kQuestsGet = "metagame.questsHandler.getQuests";
+constexpr const char* kQuestClaim = "metagame.questsHandler.claimQuest";
 constexpr const char* kChest = "metagame.questsHandler.claimQuestChest";
 constexpr const char* kProgress = "client.questsHandler.questsProgress";
 
@@ -55,12 +55,12 @@ class QuestsRequestorTest : public testing::EconomyRequestorFixture {
   }
   // The tick's load, answered by `reply`; waits for the n-th request.
   void LoadOnTick(BackendReply reply, std::size_t n) {
-    server->On(kGet, reply);
+    server->On(kQuestsGet, reply);
     requestor->ExecuteOnTick();
-    ASSERT_TRUE(WaitForRequest(kGet, n));
+    ASSERT_TRUE(WaitForRequest(kQuestsGet, n));
     Settle();
   }
-  std::size_t Loads() const { return ArrivedOn(kGet).size(); }
+  std::size_t Loads() const { return ArrivedOn(kQuestsGet).size(); }
 
   QuestChestData chests;
   std::shared_ptr<MetagameQuestsCache> quests = std::make_shared<MetagameQuestsCache>(config);
@@ -87,9 +87,9 @@ TEST_F(QuestsRequestorTest, FailedLoadsBlockTwoFourThenSixSecondsAndASuccessRese
 
   // The next failure pauses 2 s again.
   quests->UpdateCache(QuestSet(0, 5));  // nothing due: load by hand
-  server->On(kGet, refusal);
+  server->On(kQuestsGet, refusal);
   requestor->Get({}, {});
-  ASSERT_TRUE(WaitForRequest(kGet, 5));
+  ASSERT_TRUE(WaitForRequest(kQuestsGet, 5));
   Settle();
   EXPECT_EQ(requestor->BlockedUntil(), now.AddSeconds(at + 2));
 }
@@ -130,9 +130,9 @@ TEST_F(QuestsRequestorTest, OnlyALoggedInPlayerLoadsAtOnceOtherwiseTheRefreshTim
   protos::AuthenticateResponse account;
   account.set_playerid("me");
   player->UpdateCache(account);
-  server->On(kGet, BackendReply::Hold());
+  server->On(kQuestsGet, BackendReply::Hold());
   loggedIn.ExecuteOnTick();
-  ASSERT_TRUE(WaitForRequest(kGet, 2)) << "a logged-in player without a list loads at once";
+  ASSERT_TRUE(WaitForRequest(kQuestsGet, 2)) << "a logged-in player without a list loads at once";
   loggedIn.ExecuteOnTick();
   Settle();
   EXPECT_EQ(Loads(), 2u) << "one load outstanding at a time";
@@ -143,7 +143,7 @@ TEST_F(QuestsRequestorTest, TheProgressPushIsHeldOnceAcrossLoadsAndPauses) {
   LoadOnTick(BackendReply::Answer(set), 1);
   quests->UpdateCache(QuestSet(0, 9));
   requestor->Get({}, {});
-  ASSERT_TRUE(WaitForRequest(kGet, 2));
+  ASSERT_TRUE(WaitForRequest(kQuestsGet, 2));
   Settle();
   ASSERT_TRUE(requestor->HoldsProgressPush());
 
@@ -183,20 +183,20 @@ TEST_F(QuestsRequestorTest, AQuestIsClaimableOnlyWhenCompleteAndUnclaimed) {
   requestor->Claim("nope", {}, record);
   EXPECT_TRUE(console.Contains("Failed to claim quest nope"));
   Settle();
-  EXPECT_TRUE(ArrivedOn(kClaim).empty());
+  EXPECT_TRUE(ArrivedOn(kQuestClaim).empty());
 
   // Exactly at the target: claimed and booked at once, and sent.
   quests->UpdateCache(QuestSet(5, 5));
   const std::int64_t soft = player->SoftCurrency();
-  server->On(kClaim, BackendReply::Error("CV-QUES-001", "late"));
+  server->On(kQuestClaim, BackendReply::Error("CV-QUES-001", "late"));
   requestor->Claim("q1", {}, record);
   EXPECT_TRUE(quests->GetById("q1")->IsClaimed);
   EXPECT_EQ(player->SoftCurrency(), soft + 40);
   EXPECT_EQ(Event("catalog.missions.MissionClaimed"),
             (std::map<std::string, std::string>{
                 {"player_id", "me"}, {"mission_id", "q1"}, {"rewards.SoftCurrency", "40"}}));
-  ASSERT_TRUE(WaitForRequest(kClaim));
-  EXPECT_EQ(LastRequest<protos::ClaimQuestArgs>(kClaim).questid(), "q1");
+  ASSERT_TRUE(WaitForRequest(kQuestClaim));
+  EXPECT_EQ(LastRequest<protos::ClaimQuestArgs>(kQuestClaim).questid(), "q1");
   ASSERT_TRUE(Pump([&] { return failures.size() == 3; }));
   EXPECT_EQ(failures.back(), "CV-QUES-001");
   EXPECT_TRUE(console.Contains("<QuestsRequestor> Failed to claim quest q1: CV-QUES-001 / late"));

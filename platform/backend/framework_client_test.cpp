@@ -24,7 +24,7 @@ using testing::BackendReply;
 using testing::TestBackendServer;
 
 // What the library raised, in order, with the state read inside each event.
-struct Recorder {
+struct FrameRecorder {
   struct Answer {
     std::uint32_t id;
     int code;  // 0 for a response
@@ -99,7 +99,7 @@ class FrameworkClientTest : public ::testing::Test {
     }));
   }
 
-  Recorder recorder;
+  FrameRecorder recorder;
   std::unique_ptr<TestBackendServer> server;
   std::unique_ptr<FrameworkClient> client;
 };

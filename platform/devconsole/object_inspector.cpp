@@ -12,7 +12,7 @@ namespace cv {
 using namespace devconsole;
 
 namespace {
-constexpr float kRowHeight = 40.0f, kNameWidth = 300.0f, kValueWidth = 560.0f;
+constexpr float kInspectorRowHeight = 40.0f, kInspectorNameWidth = 300.0f, kInspectorValueWidth = 560.0f;
 }
 
 ObjectInspector* ObjectInspector::Create(Transform* parent, bool richText) {
@@ -24,9 +24,9 @@ ObjectInspector* ObjectInspector::Create(Transform* parent, bool richText) {
 
 void ObjectInspector::Build(bool richText) {
   richText_ = richText;
-  titleLabel_ = Label("Title", transform(), "", {0, 0}, {kNameWidth + kValueWidth, kRowHeight}, richText);
+  titleLabel_ = Label("Title", transform(), "", {0, 0}, {kInspectorNameWidth + kInspectorValueWidth, kInspectorRowHeight}, richText);
   fields_ = FillNode("Fields", transform())->transform();
-  if (auto* rect = fields_->GetComponent<RectTransform>()) rect->SetOffsetMax({0, -kRowHeight});
+  if (auto* rect = fields_->GetComponent<RectTransform>()) rect->SetOffsetMax({0, -kInspectorRowHeight});
 }
 
 void ObjectInspector::Clear() {
@@ -51,13 +51,13 @@ void ObjectInspector::Inspect(const std::string& title, OrderedJson object, Chan
   float y = 0.0f;
   for (auto it = object_.begin(); it != object_.end(); ++it) {
     const std::string name = it.key();
-    RectTransform* row = TopLeftNode(name, fields_.Get(), {0, y}, {kNameWidth + kValueWidth + 16, kRowHeight - 4});
-    Label("Name", row->transform(), name, {8, 0}, {kNameWidth, kRowHeight - 4}, richText_);
-    InputField* field = FieldNode("Value", row->transform(), {kNameWidth + 16, 0}, {kValueWidth, kRowHeight - 4});
+    RectTransform* row = TopLeftNode(name, fields_.Get(), {0, y}, {kInspectorNameWidth + kInspectorValueWidth + 16, kInspectorRowHeight - 4});
+    Label("Name", row->transform(), name, {8, 0}, {kInspectorNameWidth, kInspectorRowHeight - 4}, richText_);
+    InputField* field = FieldNode("Value", row->transform(), {kInspectorNameWidth + 16, 0}, {kInspectorValueWidth, kInspectorRowHeight - 4});
     field->SetTextWithoutNotify(it.value().dump());
     field->onEndEdit.AddListener([this, name](const std::string& text) { Edit(name, text); });
     rows_.emplace_back(name, Ref<InputField>(field));
-    y += kRowHeight;
+    y += kInspectorRowHeight;
   }
 }
 

@@ -68,7 +68,7 @@ std::mutex& Mutex() {
   return m;
 }
 
-std::optional<DeviceInfoValues>& Slot() {
+std::optional<DeviceInfoValues>& DeviceInfoSlot() {
   static std::optional<DeviceInfoValues> values;
   return values;
 }
@@ -110,25 +110,25 @@ DeviceInfoValues DeviceInfo::Detect() {
 
 const DeviceInfoValues& DeviceInfo::Current() {
   std::lock_guard lock(Mutex());
-  if (!Slot()) Slot() = Detect();
-  return *Slot();
+  if (!DeviceInfoSlot()) DeviceInfoSlot() = Detect();
+  return *DeviceInfoSlot();
 }
 
 void DeviceInfo::Set(DeviceInfoValues values) {
   std::lock_guard lock(Mutex());
-  Slot() = std::move(values);
+  DeviceInfoSlot() = std::move(values);
   SetByTest() = true;
 }
 
 void DeviceInfo::Reset() {
   std::lock_guard lock(Mutex());
-  Slot().reset();
+  DeviceInfoSlot().reset();
   SetByTest() = false;
 }
 
 std::int64_t DeviceInfo::BootTimeUnixMs() {
   std::lock_guard lock(Mutex());
-  if (SetByTest() && Slot()) return Slot()->bootTimeUnixMs;
+  if (SetByTest() && DeviceInfoSlot()) return DeviceInfoSlot()->bootTimeUnixMs;
   return BootTimeReader() ? BootTimeReader()() : BootTimeMs();
 }
 

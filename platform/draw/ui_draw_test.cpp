@@ -17,7 +17,7 @@
 namespace cv::draw {
 namespace {
 
-const Color32 kBlack{0, 0, 0, 255};
+const Color32 kUiBlack{0, 0, 0, 255};
 const Color32 kRed{255, 0, 0, 255};
 const Color32 kGreen{0, 255, 0, 255};
 const Color32 kBlue{0, 0, 255, 255};
@@ -39,7 +39,7 @@ TEST_F(UiDrawTest, ImagePaintsItsRectAndNothingOutside) {
   EXPECT_TRUE(Near(At(p, 160, 120), kRed));
   EXPECT_TRUE(Near(At(p, 111, 91), kRed));
   EXPECT_TRUE(Near(At(p, 209, 149), kRed));
-  EXPECT_EQ(CountDiffering(p, 110, 90, 210, 150, kBlack, false), 0);
+  EXPECT_EQ(CountDiffering(p, 110, 90, 210, 150, kUiBlack, false), 0);
   EXPECT_EQ(CountDiffering(p, 110, 90, 210, 150, kRed, true), 0);
 }
 
@@ -74,7 +74,7 @@ TEST_F(UiDrawTest, ScrollViewContentIsClippedByItsViewport) {
   Picture p = Frame();
   // The viewport spans x 100..220, y 80..160.
   EXPECT_TRUE(Near(At(p, 160, 120), kGreen));
-  EXPECT_EQ(CountDiffering(p, 100, 80, 220, 160, kBlack, false), 0);
+  EXPECT_EQ(CountDiffering(p, 100, 80, 220, 160, kUiBlack, false), 0);
   EXPECT_EQ(CountDiffering(p, 100, 80, 220, 160, kGreen, true), 0);
 }
 
@@ -111,7 +111,7 @@ TEST_F(UiDrawTest, CanvasScalerScalesTheWholeScreen) {
   Paint(Node("Red", canvas->transform(), {0, 0}, {100, 100}), Color::red());
   Picture p = Frame();
   EXPECT_TRUE(Near(At(p, 160, 120), kRed));
-  EXPECT_EQ(CountDiffering(p, 135, 95, 185, 145, kBlack, false), 0);
+  EXPECT_EQ(CountDiffering(p, 135, 95, 185, 145, kUiBlack, false), 0);
   EXPECT_TRUE(Near(At(p, 136, 96), kRed));
 }
 
@@ -148,10 +148,10 @@ TEST_F(UiDrawTest, FilledImageShowsItsAmount) {
   dial->SetFillAmount(0.25f);  // radial, from the top, clockwise: the upper right quarter
   Picture p = Frame();
   EXPECT_TRUE(Near(At(p, 120, 120), kGreen));
-  EXPECT_TRUE(Near(At(p, 140, 120), kBlack));
+  EXPECT_TRUE(Near(At(p, 140, 120), kUiBlack));
   EXPECT_TRUE(Near(At(p, 170, 190), kRed));
-  EXPECT_TRUE(Near(At(p, 150, 190), kBlack));
-  EXPECT_TRUE(Near(At(p, 170, 170), kBlack));
+  EXPECT_TRUE(Near(At(p, 150, 190), kUiBlack));
+  EXPECT_TRUE(Near(At(p, 170, 170), kUiBlack));
 }
 
 TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
@@ -168,7 +168,7 @@ TEST_F(UiDrawTest, MissingSpriteDrawsThePlaceholderAndLogsOnce) {
   Frame();
   Console::SetSink(previous);
   const Color32 c = At(p, 160, 120);
-  EXPECT_TRUE(Near(c, Color32{255, 0, 255, 255}) || Near(c, kBlack)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  EXPECT_TRUE(Near(c, Color32{255, 0, 255, 255}) || Near(c, kUiBlack)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
   int magenta = 0;
   for (int y = 88; y < 152; ++y)
     for (int x = 128; x < 192; ++x) magenta += Near(At(p, x, y), Color32{255, 0, 255, 255}) ? 1 : 0;
@@ -194,8 +194,8 @@ TEST_F(UiDrawTest, AScreenCaptureGetsTheNextFrameRightWayUp) {
   EXPECT_EQ(frame->height(), 240);
   // Texture rows count from the bottom, like the screen's.
   EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 200)), kRed));
-  EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 40)), kBlack));
-  EXPECT_TRUE(Near(Color32(frame->GetPixel(280, 200)), kBlack));
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(40, 40)), kUiBlack));
+  EXPECT_TRUE(Near(Color32(frame->GetPixel(280, 200)), kUiBlack));
   EXPECT_FALSE(EncodeJpeg(p, 80).empty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(UiDrawTest, DrawersComeAndGoBesideALiveOne) {
   // The test program's own drawer still draws.
   Picture p = Frame();
   EXPECT_TRUE(Near(At(p, 160, 120), kRed));
-  EXPECT_GT(CountDiffering(p, 60, 180, 260, 220, kBlack, true), 20);
+  EXPECT_GT(CountDiffering(p, 60, 180, 260, 220, kUiBlack, true), 20);
 }
 
 }  // namespace

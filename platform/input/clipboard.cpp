@@ -4,25 +4,25 @@ namespace cv {
 
 namespace {
 
-struct State {
+struct ClipboardState {
   Clipboard::Backend backend;
   std::string text;
 };
 
-State& S() {
-  static State state;
+ClipboardState& Clip() {
+  static ClipboardState state;
   return state;
 }
 
 }  // namespace
 
 void Clipboard::SetText(const std::string& text) {
-  if (S().backend.set) S().backend.set(text);
-  else S().text = text;
+  if (Clip().backend.set) Clip().backend.set(text);
+  else Clip().text = text;
 }
 
-std::string Clipboard::GetText() { return S().backend.get ? S().backend.get() : S().text; }
+std::string Clipboard::GetText() { return Clip().backend.get ? Clip().backend.get() : Clip().text; }
 
-void Clipboard::SetBackend(Backend backend) { S().backend = std::move(backend); }
+void Clipboard::SetBackend(Backend backend) { Clip().backend = std::move(backend); }
 
 }  // namespace cv

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Recorder : IReliableUdpListener {
+struct UdpRecorder : IReliableUdpListener {
   std::vector<UdpConnection> connected;
   std::vector<UdpConnection> disconnected;
   std::vector<std::int32_t> failed;
@@ -47,9 +47,9 @@ struct Recorder : IReliableUdpListener {
   }
 };
 
-struct Node {
+struct UdpNode {
   std::unique_ptr<ReliableUdpHost> host;
-  Recorder events;
+  UdpRecorder events;
 };
 
 ReliableUdpSettings Fast(ReliableUdpSettings s = {}) {
@@ -68,20 +68,20 @@ std::unique_ptr<ReliableUdpHost> MakeHost(const ReliableUdpSettings& s) {
   return host;
 }
 
-Node MakeServer(std::size_t limit = 10, ReliableUdpSettings s = Fast()) {
+UdpNode MakeServer(std::size_t limit = 10, ReliableUdpSettings s = Fast()) {
   s.acceptConnections = true;
   s.connectionLimit = limit;
-  return Node{MakeHost(s), {}};
+  return UdpNode{MakeHost(s), {}};
 }
 
-Node MakeClient(ReliableUdpSettings s = Fast()) { return Node{MakeHost(s), {}}; }
+UdpNode MakeClient(ReliableUdpSettings s = Fast()) { return UdpNode{MakeHost(s), {}}; }
 
 // Polls every node until the condition holds or the time is up.
-bool PumpUntil(std::initializer_list<Node*> nodes, const std::function<bool()>& done,
+bool PumpUntil(std::initializer_list<UdpNode*> nodes, const std::function<bool()>& done,
                std::chrono::milliseconds limit = 3000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    for (Node* n : nodes) {
+    for (UdpNode* n : nodes) {
       if (n->host) n->host->Poll(n->events);
     }
     if (done()) return true;
@@ -90,20 +90,20 @@ bool PumpUntil(std::initializer_list<Node*> nodes, const std::function<bool()>& 
   return done();
 }
 
-void PumpFor(std::initializer_list<Node*> nodes, std::chrono::milliseconds span) {
+void PumpFor(std::initializer_list<UdpNode*> nodes, std::chrono::milliseconds span) {
   PumpUntil(nodes, [] { return false; }, span);
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::int32_t ConnectTo(Node& client, const Node& server) {
+std::int32_t ConnectTo(UdpNode& client, const UdpNode& server) {
   std::string error;
   std::int32_t attempt = client.host->Connect("127.0.0.1", server.host->LocalPort(), &error);
   EXPECT_NE(attempt, 0) << error;
   return attempt;
 }
 
-void Connect(Node& client, Node& server) {
+void Connect(UdpNode& client, UdpNode& server) {
   const std::size_t before = server.events.connected.size();
   const std::int32_t attempt = ConnectTo(client, server);
   ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
@@ -113,8 +113,8 @@ void Connect(Node& client, Node& server) {
 }
 
 TEST(ReliableUdpTest, ConnectsAndCarriesEveryModeBothWays) {
-  Node server = MakeServer();
-  Node client = MakeClient();
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
   ASSERT_NE(server.host->LocalPort(), 0);
   Connect(client, server);
   EXPECT_EQ(server.host->ConnectionCount(), 1u);
@@ -149,8 +149,8 @@ TEST(ReliableUdpTest, ReliableModesSurviveASimulatedBadNetwork) {
   bad.packetLossChance = 20;
   ReliableUdpSettings s = Fast();
   s.simulationSeed = 7;
-  Node server = MakeServer(10, s);
-  Node client = MakeClient(s);
+  UdpNode server = MakeServer(10, s);
+  UdpNode client = MakeClient(s);
   Connect(client, server);
   server.host->SetSimulation(bad);
   client.host->SetSimulation(bad);
@@ -175,8 +175,8 @@ TEST(ReliableUdpTest, ReliableModesSurviveASimulatedBadNetwork) {
 }
 
 TEST(ReliableUdpTest, SimulatedLatencyHoldsSendsBack) {
-  Node server = MakeServer();
-  Node client = MakeClient();
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
   Connect(client, server);
   UdpSimulation slow;
   slow.simulateLatency = true;
@@ -190,8 +190,8 @@ TEST(ReliableUdpTest, SimulatedLatencyHoldsSendsBack) {
 }
 
 TEST(ReliableUdpTest, AFullHostLeavesRequestsUnansweredUntilASlotFrees) {
-  Node server = MakeServer(2);
-  Node a = MakeClient(), b = MakeClient(), c = MakeClient(), d = MakeClient();
+  UdpNode server = MakeServer(2);
+  UdpNode a = MakeClient(), b = MakeClient(), c = MakeClient(), d = MakeClient();
   Connect(a, server);
   Connect(b, server);
 
@@ -213,10 +213,10 @@ TEST(ReliableUdpTest, AFullHostLeavesRequestsUnansweredUntilASlotFrees) {
 TEST(ReliableUdpTest, ConnectToADeadPortFailsWithoutADisconnection) {
   std::uint16_t deadPort;
   {
-    Node gone = MakeServer();
+    UdpNode gone = MakeServer();
     deadPort = gone.host->LocalPort();
   }
-  Node client = MakeClient();
+  UdpNode client = MakeClient();
   std::string error;
   const std::int32_t attempt = client.host->Connect("127.0.0.1", deadPort, &error);
   ASSERT_NE(attempt, 0) << error;
@@ -230,7 +230,7 @@ TEST(ReliableUdpTest, ConnectToADeadPortFailsWithoutADisconnection) {
 }
 
 TEST(ReliableUdpTest, ConnectErrorsAreImmediate) {
-  Node client = MakeClient();
+  UdpNode client = MakeClient();
   std::string error;
   EXPECT_EQ(client.host->Connect("no-such-host.invalid", 9, &error), 0);
   EXPECT_FALSE(error.empty());
@@ -246,7 +246,7 @@ TEST(ReliableUdpTest, ConnectErrorsAreImmediate) {
 }
 
 TEST(ReliableUdpTest, DisconnectAllAbandonsAPendingConnectAsFailed) {
-  Node client = MakeClient();
+  UdpNode client = MakeClient();
   std::string error;
   const std::int32_t attempt = client.host->Connect("127.0.0.1", 9, &error);
   client.host->DisconnectAll();
@@ -258,8 +258,8 @@ TEST(ReliableUdpTest, DisconnectAllAbandonsAPendingConnectAsFailed) {
 }
 
 TEST(ReliableUdpTest, AReusedSlotIsANewConnection) {
-  Node server = MakeServer(1);
-  Node a = MakeClient(), b = MakeClient();
+  UdpNode server = MakeServer(1);
+  UdpNode a = MakeClient(), b = MakeClient();
   Connect(a, server);
   const UdpConnection old = server.events.connected[0];
   a.events.connected[0].Disconnect();
@@ -281,8 +281,8 @@ TEST(ReliableUdpTest, AReusedSlotIsANewConnection) {
 TEST(ReliableUdpTest, ALostConnectionIsReportedOnce) {
   ReliableUdpSettings s = Fast();
   s.disconnectTimeoutMs = 300;
-  Node server = MakeServer(10, s);
-  Node client = MakeClient(s);
+  UdpNode server = MakeServer(10, s);
+  UdpNode client = MakeClient(s);
   Connect(client, server);
   // Every datagram the client receives is dropped: the server goes silent.
   UdpSimulation deaf;
@@ -300,8 +300,8 @@ TEST(ReliableUdpTest, ALostConnectionIsReportedOnce) {
 TEST(ReliableUdpTest, AStoppedHostTellsTheOtherEnd) {
   ReliableUdpSettings s = Fast();
   s.disconnectTimeoutMs = 60000;  // so only the notice can explain a quick report
-  Node server = MakeServer(10, s);
-  Node client = MakeClient(s);
+  UdpNode server = MakeServer(10, s);
+  UdpNode client = MakeClient(s);
   Connect(client, server);
   server.host.reset();
   ASSERT_TRUE(PumpUntil({&client}, [&] { return !client.events.disconnected.empty(); }, 1000ms));
@@ -309,8 +309,8 @@ TEST(ReliableUdpTest, AStoppedHostTellsTheOtherEnd) {
 }
 
 TEST(ReliableUdpTest, EventsWaitForThePoll) {
-  Node server = MakeServer();
-  Node client = MakeClient();
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
   Connect(client, server);
   server.host->Broadcast(Bytes("held"), DeliveryMode::ReliableUnordered);
   PumpFor({&server}, 50ms);  // the client does not poll meanwhile
@@ -320,8 +320,8 @@ TEST(ReliableUdpTest, EventsWaitForThePoll) {
 }
 
 TEST(ReliableUdpTest, AHandlerMayDestroyItsHost) {
-  Node server = MakeServer();
-  Node client = MakeClient();
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
   Connect(client, server);
   server.host->Broadcast(Bytes("one"), DeliveryMode::ReliableOrdered);
   server.host->Broadcast(Bytes("two"), DeliveryMode::ReliableOrdered);
@@ -335,8 +335,8 @@ TEST(ReliableUdpTest, AHandlerMayDestroyItsHost) {
 
 // Raw UDP at the listening port, from a socket that is no ENet peer.
 TEST(ReliableUdpTest, GarbageAtThePortDoesNotDisturbAConnection) {
-  Node server = MakeServer();
-  Node client = MakeClient();
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
   Connect(client, server);
   int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(sock, 0);
@@ -369,8 +369,8 @@ TEST(ReliableUdpTest, GarbageAtThePortDoesNotDisturbAConnection) {
 TEST(ReliableUdpTest, DatagramsOverTheLimitAreNeitherSentNorTaken) {
   ReliableUdpSettings big = Fast();
   big.maxDatagramBytes = 1 << 20;
-  Node server = MakeServer();
-  Node client = MakeClient(big);
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient(big);
   Connect(client, server);
   const UdpConnection& toServer = client.events.connected[0];
   const UdpConnection& toClient = server.events.connected[0];
@@ -398,8 +398,8 @@ TEST(ReliableUdpTest, DatagramsOverTheLimitAreNeitherSentNorTaken) {
 // Empty datagrams used to end ENet's read for the frame: a few of them a
 // frame held every real datagram back, so connections starved and dropped.
 TEST(ReliableUdpTest, EmptyDatagramsDoNotHoldBackTheRealOnes) {
-  Node server = MakeServer();
-  Node client = MakeClient();
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
   Connect(client, server);
   int junk = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(junk, 0);
@@ -458,7 +458,7 @@ struct RawSocket {
 // reaches anyone, to be replayed from sockets that never answer.
 std::vector<std::uint8_t> CaptureConnectRequest() {
   RawSocket sink;
-  Node client = MakeClient();
+  UdpNode client = MakeClient();
   std::string error;
   EXPECT_NE(client.host->Connect("127.0.0.1", sink.port, &error), 0) << error;
   std::optional<std::vector<std::uint8_t>> request;
@@ -474,7 +474,7 @@ TEST(ReliableUdpTest, UnfinishedHandshakesGiveUpTheirSlots) {
   ASSERT_FALSE(request.empty());
   ReliableUdpSettings s = Fast();
   s.handshakeTimeoutMs = 500;
-  Node server = MakeServer(3, s);
+  UdpNode server = MakeServer(3, s);
   ScopedConsoleCapture console;
 
   std::vector<std::unique_ptr<RawSocket>> forgers;
@@ -491,13 +491,13 @@ TEST(ReliableUdpTest, UnfinishedHandshakesGiveUpTheirSlots) {
     return answered.size() == forgers.size();
   }));
 
-  Node early = MakeClient();
+  UdpNode early = MakeClient();
   const std::int32_t refused = ConnectTo(early, server);
   ASSERT_TRUE(PumpUntil({&early, &server}, [&] { return !early.events.failed.empty(); }));
   EXPECT_EQ(early.events.failed, std::vector<std::int32_t>{refused});
 
   // Past the deadline the slots are free again: every real device gets in.
-  Node a = MakeClient(), b = MakeClient(), c = MakeClient();
+  UdpNode a = MakeClient(), b = MakeClient(), c = MakeClient();
   PumpFor({&server}, 500ms);
   Connect(a, server);
   Connect(b, server);
@@ -518,7 +518,7 @@ TEST(ReliableUdpTest, UnfinishedHandshakesGiveUpTheirSlots) {
   PumpUntil({&a, &server}, [&] { return server.events.disconnected.size() == 1; });
   forgers[0]->SendTo(server.host->LocalPort(), request);
   PumpFor({&server}, 800ms);
-  Node d = MakeClient();
+  UdpNode d = MakeClient();
   Connect(d, server);
   int moreWarnings = 0;
   for (const auto& line : console.Lines()) moreWarnings += line.text.find("handshake") != std::string::npos ? 1 : 0;
@@ -531,12 +531,12 @@ TEST(ReliableUdpTest, ASlowHandshakeWithinTheDeadlineCompletes) {
   ReliableUdpSettings s = Fast();
   s.handshakeTimeoutMs = 1000;
   s.disconnectTimeoutMs = 5000;
-  Node server = MakeServer(2, s);
+  UdpNode server = MakeServer(2, s);
   ReliableUdpSettings slow = Fast();
   slow.disconnectTimeoutMs = 5000;
   slow.maxConnectAttempts = 10;
   slow.reconnectDelayMs = 500;
-  Node client = MakeClient(slow);
+  UdpNode client = MakeClient(slow);
 
   RawSocket toClient, toServer;
   struct Held {

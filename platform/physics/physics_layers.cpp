@@ -17,21 +17,21 @@ constexpr std::array<std::string_view, PhysicsLayer::Count> MakeNames() {
   return names;
 }
 
-constexpr auto kNames = MakeNames();
+constexpr auto kLayerNames = MakeNames();
 
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {
   if (name.empty()) return -1;
   for (int i = 0; i < PhysicsLayer::Count; ++i) {
-    if (kNames[i] == name) return i;
+    if (kLayerNames[i] == name) return i;
   }
   return -1;
 }
 
 std::string_view LayerMask::LayerToName(int layer) {
   if (layer < 0 || layer >= PhysicsLayer::Count) return {};
-  return kNames[layer];
+  return kLayerNames[layer];
 }
 
 std::int32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {

@@ -24,8 +24,8 @@ constexpr float kTol = 1e-3f;
   } while (0)
 
 // Writes "enter a b" etc. with collider ids, in call order.
-struct Recorder : ITriggerListener {
-  explicit Recorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+struct TriggerRecorder : ITriggerListener {
+  explicit TriggerRecorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
   void OnTriggerEnter(Collider& other) override { Add("enter", other); }
   void OnTriggerStay(Collider& other) override { Add("stay", other); }
   void OnTriggerExit(Collider& other) override { Add("exit", other); }
@@ -235,7 +235,7 @@ TEST_F(PhysicsWorldTest, BadMeshesAreRefused) {
 }
 
 TEST_F(PhysicsWorldTest, SphereThroughBoxEntersAndExitsOnce) {
-  Recorder boxEvents(log, "box"), ballEvents(log, "ball");
+  TriggerRecorder boxEvents(log, "box"), ballEvents(log, "ball");
   ColliderSettings boxSettings = At(0, 0, 0, PhysicsLayer::Plane, true);
   boxSettings.listener = &boxEvents;
   Named(world.CreateCollider(BoxShape{{}, {2, 2, 2}}, boxSettings), "box");
@@ -267,7 +267,7 @@ TEST_F(PhysicsWorldTest, SphereThroughBoxEntersAndExitsOnce) {
 }
 
 TEST_F(PhysicsWorldTest, TriggersFollowTheLayerMatrix) {
-  Recorder events(log, "jet");
+  TriggerRecorder events(log, "jet");
   ColliderSettings jet = At(0, 0, 0, PhysicsLayer::Plane, true);
   jet.listener = &events;
   Named(world.CreateCollider(BoxShape{{}, {2, 2, 2}}, jet), "jet");
@@ -291,7 +291,7 @@ TEST_F(PhysicsWorldTest, TriggersFollowTheLayerMatrix) {
 }
 
 TEST_F(PhysicsWorldTest, PartsOfOneBodyDoNotTouch) {
-  Recorder events(log, "wing");
+  TriggerRecorder events(log, "wing");
   ColliderSettings wing = At(0, 0, 0, PhysicsLayer::Plane, true);
   wing.listener = &events;
   wing.body = 7;
@@ -307,7 +307,7 @@ TEST_F(PhysicsWorldTest, PartsOfOneBodyDoNotTouch) {
 }
 
 TEST_F(PhysicsWorldTest, TwoSolidCollidersRaiseNothing) {
-  Recorder events(log, "a");
+  TriggerRecorder events(log, "a");
   ColliderSettings a = At(0, 0, 0);
   a.listener = &events;
   Named(world.CreateCollider(SphereShape{}, a), "a");
@@ -320,7 +320,7 @@ TEST_F(PhysicsWorldTest, TwoSolidCollidersRaiseNothing) {
 }
 
 TEST_F(PhysicsWorldTest, DisabledCollidersAreIgnored) {
-  Recorder events(log, "zone");
+  TriggerRecorder events(log, "zone");
   ColliderSettings zone = At(0, 0, 0, PhysicsLayer::Default, true);
   zone.listener = &events;
   Collider* z = Named(world.CreateCollider(BoxShape{{}, {4, 4, 4}}, zone), "zone");
@@ -382,7 +382,7 @@ TEST_F(PhysicsWorldTest, KinematicBodyMovesByItsPose) {
   EXPECT_TRUE(world.OverlapSphere({47.5f, 0, 0}, 0.1f) == std::vector<Collider*>{box});
 
   // Moving a trigger through a resting collider raises its events too.
-  Recorder events(log, "gate");
+  TriggerRecorder events(log, "gate");
   ColliderSettings gate = At(100, 0, 0, PhysicsLayer::Default, true);
   gate.listener = &events;
   Collider* g = Named(world.CreateCollider(SphereShape{{}, 1}, gate), "gate");
@@ -395,7 +395,7 @@ TEST_F(PhysicsWorldTest, KinematicBodyMovesByItsPose) {
 }
 
 TEST_F(PhysicsWorldTest, FastSphereJumpsAThinWallButTheSweepCatchesIt) {
-  Recorder events(log, "bullet");
+  TriggerRecorder events(log, "bullet");
   Collider* wall = Named(world.CreateCollider(BoxShape{{}, {10, 10, 0.05f}}, At(0, 0, 0, PhysicsLayer::Plane)), "wall");
   ColliderSettings s = At(0, 0, -5, PhysicsLayer::Bullet, true);
   s.listener = &events;
@@ -431,7 +431,7 @@ TEST_F(PhysicsWorldTest, CallbacksMayDestroyAndDisableColliders) {
   } destroyer;
   destroyer.world = &world;
   destroyer.log = &log;
-  Recorder bulletEvents(log, "b");
+  TriggerRecorder bulletEvents(log, "b");
   ColliderSettings jet = At(0, 0, 0, PhysicsLayer::Plane, true);
   jet.listener = &destroyer;
   Named(world.CreateCollider(BoxShape{{}, {4, 4, 4}}, jet), "jet");
@@ -466,7 +466,7 @@ TEST_F(PhysicsWorldTest, ConvexMeshCanBeATrigger) {
   auto tetra = std::make_shared<MeshData>();
   tetra->vertices = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
   tetra->triangles = {0, 1, 2, 0, 1, 3, 0, 2, 3, 1, 2, 3};
-  Recorder events(log, "hull");
+  TriggerRecorder events(log, "hull");
   ColliderSettings s = At(0, 0, 0, PhysicsLayer::Plane, true);
   s.listener = &events;
   Named(world.CreateCollider(MeshShape{tetra, true}, s), "hull");

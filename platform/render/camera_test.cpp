@@ -10,7 +10,7 @@
 namespace cv {
 namespace {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
+void ExpectNearCamera(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
   EXPECT_NEAR(a.x, b.x, eps);
   EXPECT_NEAR(a.y, b.y, eps);
   EXPECT_NEAR(a.z, b.z, eps);
@@ -33,18 +33,18 @@ TEST_F(CameraTest, PerspectiveWorldToScreenToWorldRoundTrip) {
   const Vector3 points[] = {{0, 0, 0}, {3, -1, 5}, {-4, 6, 20}};
   for (const Vector3& p : points) {
     Vector3 s = camera->WorldToScreenPoint(p);
-    ExpectNear(camera->ScreenToWorldPoint(s), p);
-    ExpectNear(camera->ViewportToScreenPoint(camera->WorldToViewportPoint(p)), s);
+    ExpectNearCamera(camera->ScreenToWorldPoint(s), p);
+    ExpectNearCamera(camera->ViewportToScreenPoint(camera->WorldToViewportPoint(p)), s);
   }
   // A point straight ahead is at the screen centre, its depth the distance.
   Vector3 ahead = camera->transform()->position() + camera->transform()->forward() * 7.0f;
-  ExpectNear(camera->WorldToScreenPoint(ahead), {640, 360, 7});
+  ExpectNearCamera(camera->WorldToScreenPoint(ahead), {640, 360, 7});
   // The top edge of the view lies half the field of view above the axis.
   Vector3 top = camera->ViewportToWorldPoint({0.5f, 1.0f, 1.0f});
   Vector3 local = camera->transform()->InverseTransformPoint(top);
   EXPECT_NEAR(local.y, std::tan(30.0f * Mathf::Deg2Rad), 1e-4f);
   Ray ray = camera->ScreenPointToRay({640, 360, 0});
-  ExpectNear(ray.direction, camera->transform()->forward());
+  ExpectNearCamera(ray.direction, camera->transform()->forward());
   EXPECT_NEAR(Vector3::Distance(ray.origin, camera->transform()->position()), camera->nearClipPlane, 1e-4f);
 }
 
@@ -53,12 +53,12 @@ TEST_F(CameraTest, OrthographicAndViewportRect) {
   camera->orthographicSize = 5;
   camera->transform()->SetRotation(Quaternion::identity());
   camera->transform()->SetPosition({0, 0, -10});
-  ExpectNear(camera->WorldToViewportPoint({5 * 1280.0f / 720.0f, 5, 0}), {1, 1, 10});
+  ExpectNearCamera(camera->WorldToViewportPoint({5 * 1280.0f / 720.0f, 5, 0}), {1, 1, 10});
   camera->rect = Rect(0.5f, 0.0f, 0.5f, 1.0f);
   EXPECT_EQ(camera->pixelWidth(), 640);
   Vector3 s = camera->WorldToScreenPoint({1, 1, 3});
   EXPECT_GE(s.x, 640.0f);
-  ExpectNear(camera->ScreenToWorldPoint(s), {1, 1, 3});
+  ExpectNearCamera(camera->ScreenToWorldPoint(s), {1, 1, 3});
 }
 
 TEST_F(CameraTest, MainCameraAndOverlayStack) {
@@ -133,8 +133,8 @@ TEST(Matrix4x4Test, TrsComposesAndInvertsLikeTheTransform) {
   child->transform()->SetLocalPosition({0, 1, 1});
   child->transform()->SetLocalRotation(Quaternion::Euler(30, 0, 0));
   const Vector3 p{0.5f, -2, 4};
-  ExpectNear(child->transform()->localToWorldMatrix().MultiplyPoint(p), child->transform()->TransformPoint(p));
-  ExpectNear(child->transform()->worldToLocalMatrix().MultiplyPoint(child->transform()->TransformPoint(p)), p);
+  ExpectNearCamera(child->transform()->localToWorldMatrix().MultiplyPoint(p), child->transform()->TransformPoint(p));
+  ExpectNearCamera(child->transform()->worldToLocalMatrix().MultiplyPoint(child->transform()->TransformPoint(p)), p);
   // Singular matrices have no inverse.
   EXPECT_EQ(Matrix4x4::Scale({0, 1, 1}).inverse().m[0], 0.0f);
 }
@@ -143,23 +143,23 @@ TEST_F(CameraTest, AWholeViewMatrixShiftsThePictureWithoutMovingTheCamera) {
   const Vector3 pos = camera->transform()->position();
   const Vector3 ahead = pos + camera->transform()->forward() * 10.0f;
   // The default matrix flips z: a point ahead lies at negative camera z.
-  ExpectNear(camera->worldToCameraMatrix().MultiplyPoint(ahead), {0, 0, -10});
+  ExpectNearCamera(camera->worldToCameraMatrix().MultiplyPoint(ahead), {0, 0, -10});
 
   const Vector3 offset{2, 0, 0};
   camera->SetWorldToCameraMatrix(Matrix4x4::Translate(offset) * Matrix4x4::Scale({1, 1, -1}) *
                                  camera->transform()->worldToLocalMatrix());
-  ExpectNear(camera->worldToCameraMatrix().MultiplyPoint(ahead), {2, 0, -10});
+  ExpectNearCamera(camera->worldToCameraMatrix().MultiplyPoint(ahead), {2, 0, -10});
   // The picture moves right: the point once at the centre is now right of it,
   // while the Transform has not moved.
   const float halfWidth = 10.0f * std::tan(30.0f * Mathf::Deg2Rad) * camera->aspect();
   EXPECT_NEAR(camera->WorldToViewportPoint(ahead).x, 0.5f + 0.5f * 2.0f / halfWidth, 1e-4f);
-  ExpectNear(camera->transform()->position(), pos);
+  ExpectNearCamera(camera->transform()->position(), pos);
   // The eye that draws it sits to the left, looking the same way.
-  ExpectNear(camera->EyePosition(), pos - camera->transform()->right() * 2.0f);
+  ExpectNearCamera(camera->EyePosition(), pos - camera->transform()->right() * 2.0f);
   EXPECT_TRUE(camera->EyeRotation() == camera->transform()->rotation());
 
   camera->ResetWorldToCameraMatrix();
-  ExpectNear(camera->WorldToViewportPoint(ahead), {0.5f, 0.5f, 10});
+  ExpectNearCamera(camera->WorldToViewportPoint(ahead), {0.5f, 0.5f, 10});
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 namespace cv {
 
 namespace {
-struct State {
+struct QualityState {
   int index = 0;
   bool expensive = false;
 };
-State& Current() {
-  static State state;
+QualityState& Current() {
+  static QualityState state;
   return state;
 }
 }  // namespace
@@ -30,6 +30,6 @@ void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
 
 bool QualitySettings::expensiveChangesApplied() { return Current().expensive; }
 
-void QualitySettings::Reset() { Current() = State{}; }
+void QualitySettings::Reset() { Current() = QualityState{}; }
 
 }  // namespace cv

@@ -12,28 +12,28 @@ struct ScreenState {
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
   int sleepTimeout = SleepTimeout::SystemSetting;
 };
-ScreenState& S() {
+ScreenState& CurrentScreen() {
   static ScreenState s;
   return s;
 }
 }  // namespace
 
-int Screen::width() { return S().width; }
-int Screen::height() { return S().height; }
-float Screen::dpi() { return S().dpi; }
+int Screen::width() { return CurrentScreen().width; }
+int Screen::height() { return CurrentScreen().height; }
+float Screen::dpi() { return CurrentScreen().dpi; }
 Rect Screen::safeArea() {
-  return S().safeArea ? *S().safeArea : Rect(0.0f, 0.0f, static_cast<float>(S().width), static_cast<float>(S().height));
+  return CurrentScreen().safeArea ? *CurrentScreen().safeArea : Rect(0.0f, 0.0f, static_cast<float>(CurrentScreen().width), static_cast<float>(CurrentScreen().height));
 }
-ScreenOrientation Screen::orientation() { return S().orientation; }
-int Screen::sleepTimeout() { return S().sleepTimeout; }
+ScreenOrientation Screen::orientation() { return CurrentScreen().orientation; }
+int Screen::sleepTimeout() { return CurrentScreen().sleepTimeout; }
 void Screen::SetResolution(int width, int height) {
-  S().width = width > 0 ? width : 1;
-  S().height = height > 0 ? height : 1;
+  CurrentScreen().width = width > 0 ? width : 1;
+  CurrentScreen().height = height > 0 ? height : 1;
 }
-void Screen::SetDpi(float dpi) { S().dpi = dpi; }
-void Screen::SetSafeArea(const Rect& area) { S().safeArea = area; }
-void Screen::ResetSafeArea() { S().safeArea.reset(); }
-void Screen::SetOrientation(ScreenOrientation orientation) { S().orientation = orientation; }
-void Screen::SetSleepTimeout(int timeout) { S().sleepTimeout = timeout; }
+void Screen::SetDpi(float dpi) { CurrentScreen().dpi = dpi; }
+void Screen::SetSafeArea(const Rect& area) { CurrentScreen().safeArea = area; }
+void Screen::ResetSafeArea() { CurrentScreen().safeArea.reset(); }
+void Screen::SetOrientation(ScreenOrientation orientation) { CurrentScreen().orientation = orientation; }
+void Screen::SetSleepTimeout(int timeout) { CurrentScreen().sleepTimeout = timeout; }
 
 }  // namespace cv

@@ -14,9 +14,9 @@ using ::testing::ElementsAre;
 
 std::vector<std::string> gLog;
 
-class Recorder : public Component {
+class LifecycleRecorder : public Component {
  public:
-  explicit Recorder(std::string tag = "R") : tag_(std::move(tag)) {}
+  explicit LifecycleRecorder(std::string tag = "R") : tag_(std::move(tag)) {}
   std::function<void()> onUpdate;
   int updates = 0;
 
@@ -53,7 +53,7 @@ class LifecycleTest : public ::testing::Test {
 
 TEST_F(LifecycleTest, CallbacksComeInOrderWithStartBeforeFirstUpdate) {
   auto* go = GameObject::Create("A");
-  go->AddComponent<Recorder>("A");
+  go->AddComponent<LifecycleRecorder>("A");
   EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable"));
   gLog.clear();
 
@@ -76,7 +76,7 @@ TEST_F(LifecycleTest, CallbacksComeInOrderWithStartBeforeFirstUpdate) {
 }
 
 TEST_F(LifecycleTest, FixedStepsFollowAccumulatedTime) {
-  auto* r = GameObject::Create("A")->AddComponent<Recorder>("A");
+  auto* r = GameObject::Create("A")->AddComponent<LifecycleRecorder>("A");
   (void)r;
   runtime.Step(0.05);  // 2 steps, 0.01 left
   runtime.Step(0.01);  // 0.02 accumulated: 1 step
@@ -89,10 +89,10 @@ TEST_F(LifecycleTest, FixedStepsFollowAccumulatedTime) {
 
 TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsAndUpdatesNextFrame) {
   auto* host = GameObject::Create("Host");
-  auto* a = host->AddComponent<Recorder>("A");
+  auto* a = host->AddComponent<LifecycleRecorder>("A");
   a->onUpdate = [&] {
     a->onUpdate = nullptr;
-    GameObject::Create("B")->AddComponent<Recorder>("B");
+    GameObject::Create("B")->AddComponent<LifecycleRecorder>("B");
   };
   runtime.Step(0.001);
   EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable", "A:Start", "A:Update", "B:Awake", "B:OnEnable",
@@ -106,7 +106,7 @@ TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
   auto* parent = GameObject::Create("P");
   parent->SetActive(false);
   auto* child = GameObject::Create("C", parent->transform());
-  child->AddComponent<Recorder>("C");
+  child->AddComponent<LifecycleRecorder>("C");
   EXPECT_TRUE(gLog.empty());
   EXPECT_FALSE(child->activeInHierarchy());
   runtime.Step(0.001);
@@ -117,7 +117,7 @@ TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
 
 TEST_F(LifecycleTest, DisabledComponentAwakensButIsNotUpdated) {
   auto* go = GameObject::Create("A");
-  auto* r = go->AddComponent<Recorder>("A");
+  auto* r = go->AddComponent<LifecycleRecorder>("A");
   r->SetEnabled(false);
   runtime.Step(0.001);
   EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable", "A:OnDisable"));
@@ -129,16 +129,16 @@ TEST_F(LifecycleTest, DisabledComponentAwakensButIsNotUpdated) {
 
 TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
   ScopedConsoleCapture capture;
-  auto* a = GameObject::Create("Thrower")->AddComponent<Recorder>("A");
+  auto* a = GameObject::Create("Thrower")->AddComponent<LifecycleRecorder>("A");
   a->onUpdate = [] { throw std::runtime_error("boom"); };
-  GameObject::Create("Next")->AddComponent<Recorder>("B");
+  GameObject::Create("Next")->AddComponent<LifecycleRecorder>("B");
   runtime.Step(0.001);
   EXPECT_TRUE(capture.Contains("Exception in Update of 'Thrower': boom"));
   EXPECT_NE(std::find(gLog.begin(), gLog.end(), "B:Update"), gLog.end());
 }
 
 TEST_F(LifecycleTest, QuitReachesEnabledComponentsAtEndOfFrame) {
-  auto* a = GameObject::Create("A")->AddComponent<Recorder>("A");
+  auto* a = GameObject::Create("A")->AddComponent<LifecycleRecorder>("A");
   a->onUpdate = [] { Application::Quit(3); };
   runtime.Step(0.001);
   EXPECT_TRUE(runtime.quitRequested());
@@ -151,9 +151,9 @@ TEST_F(LifecycleTest, QuitReachesEnabledComponentsAtEndOfFrame) {
 TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrame) {
   auto* go = GameObject::Create("A");
   auto* child = GameObject::Create("Child", go->transform());
-  auto* r = go->AddComponent<Recorder>("A");
+  auto* r = go->AddComponent<LifecycleRecorder>("A");
   Ref<GameObject> handle = go;
-  Ref<Recorder> compHandle = r;
+  Ref<LifecycleRecorder> compHandle = r;
   Ref<GameObject> childHandle = child;
   r->onUpdate = [&] {
     Destroy(go);
@@ -167,7 +167,7 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrame) {
   EXPECT_TRUE(handle == nullptr);
   EXPECT_THAT(gLog, ElementsAre("A:Awake", "A:OnEnable", "A:Start", "A:Update", "A:LateUpdate", "A:OnDisable",
                                 "A:OnDestroy"));
-  EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
+  EXPECT_EQ(FindObjectOfType<LifecycleRecorder>(), nullptr);
   // Later frames don't touch the freed object.
   runtime.Step(0.001);
 }
@@ -184,13 +184,13 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
 
 TEST_F(LifecycleTest, DestroyComponentKeepsObject) {
   auto* go = GameObject::Create("A");
-  auto* r = go->AddComponent<Recorder>("A");
-  Ref<Recorder> h = r;
+  auto* r = go->AddComponent<LifecycleRecorder>("A");
+  Ref<LifecycleRecorder> h = r;
   Destroy(r);
   runtime.Step(0.001);
   EXPECT_FALSE(h);
   EXPECT_TRUE(go->IsAlive());
-  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(go->GetComponent<LifecycleRecorder>(), nullptr);
 }
 
 TEST_F(LifecycleTest, DestroyImmediateKillsHandlesAtOnce) {
@@ -258,7 +258,7 @@ TEST_F(LifecycleTest, SetParentKeepsWorldPoseOrLocalValues) {
 TEST_F(LifecycleTest, DeactivatingParentDisablesChildComponents) {
   auto* parent = GameObject::Create("P");
   auto* child = GameObject::Create("C", parent->transform());
-  child->AddComponent<Recorder>("C");
+  child->AddComponent<LifecycleRecorder>("C");
   gLog.clear();
   parent->SetActive(false);
   EXPECT_THAT(gLog, ElementsAre("C:OnDisable"));
@@ -286,7 +286,7 @@ TEST_F(LifecycleTest, InstantiateDeepClonesAndRemapsReferences) {
   linked->target = marker;
   linked->outside = outside;
   linked->number = 42;
-  original->AddComponent<Recorder>("Clone");
+  original->AddComponent<LifecycleRecorder>("Clone");
   gLog.clear();
 
   auto* parent = GameObject::Create("Parent");
@@ -312,7 +312,7 @@ TEST_F(LifecycleTest, TemplatesBuildWithoutCallbacksAndInstantiateTyped) {
     auto* label = GameObject::Create("Label", root.transform());
     auto* l = root.AddComponent<Linked>();
     l->target = label->AddComponent<Marker>();
-    root.AddComponent<Recorder>("Row");
+    root.AddComponent<LifecycleRecorder>("Row");
   });
   Linked* row = Templates::Instantiate<Linked>("Row");
   ASSERT_NE(row, nullptr);

@@ -8,24 +8,24 @@
 
 namespace cv {
 namespace {
-std::map<std::string, Templates::Builder, std::less<>>& Builders() {
+std::map<std::string, Templates::Builder, std::less<>>& TemplateBuilders() {
   static std::map<std::string, Templates::Builder, std::less<>> builders;
   return builders;
 }
 }  // namespace
 
-void Templates::Register(std::string name, Builder builder) { Builders()[std::move(name)] = std::move(builder); }
+void Templates::Register(std::string name, Builder builder) { TemplateBuilders()[std::move(name)] = std::move(builder); }
 
-bool Templates::IsRegistered(std::string_view name) { return Builders().find(name) != Builders().end(); }
+bool Templates::IsRegistered(std::string_view name) { return TemplateBuilders().find(name) != TemplateBuilders().end(); }
 
-void Templates::UnregisterAll() { Builders().clear(); }
+void Templates::UnregisterAll() { TemplateBuilders().clear(); }
 
 GameObject* Templates::Get(std::string_view name) {
   auto& s = SceneInternals::State();
   if (auto it = s.builtTemplates.find(name); it != s.builtTemplates.end() && it->second->IsAlive())
     return it->second;
-  auto b = Builders().find(name);
-  if (b == Builders().end()) {
+  auto b = TemplateBuilders().find(name);
+  if (b == TemplateBuilders().end()) {
     Console::LogError("[Templates] No template named '" + std::string(name) + "'");
     return nullptr;
   }

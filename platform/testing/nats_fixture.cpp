@@ -14,8 +14,8 @@
 namespace cv::cluster_testing {
 namespace {
 
-constexpr auto kReadyTimeout = std::chrono::seconds(10);
-constexpr int kAttempts = 3;
+constexpr auto kNatsReadyTimeout = std::chrono::seconds(10);
+constexpr int kNatsAttempts = 3;
 
 // True when a server on the port sends its "INFO" greeting.
 bool Greets(int port) {
@@ -49,7 +49,7 @@ bool NatsFixture::Launch(std::string* error) {
 }
 
 bool NatsFixture::WaitReady(std::string* error) {
-  auto deadline = std::chrono::steady_clock::now() + kReadyTimeout;
+  auto deadline = std::chrono::steady_clock::now() + kNatsReadyTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (!process_.Running()) {
       *error = "nats-server exited: " + process_.Log();
@@ -64,7 +64,7 @@ bool NatsFixture::WaitReady(std::string* error) {
 }
 
 bool NatsFixture::Start(std::string* error) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kNatsAttempts; ++attempt) {
     if (Launch(error) && WaitReady(error)) return true;
   }
   return false;

@@ -45,17 +45,17 @@ HumanizerLanguage English() {
   return en;
 }
 
-struct Registry {
+struct HumanizerRegistry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const HumanizerLanguage>, std::less<>> languages;
-  Registry() {
+  HumanizerRegistry() {
     auto en = std::make_shared<HumanizerLanguage>(English());
     languages.emplace(en->code, en);
   }
 };
 
-Registry& GetRegistry() {
-  static Registry r;
+HumanizerRegistry& GetRegistry() {
+  static HumanizerRegistry r;
   return r;
 }
 

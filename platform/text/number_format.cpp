@@ -21,7 +21,7 @@ namespace {
 
 namespace nf = icu::number;
 
-std::string Utf8(const icu::UnicodeString& s) {
+std::string NumberUtf8(const icu::UnicodeString& s) {
   std::string out;
   s.toUTF8String(out);
   return out;
@@ -47,11 +47,11 @@ std::unique_ptr<CultureNumbers> Build(std::string_view culture) {
 
   icu::DecimalFormatSymbols dfs(locale, status);
   if (U_SUCCESS(status)) {
-    c->symbols.decimalSeparator = Utf8(dfs.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
-    c->symbols.groupSeparator = Utf8(dfs.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
-    c->symbols.negativeSign = Utf8(dfs.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
-    c->symbols.percentSymbol = Utf8(dfs.getSymbol(icu::DecimalFormatSymbols::kPercentSymbol));
-    c->symbols.perMilleSymbol = Utf8(dfs.getSymbol(icu::DecimalFormatSymbols::kPerMillSymbol));
+    c->symbols.decimalSeparator = NumberUtf8(dfs.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+    c->symbols.groupSeparator = NumberUtf8(dfs.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+    c->symbols.negativeSign = NumberUtf8(dfs.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
+    c->symbols.percentSymbol = NumberUtf8(dfs.getSymbol(icu::DecimalFormatSymbols::kPercentSymbol));
+    c->symbols.perMilleSymbol = NumberUtf8(dfs.getSymbol(icu::DecimalFormatSymbols::kPerMillSymbol));
   }
   status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> legacy(icu::NumberFormat::createInstance(locale, status));
@@ -72,7 +72,7 @@ std::unique_ptr<CultureNumbers> Build(std::string_view culture) {
     code[2] = u'X';
   }
   icu::UnicodeString codeText(code, 3);
-  c->symbols.currencyCode = Utf8(codeText);
+  c->symbols.currencyCode = NumberUtf8(codeText);
 
   auto base = nf::NumberFormatter::withLocale(locale).roundingMode(UNUM_ROUND_HALFUP);
   c->plain = base;
@@ -81,7 +81,7 @@ std::unique_ptr<CultureNumbers> Build(std::string_view culture) {
   icu::CurrencyUnit unit(codeText.getTerminatedBuffer(), status);
   c->currency = U_SUCCESS(status) ? base.unit(unit) : base;
   status = U_ZERO_ERROR;
-  c->symbols.currencySymbol = Utf8(c->currency.precision(nf::Precision::integer()).formatInt(0, status).toString(status));
+  c->symbols.currencySymbol = NumberUtf8(c->currency.precision(nf::Precision::integer()).formatInt(0, status).toString(status));
   // Keep only the symbol part of "$0" / "0 €".
   {
     std::string& s = c->symbols.currencySymbol;
@@ -221,7 +221,7 @@ std::string IcuFormat(const nf::LocalizedNumberFormatter& f, const Decimal& d, i
   auto result = configured.formatDecimal(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
   icu::UnicodeString out = result.toString(status);
   if (U_FAILURE(status)) return text;
-  return Utf8(out);
+  return NumberUtf8(out);
 }
 
 bool NonFinite(const FormatArg& a, std::string& out) {

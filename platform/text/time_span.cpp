@@ -22,7 +22,7 @@ std::int64_t Checked(long double ticks) {
   return static_cast<std::int64_t>(ticks);
 }
 
-std::string Pad(std::int64_t v, int width) {
+std::string PadSpan(std::int64_t v, int width) {
   std::string s = std::to_string(v);
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
   return s;
@@ -82,16 +82,16 @@ std::string TimeSpan::ToString(std::string_view format) const {
   if (format.empty() || format == "c" || format == "t" || format == "T") {
     std::string s = negative ? "-" : "";
     if (days) s += std::to_string(days) + ".";
-    s += Pad(hours, 2) + ":" + Pad(minutes, 2) + ":" + Pad(seconds, 2);
-    if (fraction) s += "." + Pad(fraction, 7);
+    s += PadSpan(hours, 2) + ":" + PadSpan(minutes, 2) + ":" + PadSpan(seconds, 2);
+    if (fraction) s += "." + PadSpan(fraction, 7);
     return s;
   }
   if (format == "g") {
     std::string s = negative ? "-" : "";
     if (days) s += std::to_string(days) + ":";
-    s += std::to_string(hours) + ":" + Pad(minutes, 2) + ":" + Pad(seconds, 2);
+    s += std::to_string(hours) + ":" + PadSpan(minutes, 2) + ":" + PadSpan(seconds, 2);
     if (fraction) {
-      std::string f = Pad(fraction, 7);
+      std::string f = PadSpan(fraction, 7);
       while (!f.empty() && f.back() == '0') f.pop_back();
       s += "." + f;
     }
@@ -104,14 +104,14 @@ std::string TimeSpan::ToString(std::string_view format) const {
     std::size_t run = 1;
     while (i + run < format.size() && format[i + run] == c) ++run;
     switch (c) {
-      case 'd': out += Pad(days, static_cast<int>(run)); break;
-      case 'h': out += Pad(hours, run >= 2 ? 2 : 1); break;
-      case 'm': out += Pad(minutes, run >= 2 ? 2 : 1); break;
-      case 's': out += Pad(seconds, run >= 2 ? 2 : 1); break;
+      case 'd': out += PadSpan(days, static_cast<int>(run)); break;
+      case 'h': out += PadSpan(hours, run >= 2 ? 2 : 1); break;
+      case 'm': out += PadSpan(minutes, run >= 2 ? 2 : 1); break;
+      case 's': out += PadSpan(seconds, run >= 2 ? 2 : 1); break;
       case 'f':
       case 'F': {
         std::size_t n = run > 7 ? 7 : run;
-        std::string f = Pad(fraction, 7).substr(0, n);
+        std::string f = PadSpan(fraction, 7).substr(0, n);
         if (c == 'F') while (!f.empty() && f.back() == '0') f.pop_back();
         out += f;
         break;

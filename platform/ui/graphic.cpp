@@ -11,22 +11,22 @@
 
 namespace cv {
 namespace {
-std::vector<Graphic*>& Registry() {
+std::vector<Graphic*>& GraphicRegistry() {
   static std::vector<Graphic*> list;
   return list;
 }
 }  // namespace
 
-const std::vector<Graphic*>& Graphic::registered() { return Registry(); }
+const std::vector<Graphic*>& Graphic::registered() { return GraphicRegistry(); }
 
 void Graphic::OnEnable() {
-  Registry().push_back(this);
+  GraphicRegistry().push_back(this);
   if (!gameObject()->GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
   SetAllDirty();
 }
 
 void Graphic::OnDisable() {
-  auto& list = Registry();
+  auto& list = GraphicRegistry();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 

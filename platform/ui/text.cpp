@@ -42,7 +42,7 @@ std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, st
 }
 
 // Decodes one UTF-8 code point; malformed bytes count as one unit each.
-std::uint32_t Decode(std::string_view s, std::size_t& i) {
+std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
   if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
@@ -83,7 +83,7 @@ std::vector<Glyph> Parse(std::string_view text, const TextGenerationSettings& s)
         continue;
       }
     }
-    std::uint32_t cp = Decode(text, i);
+    std::uint32_t cp = DecodeUtf8(text, i);
     Glyph g;
     g.size = sizes.back();
     if (cp == '\n') {
@@ -283,7 +283,7 @@ std::vector<RichTextRun> RichText::Runs(std::string_view text, float fontSize, F
 int RichText::Utf16Length(std::string_view utf8) {
   int n = 0;
   std::size_t i = 0;
-  while (i < utf8.size()) n += Decode(utf8, i) >= 0x10000 ? 2 : 1;
+  while (i < utf8.size()) n += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
   return n;
 }
 

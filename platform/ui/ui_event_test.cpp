@@ -25,7 +25,7 @@ namespace cv {
 namespace {
 
 // Records what reaches an object.
-class Recorder : public Component,
+class EventRecorder : public Component,
                  public IPointerClickHandler,
                  public IPointerEnterHandler,
                  public IPointerExitHandler,
@@ -46,7 +46,7 @@ bool Has(const std::vector<std::string>& log, const std::string& what) {
   return std::find(log.begin(), log.end(), what) != log.end();
 }
 
-RectTransform* Node(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
+RectTransform* MakeNode(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
   GameObject* go = GameObject::Create(name, parent);
   auto* rt = go->AddComponent<RectTransform>();
   rt->SetSizeDelta(size);
@@ -55,7 +55,7 @@ RectTransform* Node(const std::string& name, Transform* parent, Vector2 position
 }
 
 RectTransform* Stretch(const std::string& name, Transform* parent) {
-  RectTransform* rt = Node(name, parent, {0, 0}, {0, 0});
+  RectTransform* rt = MakeNode(name, parent, {0, 0}, {0, 0});
   rt->SetAnchors(Vector2::zero(), Vector2::one());
   return rt;
 }
@@ -69,22 +69,22 @@ class UiEventTest : public ::testing::Test {
     canvas = canvasGo->AddComponent<Canvas>();
     canvasGo->AddComponent<GraphicRaycaster>();
     RectTransform* panel = Stretch("Panel", canvasGo->transform());
-    panelRecorder = panel->gameObject()->AddComponent<Recorder>();
+    panelRecorder = panel->gameObject()->AddComponent<EventRecorder>();
     panel->gameObject()->AddComponent<Image>();
     panelGroup = panel->gameObject()->AddComponent<CanvasGroup>();
 
-    RectTransform* b = Node("Button", panel->transform(), {-300, 0}, {160, 60});
+    RectTransform* b = MakeNode("Button", panel->transform(), {-300, 0}, {160, 60});
     b->gameObject()->AddComponent<Image>();
     button = b->gameObject()->AddComponent<Button>();
     button->onClick.AddListener([this] { ++clicks; });
 
-    RectTransform* l = Node("Locked", panel->transform(), {0, 0}, {160, 60});
+    RectTransform* l = MakeNode("Locked", panel->transform(), {0, 0}, {160, 60});
     l->gameObject()->AddComponent<Image>();
     locked = l->gameObject()->AddComponent<Button>();
     locked->SetInteractable(false);
     locked->onClick.AddListener([this] { ++lockedClicks; });
 
-    RectTransform* f = Node("Input", panel->transform(), {300, 0}, {300, 60});
+    RectTransform* f = MakeNode("Input", panel->transform(), {300, 0}, {300, 60});
     f->gameObject()->AddComponent<Image>();
     input = f->gameObject()->AddComponent<InputField>();
     RectTransform* label = Stretch("Text", f->transform());
@@ -98,7 +98,7 @@ class UiEventTest : public ::testing::Test {
     veil->gameObject()->AddComponent<Image>();
     veilGroup = veil->gameObject()->AddComponent<CanvasGroup>();
     veilGroup->blocksRaycasts = false;
-    veilRecorder = veil->gameObject()->AddComponent<Recorder>();
+    veilRecorder = veil->gameObject()->AddComponent<EventRecorder>();
   }
 
   // The listeners write these, also while the runtime tears the canvas down.
@@ -108,8 +108,8 @@ class UiEventTest : public ::testing::Test {
   std::vector<std::string> ended;
   Runtime runtime;
   Canvas* canvas = nullptr;
-  Recorder* panelRecorder = nullptr;
-  Recorder* veilRecorder = nullptr;
+  EventRecorder* panelRecorder = nullptr;
+  EventRecorder* veilRecorder = nullptr;
   CanvasGroup* panelGroup = nullptr;
   CanvasGroup* veilGroup = nullptr;
   Button* button = nullptr;
@@ -164,9 +164,9 @@ TEST_F(UiEventTest, HigherSortingOrderIsFrontMost) {
   top->AddComponent<RectTransform>();
   auto* c = top->AddComponent<Canvas>();
   top->AddComponent<GraphicRaycaster>();
-  RectTransform* cover = Node("Cover", top->transform(), {-300, 0}, {400, 400});
+  RectTransform* cover = MakeNode("Cover", top->transform(), {-300, 0}, {400, 400});
   cover->gameObject()->AddComponent<Image>();
-  auto* rec = cover->gameObject()->AddComponent<Recorder>();
+  auto* rec = cover->gameObject()->AddComponent<EventRecorder>();
   c->SetSortingOrder(-1);
   UiDriver::Click("Canvas/Panel/Button");
   EXPECT_EQ(clicks, 1);
@@ -237,7 +237,7 @@ TEST_F(UiEventTest, TogglesInAGroupAreExclusive) {
   std::vector<Toggle*> toggles;
   std::vector<std::string> log;
   for (int i = 0; i < 3; ++i) {
-    RectTransform* rt = Node("T" + std::to_string(i), groupGo->transform(), {-200.0f + 200.0f * i, 250}, {100, 50});
+    RectTransform* rt = MakeNode("T" + std::to_string(i), groupGo->transform(), {-200.0f + 200.0f * i, 250}, {100, 50});
     rt->gameObject()->AddComponent<Image>();
     auto* t = rt->gameObject()->AddComponent<Toggle>();
     t->SetGroup(group);
@@ -259,7 +259,7 @@ TEST_F(UiEventTest, TogglesInAGroupAreExclusive) {
 }
 
 TEST_F(UiEventTest, SliderAndDropdownValues) {
-  RectTransform* rt = Node("Slider", canvas->transform(), {0, -250}, {200, 20});
+  RectTransform* rt = MakeNode("Slider", canvas->transform(), {0, -250}, {200, 20});
   rt->gameObject()->AddComponent<Image>();
   auto* slider = rt->gameObject()->AddComponent<Slider>();
   slider->SetMaxValue(10.0f);
@@ -276,7 +276,7 @@ TEST_F(UiEventTest, SliderAndDropdownValues) {
   EXPECT_FLOAT_EQ(slider->value(), 8.0f);
   EXPECT_EQ(values, std::vector<float>({3.0f, 10.0f, 8.0f}));
 
-  RectTransform* drt = Node("Dropdown", canvas->transform(), {400, -250}, {200, 40});
+  RectTransform* drt = MakeNode("Dropdown", canvas->transform(), {400, -250}, {200, 40});
   drt->gameObject()->AddComponent<Image>();
   auto* dd = drt->gameObject()->AddComponent<Dropdown>();
   dd->AddOptions({"Low", "Medium", "High"});
@@ -296,18 +296,18 @@ class ScrollTest : public UiEventTest {
   void SetUp() override {
     UiEventTest::SetUp();
     veilGroup->gameObject()->SetActive(false);
-    RectTransform* view = Node("Scroll", canvas->transform(), {0, 0}, {400, 300});
+    RectTransform* view = MakeNode("Scroll", canvas->transform(), {0, 0}, {400, 300});
     view->gameObject()->AddComponent<Image>();
     view->gameObject()->AddComponent<RectMask2D>();
     scroll = view->gameObject()->AddComponent<ScrollRect>();
-    recorder = view->gameObject()->AddComponent<Recorder>();
+    recorder = view->gameObject()->AddComponent<EventRecorder>();
     scroll->horizontal = false;
-    content = Node("Content", view->transform(), {0, 0}, {0, 1000});
+    content = MakeNode("Content", view->transform(), {0, 0}, {0, 1000});
     content->SetAnchors({0, 1}, {1, 1});
     content->SetPivot({0.5f, 1.0f});
     content->SetAnchoredPosition({0, 0});
     scroll->content = content;
-    RectTransform* item = Node("Item", content->transform(), {0, -50}, {200, 80});
+    RectTransform* item = MakeNode("Item", content->transform(), {0, -50}, {200, 80});
     item->SetAnchors({0.5f, 1}, {0.5f, 1});
     item->gameObject()->AddComponent<Image>();
     itemButton = item->gameObject()->AddComponent<Button>();
@@ -316,7 +316,7 @@ class ScrollTest : public UiEventTest {
   }
   ScrollRect* scroll = nullptr;
   RectTransform* content = nullptr;
-  Recorder* recorder = nullptr;
+  EventRecorder* recorder = nullptr;
   Button* itemButton = nullptr;
   int itemClicks = 0;
   std::vector<float> positions;
@@ -381,11 +381,11 @@ class PhysicsRaycasterTest : public ::testing::Test {
     front = Box("Front", 5);
     back = Box("Back", 10);
   }
-  Recorder* Box(const std::string& name, float z) {
+  EventRecorder* Box(const std::string& name, float z) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetPosition({0, 0, z});
     go->AddComponent<BoxCollider>();
-    return go->AddComponent<Recorder>();
+    return go->AddComponent<EventRecorder>();
   }
   void Click(Vector2 at) {
     EventSystem& events = UiDriver::Events();
@@ -395,8 +395,8 @@ class PhysicsRaycasterTest : public ::testing::Test {
   Runtime runtime;
   Physics physics;
   Camera* camera = nullptr;
-  Recorder* front = nullptr;
-  Recorder* back = nullptr;
+  EventRecorder* front = nullptr;
+  EventRecorder* back = nullptr;
 };
 
 TEST_F(PhysicsRaycasterTest, PointerClicksReachTheNearestEnabledCollider) {

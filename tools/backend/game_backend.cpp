@@ -35,7 +35,7 @@ constexpr const char* kGetMatchInfoRoute = "metagame.matchRemote.getMatchInfo";
 constexpr const char* kEndMatchRoute = "metagame.matchRemote.endMatch";
 constexpr const char* kInstantRespawnRoute = "metagame.matchRemote.instantRespawn";
 
-std::int64_t NowSeconds() {
+std::int64_t WallClockSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -193,7 +193,7 @@ void GameBackend::Stop() {
   server_->Stop();
 }
 
-std::int64_t GameBackend::Now() const { return options_.clock ? options_.clock() : NowSeconds(); }
+std::int64_t GameBackend::Now() const { return options_.clock ? options_.clock() : WallClockSeconds(); }
 
 void GameBackend::Recharge(PlayerRecord& record, std::int64_t now) const {
   if (record.energy >= fuel_.maxCharges) {

@@ -174,7 +174,7 @@ TEST_F(SelectionTest, SetUpSnapsTheCurrentItemOntoTheOrigin) {
     int selected;
   };
   for (const Case& c : {Case{3, 3, 2, 2}, Case{4, 5, 1, 1}, Case{0, 3, 3, 0}, Case{1, 5, 5, 0}, Case{2, 5, -1, 0}}) {
-    SCOPED_TRACE(testing::Message() << "from " << c.before << ", item " << c.item << " of " << c.count);
+    SCOPED_TRACE(::testing::Message() << "from " << c.before << ", item " << c.item << " of " << c.count);
     selection->SetUp(items, c.before);
     selection->SetUp(std::vector<RectTransform*>(items.begin(), items.begin() + static_cast<long>(c.count)), c.item);
     EXPECT_EQ(selection->currentItem(), c.selected);

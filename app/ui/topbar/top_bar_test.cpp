@@ -18,9 +18,11 @@
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/ui/graphic.h"
+#include "app/testing/counting_app_delegate.h"
 
 namespace cv {
 namespace {
+using testing::CountingAppDelegate;
 
 class TestTopBarView : public TopBarView {};
 
@@ -65,12 +67,6 @@ class TestRanksScreen final : public TestScreen {
 
  protected:
   void HandleRanksClick() override {}
-};
-
-class CountingAppDelegate final : public IAppDelegate {
- public:
-  void RestartGame() override {}
-  ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
 };
 
 class TopBarTest : public ScreenTest {

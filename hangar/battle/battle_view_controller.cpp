@@ -30,10 +30,13 @@ constexpr std::array<ConsumableType, 3> kCategories{ConsumableType::Missile, Con
 std::string Upper(const char* key) { return LocalizationService::Localize(key, LocalizationPreprocess::AllUpperCase); }
 
 Routine WaitForPopupClose(std::weak_ptr<ViewController> weak, std::function<void()> callback) {
-  co_await WaitUntil([weak] {
+  // Named, not a temporary in the co_await: GCC 12 destroys such a
+  // temporary twice, and this one holds a weak reference.
+  const auto closed = [weak] {
     auto self = weak.lock();
     return !self || !self->IsPresentingViewController();
-  });
+  };
+  co_await WaitUntil(closed);
   co_await WaitForEndOfFrame();
   if (weak.lock() && callback) callback();
 }

@@ -97,10 +97,13 @@ Routine LootboxOpeningViewController::WaitRewardsResponse() {
   // The routine runs on the view; the controller may be gone when it resumes.
   std::weak_ptr<ViewController> weak = weak_from_this();
   co_await WaitForSeconds(RewardsWaitSeconds);
-  co_await WaitUntil([weak] {
+  // Named, not a temporary in the co_await: GCC 12 destroys such a
+  // temporary twice, and this one holds a weak reference.
+  const auto answered = [weak] {
     auto self = std::static_pointer_cast<LootboxOpeningViewController>(weak.lock());
     return !self || !self->actionQueue_.empty();
-  });
+  };
+  co_await WaitUntil(answered);
   auto self = std::static_pointer_cast<LootboxOpeningViewController>(weak.lock());
   if (!self) co_return;
   LootboxOpeningView* view = self->TView();

@@ -179,6 +179,13 @@ void MatchViewController::Dismiss() {
   }
   if (RespawnView* view = Respawn()) view->OnInstantRespawnClick.Remove(instantRespawnToken_);
   if (GameplayView* hud = TView()) hud->OnRadarClicked.Remove(radarToken_);
+  LeaveMatchController();
+  GameplayViewController::Dismiss();
+}
+
+MatchViewController::~MatchViewController() { LeaveMatchController(); }
+
+void MatchViewController::LeaveMatchController() {
   if (MatchControllerClient* controller = matchController_.Get()) {
     controller->OnMatchStarted.Remove(startedToken_);
     controller->OnMatchEnded.Remove(endedToken_);
@@ -187,7 +194,6 @@ void MatchViewController::Dismiss() {
     controller->ReleaseViews(this);
   }
   matchController_ = Ref<MatchControllerClient>();
-  GameplayViewController::Dismiss();
 }
 
 void MatchViewController::OnMatchStarted() {

@@ -37,6 +37,9 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
 
   MatchViewController(const GameplayView* viewTemplate, ViewControllerFactory& factory,
                       std::shared_ptr<const IHudConsumables> consumables);
+  // A screen destroyed without its dismissal (its wireframe went first)
+  // still leaves the match controller, which outlives it in the scene.
+  ~MatchViewController() override;
 
   void OnMatchStarted();
   void OnMatchEnded(Team winnerTeam, protos::EndMatchPlayerInfo info);
@@ -84,6 +87,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   void HandlePlayerRespawned() override;
 
  private:
+  void LeaveMatchController();
   bool Online() const;
   const Product* InstantRespawnProduct() const;
   std::int32_t PlayerTier() const;

@@ -11,6 +11,11 @@
 //   T v = co_await someTask;               // polls the Task each frame; rethrows its error
 // An exception thrown inside a routine is logged to the console and ends
 // that routine only.
+// GCC 12 destroys a lambda or braced temporary inside a co_await operand
+// twice: a predicate that captures anything with a destructor (a weak or
+// shared pointer, a string) is named first, then awaited:
+//   const auto gone = [weak] { return weak.expired(); };
+//   co_await WaitUntil(gone);
 #include <coroutine>
 #include <cstdint>
 #include <exception>

@@ -1,5 +1,7 @@
 #include "hud/screens/full_map_view.h"
 
+#include <memory>
+
 #include "app/ui/templates/view_template.h"
 #include "hud/markers/markers_template.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -50,8 +52,12 @@ void FullMapView::Unsubscribe() {
 
 void FullMapViewController::Setup(TeamComponent* playerTeamComponent, Camera* playerCamera, RadarType radarType,
                                   const std::string& mapTextureId) {
+  // The view can outlive this controller when the controller is dropped undismissed.
+  std::weak_ptr<ViewController> weak = weak_from_this();
   if (FullMapView* view = TView())
-    view->Setup(playerTeamComponent, playerCamera, radarType, mapTextureId, [this] { HideView(); });
+    view->Setup(playerTeamComponent, playerCamera, radarType, mapTextureId, [weak] {
+      if (auto self = std::static_pointer_cast<FullMapViewController>(weak.lock())) self->HideView();
+    });
 }
 
 void FullMapViewController::ShowView() {

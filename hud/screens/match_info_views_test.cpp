@@ -161,6 +161,32 @@ TEST_F(MatchInfoViewTest, AShorterDebugListHidesTheLastLabelsAndReusesThem) {
   EXPECT_EQ(view->labels[0]->text(), "speed = 100.00");
 }
 
+TEST_F(MatchInfoViewTest, ABackgroundTapAfterTheMapsControllerIsGoneReachesNoFreedController) {
+  auto map = std::make_shared<FullMapViewController>(Templates::Get<FullMapView>("FullMapView"));
+  map->PresentImplementation(true);
+  map->Setup(nullptr, nullptr, RadarType::FullMap, "MatchMap");
+  map->ShowView();
+  Frames(4);
+  Ref<FullMapView> view(map->TView());
+  GameObject* group = view->canvasGroup->gameObject();
+  ASSERT_TRUE(group->activeSelf());
+  // The view outlives its controller when the controller is dropped without being dismissed.
+  map.reset();
+  ASSERT_TRUE(view);
+  // Beside the map, where only the background is.
+  const Vector2 corner{24, 24};
+  auto hits = UiDriver::Events().RaycastAll(corner);
+  ASSERT_FALSE(hits.empty());
+  ASSERT_EQ(hits.front().gameObject, view->backgroundInputBlocker->gameObject());
+  UiDriver::Events().PointerDown(corner);
+  UiDriver::Events().PointerUp(corner);
+  Frames(4);
+  EXPECT_TRUE(group->activeSelf()) << "nothing is left to hide it";
+  EXPECT_FLOAT_EQ(view->canvasGroup->alpha(), 1.0f);
+  view->View::Destroy();
+  Frames(1);
+}
+
 // ---- in the match screen ----
 
 class MatchInfoScreenTest : public ScreenTest {

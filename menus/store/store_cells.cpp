@@ -113,8 +113,8 @@ void LootboxCell::Setup(const std::string& id, const std::string& boxName, Sprit
   productId = id;
   SetText(nameText, boxName);
   if (boxImage) boxImage->SetSprite(std::move(boxSprite));
-  SetText(softPanel, "x" + FormatUtils::FormatIntegerShort(softMin, false));
-  SetText(itemsPanel, "x" + FormatUtils::FormatIntegerShort(itemsMin, false));
+  SetText(softPanel, "x" + FormatUtils::FormatIntegerShort(softMin, true));
+  SetText(itemsPanel, "x" + FormatUtils::FormatIntegerShort(itemsMin, true));
   SetText(priceText, TieredPriceText(price, playerTier));
 }
 

@@ -249,6 +249,22 @@ TEST_F(StoreTest, TieredPricesShowTheirCurrencyAndTheValueAtThePlayersTier) {
   EXPECT_EQ(Cell<LootboxCell>("chests", "lootbox.gold")->priceText->text(), TextUtils::GetCurrencyIcon("hard") + " 60");
 }
 
+TEST_F(StoreTest, AChestCellShowsItsLeastCoinsAndItemsInTheirShortestForm) {
+  LootboxQualityConfig gold;
+  gold.Rewards.MinSoftCurrency = 5000;
+  gold.Rewards.ConsumablesAmount = 3;
+  lootboxData.MutableConfig().Qualities.Add("Gold", gold);
+  PurchasableItems items;
+  items.DirectPurchases.Add("lootbox.gold", Product{{}, Price{40, 0, 0}});
+  SetItems(items);
+  Open();
+  auto* chest = Cell<LootboxCell>("chests", "lootbox.gold");
+  ASSERT_NE(chest, nullptr);
+  // As the lootbox popup's reward rows read the same chest.
+  EXPECT_EQ(chest->softPanel->text(), "x5k");
+  EXPECT_EQ(chest->itemsPanel->text(), "x3");
+}
+
 // The row
 
 TEST_F(StoreTest, TheRowHasItsGroupsInOrderWithTheFreeItemFirstWhenThereIsOne) {

@@ -184,6 +184,19 @@ TEST_F(SubScreenTest, ALateStartShowsTheStartTextFirst) {
   EXPECT_TRUE(done.IsCompleted());
 }
 
+// A countdown whose view goes first ends with it: nothing else would resume
+// it, and its waiting frame would never be freed.
+TEST_F(SubScreenTest, ACountdownWhoseViewIsDestroyedEndsWithIt) {
+  TimerView* view = Timer(2);
+  Task<void> first = view->CountDown(now + 5000);
+  Task<void> second = view->CountDown(now + 4000);
+  DestroyImmediate(view->gameObject());
+  Frames(1);  // the destroyed view's memory goes at the end of the frame
+  EXPECT_TRUE(first.IsCompleted());
+  EXPECT_TRUE(second.IsCompleted());
+  EXPECT_FALSE(first.IsFaulted());
+}
+
 TEST_F(SubScreenTest, ASecondCountDownMovesTheStartAndBothWaitersComplete) {
   TimerView* view = Timer(2);
   Task<void> first = view->CountDown(now + 5000);

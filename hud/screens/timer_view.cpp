@@ -52,6 +52,8 @@ Task<void> TimerView::CountDown(std::int64_t startTime) {
   _lastRemainingInt = s;
   ShowRemaining(s);
   auto done = std::make_shared<TaskCompletionSource<void>>();
+  std::erase_if(waiters_, [](const auto& w) { return w.expired(); });
+  waiters_.push_back(done);
   auto token = std::make_shared<EventToken>(0);
   *token = OnDone.Add([done] { done->TrySetResult(); });
   if (Text* label = text.Get()) label->gameObject()->SetActive(true);
@@ -61,6 +63,11 @@ Task<void> TimerView::CountDown(std::int64_t startTime) {
     view->OnDone.Remove(*token);
     if (Text* label = view->text.Get()) label->gameObject()->SetActive(false);
   }
+}
+
+TimerView::~TimerView() {
+  for (const auto& waiter : waiters_)
+    if (auto done = waiter.lock()) done->TrySetResult();
 }
 
 void TimerView::ShowRemaining(std::int32_t seconds) {

@@ -3,7 +3,9 @@
 // (shown together once all have been added) and the seconds to the agreed
 // start, then the start text for the last second.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
@@ -52,6 +54,9 @@ class TimerView : public RegularView {
   // Completes when the start time is reached. A later call moves the start;
   // every waiter completes at the same moment.
   Task<void> CountDown(std::int64_t startTime);
+  // A countdown still waiting ends with the view: nothing else would resume
+  // it, and its frame would never be freed.
+  ~TimerView() override;
 
   std::int64_t RemainingTime() const;
   std::int32_t RemainingTimeSeconds() const;
@@ -61,6 +66,8 @@ class TimerView : public RegularView {
 
  private:
   void ShowRemaining(std::int32_t seconds);
+
+  std::vector<std::weak_ptr<TaskCompletionSource<void>>> waiters_;
 
   // The label's size before the start text halved it (0: not halved), so
   // that a later CountDown neither halves it again nor keeps a number small.

@@ -9,9 +9,11 @@
 // A tap blocks the button for half a second, so a double tap is one action.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/event.h"
 #include "platform/core/routine.h"
+#include "platform/math/vector2.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"

@@ -17,7 +17,7 @@ void CustomizationView::SetupAircraftData(const Aircraft& aircraft, const Aircra
 void CustomizationView::SetupPanel(const std::string&, const UpgradeIncrement& bonus) {
   if (statsPanel)
     statsPanel->SetupMultipliers(currentAircraft, maxAircraftAttributeValues,
-                                 AircraftAttributes::BuildFromUpgradeIncremets(bonus), currentAircraftAttributes,
+                                 AircraftAttributesUtils::BuildFromUpgradeIncremets(bonus), currentAircraftAttributes,
                                  AircraftAttributes{});
 }
 
@@ -55,7 +55,7 @@ void CustomizationView::HideSelectedSlotsState() {
 
 void CustomizationView::ClearSelectedSlots() {
   for (const auto& slot : slots_)
-    if (slot) Destroy(slot->gameObject());
+    if (slot) cv::Destroy(slot->gameObject());
   slots_.clear();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // One slot of the equipped-items row: empty, or an item's icon; selected, it
 // shows its remove button and the selection mark.
+#include <string>
+
 #include "platform/core/event.h"
+#include "platform/math/vector2.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"

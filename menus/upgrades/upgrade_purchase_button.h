@@ -10,8 +10,11 @@
 // raises one event.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/event.h"
+#include "platform/core/routine.h"
+#include "platform/math/vector2.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"

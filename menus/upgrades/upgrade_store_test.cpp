@@ -3,8 +3,11 @@
 // the hangar scene's cameras, driven through the event system: part order
 // and focus, the button's four states, the skip price on the trusted clock,
 // buying, claiming and a refused purchase rolled back.
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/tween/tween.h"
+#include "purchase_aircraft_upgrade.pb.h"
 
 namespace cv {
 namespace {
@@ -186,6 +190,17 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
   Vector3 ViewPose(const std::string& name) const {
     return FindGameObject(UpgradeCamera::ViewPositionsName)->transform()->Find(name)->position();
   }
+  // The refusal's popup, titled in capitals; its button closes it and a new hub is the root.
+  void ExpectFailurePopupThenHub() {
+    GameObject* title = UiDriver::Find(std::string(kView) + "/GenericPopupView(Clone)/Panel/TitleContainer/Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetComponent<Text>()->text(), "UPGRADE FAILED");
+    ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/GenericPopupView(Clone)/Panel/OneButton/Button"));
+    Frames(20);
+    auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->operation(), "CreateHangarViewController");
+  }
   void Deliver(const std::string& upgradeId, float seconds) {
     deliveries->CreateDelivery(upgradeId, ItemType::AircraftUpgrade, seconds);
     mainThread.RunPending();
@@ -282,16 +297,24 @@ TEST_F(UpgradeStoreTest, AReadyDeliveryBadgesOnlyItsCardAndAMaxedPartIgnoresTaps
 }
 
 TEST_F(UpgradeStoreTest, TwoTapsWithinHalfASecondRaiseOneEvent) {
+  server->On(kUpgrade, BackendReply::Answer(""));
+  server->On(kSkip, BackendReply::Answer(""));
   Open();
   int raised = 0;
-  Button()->OnUpgradePurchaseButtonClicked.Add([&] { ++raised; });
+  for (cv::Event<>* event : {&Button()->OnUpgradePurchaseButtonClicked, &Button()->OnUpgradeSkipDeliveryTimeButtonClicked,
+                         &Button()->OnUpgradeClaimButtonClicked})
+    event->Add([&] { ++raised; });
   ASSERT_TRUE(TapButton());
-  Frames(4);  // 0.25 s
+  Frames(4);  // 0.25 s; the purchase has turned the button into the skip offer
   TapButton();
   EXPECT_EQ(raised, 1);
+  ASSERT_TRUE(WaitForRequest(kUpgrade));
+  Settle();
+  EXPECT_EQ(ArrivedOn(kUpgrade).size(), 1u);
+  EXPECT_TRUE(ArrivedOn(kSkip).empty());
   Frames(6);
   ASSERT_TRUE(TapButton());
-  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(raised, 2) << "clickable again after half a second";
 }
 
 TEST_F(UpgradeStoreTest, BuyingShowsTheCountdownAtThePartsViewAndTheReadyLevelIsClaimed) {
@@ -337,14 +360,42 @@ TEST_F(UpgradeStoreTest, ARefusedPurchaseLeavesNoDeliveryAndTheBalanceThenShowsT
   EXPECT_EQ(player->SoftCurrency(), 1000);
   EXPECT_EQ(aircrafts->SelectedPartLevel("turbo"), 1);
   EXPECT_EQ(Button()->state, State::UPGRADEABLE);
-  GameObject* title = UiDriver::Find(std::string(kView) + "/GenericPopupView(Clone)/Panel/TitleContainer/Title");
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->GetComponent<Text>()->text(), "UPGRADE FAILED");
-  ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/GenericPopupView(Clone)/Panel/OneButton/Button"));
-  Frames(20);
-  auto root = std::dynamic_pointer_cast<StandInViewController>(wireframe->CurrentViewController());
-  ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->operation(), "CreateHangarViewController");
+  ExpectFailurePopupThenHub();
+}
+
+TEST_F(UpgradeStoreTest, ARefusedSkipPutsLevelAndDiamondsBackKeepsTheDeliveryThenShowsThePopupAndTheHub) {
+  server->On(kSkip, BackendReply::Error("CV-UPG-9", "no"));
+  Deliver("hawk:fuselage:2", 7200);
+  Open();
+  ASSERT_EQ(Button()->state, State::UPGRADING);
+  ASSERT_TRUE(TapButton());
+  ASSERT_TRUE(WaitForRequest(kSkip));
+  ASSERT_TRUE(Until([&] { return PopupMessage() == "Something went wrong"; }));
+  EXPECT_EQ(player->HardCurrency(), 10000);
+  EXPECT_EQ(aircrafts->SelectedPartLevel("fuselage"), 1);
+  EXPECT_EQ(deliveries->PendingDeliveries().size(), 1u) << "the delivery still runs";
+  EXPECT_EQ(Button()->state, State::UPGRADING);
+  ExpectFailurePopupThenHub();
+}
+
+TEST_F(UpgradeStoreTest, APartWithoutALadderHidesTheButtonAndAnyOtherPartShowsItAgain) {
+  Own({{"wings", 1}, {"cockpit", 2}, {"turbo", 1}, {"fuselage", 1}, {"weapons", 1}, {"radar", 1}});
+  Deliver("hawk:fuselage:2", 60);
+  Open();
+  // Radar, between fuselage and turbo, has no ladder; each other state in turn brings the button back.
+  for (const auto& [part, state] : std::vector<std::pair<std::string, std::optional<State>>>{
+           {"radar", std::nullopt},
+           {"turbo", State::UPGRADEABLE},
+           {"radar", std::nullopt},
+           {"cockpit", State::MAXED},
+           {"radar", std::nullopt},
+           {"fuselage", State::UPGRADING}}) {
+    Focus(part);
+    EXPECT_EQ(Button()->gameObject()->activeSelf(), state.has_value()) << part;
+    if (state) {
+      EXPECT_EQ(Button()->state, *state) << part;
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/text/format_utils.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
+#include "combat/data/aircraft_upgrade_info.h"
 #include "hangar/scene/hangar_controller.h"
 #include "metagame/data/economy_data.h"
 #include "platform/core/routine.h"

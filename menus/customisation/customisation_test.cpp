@@ -32,9 +32,12 @@
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/economy_requestor_fixture.h"
 #include "platform/core/console.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
+#include "platform/ui/canvas.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/tween/tween.h"
 #include "select_decal.pb.h"
@@ -449,6 +452,29 @@ TEST_F(CustomisationTest, ADecalCountdownPastItsExpiryReadsZeroAndStops) {
     Frames(2);
     EXPECT_EQ(moon->remainingTimeText->text(), shows(0)) << later;
   }
+}
+
+// The screen as a person sees it, written under build/screenshots and
+// checked against plain facts rather than a stored picture.
+TEST_F(CustomisationTest, TheScreenIsDrawn) {
+  static std::unique_ptr<draw::OffscreenDrawer> drawer = draw::OffscreenDrawer::Create(1280, 720);
+  if (!drawer) GTEST_SKIP() << "no offscreen GL context";
+  OwnDecal("skull", "hawk", true);
+  Open();
+  Canvas::ForceUpdateCanvases();
+  drawer->Draw();
+  const draw::Picture picture = drawer->Capture();
+  draw::SaveUnderBuild(picture, "customisation_screen.png");
+  const auto at = [&](const std::string& path) {
+    GameObject* node = UiDriver::Find(std::string(kView) + "/" + path);
+    EXPECT_NE(node, nullptr) << path;
+    const Vector3 centre = node ? node->transform()->position() : Vector3::zero();
+    return picture.At(static_cast<int>(centre.x), picture.height - 1 - static_cast<int>(centre.y));
+  };
+  const Color32 background = picture.At(2, 2);
+  EXPECT_FALSE(draw::Near(at("ActionButton"), background, 8));
+  EXPECT_FALSE(draw::Near(at("DecalsTab"), background, 8));
+  EXPECT_FALSE(draw::Near(at("SelectedItems/Slot0"), background, 8));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
 #include "menus/aircraft/aircraft_screens.h"
+#include "menus/customisation/customisation_screens.h"
+#include "menus/upgrades/upgrade_screens.h"
 #include "menus/store/store_screens.h"
 #include "menus/fuel/fuel_screens.h"
 #include "menus/inventory/inventory_screens.h"
@@ -34,6 +36,8 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   RegisterLootboxScreens(makers);
   RegisterStoreScreens(makers, storeProducts);
   RegisterAircraftScreens(makers);
+  RegisterUpgradeScreens(makers);
+  RegisterCustomisationScreens(makers);
   RegisterBattleScreen(makers);
   RegisterInventoryScreens(makers);
   RegisterFuelScreens(makers);

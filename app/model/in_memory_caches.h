@@ -126,6 +126,9 @@ class InMemoryPendingDeliveriesCache final
   const std::map<std::string, MetagamePendingDelivery>& PendingDeliveries() const override {
     return values_.PendingDeliveries;
   }
+  MetagamePendingDelivery CreateDelivery(const std::string& itemId, const std::string& itemType,
+                                         float secondsRemaining) override;
+  void RemovePendingDelivery(const std::string& itemId) override;
 };
 
 struct StoreValues {

@@ -150,6 +150,12 @@ class IMetagamePendingDeliveriesCache : public MetagameCache<IMetagamePendingDel
  public:
   // By the delivered item's id.
   virtual const std::map<std::string, MetagamePendingDelivery>& PendingDeliveries() const = 0;
+  // A delivery started now by the trusted clock, ready `secondsRemaining`
+  // later: stored unless the id is held, raising OnDeliveryStarted; notifies.
+  virtual MetagamePendingDelivery CreateDelivery(const std::string& itemId, const std::string& itemType,
+                                                 float secondsRemaining) = 0;
+  // For a held id: raises OnDeliveryClaimed, removes it, notifies.
+  virtual void RemovePendingDelivery(const std::string& itemId) = 0;
 
   // Each with the delivery's item type: a delivery started, became ready
   // (once, by the tick; not for one that arrives claimable) and was claimed.

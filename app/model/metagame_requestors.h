@@ -93,6 +93,31 @@ class IMetagamePurchaseRequestor : public IMetagameRequestor {
   // Opens a held lootbox for `cost` diamonds, the number the player confirmed.
   virtual void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess success,
                                           RequestorFailure failure) = 0;
+  // The next level of a part, charged before sending and given back when
+  // refused; the caller starts the delivery.
+  virtual void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
+                                       RequestorFailure failure) = 0;
+  // Raises the part and charges `cost` diamonds now; a refusal puts both back.
+  virtual void PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId, std::int64_t cost,
+                                                       RequestorSuccess success, RequestorFailure failure) = 0;
+  // At the player's tier, charged before sending; a refusal gives back the
+  // charge (and the decal it added).
+  virtual void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void PurchaseDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
+// Decals on the selected aircraft.
+class IMetagameDecalRequestor : public IMetagameRequestor {
+ public:
+  virtual void SelectDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) = 0;
+  virtual void UnselectDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
+// Claims a finished aircraft upgrade: the part rises at once and falls back on a refusal.
+class IMetagameDeliveryRequestor : public IMetagameRequestor {
+ public:
+  virtual void ClaimAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
+                                    RequestorFailure failure) = 0;
 };
 
 class IMetagameLootboxRequestor : public IMetagameRequestor {
@@ -229,6 +254,8 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagameQuestsRequestor> Quests;
   std::shared_ptr<IMetagameClanRequestor> Clan;
   std::shared_ptr<IMetagameClanWarsRequestor> ClanWars;
+  std::shared_ptr<IMetagameDecalRequestor> Decal;
+  std::shared_ptr<IMetagameDeliveryRequestor> Delivery;
   // Every requestor of the session, owned together; when set it alone is
   // told of pauses and passes them on in its own order.
   std::shared_ptr<IMetagameRequestor> All;
@@ -238,7 +265,8 @@ struct MetagameRequestorCollection {
     if (All) return All->OnApplicationPause(pause);
     for (IMetagameRequestor* r : std::initializer_list<IMetagameRequestor*>{
              Matchmaking.get(), Player.get(), Purchase.get(), Lootbox.get(), PaintJob.get(), Energy.get(),
-             Leaderboard.get(), Consumable.get(), FreeItem.get(), Aircraft.get(), Quests.get(), Clan.get()})
+             Leaderboard.get(), Consumable.get(), FreeItem.get(), Aircraft.get(), Quests.get(), Clan.get(),
+             Decal.get(), Delivery.get()})
       if (r) r->OnApplicationPause(pause);
   }
 };

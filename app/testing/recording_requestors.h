@@ -56,6 +56,19 @@ class RecordingPurchaseRequestor final : public IMetagamePurchaseRequestor, publ
   void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess s, RequestorFailure f) override {
     Answer("PurchaseNameChange(" + name + "," + std::to_string(cost) + ")", s, f);
   }
+  void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("PurchaseAircraftUpgrade(" + upgradeId + ")", s, f);
+  }
+  void PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId, std::int64_t cost, RequestorSuccess s,
+                                               RequestorFailure f) override {
+    Answer("PurchaseAircraftUpgradeSkipDeliveryTime(" + upgradeId + "," + std::to_string(cost) + ")", s, f);
+  }
+  void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("PurchasePaintJob(" + paintJobId + ")", s, f);
+  }
+  void PurchaseDecal(const std::string& decalId, RequestorSuccess s, RequestorFailure f) override {
+    Answer("PurchaseDecal(" + decalId + ")", s, f);
+  }
   // A success grants nothing.
   void PurchaseLootbox(const std::string& qualityId, RewardsSuccess s, RequestorFailure f) override;
   void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess s,
@@ -91,6 +104,23 @@ class RecordingPaintJobRequestor final : public IMetagamePaintJobRequestor, publ
     Answer("Unselect(" + id + ")", s, f);
   }
   void OnApplicationPause(bool pause) override { Paused(pause); }
+};
+
+class RecordingDecalRequestor final : public IMetagameDecalRequestor, public RequestorScript {
+ public:
+  void SelectDecal(const std::string& id, RequestorSuccess s, RequestorFailure f) override {
+    Answer("SelectDecal(" + id + ")", s, f);
+  }
+  void UnselectDecal(const std::string& id, RequestorSuccess s, RequestorFailure f) override {
+    Answer("UnselectDecal(" + id + ")", s, f);
+  }
+};
+
+class RecordingDeliveryRequestor final : public IMetagameDeliveryRequestor, public RequestorScript {
+ public:
+  void ClaimAircraftUpgrade(const std::string& id, RequestorSuccess s, RequestorFailure f) override {
+    Answer("ClaimAircraftUpgrade(" + id + ")", s, f);
+  }
 };
 
 class RecordingMatchmakingRequestor final : public IMetagameMatchmakingRequestor, public RequestorScript {
@@ -153,6 +183,8 @@ struct RecordingRequestorCollection {
   std::shared_ptr<RecordingLeaderboardRequestor> Leaderboard = std::make_shared<RecordingLeaderboardRequestor>();
   std::shared_ptr<RecordingFreeItemRequestor> FreeItem = std::make_shared<RecordingFreeItemRequestor>();
   std::shared_ptr<RecordingAircraftRequestor> Aircraft = std::make_shared<RecordingAircraftRequestor>();
+  std::shared_ptr<RecordingDecalRequestor> Decal = std::make_shared<RecordingDecalRequestor>();
+  std::shared_ptr<RecordingDeliveryRequestor> Delivery = std::make_shared<RecordingDeliveryRequestor>();
 
   MetagameRequestorCollection Collection() const {
     MetagameRequestorCollection c;
@@ -166,6 +198,8 @@ struct RecordingRequestorCollection {
     c.Leaderboard = Leaderboard;
     c.FreeItem = FreeItem;
     c.Aircraft = Aircraft;
+    c.Decal = Decal;
+    c.Delivery = Delivery;
     return c;
   }
 };

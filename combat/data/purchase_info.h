@@ -61,6 +61,17 @@ struct PurchaseInfo {
     return out;
   }
 
+  // What the purchase requestor charges for a decal or paint job: the value
+  // at that tier, in soft when the price names a soft amount, else in hard.
+  PurchaseInfo ChargedAt(std::int32_t tier) const {
+    PurchaseInfo out;
+    if (Soft != 0)
+      out.Soft = Value(tier);
+    else
+      out.Hard = Value(tier);
+    return out;
+  }
+
   // A tiered direct purchase as a price: each currency the price names gets
   // its value at that tier.
   static PurchaseInfo FromPrice(const Price& price, std::int32_t tier) {

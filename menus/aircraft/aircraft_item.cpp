@@ -109,7 +109,13 @@ RectTransform* AircraftItem::Rect() const { return gameObject()->GetComponent<Re
 AircraftItem* AircraftItem::AddCard(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
   RectTransform* node = ViewTemplate::Node(name, parent, position, size);
   auto* card = node->gameObject()->AddComponent<AircraftItem>();
-  card->canvasGroup = node->gameObject()->AddComponent<CanvasGroup>();
+  AuthorCard(card, size);
+  return card;
+}
+
+void AircraftItem::AuthorCard(AircraftItem* card, Vector2 size) {
+  GameObject* node = card->gameObject();
+  card->canvasGroup = node->AddComponent<CanvasGroup>();
   Transform* t = node->transform();
   card->statusBackgroundImage = ViewTemplate::AddImage("StatusBackground", t, Vector2::zero(), size);
   card->statusBackgroundImage->raycastTarget = false;
@@ -130,7 +136,6 @@ AircraftItem* AircraftItem::AddCard(const std::string& name, Transform* parent, 
   card->selectedBgSprite = Sprite::Create("CardSelected");
   card->GrayscaleMaterial = std::make_shared<Material>("UI/Grayscale");
   card->GrayscaleMaterial->SetName("Grayscale");
-  return card;
 }
 
 }  // namespace cv

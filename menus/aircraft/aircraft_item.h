@@ -61,6 +61,8 @@ class AircraftItem : public Component {
 
   // A card as view templates author it, on a node of its own name.
   static AircraftItem* AddCard(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+  // The parts of a card on the card's own node, for kinds of card that add their own.
+  static void AuthorCard(AircraftItem* card, Vector2 size);
 
  private:
   void ShowStatusBackground(bool isSelected, bool shown);

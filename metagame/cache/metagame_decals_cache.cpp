@@ -60,6 +60,11 @@ void MetagameDecalsCache::AddDecal(MetagameDecal decal) {
   NotifyObservers();
 }
 
+void MetagameDecalsCache::RemoveDecal(const std::string& id) {
+  const auto removed = std::erase_if(ownedDecals_, [&](const MetagameDecal& decal) { return decal.Id == id; });
+  if (removed > 0) NotifyObservers();
+}
+
 bool MetagameDecalsCache::SetSelectedDecalStatus(const std::string& id, bool status, const std::string& aircraftId) {
   if (status && !IsSelectDecalsAllowed(aircraftId)) return false;
   const DateTime now = AppDateTime::UtcNow();

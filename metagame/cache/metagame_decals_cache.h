@@ -29,6 +29,8 @@ class MetagameDecalsCache final : public IMetagameDecalsCache, public ITickRunne
   // orders the list by UpdatedAt.
   void UpdateCache(const google::protobuf::RepeatedPtrField<protos::Decal>& decals);
   void AddDecal(MetagameDecal decal);
+  // Drops every decal of that id and notifies; nothing for an id not held.
+  void RemoveDecal(const std::string& id);
   // False, changing nothing, when selecting beyond the aircraft's limit;
   // else every decal of that id is placed on the aircraft with the status,
   // dated now, and moves to the end.

@@ -37,7 +37,7 @@ class MetagamePendingDeliveriesCache final : public IMetagamePendingDeliveriesCa
   // later, added with AddPendingDelivery. Returned also when an entry with
   // that id was already held and this one was not stored.
   MetagamePendingDelivery CreateDelivery(const std::string& itemId, const std::string& itemType,
-                                         float secondsRemaining);
+                                         float secondsRemaining) override;
   // Nothing for an id already held; else stores it, raises OnDeliveryStarted
   // and notifies.
   void AddPendingDelivery(const MetagamePendingDelivery& delivery);
@@ -45,7 +45,7 @@ class MetagamePendingDeliveriesCache final : public IMetagamePendingDeliveriesCa
   // for an id not held.
   void SetReadyAt(const std::string& itemId, DateTime readyAt);
   // For a held id: raises OnDeliveryClaimed, removes it, notifies.
-  void RemovePendingDelivery(const std::string& itemId);
+  void RemovePendingDelivery(const std::string& itemId) override;
 
   void ExecuteOnTick() override;
 

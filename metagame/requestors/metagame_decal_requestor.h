@@ -12,15 +12,15 @@ namespace cv {
 class MetagameAircraftsCache;
 class MetagameDecalsCache;
 
-class MetagameDecalRequestor final : public IMetagameRequestor, public MetagameRequestor {
+class MetagameDecalRequestor final : public IMetagameDecalRequestor, public MetagameRequestor {
  public:
   MetagameDecalRequestor(std::shared_ptr<IMetagameClient> client, std::shared_ptr<MetagameDecalsCache> decals,
                          std::shared_ptr<MetagameAircraftsCache> aircrafts);
 
   // The aircraft already carrying its most decals ends the call: nothing
   // sent, no callback.
-  void SelectDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure);
-  void UnselectDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure);
+  void SelectDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) override;
+  void UnselectDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) override;
 
  private:
   std::string SelectedAircraftId() const;

@@ -12,7 +12,7 @@ class MetagameAircraftsCache;
 class MetagamePendingDeliveriesCache;
 class RemoteConfigCollection;
 
-class MetagameDeliveryRequestor final : public IMetagameRequestor, public MetagameRequestor {
+class MetagameDeliveryRequestor final : public IMetagameDeliveryRequestor, public MetagameRequestor {
  public:
   MetagameDeliveryRequestor(std::shared_ptr<IMetagameClient> client, std::shared_ptr<MetagameAircraftsCache> aircrafts,
                             std::shared_ptr<MetagamePendingDeliveriesCache> pendingDeliveries,
@@ -20,7 +20,7 @@ class MetagameDeliveryRequestor final : public IMetagameRequestor, public Metaga
 
   // An unparsable id, an aircraft missing from the catalogue, a part it
   // lacks or a level outside its ladder ends the call: no callback.
-  void ClaimAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success, RequestorFailure failure);
+  void ClaimAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success, RequestorFailure failure) override;
 
  private:
   std::shared_ptr<MetagameAircraftsCache> aircrafts_;

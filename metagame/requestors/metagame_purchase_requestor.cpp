@@ -95,6 +95,13 @@ std::optional<MetagamePurchaseRequestor::Charge> MetagamePurchaseRequestor::Char
   return ChargeNow(price.first, price.second);
 }
 
+void MetagamePurchaseRequestor::Refund(const Charge& charge) {
+  if (charge.Currency == CurrencyType::Hard)
+    caches_.Player->AddHardCurrency(charge.Price);
+  else
+    caches_.Player->AddSoftCurrency(charge.Price);
+}
+
 std::string MetagamePurchaseRequestor::SelectedAircraftId() const {
   const MetagameAircraft* selected = caches_.Aircrafts->SelectedAircraft();
   return selected ? selected->AircraftId : std::string();
@@ -182,10 +189,7 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
       },
       std::move(failure),
       [this, charge = *charge, oldTier] {
-        if (charge.Currency == CurrencyType::Hard)
-          caches_.Player->AddHardCurrency(charge.Price);
-        else
-          caches_.Player->AddSoftCurrency(charge.Price);
+        Refund(charge);
         caches_.Player->RestoreTier(oldTier);
       });
 }
@@ -209,7 +213,7 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgra
                                                    charge.BalanceBefore, info.AircraftPart, info.Level, deliverTime);
         Succeed(success);
       },
-      std::move(failure));
+      std::move(failure), [this, charge = *charge] { Refund(charge); });
 }
 
 void MetagamePurchaseRequestor::PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId,
@@ -296,7 +300,7 @@ void MetagamePurchaseRequestor::PurchasePaintJob(const std::string& paintJobId, 
         AnalyticsManager::PurchasedPaintJob(paintJobId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
-      std::move(failure));
+      std::move(failure), [this, charge = *charge] { Refund(charge); });
 }
 
 void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, RequestorSuccess success,
@@ -306,6 +310,8 @@ void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, Reques
   if (!decal) return;
   const auto charge = ChargeFirst(ItemPrice(decal->PurchaseInfo, caches_.Player->Tier(), true), failure);
   if (!charge) return;
+  // A decal already held stays as it was; only one this purchase added is taken back.
+  const bool added = caches_.Decals->GetDecalById(decalId) == nullptr;
   caches_.Decals->AddDecal(MetagameDecalsCache::ForPurchase(*decal, SelectedAircraftId()));
   protos::PurchaseDecalArgs args;
   args.set_decalid(decalId);
@@ -315,7 +321,10 @@ void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, Reques
         AnalyticsManager::PurchasedDecal(decalId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
-      std::move(failure));
+      std::move(failure), [this, charge = *charge, decalId, added] {
+        if (added) caches_.Decals->RemoveDecal(decalId);
+        Refund(charge);
+      });
 }
 
 void MetagamePurchaseRequestor::PurchaseNameChange(const std::string& name, std::int64_t cost,

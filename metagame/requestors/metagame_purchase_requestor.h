@@ -4,8 +4,8 @@
 // lootbox at once, paint jobs, decals and name changes.
 //
 //   charged on the answer:   DirectPurchase, PurchaseLootbox, PurchaseLootboxInstantOpen
-//   charged before sending:  the others; only the aircraft, the delivery skip
-//                            and the name change undo their charge when refused
+//   charged before sending:  the others, which undo their charge when refused
+//                            (a refused decal is also taken away again)
 //
 // Every operation that spends first refuses with "CV-CURR-000", sending
 // nothing, when the balance is short: the player never spends money not held.
@@ -62,16 +62,17 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) override;
   // An unparsable id, unknown aircraft or invalid part or level ends the
   // call silently. The caller starts the upgrade's delivery itself.
-  void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success, RequestorFailure failure);
+  void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
+                               RequestorFailure failure) override;
   // Raises the part on the selected aircraft and charges `cost` hard now;
   // a refusal puts both back.
   void PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId, std::int64_t cost,
-                                               RequestorSuccess success, RequestorFailure failure);
+                                               RequestorSuccess success, RequestorFailure failure) override;
   void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess success,
                                   RequestorFailure failure) override;
   // An item missing from its catalogue ends the call silently.
-  void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure);
-  void PurchaseDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure);
+  void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) override;
+  void PurchaseDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) override;
   // A refusal puts the name, the count of name changes and the cost back.
   void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess success,
                           RequestorFailure failure) override;
@@ -92,6 +93,8 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   // The same for a price paid before sending; none, after failing
   // "CV-CURR-000", when the balance is short.
   std::optional<Charge> ChargeFirst(std::pair<std::int64_t, std::string> price, const RequestorFailure& failure);
+  // Gives a charge back.
+  void Refund(const Charge& charge);
   std::string SelectedAircraftId() const;
   // Sends and logs a refusal as "<PurchaseRequestor> Failed to request <what>".
   template <typename TResponse, typename TRequest>

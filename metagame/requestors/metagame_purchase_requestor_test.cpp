@@ -345,13 +345,31 @@ TEST_F(PurchaseRequestorTest, PaintJobsAndDecalsChargeTheirTieredPriceFirst) {
   EXPECT_EQ(decals->OwnedDecals()[0].AircraftId, "jet_a");
   ASSERT_TRUE(Pump([&] { return painted && !failures.empty(); }));
   EXPECT_EQ(paintJobs->OwnedPaintJobs().size(), 1u);
-  EXPECT_EQ(decals->OwnedDecals().size(), 1u) << "kept when refused";
-  EXPECT_EQ(player->HardCurrency(), 60);
+  EXPECT_TRUE(decals->OwnedDecals().empty()) << "the refused decal is taken back";
+  EXPECT_EQ(player->HardCurrency(), 100) << "and its charge given back";
   EXPECT_EQ(Event("PurchasedPaintJob"), (std::map<std::string, std::string>{{"PaintJobId", "tiger"},
                                                                           {"Price", "200"},
                                                                           {"Currency", "soft"},
                                                                           {"PlayerCurrencyBeforePurchase", "500"}}));
   EXPECT_TRUE(analytics->Named("PurchasedDecal").empty());
+}
+
+TEST_F(PurchaseRequestorTest, ARefusedUpgradePaintJobOrHeldDecalGivesTheChargeBackAndLeavesWhatWasHeld) {
+  SetBalance(100, 500);
+  server->On(kUpgrade, BackendReply::Error("CV-UPG-1", "no"));
+  server->On(kPaintJob, BackendReply::Error("CV-PJ-1", "no"));
+  server->On(kDecal, BackendReply::Error("CV-DEC-1", "no"));
+  decals->AddDecal(MetagameDecalsCache::ForPurchase(*config.decalData.GetById("skull"), "jet_a"));
+  requestor->PurchaseAircraftUpgrade("jet_b:wings:2", {}, RecordFailure());
+  requestor->PurchasePaintJob("tiger", {}, RecordFailure());
+  requestor->PurchaseDecal("skull", {}, RecordFailure());
+  EXPECT_EQ(player->SoftCurrency(), 0);  // 300 for the level, 200 for the paint job
+  EXPECT_EQ(player->HardCurrency(), 60);
+  ASSERT_TRUE(Pump([&] { return failures.size() == 3; }));
+  EXPECT_EQ(player->SoftCurrency(), 500);
+  EXPECT_EQ(player->HardCurrency(), 100);
+  EXPECT_TRUE(paintJobs->OwnedPaintJobs().empty());
+  EXPECT_EQ(decals->OwnedDecals().size(), 1u) << "a decal held before the purchase stays";
 }
 
 TEST_F(PurchaseRequestorTest, ARefusedNameChangeRestoresTheNameTheCountAndTheCost) {

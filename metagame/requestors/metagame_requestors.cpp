@@ -78,6 +78,8 @@ MetagameRequestorCollection MetagameRequestors::View(const std::shared_ptr<Metag
   view.Quests = self->Quests;
   view.Clan = self->Clan;
   view.ClanWars = self->ClanWars;
+  view.Decal = self->Decal;
+  view.Delivery = self->Delivery;
   view.All = self;
   return view;
 }

@@ -45,6 +45,19 @@ class ScriptedLootboxRequestors final : public IMetagamePurchaseRequestor, publi
   void PurchaseNameChange(const std::string& name, std::int64_t cost, RequestorSuccess, RequestorFailure) override {
     sent.push_back("PurchaseNameChange(" + name + "," + std::to_string(cost) + ")");
   }
+  void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess, RequestorFailure) override {
+    sent.push_back("PurchaseAircraftUpgrade(" + upgradeId + ")");
+  }
+  void PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId, std::int64_t cost, RequestorSuccess,
+                                               RequestorFailure) override {
+    sent.push_back("PurchaseAircraftUpgradeSkipDeliveryTime(" + upgradeId + "," + std::to_string(cost) + ")");
+  }
+  void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess, RequestorFailure) override {
+    sent.push_back("PurchasePaintJob(" + paintJobId + ")");
+  }
+  void PurchaseDecal(const std::string& decalId, RequestorSuccess, RequestorFailure) override {
+    sent.push_back("PurchaseDecal(" + decalId + ")");
+  }
   void PurchaseLootbox(const std::string& qualityId, RewardsSuccess s, RequestorFailure f) override {
     Hold("PurchaseLootbox(" + qualityId + ")", std::move(s), std::move(f));
   }

@@ -1,0 +1,177 @@
+#include "menus/customisation/customization_view.h"
+
+#include "app/ui/templates/view_template.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
+
+namespace cv {
+
+void CustomizationView::SetupAircraftData(const Aircraft& aircraft, const AircraftAttributes& currentValues,
+                                          const AircraftAttributes& maxValues) {
+  currentAircraft = aircraft;
+  currentAircraftAttributes = currentValues;
+  maxAircraftAttributeValues = maxValues;
+}
+
+void CustomizationView::SetupPanel(const std::string&, const UpgradeIncrement& bonus) {
+  if (statsPanel)
+    statsPanel->SetupMultipliers(currentAircraft, maxAircraftAttributeValues,
+                                 AircraftAttributesUtils::BuildFromUpgradeIncremets(bonus), currentAircraftAttributes,
+                                 AircraftAttributes{});
+}
+
+void CustomizationView::SetupDecalPanel(const DecalConfig& decal, bool isOwned, bool isEquipped,
+                                        bool isCurrentAircraft, std::int32_t playerTier) {
+  UpdatePurchaseButton(decal.PurchaseInfo, isOwned, isEquipped, isCurrentAircraft, playerTier);
+  SetupPanel(decal.Id, decal.AttributesIncrement);
+  if (statsPanel) statsPanel->SetupDecalsTop(decal.GetNameLocalized(), decal.EffectTime);
+}
+
+void CustomizationView::SetupPaintJobsPanel(const PaintJobConfig& paintJob, bool isOwned, bool isEquipped,
+                                            std::int32_t playerTier) {
+  UpdatePurchaseButton(paintJob.PurchaseInfo, isOwned, isEquipped, isEquipped, playerTier);
+  SetupPanel(paintJob.Id, paintJob.AttributesIncrement);
+  if (statsPanel) statsPanel->SetupName(paintJob.GetNameLocalized());
+}
+
+void CustomizationView::UpdatePurchaseButton(const PurchaseInfo& purchaseInfo, bool isOwned, bool isEquipped,
+                                             bool isCurrentAircraft, std::int32_t playerTier) {
+  CustomizationActionButton* button = actionButton.Get();
+  if (!button) return;
+  if (isOwned) {
+    button->SetOwnedState(isEquipped, isCurrentAircraft);
+    return;
+  }
+  // The amount the purchase requestor charges at the player's tier.
+  const PurchaseInfo charged = purchaseInfo.ChargedAt(playerTier);
+  button->SetPurchasableState(charged.Cost(), charged.Hard > 0);
+}
+
+void CustomizationView::HideSelectedSlotsState() {
+  for (const auto& slot : slots_)
+    if (slot) slot->SetSelectedState(false);
+}
+
+void CustomizationView::ClearSelectedSlots() {
+  for (const auto& slot : slots_)
+    if (slot) cv::Destroy(slot->gameObject());
+  slots_.clear();
+}
+
+SelectedCustomizationSlotView* CustomizationView::AddSlot() {
+  if (!selectedItemsRegion) return nullptr;
+  const float x = static_cast<float>(slots_.size()) * SlotSpacing;
+  auto* slot = SelectedCustomizationSlotView::AddSlot("Slot" + std::to_string(slots_.size()),
+                                                      selectedItemsRegion->transform(), {x, 0.0f});
+  slots_.emplace_back(slot);
+  return slot;
+}
+
+void CustomizationView::ShowTab(bool decals) {
+  if (decalsTab) decalsTab->SetSelected(decals);
+  if (paintJobsTab) paintJobsTab->SetSelected(!decals);
+  if (decalScrollView) decalScrollView->gameObject()->SetActive(decals);
+  if (paintJobsScrollView) paintJobsScrollView->gameObject()->SetActive(!decals);
+}
+
+void CustomizationView::ShowDecals() { ShowTab(true); }
+void CustomizationView::ShowPaintJobs() { ShowTab(false); }
+
+template <typename TCard>
+TCard* CustomizationView::AddCard(ScrollViewSelection* strip, TCard* cardTemplate, int& count) {
+  if (!cardTemplate || !strip || !strip->Content()) return nullptr;
+  RectTransform* content = strip->Content();
+  TCard* card = Instantiate(cardTemplate, content->transform());
+  card->gameObject()->SetActive(true);
+  if (RectTransform* rect = card->Rect()) {
+    const float width = rect->sizeDelta().x;
+    rect->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    rect->SetAnchoredPosition({width * 0.5f + static_cast<float>(count) * (width + CardSpacing), 0.0f});
+    const float total = static_cast<float>(count + 1) * width + static_cast<float>(count) * CardSpacing;
+    content->SetSizeDelta({total, content->sizeDelta().y});
+  }
+  ++count;
+  return card;
+}
+
+DecalItem* CustomizationView::AddDecalCard() { return AddCard(decalScrollView.Get(), decalCardTemplate.Get(), decalCards_); }
+AircraftItem* CustomizationView::AddPaintJobCard() {
+  return AddCard(paintJobsScrollView.Get(), paintJobCardTemplate.Get(), paintJobCards_);
+}
+
+void CustomizationView::OnEnable() {
+  TopBarView::OnEnable();
+  if (CustomizationActionButton* button = actionButton.Get()) {
+    button->SetupClickHandler();
+    auto on = [&](Event<>& from, Event<>& to) {
+      buttonTokens_.emplace_back(&from, from.Add([&to] { to.Raise(); }));
+    };
+    on(button->OnDecalPurchaseButtonClicked, PurchaseClicked);
+    on(button->OnDecalSelectButtonClicked, SelectClicked);
+    on(button->OnDecalDeselectButtonClicked, DeselectClicked);
+  }
+  if (decalsTab)
+    tabTokens_.emplace_back(&decalsTab->OnClick, decalsTab->OnClick.Add([this](SettingsTab*) { DecalsTabClicked.Raise(); }));
+  if (paintJobsTab)
+    tabTokens_.emplace_back(&paintJobsTab->OnClick,
+                            paintJobsTab->OnClick.Add([this](SettingsTab*) { PaintJobsTabClicked.Raise(); }));
+}
+
+void CustomizationView::OnDisable() {
+  TopBarView::OnDisable();
+  if (actionButton) {
+    actionButton->RemoveClickHandler();
+    for (auto& [event, token] : buttonTokens_) event->Remove(token);
+  }
+  buttonTokens_.clear();
+  if (decalsTab && paintJobsTab)
+    for (auto& [event, token] : tabTokens_) event->Remove(token);
+  tabTokens_.clear();
+}
+
+namespace {
+
+ScrollViewSelection* AddStrip(const std::string& name, Transform* parent, Vector2 card) {
+  RectTransform* strip = ViewTemplate::Node(name, parent, {0.0f, -230.0f}, {1280.0f, 200.0f});
+  auto* scrollRect = strip->gameObject()->AddComponent<ScrollRect>();
+  scrollRect->vertical = false;
+  // The selection glides the content itself; the scroll area must not pull it back.
+  scrollRect->inertia = false;
+  scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
+  RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), card);
+  content->SetPivot({0.0f, 0.5f});
+  scrollRect->content = content;
+  RectTransform* selector = ViewTemplate::Node("Selector", strip->transform(), Vector2::zero(), card);
+  auto* selection = strip->gameObject()->AddComponent<ScrollViewSelection>();
+  selection->content = content;
+  selection->selector = selector;
+  selection->scrollRect = scrollRect;
+  return selection;
+}
+
+}  // namespace
+
+void RegisterCustomizationViewTemplate() {
+  RegisterViewTemplate<CustomizationView>("CustomizationView", [](GameObject& root, CustomizationView& view) {
+    Transform* t = root.transform();
+    view.topBar = AddTopBar("TopBar", t);
+    view.statsPanel = AircraftAttributesPanel::AddPanel("StatsPanel", t, {-420.0f, 60.0f});
+    view.actionButton = CustomizationActionButton::AddButton("ActionButton", t, {420.0f, 60.0f});
+    view.decalsTab = ViewTemplate::AddSettingsTab("DecalsTab", t, "decals", "DECALS", {-120.0f, 230.0f}, {200.0f, 60.0f});
+    view.paintJobsTab =
+        ViewTemplate::AddSettingsTab("PaintJobsTab", t, "paintJobs", "PAINT JOBS", {120.0f, 230.0f}, {200.0f, 60.0f});
+    view.selectedItemsRegion = ViewTemplate::Node("SelectedItems", t, {300.0f, -80.0f}, {400.0f, 100.0f});
+    const Vector2 card{200.0f, 180.0f};
+    view.decalScrollView = AddStrip("DecalStrip", t, card);
+    view.paintJobsScrollView = AddStrip("PaintJobStrip", t, card);
+    DecalItem* decalCard = DecalItem::AddDecalCard("DecalCard", t, Vector2::zero(), card);
+    decalCard->gameObject()->SetActive(false);
+    view.decalCardTemplate = decalCard;
+    AircraftItem* paintCard = AircraftItem::AddCard("PaintJobCard", t, Vector2::zero(), card);
+    paintCard->gameObject()->SetActive(false);
+    view.paintJobCardTemplate = paintCard;
+  });
+}
+
+}  // namespace cv

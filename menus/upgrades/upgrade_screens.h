@@ -1,0 +1,10 @@
+#pragma once
+// The upgrade store's part of the screen factory: its template and its
+// maker. The program calls this before the factory collects its templates.
+namespace cv {
+
+struct ScreenMakers;
+
+void RegisterUpgradeScreens(ScreenMakers& makers);
+
+}  // namespace cv

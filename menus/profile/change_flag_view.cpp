@@ -67,7 +67,7 @@ void ChangeFlagView::HandleContinentClick(Continent continent) {
   for (int i = container->childCount() - 1; i >= 0; --i) {
     GameObject* old = container->GetChild(i)->gameObject();
     old->SetActive(false);
-    Destroy(old);
+    cv::Destroy(old);
   }
   for (std::size_t i = 0; i < flags.size(); ++i) {
     auto* row = Templates::Instantiate<FlagButton>(flagItemTemplate, container);

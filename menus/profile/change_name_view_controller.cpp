@@ -41,7 +41,8 @@ void ShowRefusedChange(ViewControllerFactory* factory, const std::string& code) 
   auto openHub = [factory] {
     // After the popup's own click has finished: the new root replaces it.
     MainThreadDispatcher::Dispatch([factory] {
-      if (auto hub = factory->CreateHangarViewController()) factory->wireframe()->PresentViewController(hub);
+      if (auto hub = std::dynamic_pointer_cast<ViewController>(factory->CreateHangarViewController()))
+        factory->wireframe()->PresentViewController(hub);
     });
   };
   popup->SetupSingleButton({Upper("serverErrorTitle"), LocalizationService::Localize("unexpectedErrorMessage")},
@@ -66,7 +67,8 @@ ChangeNameViewController::ChangeNameViewController(const ChangeNameView* viewTem
 std::string ChangeNameViewController::FixNameInput(const std::string& inputString) {
   static const UnicodeRegex invalid(R"([^\p{L}\p{N}\p{Mn}\p{Mc}\s_#\.-])");
   static const UnicodeRegex blanks(R"(^\s+|\s+$)");
-  return invalid.ReplaceAll(blanks.ReplaceAll(InputUtils::WithoutEmojis(inputString)));
+  // Trimmed again after the removal: in "Ace !" the blank would end the name.
+  return blanks.ReplaceAll(invalid.ReplaceAll(blanks.ReplaceAll(InputUtils::WithoutEmojis(inputString))));
 }
 
 std::int32_t ChangeNameViewController::AvailableChanges() const {

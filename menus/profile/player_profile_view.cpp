@@ -178,7 +178,10 @@ void PlayerProfileView::SetupMainTab(bool isItMe, const MetagameProfile& p, cons
   }
   Show(notInClanGroup, !isItMe && !p.HasClan());
   Show(clanInfoGroup, p.HasClan());
-  if (p.HasClan()) SetText(clanNameText, p.Clan->NameAndTag());
+  if (p.HasClan()) {
+    SetText(clanNameText, p.Clan->NameAndTag());
+    if (clanBadgeView) clanBadgeView->Setup(p.Clan->Id, p.Clan->Badge, c.badges);
+  }
 
   const std::string bestId = best ? best->AircraftId : std::string();
   const SpritePtr paint = best ? PaintJobPicture(p, bestId, c.paintJobs) : nullptr;
@@ -207,7 +210,7 @@ void PlayerProfileView::SetupCollectionTab(const MetagameProfile& p, const Catal
   // The rows of an earlier build go: the list holds only this one's.
   for (PlayerProfileCollectionCell* cell : collectionCells) {
     cell->gameObject()->SetActive(false);
-    Destroy(cell->gameObject());
+    cv::Destroy(cell->gameObject());
   }
   collectionCells.clear();
   if (!collectionScrollContainer) return;
@@ -365,6 +368,8 @@ void RegisterPlayerProfileViewTemplate() {
     view.clanInfoGroup = clan->gameObject();
     view.clanProfileButton = ViewTemplate::AddButton("ClanButton", clan->transform(), "", {0, 0}, {300, 200});
     view.clanNameText = ViewTemplate::AddText("ClanName", clan->transform(), "", {0, -60}, {280, 60});
+    view.clanBadgeView =
+        ViewTemplate::Node("Badge", clan->transform(), {0, 40}, {100, 100})->gameObject()->AddComponent<ClanBadgeView>();
 
     RectTransform* collection = ViewTemplate::Node("Collection", t, {0, -70}, {1240, 500});
     view.collectionTabGroup = collection->gameObject();

@@ -14,6 +14,7 @@
 #include "app/ui/topbar/top_bar.h"
 #include "app/widgets/player_league_view.h"
 #include "app/widgets/settings_tab.h"
+#include "hangar/menu/menu_stand_ins.h"
 #include "metagame/account/metagame_profile.h"
 #include "platform/core/event.h"
 #include "platform/ui/graphic.h"
@@ -74,6 +75,7 @@ class PlayerProfileView : public TopBarView {
   Ref<Text> joinLockedMinRankText;
   Ref<GameObject> notInClanGroup, clanInfoGroup;
   Ref<Text> clanNameText;
+  Ref<ClanBadgeView> clanBadgeView;
   Ref<Button> clanProfileButton;
   Ref<PlayerLeagueView> playerLeagueView;
   Ref<RectTransform> collectionScrollContainer;
@@ -100,6 +102,7 @@ class PlayerProfileView : public TopBarView {
     const LeagueCollection* leagues = nullptr;
     const PaintJobCollection* paintJobs = nullptr;
     const DecalCollection* decals = nullptr;
+    const ClanBadgeCollection* badges = nullptr;
   };
 
   void SetupLoading();

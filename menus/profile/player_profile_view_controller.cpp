@@ -10,7 +10,7 @@ namespace cv {
 namespace {
 
 template <typename T>
-std::shared_ptr<PlayerProfileViewController> Lock(const std::weak_ptr<T>& weak) {
+std::shared_ptr<PlayerProfileViewController> LockProfile(const std::weak_ptr<T>& weak) {
   return std::dynamic_pointer_cast<PlayerProfileViewController>(weak.lock());
 }
 
@@ -32,7 +32,7 @@ PlayerProfileViewController::PlayerProfileViewController(
       decals_(decals) {}
 
 PlayerProfileView::Catalogues PlayerProfileViewController::Catalogues() const {
-  return {flags, models_, configCollection, leagues, paintJobs_, decals_};
+  return {flags, models_, configCollection, leagues, paintJobs_, decals_, badges_};
 }
 
 void PlayerProfileViewController::RebuildOwnProfile() {
@@ -46,21 +46,21 @@ void PlayerProfileViewController::Present() {
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto on = [&](Event<>& event, void (PlayerProfileViewController::*handler)()) {
     viewTokens_.push_back({&event, event.Add([weak, handler] {
-                             if (auto self = Lock(weak)) ((*self).*handler)();
+                             if (auto self = LockProfile(weak)) ((*self).*handler)();
                            })});
   };
   on(view->EditNameClicked, &PlayerProfileViewController::HandleEditNameClick);
   on(view->DecalClicked, &PlayerProfileViewController::HandleDecalClick);
   on(view->PaintJobClicked, &PlayerProfileViewController::HandlePaintJobClick);
   viewTokens_.push_back({&view->JoinClanClicked, view->JoinClanClicked.Add([weak] {
-                           if (auto self = Lock(weak)) self->HandleJoinClanClick();
+                           if (auto self = LockProfile(weak)) self->HandleJoinClanClick();
                          })});
   clanClickToken_ = view->ClanInfoClicked.Add([weak](const std::string& clanId) {
-    if (auto self = Lock(weak)) self->HandleClanProfileClick(clanId);
+    if (auto self = LockProfile(weak)) self->HandleClanProfileClick(clanId);
   });
   // The clan screen closing gives the clan button back.
   childToken_ = ViewControllerDismissed.Add([weak](IViewController*) {
-    if (auto self = Lock(weak)) {
+    if (auto self = LockProfile(weak)) {
       self->shownClan_.reset();
       if (PlayerProfileView* v = self->TView()) v->SetClanInfoButtonInteractable(true);
     }
@@ -75,14 +75,14 @@ void PlayerProfileViewController::Present() {
       playerToken_ = cacheCollection.Player->AddCacheObserverCallback(
           EventKey{this, "OnProfilePlayerCacheUpdated"},
           [weak](const IMetagamePlayerCache& cache) {
-            if (auto self = Lock(weak)) self->OnPlayerCacheUpdated(cache);
+            if (auto self = LockProfile(weak)) self->OnPlayerCacheUpdated(cache);
           },
           true);
     if (cacheCollection.Clan)
       clanToken_ = cacheCollection.Clan->AddCacheObserverCallback(
           EventKey{this, "OnProfileClanCacheUpdated"},
           [weak](const IMetagameClanCache& cache) {
-            if (auto self = Lock(weak)) self->OnClanCacheUpdated(cache);
+            if (auto self = LockProfile(weak)) self->OnClanCacheUpdated(cache);
           },
           true);
   } else {
@@ -95,13 +95,13 @@ void PlayerProfileViewController::Present() {
       players->GetProfile(
           playerId_,
           [weak](MetagameProfile profile) {
-            auto self = Lock(weak);
+            auto self = LockProfile(weak);
             if (!self || !self->TView()) return;
             profile.SortAirplanesByWinsLosses();
             self->TView()->SetupProfileData(false, profile, self->Catalogues());
           },
           [weak](const std::string& code, const MetagameMetadata&) {
-            auto self = Lock(weak);
+            auto self = LockProfile(weak);
             if (!self || !self->TView()) return;
             Logger::Error("[PlayerProfileViewController] The profile of {0} could not be fetched: {1}",
                           self->playerId_, code);
@@ -112,7 +112,7 @@ void PlayerProfileViewController::Present() {
   if (cacheCollection.Leaderboards)
     leaderboardToken_ = cacheCollection.Leaderboards->AddCacheObserverCallback(
         EventKey{this, "OnLeaderboardCacheUpdated"}, [weak](const IMetagameLeaderboardsCache& cache) {
-          if (auto self = Lock(weak)) self->OnLeaderboardCacheUpdated(cache);
+          if (auto self = LockProfile(weak)) self->OnLeaderboardCacheUpdated(cache);
         });
 }
 
@@ -157,7 +157,7 @@ void PlayerProfileViewController::OpenCustomization(bool decals) {
   auto self = shared_from_this();
   ViewControllerPtr screen = vcFactory->CreateCustomizationViewController();
   if (!screen) return;
-  wireframe->PresentViewController(screen);
+  if (auto root = std::dynamic_pointer_cast<ViewController>(screen)) wireframe->PresentViewController(root);
   auto* tabs = dynamic_cast<ICustomizationTabs*>(screen.get());
   if (!tabs) {
     Logger::Error("[PlayerProfileViewController] The customisation screen has no tabs to open");
@@ -191,7 +191,7 @@ void PlayerProfileViewController::HandleClanProfileClick(const std::string& clan
   requestors_.Clan->GetClan(
       clanId,
       [weak](MetagameClan clan) {
-        auto self = Lock(weak);
+        auto self = LockProfile(weak);
         if (!self || !self->TView()) return;
         self->shownClan_ = std::move(clan);
         auto screen = self->vcFactory->CreateClanViewController(&*self->shownClan_);
@@ -199,7 +199,7 @@ void PlayerProfileViewController::HandleClanProfileClick(const std::string& clan
         else self->TView()->SetClanInfoButtonInteractable(true);
       },
       [weak](const std::string& code, const MetagameMetadata&) {
-        auto self = Lock(weak);
+        auto self = LockProfile(weak);
         if (!self || !self->TView()) return;
         Logger::Error("[PlayerProfileViewController] The clan could not be fetched: {0}", code);
         self->TView()->SetClanInfoButtonInteractable(true);

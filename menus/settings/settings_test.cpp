@@ -19,8 +19,10 @@
 #include "app/text/localization.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
+#include "app/ui/templates/view_template.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "menus/settings/setting_pickers.h"
 #include "menus/settings/settings_screens.h"
 #include "menus/settings/settings_view_controller.h"
 #include "metagame/client/backend_routes.h"
@@ -60,6 +62,16 @@ class ThrowingLoginController final : public ILoginController {
   Task<std::optional<MetagameError>> AssociateAccountToPlayer(ProviderType) override { co_return std::nullopt; }
 };
 
+// An account side whose recovery answers when the test says so.
+class PendingLoginController final : public ILoginController {
+ public:
+  void Login(ProviderType, LoginSuccess success, Failure) override { success(PlayerInfoFromProvider{"fb-1", "t"}); }
+  bool Logout(ProviderType) override { return false; }
+  Task<RecoverAccountResult> RecoverAccount(ProviderType) override { return recovery.GetTask(); }
+  Task<std::optional<MetagameError>> AssociateAccountToPlayer(ProviderType) override { co_return std::nullopt; }
+  TaskCompletionSource<RecoverAccountResult> recovery;
+};
+
 class SettingsTest : public testing::BackendTestFixture {
  protected:
   void SetUp() override {
@@ -86,7 +98,9 @@ class SettingsTest : public testing::BackendTestFixture {
     QualitySystem::Reset();
     QualitySystem::SetLevel(QualityLevel::Medium);
 
-    requestHandler = std::make_unique<MetagameRequestHandler>(*client, requestFactory);
+    // Made after the session: it keeps the main-thread dispatcher the session installs.
+    requestFactory = std::make_unique<MetagameRequestFactory>();
+    requestHandler = std::make_unique<MetagameRequestHandler>(*client, *requestFactory);
     std::map<ProviderType, std::shared_ptr<ILoginProvider>> providers;
     providers[ProviderType::Facebook] = std::make_shared<FacebookProvider>(Logger::Get(), facebook);
     login = std::make_shared<LoginController>(
@@ -116,6 +130,7 @@ class SettingsTest : public testing::BackendTestFixture {
     requestors = {};
     login.reset();
     requestHandler.reset();
+    requestFactory.reset();
     DOTween::KillAll();
     Templates::UnregisterAll();
     SoundEngine::SetSink(nullptr);
@@ -158,6 +173,14 @@ class SettingsTest : public testing::BackendTestFixture {
     GameObject* message = UiDriver::Find(std::string(kPopup) + "/Message");
     return message && message->activeInHierarchy() ? message->GetComponent<Text>()->text() : "";
   }
+  // The message of a popup attached to whatever screen is the root now.
+  std::string RootPopupText() const {
+    auto* root = dynamic_cast<ViewController*>(wireframe->CurrentViewController().get());
+    cv::View* view = root ? root->View() : nullptr;
+    if (!view) return "";
+    Transform* message = view->transform()->Find("GenericPopupView(Clone)/Panel/Message");
+    return message && message->gameObject()->activeInHierarchy() ? message->GetComponent<Text>()->text() : "";
+  }
   void SignedInFacebook() {
     facebook->loginResult.rawResult = "{\"access_token\":\"fb-token\"}";
     facebook->loginResult.accessToken = FacebookAccessToken{"fb-user-9", "fb-token"};
@@ -175,7 +198,7 @@ class SettingsTest : public testing::BackendTestFixture {
   std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
   std::shared_ptr<RecordingSoundSink> sounds = std::make_shared<RecordingSoundSink>();
   std::shared_ptr<DesktopFacebookBridge> facebook = std::make_shared<DesktopFacebookBridge>();
-  MetagameRequestFactory requestFactory;
+  std::unique_ptr<MetagameRequestFactory> requestFactory;
   std::unique_ptr<MetagameRequestHandler> requestHandler;
   std::shared_ptr<LoginController> login;
   MetagameRequestorCollection requestors;
@@ -368,13 +391,70 @@ TEST_F(SettingsTest, AnAssociationRefusedMarksTheButtonNotLinked) {
   EXPECT_FALSE(View()->facebookSyncSetting->IsConnected());
 }
 
-TEST_F(SettingsTest, AnErrorEscapingTheFlowIsLoggedAndShownAndAFlowEndingAfterCloseShowsOverTheRoot) {
+TEST_F(SettingsTest, AnErrorEscapingTheFlowIsLoggedAndShown) {
   requestors.AccountSync = std::make_shared<ThrowingLoginController>();
   Open();
   Tap("General/FacebookSync");
   ASSERT_TRUE(Until([&] { return PopupText() == "unexpected"; }));
   EXPECT_TRUE(console->Contains("bridge gone"));
   EXPECT_FALSE(screen->IsAccountSyncRunning());
+}
+
+TEST_F(SettingsTest, AFlowEndingAfterTheScreenClosedShowsItsErrorOverTheCurrentRoot) {
+  auto pending = std::make_shared<PendingLoginController>();
+  requestors.AccountSync = pending;
+  Open();
+  Tap("General/FacebookSync");
+  ASSERT_TRUE(screen->IsAccountSyncRunning());
+  wireframe->PresentViewController(std::dynamic_pointer_cast<ViewController>(factory->CreateHangarViewController()));
+  Frames(10);
+  ASSERT_NE(wireframe->CurrentViewController().get(), screen.get());
+  pending->recovery.TrySetResult(RecoverAccountResult{std::nullopt, MetagameError("CV-500", "gone", std::nullopt)});
+  ASSERT_TRUE(Until([&] { return RootPopupText() == "recovery: gone"; }));
+  EXPECT_FALSE(screen->IsAccountSyncRunning());
+}
+
+TEST_F(SettingsTest, CyclicPickersWrapBothWaysAndTheAutomaticRegionNamesTheClosest) {
+  localization->Set("regionNorthAmerica", "North America");
+  localization->Set("regionAsiaPacific", "Asia Pacific");
+  localization->Set("regionAutomatic", "Automatic ({0})");
+  GameObject* node = Framework::RootScene()->CreateGameObject("Pickers");
+  node->SetActive(false);
+  ViewTemplate::MakeRoot(*node, {.sortingOrder = 50, .fades = false});
+  Transform* t = node->transform();
+  auto* choice = node->AddComponent<ChoiceSetting>();
+  choice->previousButton = ViewTemplate::AddButton("ChoicePrevious", t, "<", {-500, 200}, {80, 80});
+  choice->nextButton = ViewTemplate::AddButton("ChoiceNext", t, ">", {-300, 200}, {80, 80});
+  choice->label = ViewTemplate::AddText("ChoiceLabel", t, "", {-400, 100}, {200, 80});
+  choice->values = {"low", "mid", "high"};
+  auto* region = node->AddComponent<RegionSetting>();
+  region->previousButton = ViewTemplate::AddButton("RegionPrevious", t, "<", {300, 200}, {80, 80});
+  region->nextButton = ViewTemplate::AddButton("RegionNext", t, ">", {500, 200}, {80, 80});
+  region->label = ViewTemplate::AddText("RegionLabel", t, "", {400, 100}, {200, 80});
+  node->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(choice->label->text(), "low");
+  ASSERT_TRUE(UiDriver::Click("Pickers/ChoicePrevious"));
+  Frames(1);
+  EXPECT_EQ(choice->label->text(), "high");
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(UiDriver::Click("Pickers/ChoiceNext"));
+  Frames(1);
+  EXPECT_EQ(choice->label->text(), "mid");
+
+  // Without names a step changes no label.
+  ASSERT_TRUE(UiDriver::Click("Pickers/RegionNext"));
+  EXPECT_EQ(region->label->text(), "");
+  region->SetRegionNames({UIRegionName::GetRegionName(GameplayRegion::NorthAmerica),
+                          UIRegionName::GetRegionName(GameplayRegion::AsiaPacific),
+                          UIRegionName::GetRegionName(GameplayRegion::Automatic)});
+  region->SetIndex(-1);
+  EXPECT_EQ(region->Index(), 2);
+  // No finder has measured anything here: the region it starts from.
+  EXPECT_EQ(region->label->text(), "Automatic (North America)");
+  ASSERT_TRUE(UiDriver::Click("Pickers/RegionNext"));
+  EXPECT_EQ(region->label->text(), "North America");
+  EXPECT_EQ(FlooredModulo(-4, 3), 2);
+  EXPECT_EQ(FlooredModulo(7, 3), 1);
 }
 
 }  // namespace

@@ -157,8 +157,8 @@ void SettingsViewController::HandleAccountLogin(ProviderType provider) {
 Task<SettingsViewController::LoginResult> SettingsViewController::Login(ProviderType provider) {
   TaskCompletionSource<LoginResult> done;
   requestors_.AccountSync->Login(
-      provider, [done](const PlayerInfoFromProvider& info) { done.TrySetResult(LoginResult{info, std::nullopt}); },
-      [done](const MetagameError& error) { done.TrySetResult(LoginResult{std::nullopt, error}); });
+      provider, [done](const PlayerInfoFromProvider& info) mutable { done.TrySetResult(LoginResult{info, std::nullopt}); },
+      [done](const MetagameError& error) mutable { done.TrySetResult(LoginResult{std::nullopt, error}); });
   return done.GetTask();
 }
 

@@ -7,6 +7,7 @@
 #include "app/text/format_utils.h"
 #include "app/text/localization.h"
 #include "app/text/localization_utils.h"
+#include "app/text/text_utils.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/catalogues.h"
@@ -172,7 +173,7 @@ void PlayerProfileView::SetupMainTab(bool isItMe, const MetagameProfile& p, cons
   ShowNode(joinClanButton, canJoin);
   ShowNode(joinClanLockedButton, !canJoin);
   if (minRank && joinLockedMinRankText) {
-    const std::array<FormatArg, 2> args{FormatArg("<sprite name=" + minRank->Abbreviation + ">"),
+    const std::array<FormatArg, 2> args{FormatArg(TextUtils::GetIconMesh(minRank->Abbreviation)),
                                         FormatArg(minRank->AbbreviationDisplayNoGrade())};
     joinLockedMinRankText->SetText(LocalizationService::Localize("unlocksAtRank", LocalizationPreprocess::None, args));
   }

@@ -172,11 +172,11 @@ class ProfileTest : public testing::EconomyRequestorFixture {
     player->UpdateCache(response);
     mainThread.RunPending();
   }
-  void Open(const std::string& playerId = "me-1") {
+  void Open(const std::string& playerId = "me-1", int frames = 10) {
     screen = std::dynamic_pointer_cast<PlayerProfileViewController>(factory->CreatePlayerProfileViewController(playerId));
     ASSERT_NE(screen, nullptr);
     wireframe->PresentViewController(screen);
-    Frames(10);
+    Frames(frames);
   }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -410,6 +410,18 @@ TEST_F(ProfileTest, TheTopBarFlagOpensThePickerWhoseFlagIsSentAndTheCountryFollo
   Frames(1);
   Click(std::string(kFlag) + "/Panel/Flags/Scroll/Content/jp/Button");
   ASSERT_TRUE(WaitForRequest(BackendRoutes::PlayerChangeFlag, 2));
+  ASSERT_TRUE(Until([&] { return UiDriver::Find(kFlag) == nullptr; }));
+
+  // Closed: it fades out over half a second, then goes, and sends nothing.
+  Click(std::string(kProfile) + "/TopBar/ChangeFlagButton");
+  Frames(10);
+  Click(std::string(kFlag) + "/Panel/CloseButton");
+  Frames(4);
+  EXPECT_NE(UiDriver::Find(kFlag), nullptr);
+  Frames(6);
+  EXPECT_EQ(UiDriver::Find(kFlag), nullptr);
+  Settle();
+  EXPECT_EQ(ArrivedOn(BackendRoutes::PlayerChangeFlag).size(), 2u);
 }
 
 TEST(PlayerProfileBestAircraftTest, TheFirstOfTheGreatestRecordBeforeAnAircraftTheCatalogueLacks) {
@@ -502,7 +514,8 @@ TEST_F(ProfileTest, TheClanButtonComesBackWhenItsRequestFailsOrTheClanScreenClos
   ASSERT_TRUE(Until([&] { return Shown(std::string(kProfile) + "/Main/Clan"); }));
   Frames(2);
   Button* button = screen->TView()->clanProfileButton.Get();
-  Click(std::string(kProfile) + "/Main/Clan/ClanButton");
+  // Blocked at once, before any answer can arrive.
+  ASSERT_TRUE(UiDriver::Click(std::string(kProfile) + "/Main/Clan/ClanButton"));
   EXPECT_FALSE(button->interactable());
   ASSERT_TRUE(WaitForRequest(BackendRoutes::ClanGetClan));
   ASSERT_TRUE(Until([&] { return button->interactable(); }));
@@ -524,7 +537,8 @@ TEST_F(ProfileTest, TheClanButtonComesBackWhenItsRequestFailsOrTheClanScreenClos
 
 TEST_F(ProfileTest, AFailedProfileRequestShowsTheErrorScreen) {
   server->On(BackendRoutes::PlayerGetProfile, BackendReply::Error("CV-404", "no such player"));
-  Open("ghost-1");
+  // Answers arrive in frames: none has run yet.
+  Open("ghost-1", 0);
   EXPECT_TRUE(Shown(std::string(kProfile) + "/Loading"));
   ASSERT_TRUE(Until([&] { return Shown(std::string(kProfile) + "/Error"); }));
   EXPECT_FALSE(Shown(std::string(kProfile) + "/Loading"));

@@ -17,6 +17,7 @@
 #include "app/settings/env_player_prefs.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/text/localization.h"
+#include "app/text/localization_utils.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/view_template.h"
@@ -70,6 +71,21 @@ class PendingLoginController final : public ILoginController {
   Task<RecoverAccountResult> RecoverAccount(ProviderType) override { return recovery.GetTask(); }
   Task<std::optional<MetagameError>> AssociateAccountToPlayer(ProviderType) override { co_return std::nullopt; }
   TaskCompletionSource<RecoverAccountResult> recovery;
+};
+
+// Two build-time languages; a selection completes when the test says so.
+class HeldLanguageSource final : public ILanguageSource {
+ public:
+  std::string SelectedLanguageCode() const override { return selected; }
+  std::vector<LanguageInfo> BuildTimeLanguages() const override { return {{"en-US", "English"}, {"de-DE", "Deutsch"}}; }
+  bool SetSelectedLanguage(const std::string& code, std::function<void()> whenDone) override {
+    requested = code;
+    done = std::move(whenDone);
+    return true;
+  }
+  std::string selected = "en-US";
+  std::string requested;
+  std::function<void()> done;
 };
 
 class SettingsTest : public testing::BackendTestFixture {
@@ -138,6 +154,7 @@ class SettingsTest : public testing::BackendTestFixture {
     Settings::Load();
     QualitySystem::Reset();
     LocalizationService::Install(nullptr);
+    LocalizationUtils::SetLanguageSource(nullptr);
     Logger::Install(nullptr);
     console.reset();
     BackendTestFixture::TearDown();
@@ -290,6 +307,25 @@ TEST_F(SettingsTest, MediumToHighSavesAndAppliesHighOnce) {
   EXPECT_EQ(QualitySystem::GetLevel(), QualityLevel::High);
   EXPECT_EQ(EnvPlayerPrefs::GraphicsLevel(), static_cast<int>(QualityLevel::High));
   EXPECT_FALSE(View()->midGraphicsSetting->IsOn());
+}
+
+TEST_F(SettingsTest, PickingALanguageRestartsOnceItIsSet) {
+  auto languages = std::make_shared<HeldLanguageSource>();
+  LocalizationUtils::SetLanguageSource(languages);
+  Open();
+  Dropdown* dropdown = View()->languageSelectionDropdown.Get();
+  ASSERT_EQ(dropdown->options.size(), 2u);
+  EXPECT_EQ(dropdown->value(), 0);
+  EXPECT_EQ(dropdown->captionText->text(), "English");
+  ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/General/Language"));
+  Frames(1);
+  dropdown->SelectOption(1);
+  Frames(1);
+  EXPECT_EQ(languages->requested, "de-DE");
+  EXPECT_EQ(delegate.restarts, 0);
+  ASSERT_TRUE(languages->done);
+  languages->done();
+  EXPECT_EQ(delegate.restarts, 1);
 }
 
 TEST_F(SettingsTest, AProviderAccountOfNoPlayerIsAssociatedAndTheButtonLinked) {

@@ -299,7 +299,9 @@ void RegisterSettingsViewTemplate() {
     ToggleGroup* radar = Group("RadarGroup", g);
     view.dynamicRadarSetting = AddToggleSetting("DynamicRadar", g, {400, 180}, radar, ToggleSetting::ToggleMode::Checkbox);
     view.fixedRadarSetting = AddToggleSetting("FixedRadar", g, {400, 100}, radar, ToggleSetting::ToggleMode::Checkbox);
-    Dropdown* language = ViewTemplate::Node("Language", g, {-400, -60}, {360, 70})->gameObject()->AddComponent<Dropdown>();
+    GameObject* languageNode = ViewTemplate::Node("Language", g, {-400, -60}, {360, 70})->gameObject();
+    languageNode->AddComponent<Image>();
+    Dropdown* language = languageNode->AddComponent<Dropdown>();
     language->captionText = ViewTemplate::AddText("Label", language->transform(), "", {0, 0}, {340, 60});
     view.languageSelectionDropdown = language;
     view.facebookSyncSetting = AddAccountSyncButton("FacebookSync", g, {0, -100});

@@ -186,6 +186,9 @@ Task<void> SettingsViewController::LoginWithProvider(ProviderType provider) {
   } catch (const std::exception& e) {
     Logger::Error("[SettingsViewController] The account sync ended with an error: {0}", e.what());
     failure = LocalizationService::Localize("unexpectedErrorMessage");
+  } catch (...) {
+    Logger::Error("[SettingsViewController] The account sync ended with an unknown error");
+    failure = LocalizationService::Localize("unexpectedErrorMessage");
   }
   self->syncRunning_ = false;
   if (failure) self->ShowAccountSyncError(*failure);

@@ -260,18 +260,6 @@ TEST_F(AuthenticationClientTest, AThrowingResultHookCompletesTheOperationWithAnE
   EXPECT_FALSE(logged.first.has_value());
 }
 
-}  // namespace
-}  // namespace cv
-
-namespace cv {
-namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::string text;
-  auto read = ReadWholeFile(path);
-  return read ? *read : text;
-}
-
 // An account switch: the old file survives as the one backup, the new one
 // holds the other player, both private; a step that cannot be done leaves
 // the credentials as they were.

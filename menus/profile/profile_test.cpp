@@ -470,6 +470,16 @@ TEST_F(ProfileTest, TheOwnProfileOffersItsControlsAndRebuildsOnlyTheCurrentRows)
   EXPECT_EQ(UiDriver::Find(std::string(kProfile) + "/Collection/List")->transform()->childCount(), 2);
 }
 
+TEST_F(ProfileTest, TheShortcutsOpenTheCustomisationScreen) {
+  Open();
+  Click(std::string(kProfile) + "/Main/Decal1Button");
+  auto* root = dynamic_cast<StandInViewController*>(wireframe->CurrentViewController().get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->operation(), "CreateCustomizationViewController");
+  // The stand-in has no tabs to open: said, not crashed.
+  EXPECT_TRUE(console->Contains("has no tabs to open"));
+}
+
 TEST_F(ProfileTest, AnotherPlayersProfileIsFetchedAndHidesTheOwnControlsAndAnAbsentPosition) {
   protos::PlayerLeaderboard board;
   protos::PlayerEntry* entry = board.add_leaders();

@@ -19,6 +19,8 @@
 #include "menus/store/store_screens.h"
 #include "menus/fuel/fuel_screens.h"
 #include "menus/inventory/inventory_screens.h"
+#include "menus/profile/profile_screens.h"
+#include "menus/settings/settings_screens.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -41,6 +43,8 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   RegisterBattleScreen(makers);
   RegisterInventoryScreens(makers);
   RegisterFuelScreens(makers);
+  RegisterSettingsScreens(makers);
+  RegisterProfileScreens(makers);
   return makers;
 }
 

@@ -80,6 +80,10 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options) {
                                                         *session.configs, options.dataFolder);
     requestors.Authentication = session.account->SharedAuthentication();
     requestors.Configuration = session.account->SharedConfiguration();
+    requestors.AccountSync = session.account->SharedAccountSync();
+    requestors.ReplaceCredentials = [path = MetagameAccount::GetAuthFilePath(options.dataFolder)](const Player& p) {
+      return MetagameAuthenticationClient::ReplaceCredentials(path, p).error;
+    };
     return requestors;
   };
   parts.HasLocalAuthData = [options] { return MetagameAccount::HasLocalAuthData(options.dataFolder); };

@@ -23,6 +23,10 @@ class Rewards;
 
 namespace cv {
 
+// The social sign-in, recovery and association of the metagame's account
+// side: passed through here, never read.
+class ILoginController;
+
 using RequestorSuccess = std::function<void()>;
 using RequestorFailure = std::function<void(const std::string& code, const MetagameMetadata& metadata)>;
 // The rewards the backend granted (a chest bought, opened or claimed).
@@ -256,6 +260,11 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagameClanWarsRequestor> ClanWars;
   std::shared_ptr<IMetagameDecalRequestor> Decal;
   std::shared_ptr<IMetagameDeliveryRequestor> Delivery;
+  // The settings screen's account sync; none offline.
+  std::shared_ptr<ILoginController> AccountSync;
+  // Puts another player's credentials in place of the stored ones, keeping
+  // the replaced file as its backup; the error's text, empty on success.
+  std::function<std::string(const cv::Player& player)> ReplaceCredentials;
   // Every requestor of the session, owned together; when set it alone is
   // told of pauses and passes them on in its own order.
   std::shared_ptr<IMetagameRequestor> All;

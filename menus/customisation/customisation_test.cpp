@@ -355,7 +355,10 @@ TEST_F(CustomisationTest, FromTheProfilesPaintJobEntryDecalsShowFirstThenPaintJo
   Open();
   EXPECT_TRUE(screen->ShowsDecals());
   EXPECT_EQ(screen->PreviewedPaintJob(), nullptr) << "no paint job selected: no texture in the decal preview";
-  screen->HandlePaintJobTabClick();
+  // The profile reaches the tabs through the interface the factory's screen implements.
+  auto* tabs = dynamic_cast<ICustomizationTabs*>(screen.get());
+  ASSERT_NE(tabs, nullptr);
+  tabs->HandlePaintJobTabClick();
   Frames(40);
   EXPECT_FALSE(screen->ShowsDecals());
   EXPECT_FALSE(View()->decalScrollView->gameObject()->activeSelf());

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/factory/customization_tabs.h"
 #include "app/ui/topbar/top_bar_view_controller.h"
 #include "menus/customisation/customization_actions.h"
 #include "menus/customisation/customization_view.h"
@@ -19,7 +20,8 @@ namespace cv {
 
 class HangarController;
 
-class CustomizationViewController final : public TopBarViewControllerImplementation<CustomizationView> {
+class CustomizationViewController final : public TopBarViewControllerImplementation<CustomizationView>,
+                                         public ICustomizationTabs {
  public:
   static constexpr const char* ScreenTitleKey = "customize";
 
@@ -31,8 +33,8 @@ class CustomizationViewController final : public TopBarViewControllerImplementat
                               HangarController* hangarController);
 
   // Also called by the player profile right after presenting the screen.
-  void HandleDecalTabClick();
-  void HandlePaintJobTabClick();
+  void HandleDecalTabClick() override;
+  void HandlePaintJobTabClick() override;
   void HandleSelectionClick();
   void HandleUnselectClick();
   void HandlePurchaseClick();

@@ -69,6 +69,7 @@ class MetagameAccount final : public IHookTarget {
   ILoginController& AccountSync() const { return *accountSync_; }
   std::shared_ptr<IMetagameAuthenticationClient> SharedAuthentication() const { return authentication_; }
   std::shared_ptr<IMetagameConfigurationClient> SharedConfiguration() const { return configuration_; }
+  std::shared_ptr<ILoginController> SharedAccountSync() const { return accountSync_; }
 
   // folder + "/auth" + the environment mode's name (none for production) + ".json".
   static std::string GetAuthFilePath(const std::string& persistentDataFolder);

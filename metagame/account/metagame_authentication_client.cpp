@@ -1,9 +1,12 @@
 #include "metagame/account/metagame_authentication_client.h"
 
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "app/log/logger.h"
+#include "platform/files/atomic_file.h"
 #include "metagame/client/backend_routes.h"
 #include "protos/authenticate_args.pb.h"
 #include "protos/authenticate_response.pb.h"
@@ -63,6 +66,19 @@ MetagameAuthenticationClient::MetagameAuthenticationClient(IMetagameClient& clie
 
 WriteResult MetagameAuthenticationClient::StoreCredentials(IFilePersistency& persistency, const Player& player) {
   return persistency.WriteJson({}, CredentialsJson(player));
+}
+
+WriteResult MetagameAuthenticationClient::ReplaceCredentials(const std::string& path, const Player& player) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    std::string error;
+    std::optional<std::string> old = ReadWholeFile(path, &error);
+    if (!old) return {"[MetagameAuthenticationClient] Cannot read the credentials to keep: " + error};
+    if (!WriteFileAtomic(path + ".bak", *old, &error, 0600))
+      return {"[MetagameAuthenticationClient] Cannot keep the credentials' backup: " + error};
+  }
+  FilePersistency file(path, std::make_shared<JsonSerializer>(), 0600);
+  return StoreCredentials(file, player);
 }
 
 MetagameAuthenticationClient::Stored MetagameAuthenticationClient::ReadCredentials() {

@@ -66,6 +66,11 @@ class MetagameAuthenticationClient final : public IMetagameAuthenticationClient 
                                                                   EnvironmentMode mode);
   // Writes `player` over the credentials file in its stored form.
   static WriteResult StoreCredentials(IFilePersistency& persistency, const Player& player);
+  // Puts another account's credentials in place of the file at `path`: the
+  // replaced file is kept first as `path` + ".bak" (one backup, written over
+  // the last), then the new one is written; each write is atomic and private.
+  // A failed step leaves the credentials file as it was.
+  static WriteResult ReplaceCredentials(const std::string& path, const Player& player);
 
   // The default dispatcher unless one is given; both call builder.Build() once.
   MetagameAuthenticationClient(IMetagameClient& client, std::shared_ptr<IFilePersistency> persistency,

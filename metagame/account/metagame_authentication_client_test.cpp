@@ -14,6 +14,7 @@
 #include "metagame/testing/backend_test_fixture.h"
 #include "metagame/testing/hook_envelope.h"
 #include "platform/core/console.h"
+#include "platform/files/atomic_file.h"
 #include "platform/testing/temp_folder.h"
 #include "protos/authenticate_args.pb.h"
 #include "protos/authenticate_response.pb.h"
@@ -257,6 +258,39 @@ TEST_F(AuthenticationClientTest, AThrowingResultHookCompletesTheOperationWithAnE
   ASSERT_TRUE(logged.second.has_value());
   EXPECT_EQ(logged.second->Code, MetagameAuthenticationClient::kHookErrorCode);
   EXPECT_FALSE(logged.first.has_value());
+}
+
+// An account switch: the old file survives as the one backup, the new one
+// holds the other player, both private; a step that cannot be done leaves
+// the credentials as they were.
+TEST(ReplaceCredentialsTest, KeepsTheReplacedFileAsOneBackupAndFailsWithoutTouchingTheFile) {
+  cv::testing::TempFolder folder;
+  const std::string path = (folder.Path() / "auth.json").string();
+  ASSERT_TRUE(WriteFileAtomic(path, R"({"Id":"p-1","SecurityToken":"t-1"})"));
+
+  ASSERT_TRUE(MetagameAuthenticationClient::ReplaceCredentials(path, Player{"p-2", "t-2"}).Ok());
+  EXPECT_EQ(Json::parse(ReadText(path)), Json::parse(R"({"Id":"p-2","SecurityToken":"t-2"})"));
+  EXPECT_EQ(Json::parse(ReadText(path + ".bak")), Json::parse(R"({"Id":"p-1","SecurityToken":"t-1"})"));
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::group_read,
+            std::filesystem::perms::none);
+  EXPECT_EQ(std::filesystem::status(path + ".bak").permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::none);
+
+  // A second switch keeps only the file it replaced.
+  ASSERT_TRUE(MetagameAuthenticationClient::ReplaceCredentials(path, Player{"p-3", "t-3"}).Ok());
+  EXPECT_EQ(Json::parse(ReadText(path + ".bak"))["Id"], "p-2");
+
+  // The backup cannot be written (a folder stands in its place): nothing changes.
+  std::filesystem::remove(path + ".bak");
+  std::filesystem::create_directory(path + ".bak");
+  std::filesystem::create_directory(path + ".bak/x");
+  EXPECT_FALSE(MetagameAuthenticationClient::ReplaceCredentials(path, Player{"p-4", "t-4"}).Ok());
+  EXPECT_EQ(Json::parse(ReadText(path))["Id"], "p-3");
+
+  // Without a file to keep, the new one is simply written.
+  const std::string fresh = (folder.Path() / "fresh.json").string();
+  ASSERT_TRUE(MetagameAuthenticationClient::ReplaceCredentials(fresh, Player{"p-5", "t-5"}).Ok());
+  EXPECT_FALSE(std::filesystem::exists(fresh + ".bak"));
 }
 
 }  // namespace

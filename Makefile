@@ -28,12 +28,12 @@ TSAN_BUILD ?= build-tsan
 TSAN_TARGETS ?= platform_tests app_core_tests match_tests
 SANITIZE_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTIS_BENCH=OFF
 SANITIZE_CTEST = ctest -j $(JOBS) --output-on-failure --timeout 600
-# The tests of other programs (a protocol lookup tool, the link check, whole
-# matches) are the ASan run's. Two requests at once to the test HTTP server
+# The tests of other programs (a protocol lookup tool, the link check, the
+# client's boot, whole matches) are the ASan run's. Two requests at once to the test HTTP server
 # make TSan see a race inside cpp-httplib's own worker threads (Debian's
 # uninstrumented library, where it cannot see their hand-over): that one
 # test is left to the other runs.
-TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$
+TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot$$|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$
 
 # SDL's video driver loads modules of its own that keep a few bytes until
 # exit, outside our code and unloaded before the leak check can name them:

@@ -13,6 +13,7 @@
 #include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
+#include "hud/match_screens.h"
 #include "menus/aircraft/aircraft_screens.h"
 #include "menus/store/store_screens.h"
 #include "menus/fuel/fuel_screens.h"
@@ -37,6 +38,7 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   RegisterBattleScreen(makers);
   RegisterInventoryScreens(makers);
   RegisterFuelScreens(makers);
+  RegisterMatchScreens(makers);
   return makers;
 }
 

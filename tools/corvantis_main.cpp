@@ -61,7 +61,7 @@ class BootMonitor : public cv::Component {
       session.StateChanged.Add([this, &session](cv::SessionState state) {
         cv::Console::Log(std::string("corvantis: session ") + cv::SessionStateName(state));
         if (state == cv::SessionState::Running && runningAt_ < 0) runningAt_ = cv::Time::frameCount();
-        if (state == cv::SessionState::Tutorial && (headless_ || autopilot_)) tutorial_ = &session;
+        if (state == cv::SessionState::Tutorial) tutorial_ = &session;
       });
     });
   }
@@ -69,8 +69,9 @@ class BootMonitor : public cv::Component {
  protected:
   void Update() override {
     const int frame = cv::Time::frameCount();
-    // Nobody at the controls: the tutorial ends as soon as it shows, which
-    // marks it finished and restarts into the online session.
+    // The tutorial's scene holds nothing yet: it ends as soon as it shows,
+    // which marks it finished and restarts into the online session (in a
+    // window too, or a person would face an empty scene).
     if (cv::GameInitializer* session = std::exchange(tutorial_, nullptr)) EndTutorial(*session);
     if (autopilot_) return;  // it ends the program itself
     if (headless_) {

@@ -1,8 +1,8 @@
-# The two set-up commands: `make run` and `make test`.
+# The two set-up commands: `make run` and `make test`; `make play` for a person.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test sanitize bench clean
+.PHONY: deps configure build run play test sanitize bench clean
 
 deps:
 	@scripts/install-deps
@@ -15,6 +15,11 @@ build: configure
 
 run: build
 	@scripts/run-match $(BUILD)
+
+# The same round with the last of the four clients the game in a window: a
+# person logs in, flies the match and comes back to the hub, then closes it.
+play: build
+	@WINDOW=1 DEVICES=4 scripts/run-match $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300

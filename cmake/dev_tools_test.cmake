@@ -40,7 +40,7 @@ if(NOT "corvantis" IN_LIST release_names)
 endif()
 
 graph_of(developer ON developer)
-foreach(edge "corvantis -> combat_debug" "corvantis-client -> combat_debug" "combat_debug -> platform_devconsole")
+foreach(edge "corvantis -> combat_debug" "combat_debug -> platform_devconsole")
   if(NOT edge IN_LIST developer_edges)
     message(FATAL_ERROR "The developers' build lacks ${edge}:\n${developer_edges}")
   endif()

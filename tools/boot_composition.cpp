@@ -13,6 +13,7 @@
 #include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
+#include "hud/match_screens.h"
 #include "menus/aircraft/aircraft_screens.h"
 #include "menus/customisation/customisation_screens.h"
 #include "menus/upgrades/upgrade_screens.h"
@@ -45,6 +46,7 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   RegisterFuelScreens(makers);
   RegisterSettingsScreens(makers);
   RegisterProfileScreens(makers);
+  RegisterMatchScreens(makers);
   return makers;
 }
 

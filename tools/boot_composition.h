@@ -40,6 +40,8 @@ class BootComposition {
   const ClientConfigs& configs() const { return configs_; }
   // The aircraft model catalogue, authored before the boot component starts.
   AircraftPrefabsCollection& aircraftModels() { return aircraft_; }
+  // The match description the wait screen fills and the match scene reads.
+  MatchData& matchData() { return match_; }
 
  private:
   FlagCollection flags_;

@@ -3,9 +3,12 @@
 // hangar, a second logs in with the stored credentials; a maintenance answer
 // shows its popup, whose retry logs in; a connection dropped in the hangar
 // brings the disconnected popup, whose button reconnects. The hangar's menu
-// shows the aircraft the backend lists as selected.
+// shows the aircraft the backend lists as selected. A round through the
+// screens (loading, hub, battle, a practice match's HUD, its end) is drawn
+// offscreen into build/screenshots.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -17,13 +20,23 @@
 #include "app/factory/stand_in_screens.h"
 #include "app/model/tick_system.h"
 #include "app/settings/env_player_prefs.h"
+#include "app/ui/loading/loading_view.h"
 #include "app/settings/prefs_store.h"
 #include "app/ui/popups/generic_popup.h"
 #include "combat/visuals/aircraft_customization.h"
+#include "combat/match/device_match_scene.h"
+#include "hangar/battle/battle_view_controller.h"
+#include "hangar/menu/hangar_jet.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "hud/gameplay_view.h"
+#include "hud/hud_bindings.h"
+#include "hud/screens/match_end_view.h"
+#include "hud/screens/match_view_controller.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/data/iap.h"
 #include "metagame/testing/scripted_backend.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
 #include "platform/files/files.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
@@ -35,6 +48,8 @@
 #include "platform/testing/test_certificates.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "tools/boot_composition.h"
 #include "tools/online_session_parts.h"
@@ -209,6 +224,148 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   EXPECT_TRUE(Logged("authenticate p-1"));
   EXPECT_NE(Hub(), nullptr);
   EXPECT_EQ(app->gameInitializer()->requestorCollection()->All, firstRequestors) << "reused after the reconnection";
+}
+
+// The node's box on the screen (pixels, y from the bottom).
+struct ScreenBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+ScreenBox BoxOf(const GameObject* node) {
+  auto* rect = node ? node->GetComponent<RectTransform>() : nullptr;
+  if (!rect) return {};
+  Canvas::ForceUpdateCanvases();
+  const auto corners = rect->GetWorldCorners();
+  Canvas* canvas = node->GetComponentInParent<Canvas>();
+  const Vector2 a = RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr, corners[0]);
+  const Vector2 b = RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr, corners[2]);
+  return {static_cast<int>(std::min(a.x, b.x)), static_cast<int>(std::min(a.y, b.y)),
+          static_cast<int>(std::max(a.x, b.x)), static_cast<int>(std::max(a.y, b.y))};
+}
+
+// Shown, wholly inside the picture, and drawn: not one flat colour (a label
+// or an edge is enough).
+::testing::AssertionResult DrawnOnScreen(const draw::Picture& p, const GameObject* node) {
+  if (!node || !node->activeInHierarchy()) return ::testing::AssertionFailure() << "not shown";
+  const ScreenBox b = BoxOf(node);
+  if (b.x1 - b.x0 < 4 || b.y1 - b.y0 < 4 || b.x0 < 0 || b.y0 < 0 || b.x1 > p.width || b.y1 > p.height)
+    return ::testing::AssertionFailure() << node->name() << " at (" << b.x0 << "," << b.y0 << ")-(" << b.x1 << ","
+                                         << b.y1 << ") is not inside the " << p.width << "x" << p.height << " screen";
+  const Color32 first = p.At(b.x0, p.height - 1 - b.y0);
+  int differing = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x) differing += draw::Near(p.At(x, p.height - 1 - y), first, 24) ? 0 : 1;
+  if (differing < std::min(200, (b.x1 - b.x0) * (b.y1 - b.y0) / 200))
+    return ::testing::AssertionFailure() << node->name() << " at (" << b.x0 << "," << b.y0 << ")-(" << b.x1 << ","
+                                         << b.y1 << ") is drawn in one flat colour (" << differing << " pixels differ)";
+  return ::testing::AssertionSuccess();
+}
+
+// A fresh install's round in pictures: the loading screen, the hub with the
+// selected aircraft, the battle screen, a practice match's HUD and its end
+// screen, each pressed on through the event system.
+TEST_F(BootOnlineTest, TheScreensOfARoundAreDrawn) {
+  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
+  if (!drawer) GTEST_SKIP() << "no offscreen GL context";
+  Screen::SetResolution(1280, 720);
+  MatchControllerClient* controller = nullptr;
+  SceneManager::RegisterScene("MatchScene", [&](Scene& scene) {
+    DeviceMatchSceneOptions options;
+    options.computerPilotsOwnJet = true;
+    // A short practice: the end screen comes within seconds.
+    options.config = R"({"Convoys": {"StartingEta": 2}})";
+    controller = BuildDeviceMatchScene(scene, composition.matchData(), "p-1", options);
+    if (controller) controller->matchOfflineStartDelay = 0;
+  });
+  auto shoot = [&](const std::string& name) {
+    drawer->Draw();
+    draw::Picture picture = drawer->Capture();
+    draw::SaveUnderBuild(picture, name);
+    return picture;
+  };
+  auto top = [&]() -> ViewController* {
+    auto current = std::dynamic_pointer_cast<ViewController>(app->gameInitializer()->wireframe()->CurrentViewController());
+    ViewController* shown = current.get();
+    while (shown && shown->PresentedViewController()) shown = shown->PresentedViewController();
+    return shown;
+  };
+
+  // The account waits for the loading screen's picture.
+  auto pictured = std::make_shared<std::atomic<bool>>(false);
+  backend->On(BackendRoutes::AuthenticationCreateAccount, [this, pictured](const testing::ArrivedRequest& request) {
+    for (int i = 0; i < 2000 && !*pictured; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return backend->Answer(request);
+  });
+  SceneManager::LoadScene("Boot");
+  ASSERT_TRUE(Pump([&] {
+    GameInitializer* session = app->gameInitializer();
+    return session && session->wireframe() && session->wireframe()->IsLoadingShown() &&
+           State() == SessionState::LoggingIn;
+  }));
+  PumpSeconds(0.3);
+  const draw::Picture loading = shoot("round_loading.png");
+  *pictured = true;
+  auto* loadingView = FindObjectOfType<LoadingView>();
+  ASSERT_NE(loadingView, nullptr);
+  ASSERT_NE(loadingView->loadingText.Get(), nullptr);
+  // The session's step, written over the dimmed hangar.
+  EXPECT_EQ(loadingView->loadingText->text(), "loggingIn");
+  EXPECT_TRUE(DrawnOnScreen(loading, loadingView->loadingText->gameObject()));
+
+  ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  PumpSeconds(0.6);
+  const draw::Picture hub = shoot("round_hub.png");
+  auto* jet = FindObjectOfType<HangarJet>();
+  ASSERT_NE(jet, nullptr);
+  ASSERT_EQ(jet->transform()->childCount(), 1);
+  EXPECT_EQ(jet->transform()->GetChild(0)->gameObject()->name(), "F1HangarModel(Clone)") << "the selected aircraft";
+  ASSERT_NE(Hub(), nullptr);
+  ASSERT_NE(Hub()->TView(), nullptr);
+  GameObject* battleButton = Hub()->TView()->battleButton->gameObject();
+  EXPECT_TRUE(DrawnOnScreen(hub, battleButton));
+
+  ASSERT_TRUE(UiDriver::Click(battleButton));
+  ASSERT_TRUE(Pump([&] { return dynamic_cast<BattleViewController*>(top()) != nullptr; }));
+  PumpSeconds(0.6);
+  auto* battle = dynamic_cast<BattleViewController*>(top());
+  ASSERT_NE(battle, nullptr);
+  BattleView* battleView = battle->TView();
+  ASSERT_NE(battleView, nullptr);
+  if (!battleView->attackButton->gameObject()->activeInHierarchy()) {
+    ASSERT_TRUE(UiDriver::Click(battleView->offlineButton->gameObject()));
+    PumpSeconds(0.6);
+  }
+  const draw::Picture battlePicture = shoot("round_battle.png");
+  EXPECT_TRUE(DrawnOnScreen(battlePicture, battleView->attackButton->gameObject()));
+
+  ASSERT_TRUE(UiDriver::Click(battleView->attackButton->gameObject()));
+  MatchViewController* match = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    match = dynamic_cast<MatchViewController*>(top());
+    return match && controller && controller->playerJet && match->TView() &&
+           match->TView()->hud->gameObject()->activeInHierarchy() && match->TView()->hud->alpha() > 0.99f;
+  }));
+  PumpSeconds(0.5);
+  const draw::Picture frame = shoot("round_match.png");
+  GameplayView* hud = match->TView();
+  EXPECT_TRUE(DrawnOnScreen(frame, hud->analogStickSystem->stick->gameObject())) << "the stick";
+  EXPECT_TRUE(DrawnOnScreen(frame, hud->missileButtonView->missileLaunchButton->gameObject())) << "the launch button";
+  EXPECT_TRUE(DrawnOnScreen(frame, hud->lever.Get())) << "the throttle lever";
+
+  ASSERT_TRUE(Pump([&] {
+    MatchEndView* end = match->MatchEnd();
+    return end && end->continueButton.Get() && end->continueButton->gameObject()->activeInHierarchy();
+  }));
+  PumpSeconds(0.6);
+  const draw::Picture end = shoot("round_end.png");
+  GameObject* continueButton = match->MatchEnd()->continueButton->gameObject();
+  EXPECT_TRUE(DrawnOnScreen(end, continueButton));
+  // Continue (again on a win's rewards page) leads back to the hub.
+  ASSERT_TRUE(Pump([&] {
+    if (auto* still = dynamic_cast<MatchViewController*>(top()))
+      if (MatchEndView* shown = still->MatchEnd(); shown && shown->continueButton->gameObject()->activeInHierarchy())
+        UiDriver::Click(shown->continueButton->gameObject());
+    return dynamic_cast<HangarViewController*>(top()) != nullptr;
+  }));
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
-// The game client. It draws its boot into a window; `--headless` runs the
-// boot with no window, printing the session's states, and ends once the
-// session runs; `--screenshot FILE.png
-// [--frames N] [--size WxH]` draws offscreen and writes the picture.
+// The game client. It draws the game into a window; `--headless` runs it
+// with no window, printing the session's states, and ends once the session
+// runs; `--screenshot FILE.png [--frames N] [--size WxH]` draws offscreen
+// and writes the picture. `--backend HOST:PORT --ca FILE [--data DIR]`
+// plays over the game backend (the credentials and configuration copies in
+// DIR, by default the app's data folder). `--autopilot` plays a round as a
+// player would, through the screens (metagame_autopilot.h), and ends back
+// on the hub; `--latency MS` and `--loss PERCENT` simulate a bad network
+// in the match.
+//
+// The match mode, which joins one match without the metagame, takes the
+// options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
+// `--login`, ...).
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +24,8 @@
 #include "app/environment/environment.h"
 #include "app/log/logger.h"
 #include "app/session/app_delegate.h"
+#include "app/session/game_initializer.h"
+#include "combat/match/device_match_scene.h"
 #ifdef CORVANTIS_DEV_TOOLS
 #include "combat/debug/chat_cheats.h"
 #include "combat/debug/dev_tools.h"
@@ -27,7 +38,11 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
+#include "platform/ui/event_system.h"
 #include "tools/boot_composition.h"
+#include "tools/match_device.h"
+#include "tools/match_view.h"
+#include "tools/metagame_autopilot.h"
 #include "tools/online_session_parts.h"
 
 namespace {
@@ -39,14 +54,14 @@ constexpr int kFramesAfterRunning = 5;
 // Prints the session's states and ends a headless boot once it runs.
 class BootMonitor : public cv::Component {
  public:
-  BootMonitor(cv::AppDelegate& app, bool headless, int framesToRun)
-      : headless_(headless), framesToRun_(framesToRun) {
+  BootMonitor(cv::AppDelegate& app, bool headless, bool autopilot, int framesToRun)
+      : headless_(headless), autopilot_(autopilot), framesToRun_(framesToRun) {
     app.SessionCreated.Add([this](cv::GameInitializer& session) {
       cv::Console::Log("corvantis: session created");
       session.StateChanged.Add([this, &session](cv::SessionState state) {
         cv::Console::Log(std::string("corvantis: session ") + cv::SessionStateName(state));
         if (state == cv::SessionState::Running && runningAt_ < 0) runningAt_ = cv::Time::frameCount();
-        if (state == cv::SessionState::Tutorial && headless_) tutorial_ = &session;
+        if (state == cv::SessionState::Tutorial) tutorial_ = &session;
       });
     });
   }
@@ -54,10 +69,12 @@ class BootMonitor : public cv::Component {
  protected:
   void Update() override {
     const int frame = cv::Time::frameCount();
+    // The tutorial's scene holds nothing yet: it ends as soon as it shows,
+    // which marks it finished and restarts into the online session (in a
+    // window too, or a person would face an empty scene).
+    if (cv::GameInitializer* session = std::exchange(tutorial_, nullptr)) EndTutorial(*session);
+    if (autopilot_) return;  // it ends the program itself
     if (headless_) {
-      // Nobody at the controls: the tutorial ends as soon as it shows, which
-      // marks it finished and restarts into the online session.
-      if (cv::GameInitializer* session = std::exchange(tutorial_, nullptr)) EndTutorial(*session);
       if (runningAt_ >= 0 && frame >= runningAt_ + kFramesAfterRunning) cv::Application::Quit(0);
       if (frame >= kHeadlessFrameLimit) {
         cv::Console::Log("corvantis: the session did not start");
@@ -81,7 +98,7 @@ class BootMonitor : public cv::Component {
     tutorial->EndTutorial();
   }
 
-  bool headless_;
+  bool headless_, autopilot_;
   int framesToRun_;
   cv::GameInitializer* tutorial_ = nullptr;
   int runningAt_ = -1;
@@ -97,6 +114,7 @@ struct BackendOption {
   std::string host;
   int port = 0;
   std::string caFile;
+  std::string dataFolder;
   std::string error;
 };
 
@@ -104,7 +122,7 @@ BackendOption ParseBackendOption(int argc, char** argv) {
   BackendOption o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--backend" || arg == "--ca") && i + 1 >= argc) {
+    if ((arg == "--backend" || arg == "--ca" || arg == "--data") && i + 1 >= argc) {
       o.error = arg + " needs a value";
       return o;
     }
@@ -121,12 +139,22 @@ BackendOption ParseBackendOption(int argc, char** argv) {
       o.port = port;
     } else if (arg == "--ca") {
       o.caFile = argv[++i];
+    } else if (arg == "--data") {
+      o.dataFolder = argv[++i];
     }
   }
   return o;
 }
 
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
+  if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
+  bool autopilot = false;
+  for (int i = 1; i < argc; ++i) autopilot = autopilot || std::strcmp(argv[i], "--autopilot") == 0;
   const auto drawing = cv::draw::ParseDrawOptions(argc, argv);
   const BackendOption backend = ParseBackendOption(argc, argv);
   const std::string& optionError = drawing.error.empty() ? backend.error : drawing.error;
@@ -138,13 +166,16 @@ int main(int argc, char** argv) {
   // a dropped backend connection must end in EPIPE and the disconnected
   // popup, not in the death of the process.
   std::signal(SIGPIPE, SIG_IGN);
+  if (!backend.dataFolder.empty()) cv::Files::SetAppDataPath(backend.dataFolder);
+  ApplyNetworkOptions(argc, argv);
   cv::SessionParts sessionParts;
+  cv::SessionDocumentReader readDocument;
   if (backend.given) {
     cv::EnvironmentHosts hosts = cv::EnvironmentChooser::Hosts();
     hosts.prodServerUrl = backend.host;
     hosts.prodServerPort = backend.port;
     cv::EnvironmentChooser::SetHosts(hosts);
-    sessionParts = cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string()});
+    sessionParts = cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string()}, &readDocument);
     cv::Console::Log(cv::Format("corvantis: backend {0}:{1}", backend.host, backend.port));
   }
 #ifdef CORVANTIS_DEV_TOOLS
@@ -170,18 +201,50 @@ int main(int argc, char** argv) {
   const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
   cv::BootComposition::RegisterScenesAndTemplates();
   cv::BootComposition composition;
-  cv::SceneManager::RegisterScene("Boot", [&composition, &drawing, &sessionParts, frames](cv::Scene& scene) {
+  cv::AppDelegate* game = nullptr;
+  cv::SceneManager::RegisterScene("Boot", [&](cv::Scene& scene) {
     cv::GameObject* boot = scene.CreateGameObject("AppDelegate");
     cv::AppDelegate& app = composition.AddAppDelegate(*boot, sessionParts);
+    game = &app;
 #ifdef CORVANTIS_DEV_TOOLS
     cv::DevTools::Register({nullptr, &app, nullptr, {}});
 #endif
-    boot->AddComponent<BootMonitor>(app, drawing.headless, frames);
+    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot, frames);
+    // Over the game backend the way is printed; the autopilot also walks it.
+    if (autopilot || backend.given) {
+      auto* pilot = boot->AddComponent<cv::MetagameAutopilot>();
+      pilot->app = &app;
+      pilot->presses = autopilot;
+      pilot->print = Print;
+    }
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
                                 static_cast<std::int32_t>(composition.configs().collection.RemoteConfigurables().size())));
   });
+  // The match the wait screen found: the device's scene for the logged-in
+  // player, tuned by the configuration document the session loaded (the
+  // server loads the same); the autopilot lets the computer pilot fly.
+  cv::SceneManager::RegisterScene("MatchScene", [&](cv::Scene& scene) {
+    cv::GameInitializer* session = game ? game->gameInitializer() : nullptr;
+    const auto& player = session ? session->cacheCollection().Player : nullptr;
+    cv::DeviceMatchSceneOptions options;
+    options.computerPilotsOwnJet = autopilot;
+    if (readDocument)
+      if (auto document = readDocument(cv::kGameConfigName)) options.config = *document;
+    cv::MatchData& match = composition.matchData();
+    cv::MatchControllerClient* controller =
+        cv::BuildDeviceMatchScene(scene, match, player ? player->PlayerId() : std::string(), options);
+    if (!controller) return;
+    if (!drawing.headless) cv::MatchView::Dress(*controller, match.matchInfo);
+    ReportMatch(*controller, match, player ? player->PlayerId() : std::string());
+    controller->OnDisconnected.Add([] { Print("DISCONNECTED"); });
+  });
   cv::FrameThreadDispatcher::Initialize();
+  // Taps and clicks (and the autopilot's presses) reach the screens through
+  // it, whichever scene is loaded.
+  cv::GameObject* events = cv::GameObject::Create("EventSystem");
+  events->AddComponent<cv::EventSystem>();
+  cv::DontDestroyOnLoad(events);
   cv::SceneManager::LoadScene("Boot");
   cv::Console::Log(cv::Format("corvantis: scene \"{0}\" loaded, running at {1} frames per second",
                               cv::SceneManager::GetActiveScene()->name(), runtime.targetFrameRate()));

@@ -66,7 +66,7 @@ class HeadlessLoginTest : public ::testing::Test {
 
   DeviceRun RunDevice() { return RunDevice(ca); }
   DeviceRun RunDevice(const fs::path& caFile) {
-    const std::string command = std::string("'") + CORVANTIS_CLIENT_BINARY + "' --headless --backend 127.0.0.1:" +
+    const std::string command = std::string("'") + CORVANTIS_CLIENT_BINARY + "' --login --backend 127.0.0.1:" +
                                 port + " --ca '" + caFile.string() + "' --data '" + data.string() + "' 2>>'" +
                                 (folder.Path() / "device.log").string() + "'";
     DeviceRun run;

@@ -4,6 +4,7 @@
 
 #include "metagame/account/metagame_account.h"
 #include "metagame/account/metagame_caches.h"
+#include "metagame/account/metagame_configuration_client.h"
 #include "metagame/client/device_info.h"
 #include "metagame/client/main_queue_dispatcher.h"
 #include "metagame/client/metagame_client.h"
@@ -31,8 +32,15 @@ struct OnlineSession {
 
 }  // namespace
 
-SessionParts OnlineSessionParts(OnlineSessionOptions options) {
+SessionParts OnlineSessionParts(OnlineSessionOptions options, SessionDocumentReader* readDocument) {
   auto current = std::make_shared<std::shared_ptr<OnlineSession>>();
+  if (readDocument)
+    *readDocument = [current](const std::string& name) -> std::optional<std::string> {
+      const std::shared_ptr<OnlineSession>& session = *current;
+      if (!session || !session->account) return std::nullopt;
+      auto* configuration = dynamic_cast<MetagameConfigurationClient*>(&session->account->Configuration());
+      return configuration ? configuration->ReadCached(name) : std::nullopt;
+    };
   SessionParts parts;
   parts.Caches = [current](MetagameConfigCollection& configs, TickSystem* tickSystem, FlagCollection* flags) {
     static FlagCollection noFlags;

@@ -5,6 +5,8 @@
 // credentials file and configuration copies live in the app's data folder.
 // What is not built yet (the other requestors, chat, analytics) keeps its
 // stand-in.
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/session/session_parts.h"
@@ -18,6 +20,11 @@ struct OnlineSessionOptions {
   std::string dataFolder;
 };
 
-SessionParts OnlineSessionParts(OnlineSessionOptions options);
+// A configuration document as the current session's account loaded it
+// (absent before a login, or when it is not cached).
+using SessionDocumentReader = std::function<std::optional<std::string>(const std::string& name)>;
+
+// `readDocument`, when given, is set to the reader of the sessions these parts build.
+SessionParts OnlineSessionParts(OnlineSessionOptions options, SessionDocumentReader* readDocument = nullptr);
 
 }  // namespace cv

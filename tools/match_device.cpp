@@ -1,21 +1,23 @@
-// corvantis-client: a device with nobody at the controls. It joins one online
-// match and lets the computer pilot fly its own jet, printing the handshake,
+// The client's match mode (`corvantis` with one of the options below): a
+// device that joins one online match without the metagame and, headless or
+// with --autopilot, lets the computer pilot fly its own jet, printing the handshake,
 // a line per kill (as this device applies them), the final scoreboard and
 // any lootbox the server awards; then it exits (0 when the match ended).
 //
-//   corvantis-client [--headless | --screenshot FILE.png [--frames N] [--size WxH]]
+//   corvantis [--headless | --screenshot FILE.png [--frames N] [--size WxH]]
 //                    --host H --port P --player ID --match ID
 //                    --roster FILE [--latency MS] [--loss PERCENT] [--linger S]
 //
 // Without --headless it draws the match: in a window, flown by the player,
-// or offscreen into the picture --screenshot names.
-//   corvantis-client --practice [--player ID] [--eta S] [--screenshot FILE.png [--frames N]]
-//   corvantis-client --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
-//   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR]
-//   corvantis-client --headless --backend HOST:PORT --ca FILE [--data DIR] --find-match
+// or offscreen into the picture --screenshot names; --autopilot lets the
+// computer pilot fly in the window too.
+//   corvantis --practice [--player ID] [--eta S] [--screenshot FILE.png [--frames N]]
+//   corvantis --write-backend DIR --match ID [--eta SECONDS] [--lootbox-slot N]
+//   corvantis --login --backend HOST:PORT --ca FILE [--data DIR]
+//   corvantis [--headless] --backend HOST:PORT --ca FILE [--data DIR] --find-match
 //                    [--latency MS] [--loss PERCENT] [--linger S]
 //
-// --backend runs the account flow against the game backend (TLS, checked
+// --login runs the account flow against the game backend (TLS, checked
 // against the CA in --ca) and prints one line: "created" or "logged in",
 // the player id and both balances. --data holds the credentials file and
 // the configuration cache (default: ~/.local/share/corvantis). With
@@ -71,6 +73,7 @@
 #include "hud/screens/match_view_controller.h"
 #include "tools/match_screen_session.h"
 #include "tools/match_view.h"
+#include "tools/match_device.h"
 
 namespace {
 
@@ -144,13 +147,38 @@ class PrintingViews final : public IMatchClientViews {
   void SetPlayerQuitMatch(std::int32_t jetIndex) override { Print(Format("QUIT jet={0}", jetIndex)); }
 };
 
-// Reports the handshake's steps as they happen and ends the program once the
-// match is over and the lootbox has had its moment to arrive.
+// Ends the program once the match is over and the lootbox has had its
+// moment to arrive.
 class ClientProbe final : public Component {
  public:
-  MatchControllerClient* controller = nullptr;
-  DeviceMatchNetwork* network = nullptr;
   float linger = 3.0f;
+
+ protected:
+  void Update() override {
+    if (!ended_) return;
+    left_ -= Time::deltaTime();
+    if (left_ <= 0.0f) Application::Quit(0);
+  }
+
+ public:
+  void End() {
+    ended_ = true;
+    left_ = linger;
+  }
+
+ private:
+  bool ended_ = false;
+  float left_ = 0.0f;
+};
+
+}  // namespace
+
+namespace {
+
+// Prints the handshake's steps as they happen.
+class HandshakeProbe final : public Component {
+ public:
+  DeviceMatchNetwork* network = nullptr;
 
  protected:
   void Update() override {
@@ -162,31 +190,48 @@ class ClientProbe final : public Component {
       pinged_ = true;
       Print(Format("HANDSHAKE ping samples=4 rtt={0}ms skew={1}ms; ready sent", NetTime::rtt, NetTime::skew));
     }
-    if (ended_) {
-      left_ -= Time::deltaTime();
-      if (left_ <= 0.0f) Application::Quit(0);
-    }
-  }
-
- public:
-  void End() {
-    ended_ = true;
-    left_ = linger;
   }
 
  private:
-  bool connected_ = false, pinged_ = false, ended_ = false;
-  float left_ = 0.0f;
+  bool connected_ = false, pinged_ = false;
 };
 
 }  // namespace
+
+void ReportMatch(MatchControllerClient& controller, const MatchData& matchData, const std::string& playerId,
+                 std::function<void()> ended) {
+  auto* network = controller.GetComponent<DeviceMatchNetwork>();
+  if (network && matchData.matchType == MatchType::Online) {
+    controller.gameObject()->AddComponent<HandshakeProbe>()->network = network;
+    Print(Format("HANDSHAKE connecting to {0}:{1} as {2}", matchData.host, matchData.port, playerId));
+    network->matchClient().OnStarted.Add([](std::int64_t start) { Print(Format("HANDSHAKE start at {0}", start)); });
+  }
+  MatchControllerClient* c = &controller;
+  // The controller owns its events: nothing here outlives it.
+  controller.OnMatchStarted.Add([c] {
+    Print(Format("MATCH started: jet {0}, team {1}", c->playerJetIndex, TeamName(c->OwnTeam())));
+  });
+  controller.OnMatchEnded.Add([c, &matchData, ended = std::move(ended)](Team winner,
+                                                                        const protos::EndMatchPlayerInfo& result) {
+    Print(Format("WINNER {0}", TeamName(winner)));
+    const auto& players = matchData.matchInfo.players();
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(c->remoteJets.size()); ++i)
+      Print(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), c->GetJet(i)));
+    Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2} hardCurrency={3}", result.haswon() ? "true" : "false",
+                 result.xpgain(), result.softcurrencygain(), result.hardcurrencygain()));
+    if (ended) ended();
+  });
+  controller.OnLootboxReceived.Add([](const std::string& id, const std::string& quality) {
+    Print(Format("LOOTBOX {0} {1}", id, quality));
+  });
+}
 
 // False, having said why, without --backend HOST:PORT and --ca FILE.
 bool ReadLoginOptions(std::map<std::string, std::string>& args, HeadlessLoginOptions& options) {
   const std::string backend = args["--backend"];
   const auto colon = backend.rfind(':');
   if (colon == std::string::npos || colon == 0 || !args.count("--ca")) {
-    std::fprintf(stderr, "corvantis-client: --backend HOST:PORT and --ca FILE are required\n");
+    std::fprintf(stderr, "corvantis: --backend HOST:PORT and --ca FILE are required\n");
     return false;
   }
   options.host = backend.substr(0, colon);
@@ -210,11 +255,9 @@ int HeadlessLogin(std::map<std::string, std::string>& args) {
   return outcome.exitCode;
 }
 
-// Joins the match and plays it to its end; the exit code of the run.
-int PlayMatch(MatchData& matchData, const std::string& playerId, const std::string& config,
-              const draw::DrawOptions& drawing, std::map<std::string, std::string>& args) {
+// The bad network through the console's own cheats, as a developer sets it.
+void ApplyNetworkOptions(std::map<std::string, std::string>& args) {
 #ifdef CORVANTIS_DEV_TOOLS
-  // The bad network through the console's own cheats, as a developer sets it.
   GameplayCheats& cheats = GameplayCheats::Instance();
   if (args.count("--latency")) {
     const std::int32_t ms = std::atoi(args["--latency"].c_str());
@@ -238,6 +281,12 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     Client::DebugSettings.simulatedPacketLossChance = static_cast<std::uint32_t>(std::atoi(args["--loss"].c_str()));
   }
 #endif
+}
+
+// Joins the match and plays it to its end; the exit code of the run.
+int PlayMatch(MatchData& matchData, const std::string& playerId, const std::string& config,
+              const draw::DrawOptions& drawing, std::map<std::string, std::string>& args) {
+  ApplyNetworkOptions(args);
 
   const bool scriptedKeys = args.count("--scripted-keys") > 0;
   if (args.count("--ping")) Settings::DisplayMatchPing = true;
@@ -269,9 +318,9 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
 #endif
     }
     DeviceMatchSceneOptions options;
-    // In a window the player flies (or the scripted keys do); headless and
-    // for pictures the computer does.
-    options.computerPilotsOwnJet = !drawing.drawsToWindow() && !scriptedKeys;
+    // In a window the player flies (or the scripted keys do) unless the
+    // autopilot does; headless and for pictures the computer does.
+    options.computerPilotsOwnJet = args.count("--autopilot") > 0 || (!drawing.drawsToWindow() && !scriptedKeys);
     // The same documents the server loads, so that both tune the match alike.
     options.config = config;
     MatchControllerClient* controller = nullptr;
@@ -281,31 +330,14 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     if (!SceneManager::LoadScene("MatchScene", withScreen ? LoadSceneMode::Additive : LoadSceneMode::Single) ||
         !controller)
       return 1;
-    auto* network = controller->GetComponent<DeviceMatchNetwork>();
     auto* probe = controller->gameObject()->AddComponent<ClientProbe>();
-    probe->controller = controller;
-    probe->network = network;
     if (args.count("--linger")) probe->linger = static_cast<float>(std::atof(args["--linger"].c_str()));
 
-    Print(Format("HANDSHAKE connecting to {0}:{1} as {2}", matchData.host, matchData.port, playerId));
-    network->matchClient().OnStarted.Add([](std::int64_t start) { Print(Format("HANDSHAKE start at {0}", start)); });
     bool ended = false;
-    controller->OnMatchStarted.Add([controller] {
-      Print(Format("MATCH started: jet {0}, team {1}", controller->playerJetIndex, TeamName(controller->OwnTeam())));
-    });
-    controller->OnMatchEnded.Add([&, controller, probe](Team winner, const protos::EndMatchPlayerInfo& result) {
+    ReportMatch(*controller, matchData, playerId, [&ended, probe, withScreen] {
       ended = true;
-      Print(Format("WINNER {0}", TeamName(winner)));
-      const auto& players = matchData.matchInfo.players();
-      for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->remoteJets.size()); ++i)
-        Print(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), controller->GetJet(i)));
-      Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2} hardCurrency={3}", result.haswon() ? "true" : "false",
-                   result.xpgain(), result.softcurrencygain(), result.hardcurrencygain()));
       // With the screen the player leaves through Continue.
       if (!withScreen) probe->End();
-    });
-    controller->OnLootboxReceived.Add([](const std::string& id, const std::string& quality) {
-      Print(Format("LOOTBOX {0} {1}", id, quality));
     });
     const bool window = drawing.drawsToWindow();
     controller->OnDisconnected.Add([&ended, window] {
@@ -344,13 +376,25 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
   return code;
 }
 
-int main(int argc, char** argv) {
+void ApplyNetworkOptions(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  ApplyNetworkOptions(args);
+}
+
+bool IsMatchDeviceMode(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    for (const char* option : {"--write-backend", "--login", "--find-match", "--practice", "--roster", "--host"})
+      if (std::string(argv[i]) == option) return true;
+  return false;
+}
+
+int RunMatchDevice(int argc, char** argv) {
   auto args = ParseArgs(argc, argv);
   if (args.count("--write-backend")) return WriteBackend(args);
-  if (args.count("--backend") && !args.count("--find-match")) return HeadlessLogin(args);
+  if (args.count("--login")) return HeadlessLogin(args);
   const auto drawing = draw::ParseDrawOptions(argc, argv);
   if (!drawing.error.empty()) {
-    std::fprintf(stderr, "corvantis-client: %s\n", drawing.error.c_str());
+    std::fprintf(stderr, "corvantis: %s\n", drawing.error.c_str());
     return 2;
   }
   if (args.count("--find-match")) {
@@ -375,7 +419,7 @@ int main(int argc, char** argv) {
   } else {
     for (const char* required : {"--host", "--port", "--player", "--match", "--roster"})
       if (!args.count(required)) {
-        std::fprintf(stderr, "corvantis-client: %s is required\n", required);
+        std::fprintf(stderr, "corvantis: %s is required\n", required);
         return 2;
       }
   }
@@ -398,7 +442,7 @@ int main(int argc, char** argv) {
     std::ifstream rosterFile(args["--roster"], std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(rosterFile)), std::istreambuf_iterator<char>());
     if (!rosterFile || !roster.ParseFromString(bytes)) {
-      std::fprintf(stderr, "corvantis-client: cannot read the roster %s\n", args["--roster"].c_str());
+      std::fprintf(stderr, "corvantis: cannot read the roster %s\n", args["--roster"].c_str());
       return 2;
     }
   }

@@ -1,0 +1,176 @@
+#include "tools/metagame_autopilot.h"
+
+#include <cstdio>
+
+#include "app/session/app_delegate.h"
+#include "app/session/game_initializer.h"
+#include "app/ui/popups/generic_popup.h"
+#include "app/ui/popups/rank_up_popup.h"
+#include "app/ui/popups/rating_popup.h"
+#include "app/ui/wireframe/scene_wireframe.h"
+#include "hangar/battle/battle_view_controller.h"
+#include "hangar/battle/matchmaking_view_controller.h"
+#include "hangar/menu/hangar_view_controller.h"
+#include "hud/screens/match_view_controller.h"
+#include "platform/render/screen.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/time.h"
+#include "platform/text/format.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+
+namespace cv {
+
+namespace {
+
+bool Shows(const Ref<GameObject>& node) { return node.Get() && node.Get()->activeInHierarchy(); }
+template <typename T>
+bool Shows(const Ref<T>& ref) {
+  return ref.Get() && ref.Get()->gameObject()->activeInHierarchy();
+}
+
+}  // namespace
+
+bool ClickOnScreen(GameObject* node, std::string* front) {
+  EventSystem* events = EventSystem::current();
+  auto* rect = node ? node->GetComponent<RectTransform>() : nullptr;
+  if (!events || !rect) return false;
+  Canvas::ForceUpdateCanvases();
+  const auto corners = rect->GetWorldCorners();
+  Canvas* canvas = node->GetComponentInParent<Canvas>();
+  const Vector2 at =
+      RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr, (corners[0] + corners[2]) * 0.5f);
+  bool reaches = false;
+  const auto hits = events->RaycastAll(at);
+  if (!hits.empty()) {
+    if (front) *front = hits.front().gameObject->name();
+    for (Transform* t = hits.front().gameObject->transform(); t && !reaches; t = t->parent()) reaches = t->gameObject() == node;
+  }
+  events->PointerDown(at);
+  events->PointerUp(at);
+  return reaches;
+}
+
+ViewController* MetagameAutopilot::TopScreen() const {
+  GameInitializer* session = app ? app->gameInitializer() : nullptr;
+  SceneWireframe* wireframe = session ? session->wireframe() : nullptr;
+  if (!wireframe) return nullptr;
+  auto root = std::dynamic_pointer_cast<ViewController>(wireframe->CurrentViewController());
+  ViewController* top = root.get();
+  while (top && top->PresentedViewController()) top = top->PresentedViewController();
+  return top;
+}
+
+std::string MetagameAutopilot::ScreenName(ViewController* top) {
+  if (!top) return "";
+  if (dynamic_cast<HangarViewController*>(top)) return "hub";
+  if (top->ToString().find("Loading") != std::string::npos) return "loading";
+  if (dynamic_cast<BattleViewController*>(top)) return "battle";
+  if (dynamic_cast<MatchmakingViewController*>(top)) return "matchmaking";
+  if (auto* match = dynamic_cast<MatchViewController*>(top)) {
+    MatchEndView* end = match->MatchEnd();
+    return end && end->gameObject()->activeInHierarchy() ? "end" : "match";
+  }
+  if (auto* popup = dynamic_cast<GenericPopupViewController*>(top)) {
+    GenericPopupView* view = popup->TView();
+    return "popup " + (view && view->titleText.Get() ? view->titleText->text() : std::string());
+  }
+  if (dynamic_cast<RankUpViewController*>(top)) return "rank up";
+  if (dynamic_cast<RatingViewController*>(top)) return "rating";
+  return top->ToString();
+}
+
+void MetagameAutopilot::Say(const std::string& line) {
+  if (print) print(line);
+}
+
+void MetagameAutopilot::ShowBalances() {
+  GameInitializer* session = app ? app->gameInitializer() : nullptr;
+  const auto& player = session ? session->cacheCollection().Player : nullptr;
+  const auto& energy = session ? session->cacheCollection().Energy : nullptr;
+  if (!player) return;
+  Say(Format("HUB {0} hard={1} soft={2} xp={3} wins={4} losses={5} energy={6}", player->PlayerId(),
+             player->HardCurrency(), player->SoftCurrency(), player->XP(), player->Wins(), player->Losses(),
+             energy ? energy->Charges() : -1));
+}
+
+void MetagameAutopilot::Update() {
+  const float dt = Time::deltaTime();
+  running_ += dt;
+  if (presses && running_ > timeLimit) {
+    Say(Format("WAY gave up on \"{0}\" after {1:F0} s", screen_, running_));
+    Application::Quit(1);
+    return;
+  }
+  if (leaving_ >= 0.0f) {
+    leaving_ += dt;
+    if (leaving_ > 1.0f) Application::Quit(0);
+    return;
+  }
+  ViewController* top = TopScreen();
+  std::string name = ScreenName(top);
+  // Continue hides the end screen before the hub loads: still the end.
+  if (name == "match" && screen_ == "end") name = screen_;
+  if (name != screen_) {
+    screen_ = name;
+    shownFor_ = sincePress_ = 0.0f;
+    pressed_ = false;
+    if (!name.empty()) {
+      Say("WAY " + name);
+      if (onScreen) onScreen(name);
+    }
+    if (name == "match") matchPlayed_ = true;
+    if (name == "hub") {
+      ShowBalances();
+      // Back from the match: the round is done.
+      if (matchPlayed_ && presses) leaving_ = 0.0f;
+    }
+    return;
+  }
+  shownFor_ += dt;
+  sincePress_ += dt;
+  if (!presses || !top || shownFor_ < settle || (pressed_ && sincePress_ < repeat)) return;
+  Act(top, name);
+}
+
+void MetagameAutopilot::Act(ViewController* top, const std::string& name) {
+  GameObject* target = nullptr;
+  if (auto* hub = dynamic_cast<HangarViewController*>(top)) {
+    if (HangarView* view = hub->TView()) target = view->battleButton.Get() ? view->battleButton->gameObject() : nullptr;
+  } else if (auto* battle = dynamic_cast<BattleViewController*>(top)) {
+    if (BattleView* view = battle->TView()) {
+      // The online side first (the screen opens on it), then its start.
+      Button* start = view->startButton.Get();
+      if (!Shows(view->startButton) && view->onlineButton.Get()) start = view->onlineButton.Get();
+      target = start ? start->gameObject() : nullptr;
+    }
+  } else if (auto* wait = dynamic_cast<MatchmakingViewController*>(top)) {
+    // The wait has no button to press, unless the search failed.
+    if (MatchmakingView* view = wait->TView(); view && Shows(view->tryAgainButton)) target = view->tryAgainButton->gameObject();
+  } else if (auto* match = dynamic_cast<MatchViewController*>(top)) {
+    // The computer pilot flies; the end screen's continue (a win's rewards
+    // page takes a second press).
+    if (MatchEndView* end = match->MatchEnd(); end && Shows(end->continueButton)) target = end->continueButton->gameObject();
+  } else if (auto* popup = dynamic_cast<GenericPopupViewController*>(top)) {
+    // The left button goes on ("battle anyway"); a single one is the popup's answer.
+    if (GenericPopupView* view = popup->TView()) {
+      if (Shows(view->twoButtonContainer) && view->leftButtonComponent.Get()) target = view->leftButtonComponent->gameObject();
+      else if (Shows(view->oneButtonContainer) && view->oneButtonComponent.Get()) target = view->oneButtonComponent->gameObject();
+      else if (view->closeButton.Get()) target = view->closeButton->gameObject();
+    }
+  } else if (auto* rankUp = dynamic_cast<RankUpViewController*>(top)) {
+    if (RankUpView* view = rankUp->TView(); view && view->closeButton.Get()) target = view->closeButton->gameObject();
+  } else if (auto* rating = dynamic_cast<RatingViewController*>(top)) {
+    if (RatingView* view = rating->TView(); view && view->closeButton.Get()) target = view->closeButton->gameObject();
+  }
+  pressed_ = true;
+  sincePress_ = 0.0f;
+  if (!target) return;
+  std::string front;
+  if (!ClickOnScreen(target, &front))
+    Say(Format("WAY {0}: {1} is covered by \"{2}\"", name, target->name(), front.empty() ? "nothing" : front));
+}
+
+}  // namespace cv

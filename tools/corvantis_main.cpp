@@ -146,11 +146,6 @@ BackendOption ParseBackendOption(int argc, char** argv) {
   return o;
 }
 
-void Print(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 int main(int argc, char** argv) {
   if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
   bool autopilot = false;
@@ -215,7 +210,7 @@ int main(int argc, char** argv) {
       auto* pilot = boot->AddComponent<cv::MetagameAutopilot>();
       pilot->app = &app;
       pilot->presses = autopilot;
-      pilot->print = Print;
+      pilot->print = PrintLine;
     }
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",
@@ -237,7 +232,7 @@ int main(int argc, char** argv) {
     if (!controller) return;
     if (!drawing.headless) cv::MatchView::Dress(*controller, match.matchInfo);
     ReportMatch(*controller, match, player ? player->PlayerId() : std::string());
-    controller->OnDisconnected.Add([] { Print("DISCONNECTED"); });
+    controller->OnDisconnected.Add([] { PrintLine("DISCONNECTED"); });
   });
   cv::FrameThreadDispatcher::Initialize();
   // Taps and clicks (and the autopilot's presses) reach the screens through

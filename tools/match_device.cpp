@@ -90,11 +90,6 @@ std::map<std::string, std::string> ParseArgs(int argc, char** argv) {
   return args;
 }
 
-void Print(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string out;
@@ -141,10 +136,10 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
 class PrintingViews final : public IMatchClientViews {
  public:
   void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override {
-    Print(Format("KILL tick={0} {1} -> {2} ({3})", NetTime::tick, cause.playerName.empty() ? "-" : cause.playerName,
+    PrintLine(Format("KILL tick={0} {1} -> {2} ({3})", NetTime::tick, cause.playerName.empty() ? "-" : cause.playerName,
                  target.playerName, type == DamageType::Missile ? "missile" : type == DamageType::MachineGun ? "gun" : "none"));
   }
-  void SetPlayerQuitMatch(std::int32_t jetIndex) override { Print(Format("QUIT jet={0}", jetIndex)); }
+  void SetPlayerQuitMatch(std::int32_t jetIndex) override { PrintLine(Format("QUIT jet={0}", jetIndex)); }
 };
 
 // Ends the program once the match is over and the lootbox has had its
@@ -184,11 +179,11 @@ class HandshakeProbe final : public Component {
   void Update() override {
     if (!connected_ && network->client().IsConnected()) {
       connected_ = true;
-      Print("HANDSHAKE connected");
+      PrintLine("HANDSHAKE connected");
     }
     if (!pinged_ && network->pingController().Pongs() >= 4) {
       pinged_ = true;
-      Print(Format("HANDSHAKE ping samples=4 rtt={0}ms skew={1}ms; ready sent", NetTime::rtt, NetTime::skew));
+      PrintLine(Format("HANDSHAKE ping samples=4 rtt={0}ms skew={1}ms; ready sent", NetTime::rtt, NetTime::skew));
     }
   }
 
@@ -203,26 +198,26 @@ void ReportMatch(MatchControllerClient& controller, const MatchData& matchData, 
   auto* network = controller.GetComponent<DeviceMatchNetwork>();
   if (network && matchData.matchType == MatchType::Online) {
     controller.gameObject()->AddComponent<HandshakeProbe>()->network = network;
-    Print(Format("HANDSHAKE connecting to {0}:{1} as {2}", matchData.host, matchData.port, playerId));
-    network->matchClient().OnStarted.Add([](std::int64_t start) { Print(Format("HANDSHAKE start at {0}", start)); });
+    PrintLine(Format("HANDSHAKE connecting to {0}:{1} as {2}", matchData.host, matchData.port, playerId));
+    network->matchClient().OnStarted.Add([](std::int64_t start) { PrintLine(Format("HANDSHAKE start at {0}", start)); });
   }
   MatchControllerClient* c = &controller;
   // The controller owns its events: nothing here outlives it.
   controller.OnMatchStarted.Add([c] {
-    Print(Format("MATCH started: jet {0}, team {1}", c->playerJetIndex, TeamName(c->OwnTeam())));
+    PrintLine(Format("MATCH started: jet {0}, team {1}", c->playerJetIndex, TeamName(c->OwnTeam())));
   });
   controller.OnMatchEnded.Add([c, &matchData, ended = std::move(ended)](Team winner,
                                                                         const protos::EndMatchPlayerInfo& result) {
-    Print(Format("WINNER {0}", TeamName(winner)));
+    PrintLine(Format("WINNER {0}", TeamName(winner)));
     const auto& players = matchData.matchInfo.players();
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(c->remoteJets.size()); ++i)
-      Print(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), c->GetJet(i)));
-    Print(Format("RESULT hasWon={0} xpGain={1} softCurrency={2} hardCurrency={3}", result.haswon() ? "true" : "false",
+      PrintLine(ScoreLine(i, i < players.size() ? players[i].id() : std::string(), c->GetJet(i)));
+    PrintLine(Format("RESULT hasWon={0} xpGain={1} softCurrency={2} hardCurrency={3}", result.haswon() ? "true" : "false",
                  result.xpgain(), result.softcurrencygain(), result.hardcurrencygain()));
     if (ended) ended();
   });
   controller.OnLootboxReceived.Add([](const std::string& id, const std::string& quality) {
-    Print(Format("LOOTBOX {0} {1}", id, quality));
+    PrintLine(Format("LOOTBOX {0} {1}", id, quality));
   });
 }
 
@@ -251,7 +246,7 @@ int HeadlessLogin(std::map<std::string, std::string>& args) {
   if (!ReadLoginOptions(args, options)) return 2;
   Logger::Install(std::make_shared<ConsoleLogger>());
   const HeadlessLoginOutcome outcome = RunHeadlessLogin(options);
-  Print(outcome.line);
+  PrintLine(outcome.line);
   return outcome.exitCode;
 }
 
@@ -306,7 +301,7 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
       screenOptions.playerId = playerId;
       screenOptions.config = config;
       screenOptions.onHangar = [](const InMemoryCacheCollection& caches) {
-        Print(Format("CACHES xp={0} soft={1} hard={2} wins={3} losses={4} energy={5}", caches.Player->XP(),
+        PrintLine(Format("CACHES xp={0} soft={1} hard={2} wins={3} losses={4} energy={5}", caches.Player->XP(),
                      caches.Player->SoftCurrency(), caches.Player->HardCurrency(), caches.Player->Wins(),
                      caches.Player->Losses(), caches.Energy->Charges()));
       };
@@ -341,7 +336,7 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     });
     const bool window = drawing.drawsToWindow();
     controller->OnDisconnected.Add([&ended, window] {
-      Print("DISCONNECTED");
+      PrintLine("DISCONNECTED");
       // In a window the screen's popup leads back to the hangar.
       if (!ended && !window) Application::Quit(1);
     });
@@ -405,10 +400,10 @@ int RunMatchDevice(int argc, char** argv) {
     bool loggedIn = false;
     const HeadlessLoginOutcome outcome = RunHeadlessLogin(login, [&](HeadlessSession& session) {
       loggedIn = true;
-      return FindMatchOnline(session, found, Print);
+      return FindMatchOnline(session, found, PrintLine);
     });
     // A login that failed still says so on its LOGIN line.
-    Print(loggedIn ? outcome.line : "LOGIN " + outcome.line);
+    PrintLine(loggedIn ? outcome.line : "LOGIN " + outcome.line);
     if (outcome.exitCode != 0) return outcome.exitCode;
     return PlayMatch(found.matchData, found.playerId, found.config, drawing, args);
   }
@@ -456,4 +451,9 @@ int RunMatchDevice(int argc, char** argv) {
   const std::string playerId = args["--player"];
 
   return PlayMatch(matchData, playerId, roster.config(), drawing, args);
+}
+
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }

@@ -12,6 +12,9 @@ class MatchControllerClient;
 struct MatchData;
 }  // namespace cv
 
+// One line on standard output, flushed at once: the scripts read each line as
+// it comes.
+void PrintLine(const std::string& line);
 // Whether the command line asks for the match mode rather than the game.
 bool IsMatchDeviceMode(int argc, char** argv);
 // Runs it; the program's exit code.

@@ -3,9 +3,11 @@
 #include <array>
 
 #include "app/text/localization.h"
+#include "app/ui/lists/snap_scroll.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 
 namespace cv {
 namespace {
@@ -105,6 +107,24 @@ void AircraftItem::OnClick() {
 }
 
 RectTransform* AircraftItem::Rect() const { return gameObject()->GetComponent<RectTransform>(); }
+
+ScrollViewSelection* AircraftItem::AddCardStrip(const std::string& name, Transform* parent, Vector2 cardSize) {
+  RectTransform* strip = ViewTemplate::Node(name, parent, {0.0f, -230.0f}, {1280.0f, 200.0f});
+  auto* scrollRect = strip->gameObject()->AddComponent<ScrollRect>();
+  scrollRect->vertical = false;
+  // The selection glides the content itself; the scroll area must not pull it back.
+  scrollRect->inertia = false;
+  scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
+  RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), cardSize);
+  content->SetPivot({0.0f, 0.5f});
+  scrollRect->content = content;
+  RectTransform* selector = ViewTemplate::Node("Selector", strip->transform(), Vector2::zero(), cardSize);
+  auto* selection = strip->gameObject()->AddComponent<ScrollViewSelection>();
+  selection->content = content;
+  selection->selector = selector;
+  selection->scrollRect = scrollRect;
+  return selection;
+}
 
 AircraftItem* AircraftItem::AddCard(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
   RectTransform* node = ViewTemplate::Node(name, parent, position, size);

@@ -17,6 +17,8 @@
 
 namespace cv {
 
+class ScrollViewSelection;
+
 class RectTransform;
 
 class AircraftItem : public Component {
@@ -63,6 +65,10 @@ class AircraftItem : public Component {
   static AircraftItem* AddCard(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
   // The parts of a card on the card's own node, for kinds of card that add their own.
   static void AuthorCard(AircraftItem* card, Vector2 size);
+  // The strip of cards the aircraft, upgrade and customisation screens share:
+  // a sideways scroll area under the hangar aircraft whose selection glides
+  // the cards under a fixed selector.
+  static ScrollViewSelection* AddCardStrip(const std::string& name, Transform* parent, Vector2 cardSize);
 
  private:
   void ShowStatusBackground(bool isSelected, bool shown);

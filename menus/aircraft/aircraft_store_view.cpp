@@ -109,21 +109,7 @@ void RegisterAircraftStoreViewTemplate() {
         ViewTemplate::AddText("Value", view.purchaseAircraftButton->transform(), "", Vector2::zero(), buttonSize);
 
     const Vector2 card{200.0f, 180.0f};
-    RectTransform* strip = ViewTemplate::Node("Strip", t, {0.0f, -230.0f}, {1280.0f, 200.0f});
-    auto* scrollRect = strip->gameObject()->AddComponent<ScrollRect>();
-    scrollRect->vertical = false;
-    // The selection glides the content itself; the scroll area must not pull it back.
-    scrollRect->inertia = false;
-    scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
-    RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), card);
-    content->SetPivot({0.0f, 0.5f});
-    scrollRect->content = content;
-    RectTransform* selector = ViewTemplate::Node("Selector", strip->transform(), Vector2::zero(), card);
-    auto* selection = strip->gameObject()->AddComponent<ScrollViewSelection>();
-    selection->content = content;
-    selection->selector = selector;
-    selection->scrollRect = scrollRect;
-    view.aircraftScrollView = selection;
+    view.aircraftScrollView = AircraftItem::AddCardStrip("Strip", t, card);
 
     AircraftItem* cardTemplate = AircraftItem::AddCard("Card", t, Vector2::zero(), card);
     cardTemplate->gameObject()->SetActive(false);

@@ -130,28 +130,6 @@ void CustomizationView::OnDisable() {
   tabTokens_.clear();
 }
 
-namespace {
-
-ScrollViewSelection* AddStrip(const std::string& name, Transform* parent, Vector2 card) {
-  RectTransform* strip = ViewTemplate::Node(name, parent, {0.0f, -230.0f}, {1280.0f, 200.0f});
-  auto* scrollRect = strip->gameObject()->AddComponent<ScrollRect>();
-  scrollRect->vertical = false;
-  // The selection glides the content itself; the scroll area must not pull it back.
-  scrollRect->inertia = false;
-  scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
-  RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), card);
-  content->SetPivot({0.0f, 0.5f});
-  scrollRect->content = content;
-  RectTransform* selector = ViewTemplate::Node("Selector", strip->transform(), Vector2::zero(), card);
-  auto* selection = strip->gameObject()->AddComponent<ScrollViewSelection>();
-  selection->content = content;
-  selection->selector = selector;
-  selection->scrollRect = scrollRect;
-  return selection;
-}
-
-}  // namespace
-
 void RegisterCustomizationViewTemplate() {
   RegisterViewTemplate<CustomizationView>("CustomizationView", [](GameObject& root, CustomizationView& view) {
     Transform* t = root.transform();
@@ -163,8 +141,8 @@ void RegisterCustomizationViewTemplate() {
         ViewTemplate::AddSettingsTab("PaintJobsTab", t, "paintJobs", "PAINT JOBS", {120.0f, 230.0f}, {200.0f, 60.0f});
     view.selectedItemsRegion = ViewTemplate::Node("SelectedItems", t, {300.0f, -80.0f}, {400.0f, 100.0f});
     const Vector2 card{200.0f, 180.0f};
-    view.decalScrollView = AddStrip("DecalStrip", t, card);
-    view.paintJobsScrollView = AddStrip("PaintJobStrip", t, card);
+    view.decalScrollView = AircraftItem::AddCardStrip("DecalStrip", t, card);
+    view.paintJobsScrollView = AircraftItem::AddCardStrip("PaintJobStrip", t, card);
     DecalItem* decalCard = DecalItem::AddDecalCard("DecalCard", t, Vector2::zero(), card);
     decalCard->gameObject()->SetActive(false);
     view.decalCardTemplate = decalCard;

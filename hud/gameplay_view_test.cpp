@@ -15,8 +15,10 @@
 #include "combat/weapons/missile_component.h"
 #include "hud/hud_bindings.h"
 #include "hud/match_screens.h"
+#include "hud/prewarm_particles.h"
 #include "hud/restart_scene_button.h"
 #include "app/ui/templates/view_template.h"
+#include "platform/render/particle_system.h"
 #include "platform/scene/scene.h"
 #include "hud/testing/hud_fixture.h"
 #include "match/net/net_time.h"
@@ -221,6 +223,30 @@ TEST_F(HudTest, TheRestartButtonLoadsTheActiveSceneAgain) {
   Frames(1);
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(SceneManager::GetActiveScene()->name(), "RestartableMatch");
+}
+
+TEST_F(HudTest, PrewarmParticlesPlaysEachChildsExplosionOnceItsSceneStarts) {
+  std::vector<ParticleSystem*> particles;
+  SceneManager::RegisterScene("PrewarmedMatch", [&](Scene&) {
+    GameObject* root = GameObject::Create("Effects");
+    root->AddComponent<PrewarmParticles>();
+    for (const char* name : {"ExplosionA", "Plain", "ExplosionB"}) {
+      GameObject* child = GameObject::Create(name);
+      child->transform()->SetParent(root->transform());
+      if (std::string(name) == "Plain") continue;
+      auto* explosion = child->AddComponent<AerialExplosion>();
+      auto* effect = child->AddComponent<ParticleSystem>();
+      effect->main.playOnAwake = false;
+      effect->Stop();
+      explosion->BaseParticles = effect;
+      particles.push_back(effect);
+    }
+  });
+  SceneManager::LoadScene("PrewarmedMatch");
+  ASSERT_EQ(particles.size(), 2u);
+  for (ParticleSystem* p : particles) EXPECT_FALSE(p->isPlaying()) << "nothing plays before the scene starts";
+  Frames(1);
+  for (ParticleSystem* p : particles) EXPECT_TRUE(p->isPlaying());
 }
 
 // --- Stick ------------------------------------------------------------------

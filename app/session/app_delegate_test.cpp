@@ -108,7 +108,7 @@ TEST_F(StartUpTest, WithoutTheFinishedTutorialOnlyTheTutorialSceneLoads) {
   for (const char* stored : {"", "0"}) {
     SCOPED_TRACE(stored);
     prefs->DeleteAll();
-    if (*stored) prefs->SetInt("tutorial.finishedOfflineTutorial", 0);
+    if (*stored) EnvPlayerPrefs::SetFinishedOfflineTutorial(false);
     Boot();
     Frames(4);
     EXPECT_NE(SceneManager::GetSceneByName("TutorialScene"), nullptr);

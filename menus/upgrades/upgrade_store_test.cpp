@@ -29,7 +29,7 @@
 #include "menus/upgrades/upgrade_store_view_controller.h"
 #include "metagame/requestors/metagame_delivery_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
@@ -72,13 +72,10 @@ Aircraft MakeHawk() {
   return hawk;
 }
 
-class UpgradeStoreTest : public testing::EconomyRequestorFixture {
+class UpgradeStoreTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     localization->Set("upgradeFailed", "Upgrade failed");
     localization->Set("unexpectedErrorMessage", "Something went wrong");
     localization->Set("upgradeAnotherInProgressErrorPhrase", "Another upgrade is on its way");
@@ -107,12 +104,7 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
 
     ScreenMakers makers;
     RegisterUpgradeScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags, .leagues = &leagues}, Templates::Get<LoadingView>("LoadingView"),
-        Templates::Get<GenericPopupView>("GenericPopupView"), nullptr, nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .leagues = &leagues});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -120,7 +112,7 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
     MetagameRequestorCollection requestors;
     requestors.Purchase = purchase;
     requestors.Delivery = delivery;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
     Frames(1);
     factory->Refresh3DControllers();
     hangar = FindObjectOfType<HangarController>();
@@ -128,17 +120,11 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
   }
   void TearDown() override {
     screen.reset();
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
+    ScreenBackendFixture::TearDown();
+  }
+  void ReleaseOwn() override {
     purchase.reset();
     delivery.reset();
-    DOTween::KillAll();
-    Templates::UnregisterAll();
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    console.reset();
-    EconomyRequestorFixture::TearDown();
   }
 
   void Own(std::map<std::string, int> levels) {
@@ -155,18 +141,6 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
     ASSERT_NE(screen, nullptr);
     wireframe->PresentViewController(screen);
     Frames(10);
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(0.0625);
-      mainThread.RunPending();
-    }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
   }
   UpgradeStoreView* View() const { return screen->TView(); }
   UpgradePurchaseButton* Button() const { return View()->upgradePurchaseButton.Get(); }
@@ -214,17 +188,10 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
   }
 
   DateTime clockNow = now;
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   SkipDeliveryCostData skipCosts;
-  FlagCollection flags;
-  LeagueCollection leagues;
   HangarController* hangar = nullptr;
   std::shared_ptr<MetagamePurchaseRequestor> purchase;
   std::shared_ptr<MetagameDeliveryRequestor> delivery;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<UpgradeStoreViewController> screen;
 };
 

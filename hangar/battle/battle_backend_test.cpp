@@ -12,11 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
 #include "app/services/onboarding.h"
 #include "app/settings/env_player_prefs.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -37,12 +34,10 @@
 #include "metagame/requestors/metagame_energy_requestor.h"
 #include "metagame/requestors/metagame_matchmaking_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
-#include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 
 namespace cv {
 namespace {

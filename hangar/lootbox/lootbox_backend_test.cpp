@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
 #include "app/model/in_memory_caches.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/model/lootbox_collection.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -26,13 +23,11 @@
 #include "metagame/requestors/metagame_lootbox_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
-#include "platform/core/console.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 #include "purchase_lootbox_instant_open.pb.h"
 #include "start_lootbox_delivery.pb.h"
@@ -84,9 +79,7 @@ class LootboxBackendTest : public testing::ScreenBackendFixture {
     AddLootbox("box-1", "Gold");
 
     lootboxRequestor = std::make_shared<MetagameLootboxRequestor>(SharedClient(), lootboxes, deliveries, applier, config);
-    purchaseRequestor = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, &consumableCatalogue);
+    purchaseRequestor = MakePurchaseRequestor(&consumableCatalogue);
 
     ScreenMakers makers;
     RegisterHangarMenuScreens(makers);

@@ -7,10 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -22,12 +18,10 @@
 #include "metagame/requestors/metagame_aircraft_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
-#include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "purchase_aircraft.pb.h"
 
 namespace cv {
@@ -76,9 +70,7 @@ class AircraftStoreBackendTest : public testing::ScreenBackendFixture {
     constants.MinHardValueToConfirmPurchase = 100;
     config.constantsData.Load(constants);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
     aircraftRequestor = std::make_shared<MetagameAircraftRequestor>(SharedClient(), aircrafts);
 
     ScreenMakers makers;

@@ -11,12 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/text/format_utils.h"
-#include "app/text/localization.h"
 #include "app/text/text_utils.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -31,7 +27,6 @@
 #include "metagame/requestors/metagame_paint_job_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
-#include "platform/core/console.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
 #include "platform/render/screen.h"
@@ -39,7 +34,6 @@
 #include "platform/scene/templates.h"
 #include "platform/ui/canvas.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "select_decal.pb.h"
 
 namespace cv {
@@ -131,15 +125,14 @@ class CustomisationTest : public testing::ScreenBackendFixture {
     player->UpdateTier(3);
     SetBalance(500, 500);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
     decalRequestor = std::make_shared<MetagameDecalRequestor>(SharedClient(), decals, aircrafts);
     paintJobRequestor = std::make_shared<MetagamePaintJobRequestor>(SharedClient(), paintJobs, aircrafts);
 
     ScreenMakers makers;
     RegisterCustomisationScreens(makers);
-    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues, .decals = &decalArt, .paintJobs = &paintArt});
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues,
+                                          .decals = &decalArt, .paintJobs = &paintArt});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;

@@ -10,10 +10,6 @@
 
 #include "app/audio/audio_manager.h"
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -33,12 +29,10 @@
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
 #include "platform/audio/sound_engine.h"
-#include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "profile.pb.h"
 #include "change_flag.pb.h"
 #include "change_name.pb.h"
@@ -114,9 +108,7 @@ class ProfileTest : public testing::ScreenBackendFixture {
     playerRequestor = std::make_shared<MetagamePlayerRequestor>(SharedClient(), nullptr, player, clan, leaderboards,
                                                                  nullptr);
     clanRequestor = std::make_shared<MetagameClanRequestor>(SharedClient(), clan, player, config, chat);
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
 
     ScreenMakers makers;
     RegisterProfileScreens(makers);

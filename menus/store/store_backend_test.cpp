@@ -7,11 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/model/lootbox_collection.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -27,13 +23,11 @@
 #include "metagame/requestors/metagame_free_item_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
-#include "platform/core/console.h"
 #include "purchase_lootbox.pb.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 
 namespace cv {
 namespace {
@@ -82,15 +76,14 @@ class StoreBackendTest : public testing::ScreenBackendFixture {
     freeItem.set_refreshedat(1'798'200'000);
     store->UpdateCache(freeItem);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, &consumableCatalogue);
+    purchase = MakePurchaseRequestor(&consumableCatalogue);
     freeItemRequestor = std::make_shared<MetagameFreeItemRequestor>(SharedClient(), store, applier, nullptr);
 
     ScreenMakers makers;
     RegisterStoreScreens(makers, &storeProducts);
     RegisterLootboxScreens(makers);
-    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .consumables = &consumableCatalogue, .lootboxes = &lootboxCatalogue, .leagues = &leagues});
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .consumables = &consumableCatalogue,
+                                          .lootboxes = &lootboxCatalogue, .leagues = &leagues});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;

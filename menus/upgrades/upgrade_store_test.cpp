@@ -13,12 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/text/format_utils.h"
-#include "app/text/localization.h"
 #include "app/text/text_utils.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -30,12 +26,10 @@
 #include "metagame/requestors/metagame_delivery_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
-#include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "purchase_aircraft_upgrade.pb.h"
 
 namespace cv {
@@ -97,9 +91,7 @@ class UpgradeStoreTest : public testing::ScreenBackendFixture {
     Own({{"wings", 1}, {"cockpit", 1}, {"turbo", 1}, {"fuselage", 1}, {"weapons", 1}});
     SetBalance(10000, 1000);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
     delivery = std::make_shared<MetagameDeliveryRequestor>(SharedClient(), aircrafts, deliveries, config);
 
     ScreenMakers makers;

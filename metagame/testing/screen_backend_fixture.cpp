@@ -6,6 +6,7 @@
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "metagame/requestors/metagame_purchase_requestor.h"
 #include "platform/scene/templates.h"
 #include "platform/tween/tween.h"
 
@@ -51,6 +52,13 @@ void ScreenBackendFixture::MakeFactory(ViewBundle bundle, ScreenMakers makers, F
 void ScreenBackendFixture::Inject(const MetagameCacheCollection& caches,
                                   const MetagameRequestorCollection& requestors) {
   factory->Inject(SharedClient(), wireframe.get(), caches, requestors, &config, chat);
+}
+
+std::shared_ptr<MetagamePurchaseRequestor> ScreenBackendFixture::MakePurchaseRequestor(
+    const ConsumableCollection* catalogue) {
+  return std::make_shared<MetagamePurchaseRequestor>(
+      SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
+      applier, config, catalogue);
 }
 
 void ScreenBackendFixture::Step(int count, double seconds) {

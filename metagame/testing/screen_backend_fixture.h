@@ -13,6 +13,7 @@
 #include "platform/core/console.h"
 
 namespace cv {
+class MetagamePurchaseRequestor;
 class SceneWireframe;
 }
 
@@ -39,6 +40,9 @@ class ScreenBackendFixture : public EconomyRequestorFixture {
   // Hands the factory the connected client, these caches and requestors, the
   // configuration and the chat.
   void Inject(const MetagameCacheCollection& caches, const MetagameRequestorCollection& requestors);
+
+  // The purchase requestor over all the fixture's caches.
+  std::shared_ptr<MetagamePurchaseRequestor> MakePurchaseRequestor(const ConsumableCollection* catalogue = nullptr);
 
   // `count` frames of `seconds` each.
   void Step(int count, double seconds);

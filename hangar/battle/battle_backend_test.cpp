@@ -12,11 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
 #include "app/services/onboarding.h"
 #include "app/settings/env_player_prefs.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -36,13 +33,11 @@
 #include "metagame/cache/metagame_energy_cache.h"
 #include "metagame/requestors/metagame_energy_requestor.h"
 #include "metagame/requestors/metagame_matchmaking_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
-#include "platform/core/console.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 
 namespace cv {
 namespace {
@@ -71,13 +66,10 @@ Aircraft Jet(const std::string& id, int tier) {
   return jet;
 }
 
-class BattleBackendTest : public testing::EconomyRequestorFixture {
+class BattleBackendTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     OnboardingService::Install(onboarding);
     Screen::SetResolution(1280, 720);
     SceneManager::RegisterScene("HangarScene", [](Scene&) {});
@@ -134,12 +126,9 @@ class BattleBackendTest : public testing::EconomyRequestorFixture {
     RegisterBattleScreen(makers);
     RegisterMatchmakingScreen(makers);
     ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(
-            {"BattleView", "InventoryView", "FuelDetailsView", "MatchmakingView", "HangarView", "GameplayView"}),
-        FactoryCatalogues{.consumables = &catalogue, .match = &match}, Templates::Get<LoadingView>("LoadingView"),
-        Templates::Get<GenericPopupView>("GenericPopupView"), nullptr, nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(ViewBundle::FromTemplates(
+                    {"BattleView", "InventoryView", "FuelDetailsView", "MatchmakingView", "HangarView", "GameplayView"}),
+                makers, FactoryCatalogues{.consumables = &catalogue, .match = &match});
     factory->Inject(SharedClient(), wireframe.get(), caches, requestors, &config, nullptr);
   }
   void TearDown() override {
@@ -147,15 +136,9 @@ class BattleBackendTest : public testing::EconomyRequestorFixture {
     wireframe->Destroy();
     battle.reset();
     wireframe.reset();
-    factory.reset();
-    DOTween::KillAll();
-    OnboardingService::Install(nullptr);
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    Templates::UnregisterAll();
-    console.reset();
-    EconomyRequestorFixture::TearDown();
+    ScreenBackendFixture::TearDown();
   }
+  void ReleaseOwn() override { OnboardingService::Install(nullptr); }
 
   void Open() {
     battle = std::dynamic_pointer_cast<BattleViewController>(factory->CreateBattleViewController());
@@ -169,12 +152,6 @@ class BattleBackendTest : public testing::EconomyRequestorFixture {
       runtime.Step(0.016);
       mainThread.RunPending();
     }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
   }
   void SetCharges(int charges) {
     protos::Energy message;
@@ -202,14 +179,10 @@ class BattleBackendTest : public testing::EconomyRequestorFixture {
     return (blinking ? tank->fuelBlinkingFillImage : tank->fuelFillImage)->fillAmount();
   }
 
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   std::shared_ptr<RecordingOnboarding> onboarding = std::make_shared<RecordingOnboarding>();
   std::shared_ptr<MetagameEnergyCache> energy = std::make_shared<MetagameEnergyCache>(config);
   ConsumableCollection catalogue;
   MatchData match;
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<BattleViewController> battle;
 };
 

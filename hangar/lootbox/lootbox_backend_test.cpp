@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
 #include "app/model/in_memory_caches.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/model/lootbox_collection.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -25,14 +22,12 @@
 #include "hangar/scene/hangar_scene.h"
 #include "metagame/requestors/metagame_lootbox_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
-#include "platform/core/console.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "platform/ui/event_system.h"
 #include "purchase_lootbox_instant_open.pb.h"
 #include "start_lootbox_delivery.pb.h"
@@ -47,12 +42,10 @@ constexpr const char* kInstantOpen = "metagame.purchaseHandler.purchaseLootboxIn
 const std::string kPopupView = "LootboxInventoryView(Clone)/LootboxPopupView(Clone)/";
 const std::string kBackendPopup = kPopupView + "Panel/";
 
-class LootboxBackendTest : public testing::EconomyRequestorFixture {
+class LootboxBackendTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
+    ScreenBackendFixture::SetUp();
     Screen::SetResolution(1280, 720);
     SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
     Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
@@ -86,23 +79,15 @@ class LootboxBackendTest : public testing::EconomyRequestorFixture {
     AddLootbox("box-1", "Gold");
 
     lootboxRequestor = std::make_shared<MetagameLootboxRequestor>(SharedClient(), lootboxes, deliveries, applier, config);
-    purchaseRequestor = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, &consumableCatalogue);
+    purchaseRequestor = MakePurchaseRequestor(&consumableCatalogue);
 
     ScreenMakers makers;
     RegisterHangarMenuScreens(makers);
     RegisterLootboxScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags,
-                          .consumables = &consumableCatalogue,
-                          .lootboxes = &lootboxCatalogue,
-                          .leagues = &leagues},
-        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"), nullptr,
-        nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags,
+                                          .consumables = &consumableCatalogue,
+                                          .lootboxes = &lootboxCatalogue,
+                                          .leagues = &leagues});
     MetagameCacheCollection collection = inMemory.Collection();
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -112,38 +97,19 @@ class LootboxBackendTest : public testing::EconomyRequestorFixture {
     MetagameRequestorCollection requestors;
     requestors.Lootbox = lootboxRequestor;
     requestors.Purchase = purchaseRequestor;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
     Frames(1);
     factory->Refresh3DControllers();
     hangar = dynamic_cast<HangarController*>(factory->hangarController());
   }
   void TearDown() override {
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
-    DOTween::KillAll();
-    Logger::Install(nullptr);
-    Templates::UnregisterAll();
-    console.reset();
-    EconomyRequestorFixture::TearDown();
+    ScreenBackendFixture::TearDown();
     physics.reset();
   }
 
   // Frames of 1/64 s, each running the posted cache notifications.
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(1.0 / 64.0);
-      mainThread.RunPending();
-    }
-  }
+  void Frames(int count) { Step(count, 1.0 / 64.0); }
   void Seconds(double seconds) { Frames(static_cast<int>(seconds * 64.0 + 0.5)); }
-  // Frames (with real time for the network) until `done`; false after 5 s.
-  bool Await(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
-  }
   void ClickAt(const Vector3& world) {
     Camera* camera = hangar->CameraFocusManager->cameraObject.Get();
     const Vector2 point = camera->WorldToScreenPoint(world).xy();
@@ -152,19 +118,13 @@ class LootboxBackendTest : public testing::EconomyRequestorFixture {
   }
   ViewController* Root() const { return dynamic_cast<ViewController*>(wireframe->CurrentViewController().get()); }
 
-  std::unique_ptr<ScopedConsoleCapture> console;
   std::unique_ptr<Physics> physics;
   LootboxCollection lootboxCatalogue;
   ConsumableCollection consumableCatalogue;
   SkipDeliveryCostData skipCosts;
-  FlagCollection flags;
-  LeagueCollection leagues;
   InMemoryCacheCollection inMemory;
   std::shared_ptr<MetagameLootboxRequestor> lootboxRequestor;
   std::shared_ptr<MetagamePurchaseRequestor> purchaseRequestor;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   HangarController* hangar = nullptr;
 };
 
@@ -205,7 +165,7 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   server->On(kUnlock, BackendReply::Answer(unlocked.SerializeAsString()));
   ASSERT_TRUE(UiDriver::Click(kBackendPopup + "LockedArea/UnlockButton"));
   EXPECT_EQ(popup->state(), LootboxPopupViewController::State::PendingDelivery) << "at once";
-  ASSERT_TRUE(Await([&] { return deliveries->PendingDeliveries().at("box-1").ReadyAt == readyAt; }));
+  ASSERT_TRUE(Until([&] { return deliveries->PendingDeliveries().at("box-1").ReadyAt == readyAt; }));
   // The countdown polls on physics steps, and a single short frame may hold none.
   Seconds(0.1);
   EXPECT_EQ(popup->state(), LootboxPopupViewController::State::PendingDelivery);
@@ -225,7 +185,7 @@ TEST_F(LootboxBackendTest, AChestFromTheShelfIsUnlockedSpedUpOpenedAndBooked) {
   EXPECT_TRUE(ArrivedOn(kInstantOpen).empty());
   ASSERT_TRUE(UiDriver::Click(kPopupView + "GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
   LootboxOpeningViewController* opening = nullptr;
-  ASSERT_TRUE(Await([&] {
+  ASSERT_TRUE(Until([&] {
     opening = dynamic_cast<LootboxOpeningViewController*>(popup->PresentedViewController());
     return opening != nullptr;
   }));

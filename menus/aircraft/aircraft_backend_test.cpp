@@ -7,10 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -21,13 +17,11 @@
 #include "menus/aircraft/aircraft_store_view_controller.h"
 #include "metagame/requestors/metagame_aircraft_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
-#include "platform/core/console.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "purchase_aircraft.pb.h"
 
 namespace cv {
@@ -48,13 +42,10 @@ Aircraft BackendAircraft(const std::string& id, int tier, std::int64_t hard) {
   return aircraft;
 }
 
-class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
+class AircraftStoreBackendTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     localization->Set("purchaseFailed", "Failed");
     Screen::SetResolution(1280, 720);
     SceneManager::RegisterScene("HangarScene", [](Scene&) {});
@@ -79,20 +70,12 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
     constants.MinHardValueToConfirmPurchase = 100;
     config.constantsData.Load(constants);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
     aircraftRequestor = std::make_shared<MetagameAircraftRequestor>(SharedClient(), aircrafts);
 
     ScreenMakers makers;
     RegisterAircraftScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues},
-        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"), nullptr,
-        nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -101,7 +84,7 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
     MetagameRequestorCollection requestors;
     requestors.Purchase = purchase;
     requestors.Aircraft = aircraftRequestor;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
 
     screen = std::dynamic_pointer_cast<AircraftStoreViewController>(factory->CreateAircraftStoreViewController());
     ASSERT_NE(screen, nullptr);
@@ -110,29 +93,11 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
   }
   void TearDown() override {
     screen.reset();
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
+    ScreenBackendFixture::TearDown();
+  }
+  void ReleaseOwn() override {
     purchase.reset();
     aircraftRequestor.reset();
-    DOTween::KillAll();
-    Templates::UnregisterAll();
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    console.reset();
-    EconomyRequestorFixture::TearDown();
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(0.0625);
-      mainThread.RunPending();
-    }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
   }
   std::string ShownModel() const {
     return jet->transform()->childCount() == 1 ? jet->transform()->GetChild(0)->gameObject()->name() : "";
@@ -150,17 +115,10 @@ class AircraftStoreBackendTest : public testing::EconomyRequestorFixture {
     ASSERT_TRUE(UiDriver::Click("AircraftStoreView(Clone)/GenericPopupView(Clone)/Panel/TwoButtons/RightButton"));
   }
 
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   AircraftPrefabsCollection models;
   HangarJet* jet = nullptr;
-  FlagCollection flags;
-  LeagueCollection leagues;
   std::shared_ptr<MetagamePurchaseRequestor> purchase;
   std::shared_ptr<MetagameAircraftRequestor> aircraftRequestor;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<AircraftStoreViewController> screen;
 };
 

@@ -11,12 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/text/format_utils.h"
-#include "app/text/localization.h"
 #include "app/text/text_utils.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -30,8 +26,7 @@
 #include "metagame/requestors/metagame_decal_requestor.h"
 #include "metagame/requestors/metagame_paint_job_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
-#include "platform/core/console.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
 #include "platform/render/screen.h"
@@ -39,7 +34,6 @@
 #include "platform/scene/templates.h"
 #include "platform/ui/canvas.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "select_decal.pb.h"
 
 namespace cv {
@@ -72,13 +66,10 @@ PaintJobConfig MakePattern(const std::string& id, int tier) {
   return pattern;
 }
 
-class CustomisationTest : public testing::EconomyRequestorFixture {
+class CustomisationTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     localization->Set("aircraftAttributeFirepower", "Firepower");
     localization->Set("purchaseFailed", "Purchase failed");
     localization->Set("customizationNoSelectionSlotsAvailable", "No free slot");
@@ -134,22 +125,14 @@ class CustomisationTest : public testing::EconomyRequestorFixture {
     player->UpdateTier(3);
     SetBalance(500, 500);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
     decalRequestor = std::make_shared<MetagameDecalRequestor>(SharedClient(), decals, aircrafts);
     paintJobRequestor = std::make_shared<MetagamePaintJobRequestor>(SharedClient(), paintJobs, aircrafts);
 
     ScreenMakers makers;
     RegisterCustomisationScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues, .decals = &decalArt,
-                          .paintJobs = &paintArt},
-        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"), nullptr,
-        nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues,
+                                          .decals = &decalArt, .paintJobs = &paintArt});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -159,7 +142,7 @@ class CustomisationTest : public testing::EconomyRequestorFixture {
     requestors.Purchase = purchase;
     requestors.Decal = decalRequestor;
     requestors.PaintJob = paintJobRequestor;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
     Frames(1);
     factory->Refresh3DControllers();
     hangar = FindObjectOfType<HangarController>();
@@ -167,18 +150,12 @@ class CustomisationTest : public testing::EconomyRequestorFixture {
   }
   void TearDown() override {
     screen.reset();
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
+    ScreenBackendFixture::TearDown();
+  }
+  void ReleaseOwn() override {
     purchase.reset();
     decalRequestor.reset();
     paintJobRequestor.reset();
-    DOTween::KillAll();
-    Templates::UnregisterAll();
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    console.reset();
-    EconomyRequestorFixture::TearDown();
   }
 
   // An owned decal, placed on `aircraft` (or none) and selected there or not,
@@ -207,18 +184,6 @@ class CustomisationTest : public testing::EconomyRequestorFixture {
     wireframe->PresentViewController(screen);
     Frames(10);
   }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(0.0625);
-      mainThread.RunPending();
-    }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
-  }
   CustomizationView* View() const { return screen->TView(); }
   CustomizationActionButton* Button() const { return View()->actionButton.Get(); }
   void TapCard(const std::string& strip, const std::string& id) {
@@ -242,21 +207,14 @@ class CustomisationTest : public testing::EconomyRequestorFixture {
     mainThread.RunPending();
   }
 
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   AircraftPrefabsCollection models;
   DecalCollection decalArt;
   PaintJobCollection paintArt;
   HangarJet* jet = nullptr;
-  FlagCollection flags;
-  LeagueCollection leagues;
   HangarController* hangar = nullptr;
   std::shared_ptr<MetagamePurchaseRequestor> purchase;
   std::shared_ptr<MetagameDecalRequestor> decalRequestor;
   std::shared_ptr<MetagamePaintJobRequestor> paintJobRequestor;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<CustomizationViewController> screen;
 };
 

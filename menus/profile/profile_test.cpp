@@ -10,10 +10,6 @@
 
 #include "app/audio/audio_manager.h"
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -31,14 +27,12 @@
 #include "metagame/requestors/metagame_clan_requestor.h"
 #include "metagame/requestors/metagame_player_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/audio/sound_engine.h"
-#include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "profile.pb.h"
 #include "change_flag.pb.h"
 #include "change_name.pb.h"
@@ -78,13 +72,10 @@ MetagameAircraft Owned(const std::string& aircraftId, int wins, int losses) {
   return a;
 }
 
-class ProfileTest : public testing::EconomyRequestorFixture {
+class ProfileTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     localization->Set("minMaxCharacters", "{0} to {1}");
     localization->Set("nameChangeToDifferentOne", "different");
     localization->Set("nameChangeLimitReached", "limit");
@@ -117,19 +108,11 @@ class ProfileTest : public testing::EconomyRequestorFixture {
     playerRequestor = std::make_shared<MetagamePlayerRequestor>(SharedClient(), nullptr, player, clan, leaderboards,
                                                                  nullptr);
     clanRequestor = std::make_shared<MetagameClanRequestor>(SharedClient(), clan, player, config, chat);
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
 
     ScreenMakers makers;
     RegisterProfileScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues},
-        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"), nullptr,
-        &delegate, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .aircraft = &models, .leagues = &leagues}, &delegate);
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -141,23 +124,17 @@ class ProfileTest : public testing::EconomyRequestorFixture {
     requestors.Player = playerRequestor;
     requestors.Purchase = purchase;
     requestors.Clan = clanRequestor;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
   }
   void TearDown() override {
     screen.reset();
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
+    ScreenBackendFixture::TearDown();
+  }
+  void ReleaseOwn() override {
     purchase.reset();
     clanRequestor.reset();
     playerRequestor.reset();
-    DOTween::KillAll();
-    Templates::UnregisterAll();
     SoundEngine::SetSink(nullptr);
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    console.reset();
-    EconomyRequestorFixture::TearDown();
   }
 
   // The local player "me-1", "Maverick" from France, with that many name changes at that tier.
@@ -177,18 +154,6 @@ class ProfileTest : public testing::EconomyRequestorFixture {
     ASSERT_NE(screen, nullptr);
     wireframe->PresentViewController(screen);
     Frames(frames);
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(0.0625);
-      mainThread.RunPending();
-    }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
   }
   void Click(const std::string& path) {
     ASSERT_TRUE(UiDriver::Click(path)) << path;
@@ -229,21 +194,14 @@ class ProfileTest : public testing::EconomyRequestorFixture {
     return names;
   }
 
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   std::shared_ptr<RecordingSoundSink> sounds = std::make_shared<RecordingSoundSink>();
   AircraftPrefabsCollection models;
-  FlagCollection flags;
-  LeagueCollection leagues;
   std::shared_ptr<MetagameClanCache> clan = std::make_shared<MetagameClanCache>();
   std::shared_ptr<MetagameLeaderboardsCache> leaderboards = std::make_shared<MetagameLeaderboardsCache>(config, flags);
   std::shared_ptr<MetagamePlayerRequestor> playerRequestor;
   std::shared_ptr<MetagamePurchaseRequestor> purchase;
   std::shared_ptr<MetagameClanRequestor> clanRequestor;
   CountingAppDelegate delegate;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<PlayerProfileViewController> screen;
 };
 

@@ -7,11 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/model/lootbox_collection.h"
-#include "app/text/localization.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -26,14 +22,12 @@
 #include "metagame/cache/metagame_store_cache.h"
 #include "metagame/requestors/metagame_free_item_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
-#include "platform/core/console.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "purchase_lootbox.pb.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 
 namespace cv {
 namespace {
@@ -44,13 +38,10 @@ constexpr const char* kDirect = "metagame.purchaseHandler.directPurchase";
 constexpr const char* kClaim = "metagame.freeItemHandler.claim";
 constexpr const char* kLootbox = "metagame.purchaseHandler.purchaseLootbox";
 
-class StoreBackendTest : public testing::EconomyRequestorFixture {
+class StoreBackendTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     localization->Set("ownedAmount", "owned {0}");
     localization->Set("purchaseFailed", "Failed");
     localization->Set("claimed", "Claimed");
@@ -85,22 +76,14 @@ class StoreBackendTest : public testing::EconomyRequestorFixture {
     freeItem.set_refreshedat(1'798'200'000);
     store->UpdateCache(freeItem);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, &consumableCatalogue);
+    purchase = MakePurchaseRequestor(&consumableCatalogue);
     freeItemRequestor = std::make_shared<MetagameFreeItemRequestor>(SharedClient(), store, applier, nullptr);
 
     ScreenMakers makers;
     RegisterStoreScreens(makers, &storeProducts);
     RegisterLootboxScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags, .consumables = &consumableCatalogue, .lootboxes = &lootboxCatalogue,
-                          .leagues = &leagues},
-        Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"), nullptr,
-        nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .consumables = &consumableCatalogue,
+                                          .lootboxes = &lootboxCatalogue, .leagues = &leagues});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -111,7 +94,7 @@ class StoreBackendTest : public testing::EconomyRequestorFixture {
     MetagameRequestorCollection requestors;
     requestors.Purchase = purchase;
     requestors.FreeItem = freeItemRequestor;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
 
     screen = std::dynamic_pointer_cast<StoreViewController>(factory->CreateStoreViewController());
     ASSERT_NE(screen, nullptr);
@@ -120,31 +103,13 @@ class StoreBackendTest : public testing::EconomyRequestorFixture {
   }
   void TearDown() override {
     screen.reset();
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
+    ScreenBackendFixture::TearDown();
+  }
+  void ReleaseOwn() override {
     purchase.reset();
     freeItemRequestor.reset();
-    DOTween::KillAll();
-    Templates::UnregisterAll();
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    console.reset();
-    EconomyRequestorFixture::TearDown();
   }
   // Frames that also run the cache notifications posted meanwhile.
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(0.0625);
-      mainThread.RunPending();
-    }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
-  }
   StoreCell* Cell(const std::string& productId) const {
     auto it = screen->TView()->cells.find(productId);
     return it == screen->TView()->cells.end() ? nullptr : it->second.Get();
@@ -161,19 +126,12 @@ class StoreBackendTest : public testing::EconomyRequestorFixture {
   }
   bool Shown(const Ref<CanvasGroup>& feedback) const { return feedback->gameObject()->activeSelf(); }
 
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   ConsumableCollection consumableCatalogue;
   LootboxCollection lootboxCatalogue;
-  FlagCollection flags;
-  LeagueCollection leagues;
   ScriptedStoreProducts storeProducts;
   std::shared_ptr<MetagameStoreCache> store = std::make_shared<MetagameStoreCache>();
   std::shared_ptr<MetagamePurchaseRequestor> purchase;
   std::shared_ptr<MetagameFreeItemRequestor> freeItemRequestor;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<StoreViewController> screen;
 };
 

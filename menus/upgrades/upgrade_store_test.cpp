@@ -13,12 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/model/in_memory_chat_client.h"
 #include "app/text/format_utils.h"
-#include "app/text/localization.h"
 #include "app/text/text_utils.h"
-#include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -29,13 +25,11 @@
 #include "menus/upgrades/upgrade_store_view_controller.h"
 #include "metagame/requestors/metagame_delivery_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "metagame/testing/economy_requestor_fixture.h"
-#include "platform/core/console.h"
+#include "metagame/testing/screen_backend_fixture.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/tween/tween.h"
 #include "purchase_aircraft_upgrade.pb.h"
 
 namespace cv {
@@ -72,13 +66,10 @@ Aircraft MakeHawk() {
   return hawk;
 }
 
-class UpgradeStoreTest : public testing::EconomyRequestorFixture {
+class UpgradeStoreTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
-    EconomyRequestorFixture::SetUp();
-    console = std::make_unique<ScopedConsoleCapture>();
-    Logger::Install(std::make_shared<ConsoleLogger>());
-    LocalizationService::Install(localization);
+    ScreenBackendFixture::SetUp();
     localization->Set("upgradeFailed", "Upgrade failed");
     localization->Set("unexpectedErrorMessage", "Something went wrong");
     localization->Set("upgradeAnotherInProgressErrorPhrase", "Another upgrade is on its way");
@@ -100,19 +91,12 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
     Own({{"wings", 1}, {"cockpit", 1}, {"turbo", 1}, {"fuselage", 1}, {"weapons", 1}});
     SetBalance(10000, 1000);
 
-    purchase = std::make_shared<MetagamePurchaseRequestor>(
-        SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
-        applier, config, nullptr);
+    purchase = MakePurchaseRequestor();
     delivery = std::make_shared<MetagameDeliveryRequestor>(SharedClient(), aircrafts, deliveries, config);
 
     ScreenMakers makers;
     RegisterUpgradeScreens(makers);
-    ViewControllerFactory::RegisterStandInTemplates();
-    factory = std::make_unique<ViewControllerFactory>(
-        ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()),
-        FactoryCatalogues{.flags = &flags, .leagues = &leagues}, Templates::Get<LoadingView>("LoadingView"),
-        Templates::Get<GenericPopupView>("GenericPopupView"), nullptr, nullptr, makers);
-    wireframe = std::make_unique<SceneWireframe>(*factory);
+    MakeFactory(makers, FactoryCatalogues{.flags = &flags, .leagues = &leagues});
     MetagameCacheCollection collection;
     collection.Player = player;
     collection.Aircrafts = aircrafts;
@@ -120,7 +104,7 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
     MetagameRequestorCollection requestors;
     requestors.Purchase = purchase;
     requestors.Delivery = delivery;
-    factory->Inject(SharedClient(), wireframe.get(), collection, requestors, &config, chat);
+    Inject(collection, requestors);
     Frames(1);
     factory->Refresh3DControllers();
     hangar = FindObjectOfType<HangarController>();
@@ -128,17 +112,11 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
   }
   void TearDown() override {
     screen.reset();
-    wireframe->Destroy();
-    wireframe.reset();
-    factory.reset();
+    ScreenBackendFixture::TearDown();
+  }
+  void ReleaseOwn() override {
     purchase.reset();
     delivery.reset();
-    DOTween::KillAll();
-    Templates::UnregisterAll();
-    LocalizationService::Install(nullptr);
-    Logger::Install(nullptr);
-    console.reset();
-    EconomyRequestorFixture::TearDown();
   }
 
   void Own(std::map<std::string, int> levels) {
@@ -155,18 +133,6 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
     ASSERT_NE(screen, nullptr);
     wireframe->PresentViewController(screen);
     Frames(10);
-  }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      runtime.Step(0.0625);
-      mainThread.RunPending();
-    }
-  }
-  bool Until(const std::function<bool()>& done) {
-    return Pump([&] {
-      mainThread.RunPending();
-      return done();
-    });
   }
   UpgradeStoreView* View() const { return screen->TView(); }
   UpgradePurchaseButton* Button() const { return View()->upgradePurchaseButton.Get(); }
@@ -214,17 +180,10 @@ class UpgradeStoreTest : public testing::EconomyRequestorFixture {
   }
 
   DateTime clockNow = now;
-  std::unique_ptr<ScopedConsoleCapture> console;
-  std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
   SkipDeliveryCostData skipCosts;
-  FlagCollection flags;
-  LeagueCollection leagues;
   HangarController* hangar = nullptr;
   std::shared_ptr<MetagamePurchaseRequestor> purchase;
   std::shared_ptr<MetagameDeliveryRequestor> delivery;
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<ViewControllerFactory> factory;
-  std::unique_ptr<SceneWireframe> wireframe;
   std::shared_ptr<UpgradeStoreViewController> screen;
 };
 

@@ -13,6 +13,7 @@
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "app/testing/counting_app_delegate.h"
 #include "authenticate.pb.h"
 #include "base.pb.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
@@ -40,19 +41,13 @@
 
 namespace cv {
 namespace {
+using testing::CountingAppDelegate;
 
 using testing::BackendReply;
 
 constexpr const char* kProfile = "PlayerProfileView(Clone)";
 constexpr const char* kName = "PlayerProfileView(Clone)/ChangeNameView(Clone)";
 constexpr const char* kFlag = "PlayerProfileView(Clone)/ChangeFlagView(Clone)";
-
-class CountingAppDelegate final : public IAppDelegate {
- public:
-  void RestartGame() override { ++restarts; }
-  ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
-  int restarts = 0;
-};
 
 Aircraft MakeAircraft(const std::string& id, int tier) {
   Aircraft aircraft;

@@ -23,6 +23,7 @@
 #include "app/ui/templates/view_template.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "app/testing/counting_app_delegate.h"
 #include "menus/settings/setting_pickers.h"
 #include "menus/settings/settings_screens.h"
 #include "menus/settings/settings_view_controller.h"
@@ -41,18 +42,12 @@
 
 namespace cv {
 namespace {
+using testing::CountingAppDelegate;
 
 using testing::BackendReply;
 
 constexpr const char* kView = "SettingsView(Clone)";
 constexpr const char* kPopup = "SettingsView(Clone)/GenericPopupView(Clone)/Panel";
-
-class CountingAppDelegate final : public IAppDelegate {
- public:
-  void RestartGame() override { ++restarts; }
-  ViewControllerFactory* GetViewControllerFactory() override { return nullptr; }
-  int restarts = 0;
-};
 
 // An account side whose sign-in throws: the flow's unexpected end.
 class ThrowingLoginController final : public ILoginController {

@@ -126,6 +126,15 @@ ScrollViewSelection* AircraftItem::AddCardStrip(const std::string& name, Transfo
   return selection;
 }
 
+void AircraftItem::PlaceInStrip(RectTransform* card, RectTransform* content, int index) {
+  if (!card || !content) return;
+  const float width = card->sizeDelta().x;
+  const float at = static_cast<float>(index);
+  card->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+  card->SetAnchoredPosition({width * 0.5f + at * (width + StripSpacing), 0.0f});
+  content->SetSizeDelta({(at + 1.0f) * width + at * StripSpacing, content->sizeDelta().y});
+}
+
 AircraftItem* AircraftItem::AddCard(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
   RectTransform* node = ViewTemplate::Node(name, parent, position, size);
   auto* card = node->gameObject()->AddComponent<AircraftItem>();

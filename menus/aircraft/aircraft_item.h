@@ -69,6 +69,11 @@ class AircraftItem : public Component {
   // a sideways scroll area under the hangar aircraft whose selection glides
   // the cards under a fixed selector.
   static ScrollViewSelection* AddCardStrip(const std::string& name, Transform* parent, Vector2 cardSize);
+  // Places the index-th card of a strip, left to right from the content's
+  // left edge, and grows the content to hold it, so the strip can glide to
+  // the last card.
+  static void PlaceInStrip(RectTransform* card, RectTransform* content, int index);
+  static constexpr float StripSpacing = 20.0f;
 
  private:
   void ShowStatusBackground(bool isSelected, bool shown);

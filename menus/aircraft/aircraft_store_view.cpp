@@ -63,15 +63,7 @@ AircraftItem* AircraftStoreView::AddCard() {
   RectTransform* content = strip->Content();
   AircraftItem* card = Instantiate(cardTemplate.Get(), content->transform());
   card->gameObject()->SetActive(true);
-  if (RectTransform* rect = card->Rect()) {
-    // Left to right from the content's left edge; the content grows to hold
-    // every card, so the strip can glide to the last one.
-    const float width = rect->sizeDelta().x;
-    rect->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-    rect->SetAnchoredPosition({width * 0.5f + static_cast<float>(cards_) * (width + CardSpacing), 0.0f});
-    const float total = static_cast<float>(cards_ + 1) * width + static_cast<float>(cards_) * CardSpacing;
-    content->SetSizeDelta({total, content->sizeDelta().y});
-  }
+  AircraftItem::PlaceInStrip(card->Rect(), content, cards_);
   ++cards_;
   return card;
 }

@@ -18,7 +18,6 @@ namespace cv {
 
 class AircraftStoreView final : public TopBarView {
  public:
-  static constexpr float CardSpacing = 20.0f;
 
   Ref<AircraftAttributesPanel> statsPanel;
   Ref<Button> selectAircraftButton, selectedAircraftButton, lockedAircraftButton, purchaseAircraftButton;

@@ -84,13 +84,7 @@ TCard* CustomizationView::AddCard(ScrollViewSelection* strip, TCard* cardTemplat
   RectTransform* content = strip->Content();
   TCard* card = Instantiate(cardTemplate, content->transform());
   card->gameObject()->SetActive(true);
-  if (RectTransform* rect = card->Rect()) {
-    const float width = rect->sizeDelta().x;
-    rect->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-    rect->SetAnchoredPosition({width * 0.5f + static_cast<float>(count) * (width + CardSpacing), 0.0f});
-    const float total = static_cast<float>(count + 1) * width + static_cast<float>(count) * CardSpacing;
-    content->SetSizeDelta({total, content->sizeDelta().y});
-  }
+  AircraftItem::PlaceInStrip(card->Rect(), content, count);
   ++count;
   return card;
 }

@@ -19,7 +19,6 @@ namespace cv {
 
 class CustomizationView final : public TopBarView {
  public:
-  static constexpr float CardSpacing = 20.0f;
   static constexpr float SlotSpacing = 100.0f;
 
   Ref<CustomizationActionButton> actionButton;

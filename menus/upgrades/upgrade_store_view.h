@@ -25,7 +25,6 @@ namespace cv {
 
 class UpgradeStoreView final : public TopBarView {
  public:
-  static constexpr float CardSpacing = 20.0f;
   // The skip price is worked out again once a second.
   static constexpr float PriceRefreshSeconds = 1.0f;
 

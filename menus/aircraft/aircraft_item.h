@@ -5,10 +5,12 @@
 // panel and a badge, and reports taps with its item id.
 #include <string>
 
+#include "app/ui/lists/snap_scroll.h"
 #include "platform/core/event.h"
 #include "platform/render/material.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -17,7 +19,6 @@
 
 namespace cv {
 
-class ScrollViewSelection;
 
 class RectTransform;
 
@@ -69,14 +70,27 @@ class AircraftItem : public Component {
   // a sideways scroll area under the hangar aircraft whose selection glides
   // the cards under a fixed selector.
   static ScrollViewSelection* AddCardStrip(const std::string& name, Transform* parent, Vector2 cardSize);
-  // Places the index-th card of a strip, left to right from the content's
-  // left edge, and grows the content to hold it, so the strip can glide to
-  // the last card.
-  static void PlaceInStrip(RectTransform* card, RectTransform* content, int index);
+  // Adds a copy of a card template to a strip after the `count` cards already
+  // there, left to right from the content's left edge, and grows the content
+  // to hold it, so the strip can glide to the last card. None without a
+  // template or a strip.
+  template <typename TCard>
+  static TCard* AddToStrip(ScrollViewSelection* strip, const TCard* cardTemplate, int& count);
   static constexpr float StripSpacing = 20.0f;
 
  private:
+  static void PlaceInStrip(RectTransform* card, RectTransform* content, int index);
   void ShowStatusBackground(bool isSelected, bool shown);
 };
+
+template <typename TCard>
+TCard* AircraftItem::AddToStrip(ScrollViewSelection* strip, const TCard* cardTemplate, int& count) {
+  if (!cardTemplate || !strip || !strip->Content()) return nullptr;
+  RectTransform* content = strip->Content();
+  TCard* card = Instantiate(cardTemplate, content->transform());
+  card->gameObject()->SetActive(true);
+  PlaceInStrip(card->Rect(), content, count++);
+  return card;
+}
 
 }  // namespace cv

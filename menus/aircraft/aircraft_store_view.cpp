@@ -58,14 +58,7 @@ void AircraftStoreView::SetupWithAircraft(const Aircraft& aircraft, const Rank* 
 }
 
 AircraftItem* AircraftStoreView::AddCard() {
-  ScrollViewSelection* strip = AircraftsListView();
-  if (!cardTemplate || !strip || !strip->Content()) return nullptr;
-  RectTransform* content = strip->Content();
-  AircraftItem* card = Instantiate(cardTemplate.Get(), content->transform());
-  card->gameObject()->SetActive(true);
-  AircraftItem::PlaceInStrip(card->Rect(), content, cards_);
-  ++cards_;
-  return card;
+  return AircraftItem::AddToStrip(AircraftsListView(), cardTemplate.Get(), cards_);
 }
 
 void AircraftStoreView::OnEnable() {

@@ -78,20 +78,11 @@ void CustomizationView::ShowTab(bool decals) {
 void CustomizationView::ShowDecals() { ShowTab(true); }
 void CustomizationView::ShowPaintJobs() { ShowTab(false); }
 
-template <typename TCard>
-TCard* CustomizationView::AddCard(ScrollViewSelection* strip, TCard* cardTemplate, int& count) {
-  if (!cardTemplate || !strip || !strip->Content()) return nullptr;
-  RectTransform* content = strip->Content();
-  TCard* card = Instantiate(cardTemplate, content->transform());
-  card->gameObject()->SetActive(true);
-  AircraftItem::PlaceInStrip(card->Rect(), content, count);
-  ++count;
-  return card;
+DecalItem* CustomizationView::AddDecalCard() {
+  return AircraftItem::AddToStrip(decalScrollView.Get(), decalCardTemplate.Get(), decalCards_);
 }
-
-DecalItem* CustomizationView::AddDecalCard() { return AddCard(decalScrollView.Get(), decalCardTemplate.Get(), decalCards_); }
 AircraftItem* CustomizationView::AddPaintJobCard() {
-  return AddCard(paintJobsScrollView.Get(), paintJobCardTemplate.Get(), paintJobCards_);
+  return AircraftItem::AddToStrip(paintJobsScrollView.Get(), paintJobCardTemplate.Get(), paintJobCards_);
 }
 
 void CustomizationView::OnEnable() {

@@ -59,8 +59,6 @@ class CustomizationView final : public TopBarView {
  private:
   void ShowTab(bool decals);
   void SetupPanel(const std::string& name, const UpgradeIncrement& bonus);
-  template <typename TCard>
-  TCard* AddCard(ScrollViewSelection* strip, TCard* cardTemplate, int& count);
 
   std::vector<std::pair<Event<>*, EventToken>> buttonTokens_;
   std::vector<std::pair<Event<SettingsTab*>*, EventToken>> tabTokens_;

@@ -112,14 +112,7 @@ void UpgradeStoreView::Update() {
 }
 
 AircraftItem* UpgradeStoreView::AddCard() {
-  ScrollViewSelection* strip = UpgradesListView();
-  if (!cardTemplate || !strip || !strip->Content()) return nullptr;
-  RectTransform* content = strip->Content();
-  AircraftItem* card = Instantiate(cardTemplate.Get(), content->transform());
-  card->gameObject()->SetActive(true);
-  AircraftItem::PlaceInStrip(card->Rect(), content, cards_);
-  ++cards_;
-  return card;
+  return AircraftItem::AddToStrip(UpgradesListView(), cardTemplate.Get(), cards_);
 }
 
 void UpgradeStoreView::OnEnable() {

@@ -139,6 +139,13 @@ TEST_F(LocalizationTest, BrokenDownloadsAndPackagedFilesAreLoggedAndLeaveWhatWas
   Switch("de-DE");
   EXPECT_EQ(LinesContaining("Failed to load downloaded language: "), 1);
   EXPECT_EQ(Manager().GetLocalizedString("title"), "Flugzeughalle");
+
+  // A language without a packaged file reads as empty, quietly.
+  const std::size_t lines = console->Lines().size();
+  Switch("fr-FR");
+  EXPECT_EQ(Manager().GetLocalizedString("title"), "title");
+  for (std::size_t i = lines; i < console->Lines().size(); ++i)
+    EXPECT_NE(console->Lines()[i].channel, ConsoleChannel::Error) << console->Lines()[i].text;
 }
 
 TEST_F(LocalizationTest, MetadataListsKnownAndUnknownLanguagesAndFailsWhole) {

@@ -14,11 +14,6 @@ std::string FileUtils::AppendFileProtocol(std::string_view path) {
 Routine FileUtils::LoadAsync(std::string path,
                              std::function<void(const std::string& text, const std::optional<std::string>& error)>
                                  onComplete) {
-  struct Fetch {
-    bool done = false;
-    std::string text;
-    std::optional<std::string> error;
-  };
   auto fetch = std::make_shared<Fetch>();
   const std::string url = AppendFileProtocol(path);
   if (url.starts_with("file://")) {
@@ -32,7 +27,7 @@ Routine FileUtils::LoadAsync(std::string path,
     fetch->error = "Cannot read " + url + " on this platform";
     fetch->done = true;
   }
-  const auto done = [fetch] { return fetch->done; };
+  const std::function<bool()> done = [fetch] { return fetch->done; };
   co_await WaitUntil(done);
   if (onComplete) onComplete(fetch->text, fetch->error);
 }

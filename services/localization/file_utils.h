@@ -21,6 +21,14 @@ class FileUtils {
   static Routine LoadAsync(std::string path,
                            std::function<void(const std::string& text, const std::optional<std::string>& error)>
                                onComplete);
+
+ private:
+  // What the background read hands back; touched on the main thread only.
+  struct Fetch {
+    bool done = false;
+    std::string text;
+    std::optional<std::string> error;
+  };
 };
 
 }  // namespace cv

@@ -37,6 +37,26 @@ INSTANTIATE_TEST_SUITE_P(Devices, LocalizationDeviceLanguageTest,
                                            DeviceCase{"pt", "PT", {"en-US", "pt-BR"}, "pt-BR"},
                                            DeviceCase{"fr", "FR", {"en-US", "de-DE"}, "en-US"}));
 
+TEST_F(LocalizationTest, TheManagersSystemLanguageFallsBackToSimplifiedChineseThenEnglish) {
+  WriteMetadata({"en-US", "zh-Hans", "de-DE"});
+  Manager().Initialize("en-US");
+  const struct {
+    const char* language;
+    const char* region;
+    const char* id;
+  } cases[] = {{"de", "AT", "de-DE"}, {"zh", "XX", "zh-Hans"}, {"fr", "FR", "en-US"}};
+  for (const auto& c : cases) {
+    SetDevice(c.language, c.region);
+    Region::Instance()->UpdateInfo();
+    const LocalizationLanguage* language = Manager().GetSystemLanguage();
+    ASSERT_NE(language, nullptr) << c.language;
+    EXPECT_EQ(language->Id(), c.id) << c.language;
+  }
+  WriteMetadata({"de-DE"});
+  Manager().Initialize("en-US");
+  EXPECT_EQ(Manager().GetSystemLanguage(), nullptr);
+}
+
 TEST_F(LocalizationTest, UntilThePlayerChoosesEveryStartSelectsTheDeviceLanguage) {
   WriteMetadata({"en-US", "de-DE", "fr-FR"});
   WritePackaged("en-US.json", R"({"title": "Hangar"})");

@@ -25,6 +25,8 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
+#include "services/localization/localization_manager.h"
+#include "services/localization/localization_wrapper.h"
 
 namespace cv {
 
@@ -89,6 +91,10 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.paintJobCollection = {&paintJobs_, [](PaintJobCollection& c) { c.Initialize(); }};
   references.sessionParts = std::move(parts);
   references.screenMakers = BuiltScreens(&storeProducts_);
+  // The manager lives on the boot object, kept for the whole run; the boot
+  // component starts it and does not wait for the strings.
+  if (!boot.GetComponent<LocalizationManager>()) boot.AddComponent<LocalizationManager>();
+  references.startLocalization = [] { LocalizationWrapper::Initialize(); };
   return *boot.AddComponent<AppDelegate>(std::move(references));
 }
 

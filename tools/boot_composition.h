@@ -34,7 +34,8 @@ class BootComposition {
   // "TutorialScene", and the view templates of every screen.
   static void RegisterScenesAndTemplates();
 
-  // Adds the boot component (with the tick runner beside it) to `boot`.
+  // Adds the boot component (with the tick runner and the localisation
+  // manager beside it) to `boot`.
   AppDelegate& AddAppDelegate(GameObject& boot, SessionParts parts = {});
 
   const ClientConfigs& configs() const { return configs_; }

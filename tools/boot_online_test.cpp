@@ -197,7 +197,7 @@ TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {
   ASSERT_TRUE(Reaches(SessionState::AccountFailed)) << SessionStateName(State());
   GenericPopupView* popup = Popup();
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->titleText->text(), "maintenanceTitle");
+  EXPECT_EQ(popup->titleText->text(), "MAINTENANCE");  // the packaged English, upper-cased
   ASSERT_TRUE(UiDriver::Click(popup->oneButtonComponent->gameObject()));
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   EXPECT_TRUE(Logged("createAccount p-1"));
@@ -217,7 +217,7 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   EXPECT_TRUE(app->gameInitializer()->wireframe()->IsLoadingShown());
   GenericPopupView* popup = Popup();
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->titleText->text(), "disconnectedTitle");
+  EXPECT_EQ(popup->titleText->text(), "DISCONNECTED");
   ASSERT_TRUE(UiDriver::Click(popup->oneButtonComponent->gameObject()));
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   // The reconnection logs in again, with the credentials the first start stored.
@@ -308,7 +308,7 @@ TEST_F(BootOnlineTest, TheScreensOfARoundAreDrawn) {
   ASSERT_NE(loadingView, nullptr);
   ASSERT_NE(loadingView->loadingText.Get(), nullptr);
   // The session's step, written over the dimmed hangar.
-  EXPECT_EQ(loadingView->loadingText->text(), "loggingIn");
+  EXPECT_EQ(loadingView->loadingText->text(), "Logging in...");
   EXPECT_TRUE(DrawnOnScreen(loading, loadingView->loadingText->gameObject()));
 
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());

@@ -17,7 +17,6 @@
 #include "combat/health/jet_health_data.h"
 #include "combat/jets/jet_system.h"
 #include "hud/match_screens.h"
-#include "hud/screens/match_strings.h"
 #include "app/text/localization.h"
 #include "hud/screens/match_view_controller.h"
 #include "metagame/data/economy_data.h"
@@ -29,6 +28,8 @@
 #include "platform/scene/templates.h"
 #include "platform/text/format.h"
 #include "platform/ui/event_system.h"
+#include "services/localization/localization_manager.h"
+#include "services/localization/localization_wrapper.h"
 
 namespace cv {
 
@@ -89,8 +90,13 @@ void MatchScreenSession::Prepare() {
   // Headless, the screen is laid out as on a window of the default size.
   if (Screen::width() <= 0 || Screen::height() <= 0) Screen::SetResolution(1280, 720);
   Scene* boot = SceneManager::LoadScene("Boot");
-  if (!LocalizationService::Instance())
-    LocalizationService::Install(std::make_shared<TableLocalization>(EnglishMatchStrings()));
+  // The packaged strings, unless the caller installed texts of its own.
+  if (!LocalizationService::Instance()) {
+    GameObject* localization = GameObject::Create("Localization");
+    DontDestroyOnLoad(localization);
+    localization->AddComponent<LocalizationManager>();
+    LocalizationWrapper::Initialize();
+  }
   Framework::SetRootScene(boot);
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();

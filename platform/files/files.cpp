@@ -190,6 +190,19 @@ void Files::ReadAssetAsync(std::string_view relativePath, std::function<void(std
   });
 }
 
+void Files::ReadFileAsync(const std::filesystem::path& file,
+                          std::function<void(std::optional<std::string> content, std::string error)> done) {
+  AssetReader::Instance().Post([file, done = std::move(done)]() mutable {
+    std::string error;
+    auto content = ReadWholeFile(file, &error);
+    if (!content && error.empty()) error = "cannot read " + file.string();
+    MainThreadQueue::Instance().Post(
+        [done = std::move(done), content = std::move(content), error = std::move(error)]() mutable {
+          if (done) done(std::move(content), std::move(error));
+        });
+  });
+}
+
 std::optional<nlohmann::json> Files::ParseJson(std::string_view text, std::string_view source) {
   try {
     return nlohmann::json::parse(text.begin(), text.end());

@@ -34,6 +34,10 @@ class Files {
   static std::optional<std::string> ReadAsset(std::string_view relativePath);
   // Reads on a background thread; `done` runs on the main thread (MainThreadQueue).
   static void ReadAssetAsync(std::string_view relativePath, std::function<void(std::optional<std::string>)> done);
+  // Any file by its path, read on the same background thread; `done` runs on
+  // the main thread with the content, or nothing and the system's reason.
+  static void ReadFileAsync(const std::filesystem::path& file,
+                            std::function<void(std::optional<std::string> content, std::string error)> done);
 
   // UTF-8 JSON. A file that does not parse is logged and gives nothing.
   static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& file);

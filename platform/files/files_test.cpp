@@ -92,6 +92,26 @@ TEST_F(FilesTest, AssetsSyncAndAsyncOnTheMainThread) {
   EXPECT_EQ(*got, R"({"hello":"Hello"})");
   EXPECT_TRUE(missingDone);
   EXPECT_FALSE(missing.has_value());
+
+  // Any path, with the system's reason when it cannot be read.
+  std::optional<std::string> byPath;
+  std::string reason = "unset";
+  int calls = 0;
+  const auto onRead = [&](std::optional<std::string> text, std::string error) {
+    EXPECT_TRUE(MainThreadQueue::Instance().IsMainThread());
+    ++calls;
+    if (text) byPath = std::move(text);
+    else reason = std::move(error);
+  };
+  Files::ReadFileAsync(assets_ / "Localization" / "en-US.json", onRead);
+  Files::ReadFileAsync(data_ / "none.json", onRead);
+  for (int i = 0; i < 5000 && calls < 2; ++i) {
+    MainThreadQueue::Instance().Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(byPath, R"({"hello":"Hello"})");
+  EXPECT_NE(reason.find("none.json"), std::string::npos) << reason;
 }
 
 TEST_F(FilesTest, JsonRoundTripAndParseErrors) {

@@ -59,4 +59,21 @@ bool UnicodeRegex::IsMatch(std::string_view input) const {
   return U_SUCCESS(status) && found;
 }
 
+std::vector<std::string> UnicodeRegex::Matches(std::string_view input) const {
+  std::vector<std::string> found;
+  if (!pattern_) return found;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->compiled->matcher(text, status));
+  if (U_FAILURE(status) || !matcher) return found;
+  while (matcher->find(status) && U_SUCCESS(status)) {
+    std::string match;
+    matcher->group(status).toUTF8String(match);
+    if (U_FAILURE(status)) break;
+    found.push_back(std::move(match));
+  }
+  return found;
+}
+
 }  // namespace cv

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cv {
 
@@ -21,6 +22,9 @@ class UnicodeRegex {
   // unchanged when the expression is invalid.
   std::string ReplaceAll(std::string_view input, std::string_view replacement = {}) const;
   bool IsMatch(std::string_view input) const;
+  // The texts of every match, leftmost first, not overlapping; none when
+  // the expression is invalid.
+  std::vector<std::string> Matches(std::string_view input) const;
 
  private:
   struct Pattern;

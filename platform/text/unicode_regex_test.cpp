@@ -19,6 +19,14 @@ TEST(UnicodeRegexTest, PropertyClassesReplaceAcrossScriptsAndReplacementsStayLit
   EXPECT_FALSE(broken.Valid());
   EXPECT_FALSE(broken.error().empty());
   EXPECT_EQ(broken.ReplaceAll("keep"), "keep");
+  EXPECT_TRUE(broken.Matches("keep").empty());
+}
+
+TEST(UnicodeRegexTest, MatchesAreEveryLeftmostShortestTextInOrder) {
+  const UnicodeRegex markup(R"(\{.*?\}|<b>|</b>)");
+  EXPECT_EQ(markup.Matches("<b>{0} und {1}</b>"), (std::vector<std::string>{"<b>", "{0}", "{1}", "</b>"}));
+  EXPECT_TRUE(markup.Matches("كلمة").empty());
+  EXPECT_EQ(UnicodeRegex("(?i)^zh-hans").Matches("ZH-Hans-CN"), (std::vector<std::string>{"ZH-Hans"}));
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// Every screen the client's factory makes (its stand-ins aside), presented
+// on the packaged string files: no label may show a key that has no English
+// text. The client boots as the game does, on its local stand-ins, so the
+// localisation manager is the one the boot scene starts.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core/frame_thread_dispatcher.h"
+#include "app/factory/view_controller_factory.h"
+#include "app/session/game_initializer.h"
+#include "app/settings/env_player_prefs.h"
+#include "app/settings/prefs_store.h"
+#include "app/text/localization.h"
+#include "app/ui/view_controller.h"
+#include "app/ui/wireframe/scene_wireframe.h"
+#include "platform/files/files.h"
+#include "platform/physics/physics.h"
+#include "platform/render/screen.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/templates.h"
+#include "platform/text/culture.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/text.h"
+#include "services/localization/localization_manager.h"
+#include "tools/boot_composition.h"
+
+namespace cv {
+namespace {
+
+// Forwards to the manager and keeps every key the English table lacks.
+class MissingKeys final : public ILocalization {
+ public:
+  std::string GetLocalizedStringWithPreprocessing(std::string_view key, LocalizationPreprocess preprocess,
+                                                  std::span<const FormatArg> args) override {
+    LocalizationManager* manager = LocalizationManager::Instance();
+    if (!manager) return std::string(key);
+    const LocalizationTable* english = manager->GetCurrentLanguageStrings();
+    if (!english || !english->contains(key)) missing.emplace(key);
+    return manager->GetLocalizedStringWithPreprocessing(key, preprocess, args);
+  }
+  std::set<std::string, std::less<>> missing;
+};
+
+class LocalizedScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousAssets = Files::AssetsPath();
+    Files::SetAssetsPath(CORVANTIS_PACKAGED_ASSETS);
+    EnvPlayerPrefs::SetStore(prefs);
+    EnvPlayerPrefs::SetFinishedOfflineTutorial(true);
+    Screen::SetResolution(1280, 720);
+    FrameThreadDispatcher::Initialize();
+    BootComposition::RegisterScenesAndTemplates();
+    SceneManager::RegisterScene("Boot", [this](Scene& scene) {
+      boot = scene.CreateGameObject("AppDelegate");
+      app = &composition.AddAppDelegate(*boot);
+    });
+  }
+  void TearDown() override {
+    if (boot) DestroyImmediate(boot);
+    runtime.Step(1.0 / 60);
+    DOTween::KillAll();
+    LocalizationService::Install(nullptr);
+    EnvPlayerPrefs::SetStore(nullptr);
+    Templates::UnregisterAll();
+    Files::SetAssetsPath(previousAssets);
+  }
+
+  bool Pump(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      runtime.Step(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) runtime.Step(1.0 / 60);
+  }
+
+  // The labels now shown whose text is a key the English table lacks
+  // (as looked up, or upper-cased).
+  std::vector<std::string> KeysOnLabels(const MissingKeys& keys) const {
+    std::vector<std::string> shown;
+    for (Text* label : FindObjectsOfType<Text>()) {
+      for (const std::string& key : keys.missing) {
+        if (label->text() == key || label->text() == ToUpper(key, "")) {
+          shown.push_back(label->gameObject()->name() + ": " + label->text());
+        }
+      }
+    }
+    return shown;
+  }
+
+  std::filesystem::path previousAssets;
+  std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
+  Runtime runtime;
+  Physics physics;
+  BootComposition composition;
+  GameObject* boot = nullptr;
+  AppDelegate* app = nullptr;
+};
+
+TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
+  SceneManager::LoadScene("Boot");
+  // Over the manager the boot scene installed, before the boot component starts.
+  auto keys = std::make_shared<MissingKeys>();
+  LocalizationService::Install(keys);
+  ASSERT_TRUE(Pump([this] {
+    GameInitializer* session = app->gameInitializer();
+    return session && session->State() == SessionState::Running;
+  }));
+  LocalizationManager* manager = LocalizationManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(Pump([manager] { return !manager->GetCurrentLanguageStrings()->empty(); }));
+  EXPECT_EQ(manager->GetLocalizedString("mainMenu"), "Main menu");
+
+  ViewControllerFactory& factory = *app->GetViewControllerFactory();
+  SceneWireframe& wireframe = *app->gameInitializer()->wireframe();
+  const std::vector<std::pair<const char*, std::function<ViewControllerPtr()>>> screens{
+      {"Hangar", [&] { return factory.CreateHangarViewController(); }},
+      {"Battle", [&] { return factory.CreateBattleViewController(); }},
+      {"Matchmaking", [&] { return factory.CreateMatchmakingViewController(); }},
+      {"LootboxInventory", [&] { return factory.CreateLootboxInventoryViewController(); }},
+      {"LootboxPopup", [&] { return factory.CreateLootboxPopupViewController(); }},
+      {"Store", [&] { return factory.CreateStoreViewController(); }},
+      {"AircraftStore", [&] { return factory.CreateAircraftStoreViewController(); }},
+      {"UpgradeStore", [&] { return factory.CreateUpgradeStoreViewController(); }},
+      {"Inventory", [&] { return factory.CreateInventoryViewController(); }},
+      {"FuelDetails", [&] { return factory.CreateFuelDetailsViewController(); }},
+      {"Customization", [&] { return factory.CreateCustomizationViewController(); }},
+      {"PlayerProfile", [&] { return factory.CreatePlayerProfileViewController("p-1"); }},
+      {"Settings", [&] { return factory.CreateSettingsViewController(); }},
+      {"ChangeName", [&] { return factory.CreateChangeNameViewController(); }},
+      {"ChangeFlag", [&] { return factory.CreateChangeFlagViewController(); }},
+      {"Leaderboard", [&] { return factory.CreateLeaderboardViewController(LeaderboardType{}); }},
+      {"Ranks", [&] { return factory.CreateRanksViewController(); }},
+      {"LeagueProgression", [&] { return factory.CreateLeagueProgressionViewController(); }},
+      {"LeagueChange", [&] { return factory.CreateLeagueChangeViewController(); }},
+      {"Quests", [&] { return factory.CreateQuestsViewController(); }},
+      {"JoinClan", [&] { return factory.CreateJoinClanViewController(); }},
+      {"SearchClan", [&] { return factory.CreateSearchClanViewController(); }},
+      {"PlayerClan", [&] { return factory.CreatePlayerClanViewController(); }},
+      {"CreateClan", [&] { return factory.CreateCreateClanViewController(); }},
+      {"ClanWars", [&] { return factory.CreateClanWarsViewController(); }},
+      {"ClanWarsRewards", [&] { return factory.CreateClanWarsRewardsViewController(); }},
+      {"ShipProgression", [&] { return factory.CreateShipProgressionViewController(); }},
+      {"Timer", [&] { return factory.CreateTimerViewController(6); }},
+      {"MatchEnd", [&] { return factory.CreateMatchEndViewController(); }},
+      {"ScoreTable", [&] { return factory.CreateScoreTableViewController(); }},
+      {"Respawn", [&] { return factory.CreateRespawnViewController(); }},
+      {"Ping", [&] { return factory.CreatePingViewController(); }},
+      {"FullMap", [&] { return factory.CreateFullMapViewController(); }},
+      {"Tutorial", [&] { return factory.CreateTutorialViewController(); }},
+      {"TutorialEnd", [&] { return factory.CreateTutorialEndViewController(); }},
+      {"Rating", [&] { return factory.CreateRatingViewController(); }},
+      {"RankUp", [&] { return factory.CreateRankUpViewController(); }},
+  };
+  std::vector<std::string> shown;
+  int presented = 0;
+  for (const auto& [name, make] : screens) {
+    auto screen = std::dynamic_pointer_cast<ViewController>(make());
+    if (!screen || std::dynamic_pointer_cast<StandInViewController>(screen)) continue;
+    wireframe.PresentViewController(screen);
+    Frames(30);
+    ++presented;
+    for (const std::string& label : KeysOnLabels(*keys)) shown.push_back(std::string(name) + " > " + label);
+  }
+  // The system popups, over the hub.
+  wireframe.PresentViewController(std::dynamic_pointer_cast<ViewController>(factory.CreateHangarViewController()));
+  Frames(10);
+  const std::vector<std::pair<const char*, std::function<std::shared_ptr<IGenericPopupViewController>()>>> popups{
+      {"NetworkFail", [&] { return factory.CreateNetworkFailPopup([] {}); }},
+      {"Disconnected", [&] { return factory.CreateDisconnectedPopup([] {}); }},
+      {"DisconnectedFromMatch", [&] { return factory.CreateDisconnectedFromMatchPopup([] {}); }},
+      {"Maintenance", [&] { return factory.CreateMaintenancePopup([] {}); }},
+      {"ForceUpdate", [&] { return factory.CreateForceUpdatePopup([] {}); }},
+      {"ServerError", [&] { return factory.CreateServerErrorPopup([] {}); }},
+      {"ConfirmPurchase", [&] { return factory.CreateConfirmPurchasePopup("F1", "soft", 100, [] {}, [] {}); }},
+      {"NotEnoughCurrency", [&] { return factory.CreateNotEnoughCurrencyPopup("hard", 5, [] {}, [] {}); }},
+  };
+  for (const auto& [name, make] : popups) {
+    auto popup = std::dynamic_pointer_cast<ViewController>(make());
+    if (!popup) continue;
+    auto hub = std::dynamic_pointer_cast<ViewController>(wireframe.CurrentViewController());
+    ASSERT_NE(hub, nullptr);
+    hub->PresentViewController(popup);
+    Frames(30);
+    ++presented;
+    for (const std::string& label : KeysOnLabels(*keys)) shown.push_back(std::string(name) + " > " + label);
+    hub->DismissPresentedViewController();
+    Frames(30);
+  }
+  EXPECT_GT(presented, 10);
+  std::string missing;
+  for (const auto& key : keys->missing) missing += " " + key;
+  EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown) << "\nkeys without English:" << missing;
+}
+
+}  // namespace
+}  // namespace cv

@@ -416,42 +416,48 @@ TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {
   EXPECT_TRUE(matchmaker.WaitOp("deregisterRoom", 2s));
 }
 
-TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
-  for (auto transport : {cluster_testing::ClusterTransport::Nats, cluster_testing::ClusterTransport::Grpc}) {
-    SCOPED_TRACE(cluster_testing::TransportName(transport));
-    cluster_testing::ClusterServers cluster;
-    std::string error;
-    ASSERT_TRUE(cluster.Start(transport, &error)) << error;
-    cluster_testing::MetagameResponder responder(cluster.Responder("metagame-1"));
-    testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
-      protos::GetMatchInfoResponse r;
-      r.mutable_matchinfo()->add_players()->set_id(args.matchid() == "m-7" ? "dana" : "nobody");
-      r.set_config("{}");
-      return r;
-    });
-    responder.Start();
-    Matchmaker matchmaker;
-    const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
-    std::map<std::string, std::string> env = {{"KESTROM_ENABLED", "false"},
-                                                            {"MATCHMAKER_URL", matchmaker.Url()},
-                                                            {"ETCD_URL", cluster.etcd.Url()},
-                                                            {"SERVER_ID", "match-9"},
-                                                            {"SERVER_PORT", std::to_string(port)}};
-    if (transport == cluster_testing::ClusterTransport::Grpc) {
-      env.insert({{"GRPC_ENABLED", "true"}, {"GRPC_HOST", "127.0.0.1"}, {"GRPC_PORT", "0"}});
-    } else {
-      env["NATS_URL"] = cluster.nats.Url();
-    }
-    ServerProcess server(env);
-    ServerDevice device;
-    ASSERT_TRUE(device.Join(port, "dana", "m-7")) << server.Log();
-    EXPECT_EQ(responder.Calls(testing::kGetMatchInfoRoute), 1);
-    server.Signal(SIGTERM);
-    device.client.Disconnect();
-    device.PollUntil([] { return false; }, 50ms);
-    EXPECT_EQ(server.WaitExit(), 0) << server.Log();
+class CorvantisServerCluster : public ::testing::TestWithParam<cluster_testing::ClusterTransport> {};
+
+TEST_P(CorvantisServerCluster, UsesTheRealClusterWhenItsAddressesAreSet) {
+  cluster_testing::ClusterServers cluster;
+  std::string error;
+  ASSERT_TRUE(cluster.Start(GetParam(), &error)) << error;
+  cluster_testing::MetagameResponder responder(cluster.Responder("metagame-1"));
+  testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
+    protos::GetMatchInfoResponse r;
+    r.mutable_matchinfo()->add_players()->set_id(args.matchid() == "m-7" ? "dana" : "nobody");
+    r.set_config("{}");
+    return r;
+  });
+  responder.Start();
+  Matchmaker matchmaker;
+  const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
+  std::map<std::string, std::string> env = {{"KESTROM_ENABLED", "false"},
+                                            {"MATCHMAKER_URL", matchmaker.Url()},
+                                            {"ETCD_URL", cluster.etcd.Url()},
+                                            {"SERVER_ID", "match-9"},
+                                            {"SERVER_PORT", std::to_string(port)}};
+  if (GetParam() == cluster_testing::ClusterTransport::Grpc) {
+    env.insert({{"GRPC_ENABLED", "true"}, {"GRPC_HOST", "127.0.0.1"}, {"GRPC_PORT", "0"}});
+  } else {
+    env["NATS_URL"] = cluster.nats.Url();
   }
+  ServerProcess server(env);
+  ServerDevice device;
+  ASSERT_TRUE(device.Join(port, "dana", "m-7")) << server.Log();
+  EXPECT_EQ(responder.Calls(testing::kGetMatchInfoRoute), 1);
+  server.Signal(SIGTERM);
+  device.client.Disconnect();
+  device.PollUntil([] { return false; }, 50ms);
+  EXPECT_EQ(server.WaitExit(), 0) << server.Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, CorvantisServerCluster,
+                         ::testing::Values(cluster_testing::ClusterTransport::Nats,
+                                           cluster_testing::ClusterTransport::Grpc),
+                         [](const ::testing::TestParamInfo<cluster_testing::ClusterTransport>& info) {
+                           return cluster_testing::TransportName(info.param);
+                         });
 
 }  // namespace
 }  // namespace cv

@@ -137,8 +137,8 @@ void VelmoraCluster::Initialize(const GrpcConfig& grpc, const SDConfig& sd, cons
   auto discovery =
       std::make_shared<ServiceDiscovery>(sd, server, *log_, transport->AnnouncedAddress(server.hostname));
   transport->SetResolver([known = std::weak_ptr<ServiceDiscovery>(discovery)](const std::string& serverId) {
-    auto discovery = known.lock();
-    return discovery ? discovery->GrpcAddressOf(serverId) : std::nullopt;
+    auto alive = known.lock();
+    return alive ? alive->GrpcAddressOf(serverId) : std::nullopt;
   });
   Join(std::move(transport), std::move(serveWorkers), std::move(discovery), server, grpc.serverShutdownDeadlineMs,
        std::move(listener));

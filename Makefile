@@ -37,8 +37,10 @@ SANITIZE_CTEST = ctest -j $(JOBS) --output-on-failure --timeout 600
 # client's boot, whole matches) are the ASan run's. Two requests at once to the test HTTP server
 # make TSan see a race inside cpp-httplib's own worker threads (Debian's
 # uninstrumented library, where it cannot see their hand-over): that one
-# test is left to the other runs.
-TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot$$|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$
+# test is left to the other runs. So are the cluster tests over gRPC (those
+# named "Transports/....../Grpc"): TSan sees gRPC's own timer threads race
+# inside Debian's uninstrumented gRPC and Abseil.
+TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot$$|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$|^Transports/[A-Za-z]+\.[A-Za-z]+/Grpc( |$$)
 
 # SDL's video driver loads modules of its own that keep a few bytes until
 # exit, outside our code and unloaded before the leak check can name them:

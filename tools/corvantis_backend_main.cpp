@@ -6,7 +6,7 @@
 //
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
-//                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N]
+//                     [(--nats URL | --grpc HOST:PORT) --etcd URL [--server-id ID]] [--hard N] [--soft N]
 //
 // --records is the records file (made when missing). --data-set is the
 // "corvantis" document it serves (the project's assets/backend/corvantis.json
@@ -14,7 +14,8 @@
 // forms once --seats players (6) have queued, or --match-wait seconds (5)
 // after the first of them; computer pilots take the seats left. With --nats
 // and --etcd it joins the backend cluster as the "metagame" server
-// --server-id (metagame-1) and answers the match server.
+// --server-id (metagame-1) and answers the match server; with --grpc in
+// place of --nats it joins over gRPC, serving on HOST:PORT.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ bool ReadSeconds(const std::string& text, double min, double& out) {
 int main(int argc, char** argv) {
   static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
                                                "--data-set", "--convoy-eta", "--seats", "--match-wait",
-                                               "--nats", "--etcd", "--server-id", "--hard", "--soft"};
+                                               "--nats", "--grpc", "--etcd", "--server-id", "--hard", "--soft"};
   std::map<std::string, std::string> args;
   for (int i = 1; i < argc; i += 2) {
     if (!known.count(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
@@ -99,7 +100,21 @@ int main(int argc, char** argv) {
   }
   options.natsUrl = args["--nats"];
   options.etcdUrl = args["--etcd"];
-  if (options.natsUrl.empty() != options.etcdUrl.empty()) return Usage("--nats and --etcd go together");
+  if (args.count("--grpc")) {
+    const std::string& address = args["--grpc"];
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || !ReadWhole(address.substr(colon + 1), 0, number) ||
+        number > 65535)
+      return Usage("--grpc wants HOST:PORT");
+    cv::velmora::GrpcConfig grpc;
+    grpc.host = address.substr(0, colon);
+    grpc.port = static_cast<std::int32_t>(number);
+    grpc.serverShutdownDeadlineMs = 2000;
+    options.grpc = grpc;
+  }
+  if (options.grpc && !options.natsUrl.empty()) return Usage("--nats and --grpc exclude each other");
+  const bool transport = options.grpc || !options.natsUrl.empty();
+  if (transport != !options.etcdUrl.empty()) return Usage("--nats or --grpc and --etcd go together");
   if (args.count("--server-id")) options.serverId = args["--server-id"];
 
   const std::string dataSet = args.count("--data-set") ? args["--data-set"] : CORVANTIS_DATA_SET;
@@ -134,7 +149,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Print("listening 127.0.0.1:" + std::to_string(backend.Port()));
-  if (!options.natsUrl.empty()) Print("cluster member " + options.serverId + " of type metagame");
+  if (transport) Print("cluster member " + options.serverId + " of type metagame");
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -416,10 +416,12 @@ TEST(CorvantisServer, ASecondSignalEndsTheProcessDuringAMatch) {
   EXPECT_TRUE(matchmaker.WaitOp("deregisterRoom", 2s));
 }
 
-TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
+class CorvantisServerCluster : public ::testing::TestWithParam<cluster_testing::ClusterTransport> {};
+
+TEST_P(CorvantisServerCluster, UsesTheRealClusterWhenItsAddressesAreSet) {
   cluster_testing::ClusterServers cluster;
   std::string error;
-  ASSERT_TRUE(cluster.Start(&error)) << error;
+  ASSERT_TRUE(cluster.Start(GetParam(), &error)) << error;
   cluster_testing::MetagameResponder responder(cluster.Responder("metagame-1"));
   testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
     protos::GetMatchInfoResponse r;
@@ -430,12 +432,17 @@ TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
   responder.Start();
   Matchmaker matchmaker;
   const int port = testing::FreeLoopbackPort(testing::PortKind::Udp);
-  ServerProcess server({{"KESTROM_ENABLED", "false"},
-                        {"MATCHMAKER_URL", matchmaker.Url()},
-                        {"NATS_URL", cluster.nats.Url()},
-                        {"ETCD_URL", cluster.etcd.Url()},
-                        {"SERVER_ID", "match-9"},
-                        {"SERVER_PORT", std::to_string(port)}});
+  std::map<std::string, std::string> env = {{"KESTROM_ENABLED", "false"},
+                                            {"MATCHMAKER_URL", matchmaker.Url()},
+                                            {"ETCD_URL", cluster.etcd.Url()},
+                                            {"SERVER_ID", "match-9"},
+                                            {"SERVER_PORT", std::to_string(port)}};
+  if (GetParam() == cluster_testing::ClusterTransport::Grpc) {
+    env.insert({{"GRPC_ENABLED", "true"}, {"GRPC_HOST", "127.0.0.1"}, {"GRPC_PORT", "0"}});
+  } else {
+    env["NATS_URL"] = cluster.nats.Url();
+  }
+  ServerProcess server(env);
   ServerDevice device;
   ASSERT_TRUE(device.Join(port, "dana", "m-7")) << server.Log();
   EXPECT_EQ(responder.Calls(testing::kGetMatchInfoRoute), 1);
@@ -444,6 +451,13 @@ TEST(CorvantisServer, UsesTheRealClusterWhenItsAddressesAreSet) {
   device.PollUntil([] { return false; }, 50ms);
   EXPECT_EQ(server.WaitExit(), 0) << server.Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, CorvantisServerCluster,
+                         ::testing::Values(cluster_testing::ClusterTransport::Nats,
+                                           cluster_testing::ClusterTransport::Grpc),
+                         [](const ::testing::TestParamInfo<cluster_testing::ClusterTransport>& info) {
+                           return cluster_testing::TransportName(info.param);
+                         });
 
 }  // namespace
 }  // namespace cv

@@ -1,5 +1,5 @@
-// The match server's backend calls on real nats-server and etcd, against the
-// scripted "metagame" responder.
+// The match server's backend calls on a real etcd, over nats-server or
+// gRPC, against the scripted "metagame" responder.
 #include "match/server/velmora_server.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ namespace cv {
 namespace {
 
 using namespace std::chrono_literals;
+using cluster_testing::ClusterTransport;
 using cluster_testing::MetagameResponder;
 using cluster_testing::ResponderOptions;
 using cluster_testing::ResponderProcess;
@@ -34,11 +35,11 @@ std::string ErrorOf(const Task<T>& task) {
   return "";
 }
 
-class VelmoraServerTest : public ::testing::Test {
+class VelmoraServerTest : public ::testing::TestWithParam<ClusterTransport> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(servers_.Start(&error)) << error;
+    ASSERT_TRUE(servers_.Start(GetParam(), &error)) << error;
   }
 
   ResponderOptions Responder(const std::string& id, const std::string& stack = "default") {
@@ -48,8 +49,15 @@ class VelmoraServerTest : public ::testing::Test {
   // The match server's settings with a short discovery period and timeout.
   std::unique_ptr<VelmoraServer> Join() {
     VelmoraServerSettings s;
-    s.nats.endpoint = servers_.nats.Url();
-    s.nats.requestTimeoutMs = 1000;
+    if (GetParam() == ClusterTransport::Grpc) {
+      s.grpcEnabled = true;
+      s.grpc.host = "127.0.0.1";
+      s.grpc.port = 0;
+      s.grpc.clientRpcTimeoutMs = 1000;
+    } else {
+      s.nats.endpoint = servers_.nats.Url();
+      s.nats.requestTimeoutMs = 1000;
+    }
     s.sd.endpoints = servers_.etcd.Url();
     s.sd.syncServersIntervalSec = kSyncSec;
     s.server = {"match-1", "game", "{}", "localhost", 0};
@@ -70,7 +78,7 @@ class VelmoraServerTest : public ::testing::Test {
   cluster_testing::ClusterServers servers_;
 };
 
-TEST_F(VelmoraServerTest, TheThreeCallsReachTheResponderAndReturnItsAnswers) {
+TEST_P(VelmoraServerTest, TheThreeCallsReachTheResponderAndReturnItsAnswers) {
   MetagameResponder responder(Responder("metagame-1"));
   testing::AnswerGetMatchInfo(responder, [](const protos::GetMatchInfoArgs& args) {
     protos::GetMatchInfoResponse r;
@@ -122,7 +130,7 @@ TEST_F(VelmoraServerTest, TheThreeCallsReachTheResponderAndReturnItsAnswers) {
   EXPECT_EQ(responder.Calls(testing::kInstantRespawnRoute), 1);
 }
 
-TEST_F(VelmoraServerTest, AResponderOfAnotherStackIsNeverCalledAndWithNoneTheCallFails) {
+TEST_P(VelmoraServerTest, AResponderOfAnotherStackIsNeverCalledAndWithNoneTheCallFails) {
   MetagameResponder other(Responder("metagame-other", "staging"));
   testing::ReplyWith(other, testing::kGetMatchInfoRoute, protos::GetMatchInfoResponse());
   other.Start();
@@ -137,7 +145,7 @@ TEST_F(VelmoraServerTest, AResponderOfAnotherStackIsNeverCalledAndWithNoneTheCal
   EXPECT_EQ(other.Calls(testing::kGetMatchInfoRoute), 0);
 }
 
-TEST_F(VelmoraServerTest, ARemoteErrorReachesTheCallerWithItsCode) {
+TEST_P(VelmoraServerTest, ARemoteErrorReachesTheCallerWithItsCode) {
   MetagameResponder responder(Responder("metagame-1"));
   responder.Fail(testing::kInstantRespawnRoute, "CV-CURR-000", "not enough currency");
   responder.Start();
@@ -147,7 +155,7 @@ TEST_F(VelmoraServerTest, ARemoteErrorReachesTheCallerWithItsCode) {
   EXPECT_EQ(ErrorOf(call), "RPC call failed: (CV-CURR-000: not enough currency)");
 }
 
-TEST_F(VelmoraServerTest, AStalledResponderFailsWithTheTimeoutText) {
+TEST_P(VelmoraServerTest, AStalledResponderFailsWithTheTimeoutText) {
   MetagameResponder responder(Responder("metagame-1"));
   responder.Stall(testing::kGetMatchInfoRoute);
   responder.Start();
@@ -158,7 +166,7 @@ TEST_F(VelmoraServerTest, AStalledResponderFailsWithTheTimeoutText) {
   responder.Stop();
 }
 
-TEST_F(VelmoraServerTest, AResponderThatDiesIsDroppedWithinADiscoveryPeriod) {
+TEST_P(VelmoraServerTest, AResponderThatDiesIsDroppedWithinADiscoveryPeriod) {
   ResponderOptions options = Responder("metagame-mortal");
   options.heartbeatTTLSec = 2;
   ResponderProcess responder(options);
@@ -177,9 +185,19 @@ TEST_F(VelmoraServerTest, AResponderThatDiesIsDroppedWithinADiscoveryPeriod) {
   EXPECT_EQ(ErrorOf(call), "No metagame servers available");
 }
 
+INSTANTIATE_TEST_SUITE_P(Transports, VelmoraServerTest,
+                         ::testing::Values(ClusterTransport::Nats, ClusterTransport::Grpc),
+                         [](const ::testing::TestParamInfo<ClusterTransport>& info) {
+                           return cluster_testing::TransportName(info.param);
+                         });
+
 // A match server started before its cluster's NATS would refuse every device:
 // it keeps trying, and joins once NATS is there.
-TEST_F(VelmoraServerTest, AServerThatCannotJoinJoinsOnALaterAttempt) {
+TEST(VelmoraServerModes, AServerThatCannotJoinJoinsOnALaterAttempt) {
+  cluster_testing::ClusterServers servers_;
+  std::string started;
+  ASSERT_TRUE(servers_.Start(&started)) << started;
+  constexpr int kSyncSec = 1;
   const int port = cluster_testing::FreeLoopbackPorts(1)[0];
   VelmoraServerSettings s;
   s.nats.endpoint = "nats://127.0.0.1:" + std::to_string(port);
@@ -209,17 +227,6 @@ TEST(VelmoraServerModes, RetriesBackOffUpToHalfAMinute) {
   std::vector<float> delays;
   for (int failures = 1; failures <= 7; ++failures) delays.push_back(VelmoraServer::RetryDelay(failures));
   EXPECT_EQ(delays, (std::vector<float>{1, 2, 4, 8, 16, 30, 30}));
-}
-
-TEST(VelmoraServerModes, GrpcModeReportsAClearErrorAndLeavesNoMembers) {
-  VelmoraServerSettings s;
-  s.grpcEnabled = true;
-  auto server = std::make_unique<VelmoraServer>(s);
-  server->Join();
-  EXPECT_FALSE(server->Joined());
-  auto call = server->Rpc<protos::Response>("matchRemote", "instantRespawn", protos::InstantRespawnArgs());
-  ASSERT_TRUE(call.IsCompleted());
-  EXPECT_EQ(ErrorOf(call), "No metagame servers available");
 }
 
 TEST(EmbeddedBackend, TheMatchIdNamesTheHumanSeatsAndEverySeatBringsTheDefaultLoadout) {

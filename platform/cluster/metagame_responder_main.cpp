@@ -1,7 +1,7 @@
 // metagame_responder: the scripted "metagame" cluster member of the tests,
 // as a process of its own so that a test can kill it.
 //
-//   metagame_responder --nats URL --etcd URL --id ID [--prefix P] [--type T]
+//   metagame_responder (--nats URL | --grpc HOST:PORT) --etcd URL --id ID [--prefix P] [--type T]
 //                      [--stack S] [--ttl SECONDS]
 //                      [--reply ROUTE=HEXBYTES]... [--stall ROUTE]...
 //
@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
     std::string value = argv[++i];
     if (flag == "--nats") {
       options.natsUrl = value;
+    } else if (flag == "--grpc") {
+      auto colon = value.rfind(':');
+      if (colon == std::string::npos) return Usage("--grpc wants HOST:PORT");
+      options.transport = cv::cluster_testing::ClusterTransport::Grpc;
+      options.grpcHost = value.substr(0, colon);
+      options.grpcPort = std::atoi(value.c_str() + colon + 1);
     } else if (flag == "--etcd") {
       options.etcdUrl = value;
     } else if (flag == "--prefix") {
@@ -86,8 +92,9 @@ int main(int argc, char** argv) {
       return Usage(("unknown option " + flag).c_str());
     }
   }
-  if (options.natsUrl.empty() || options.etcdUrl.empty() || options.id.empty()) {
-    return Usage("--nats, --etcd and --id are required");
+  const bool overGrpc = options.transport == cv::cluster_testing::ClusterTransport::Grpc;
+  if ((options.natsUrl.empty() && !overGrpc) || options.etcdUrl.empty() || options.id.empty()) {
+    return Usage("--nats or --grpc, --etcd and --id are required");
   }
 
   cv::cluster_testing::MetagameResponder responder(options);

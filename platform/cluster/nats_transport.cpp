@@ -45,7 +45,7 @@ struct NatsTransport::Connection {
 };
 
 struct NatsTransport::Subscription {
-  NatsTransport::RequestHandler handler;
+  RpcTransport::RequestHandler handler;
   std::shared_ptr<Connection> connection;
   natsSubscription* handle = nullptr;
   std::mutex mutex;
@@ -84,8 +84,11 @@ struct NatsTransport::Subscription {
   }
 };
 
-NatsTransport::NatsTransport(const ClusterLog& log)
-    : log_(log), connection_(std::make_shared<Connection>()) {}
+NatsTransport::NatsTransport(const ClusterLog& log, std::string selfId, std::int64_t requestTimeoutMs)
+    : log_(log),
+      selfId_(std::move(selfId)),
+      requestTimeoutMs_(requestTimeoutMs),
+      connection_(std::make_shared<Connection>()) {}
 
 NatsTransport::~NatsTransport() { Close(); }
 
@@ -121,7 +124,8 @@ bool NatsTransport::Connect(const NatsConfig& config, std::string* error) {
   return true;
 }
 
-bool NatsTransport::Serve(const std::string& subject, RequestHandler handler, std::string* error) {
+bool NatsTransport::Serve(RequestHandler handler, std::string* error) {
+  const std::string subject = RpcSubject(selfId_);
   auto subscription = std::make_unique<Subscription>();
   subscription->handler = std::move(handler);
   subscription->connection = connection_;
@@ -169,12 +173,16 @@ void NatsTransport::StopServing() {
   subscription_.reset();
 }
 
-RpcReply NatsTransport::Request(const std::string& subject, const Bytes& envelope, std::int64_t timeoutMs) {
+RpcReply NatsTransport::Request(const std::string& serverId, const std::string& route, const Bytes& payload) {
+  auto envelope = EncodeRequest(route, payload);
+  if (!envelope) return Failure(RpcCode::BadRequest, "route text is empty or too long");
+  const std::string subject = RpcSubject(serverId);
+  const std::int64_t timeoutMs = requestTimeoutMs_;
   std::shared_lock lock(connection_->mutex);
   if (connection_->handle == nullptr) return Failure(RpcCode::Unavailable, "not connected to NATS");
   natsMsg* reply = nullptr;
-  natsStatus status = natsConnection_Request(&reply, connection_->handle, subject.c_str(), envelope.data(),
-                                             static_cast<int>(envelope.size()), timeoutMs);
+  natsStatus status = natsConnection_Request(&reply, connection_->handle, subject.c_str(), envelope->data(),
+                                             static_cast<int>(envelope->size()), timeoutMs);
   if (status == NATS_TIMEOUT) {
     return Failure(RpcCode::Timeout, "no answer within " + std::to_string(timeoutMs) + " ms");
   }

@@ -22,16 +22,17 @@ std::string ServerRecordKey(const std::string& prefix, const Server& server) {
   return ServersPrefix(prefix) + server.type + "/" + server.id;
 }
 
-std::string ServerRecordJson(const Server& server) {
+std::string ServerRecordJson(const Server& server, const std::string& grpcAddress) {
   Json json{{"id", server.id},
             {"type", server.type},
             {"metadata", server.metadata},
             {"hostname", server.hostname},
             {"frontend", server.frontend}};
+  if (!grpcAddress.empty()) json["grpcAddress"] = grpcAddress;
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<Server> ParseServerRecord(const std::string& text) {
+std::optional<Server> ParseServerRecord(const std::string& text, std::string* grpcAddress) {
   Json json = Json::parse(text, nullptr, false);
   if (!json.is_object()) return std::nullopt;
   auto id = json.find("id");
@@ -53,11 +54,19 @@ std::optional<Server> ParseServerRecord(const std::string& text) {
     if (it->is_boolean()) server.frontend = it->get<bool>() ? 1 : 0;
     if (it->is_number_integer()) server.frontend = it->get<std::int32_t>() != 0 ? 1 : 0;
   }
+  if (grpcAddress != nullptr) {
+    auto it = json.find("grpcAddress");
+    *grpcAddress = it != json.end() && it->is_string() ? it->get<std::string>() : "";
+  }
   return server;
 }
 
-ServiceDiscovery::ServiceDiscovery(SDConfig config, Server self, const ClusterLog& log)
-    : config_(std::move(config)), self_(std::move(self)), log_(log), etcd_(config_.endpoints) {}
+ServiceDiscovery::ServiceDiscovery(SDConfig config, Server self, const ClusterLog& log, std::string grpcAddress)
+    : config_(std::move(config)),
+      self_(std::move(self)),
+      log_(log),
+      grpcAddress_(std::move(grpcAddress)),
+      etcd_(config_.endpoints) {}
 
 ServiceDiscovery::~ServiceDiscovery() { Stop(true); }
 
@@ -114,7 +123,8 @@ bool ServiceDiscovery::Register() {
     if (!lease) return false;
     leaseId_ = *lease;
   }
-  registered_ = etcd_.Put(ServerRecordKey(config_.etcdPrefix, self_), ServerRecordJson(self_), leaseId_);
+  registered_ =
+      etcd_.Put(ServerRecordKey(config_.etcdPrefix, self_), ServerRecordJson(self_, grpcAddress_), leaseId_);
   return registered_;
 }
 
@@ -127,14 +137,15 @@ bool ServiceDiscovery::Wanted(const Server& server) const {
 bool ServiceDiscovery::Sync() {
   auto records = etcd_.RangePrefix(ServersPrefix(config_.etcdPrefix));
   if (!records) return false;
-  std::map<std::string, Server> listed;
+  std::map<std::string, Listed> listed;
   for (auto& kv : *records) {
-    auto server = ParseServerRecord(kv.value);
+    std::string grpcAddress;
+    auto server = ParseServerRecord(kv.value, &grpcAddress);
     if (!server) {
       log_.Write(NativeLogLevel::Warn, "[Cluster] Ignoring a malformed server record at " + kv.key);
       continue;
     }
-    if (Wanted(*server)) listed.emplace(kv.key, std::move(*server));
+    if (Wanted(*server)) listed.emplace(kv.key, Listed{std::move(*server), std::move(grpcAddress)});
   }
 
   std::lock_guard emit(emitMutex_);
@@ -142,13 +153,14 @@ bool ServiceDiscovery::Sync() {
   std::vector<Server> added;
   {
     std::lock_guard lock(serversMutex_);
-    for (auto& [key, server] : servers_) {
+    // A member that came back at another address is reported removed and added.
+    for (auto& [key, entry] : servers_) {
       auto it = listed.find(key);
-      if (it == listed.end() || !(it->second == server)) removed.push_back(server);
+      if (it == listed.end() || !(it->second == entry)) removed.push_back(entry.server);
     }
-    for (auto& [key, server] : listed) {
+    for (auto& [key, entry] : listed) {
       auto it = servers_.find(key);
-      if (it == servers_.end() || !(it->second == server)) added.push_back(server);
+      if (it == servers_.end() || !(it->second == entry)) added.push_back(entry.server);
     }
     servers_ = std::move(listed);
   }
@@ -236,8 +248,16 @@ std::vector<Server> ServiceDiscovery::Servers() const {
   std::lock_guard lock(serversMutex_);
   std::vector<Server> result;
   result.reserve(servers_.size());
-  for (auto& [key, server] : servers_) result.push_back(server);
+  for (auto& [key, entry] : servers_) result.push_back(entry.server);
   return result;
+}
+
+std::optional<std::string> ServiceDiscovery::GrpcAddressOf(const std::string& serverId) const {
+  std::lock_guard lock(serversMutex_);
+  for (auto& [key, entry] : servers_) {
+    if (entry.server.id == serverId && !entry.grpcAddress.empty()) return entry.grpcAddress;
+  }
+  return std::nullopt;
 }
 
 }  // namespace cv::velmora

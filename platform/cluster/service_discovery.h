@@ -9,7 +9,10 @@
 // the discovery thread. The member never lists itself.
 //
 // Record value, JSON:
-//   {"id": "...", "type": "...", "metadata": "<JSON text>", "hostname": "...", "frontend": 0}
+//   {"id": "...", "type": "...", "metadata": "<JSON text>", "hostname": "...", "frontend": 0,
+//    "grpcAddress": "host:port"}
+// "grpcAddress" is there only for a member that serves over gRPC: where the
+// others call it.
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -28,12 +31,14 @@ namespace cv::velmora {
 using ServiceDiscoveryListener = std::function<void(ServiceDiscoveryAction, const Server&)>;
 
 std::string ServerRecordKey(const std::string& prefix, const Server& server);
-std::string ServerRecordJson(const Server& server);
-std::optional<Server> ParseServerRecord(const std::string& json);
+std::string ServerRecordJson(const Server& server, const std::string& grpcAddress = "");
+// The record's server; its gRPC address, or empty, into *grpcAddress.
+std::optional<Server> ParseServerRecord(const std::string& json, std::string* grpcAddress = nullptr);
 
 class ServiceDiscovery {
  public:
-  ServiceDiscovery(SDConfig config, Server self, const ClusterLog& log);
+  // grpcAddress: what the own record announces, empty for a NATS member.
+  ServiceDiscovery(SDConfig config, Server self, const ClusterLog& log, std::string grpcAddress = "");
   ~ServiceDiscovery();
   ServiceDiscovery(const ServiceDiscovery&) = delete;
   ServiceDiscovery& operator=(const ServiceDiscovery&) = delete;
@@ -53,8 +58,16 @@ class ServiceDiscovery {
   void RemoveListener(int token);
 
   std::vector<Server> Servers() const;
+  // The gRPC address a listed server announced; empty when none is known.
+  std::optional<std::string> GrpcAddressOf(const std::string& serverId) const;
 
  private:
+  struct Listed {
+    Server server;
+    std::string grpcAddress;
+    friend bool operator==(const Listed&, const Listed&) = default;
+  };
+
   bool Register();
   bool Sync();
   void Run();
@@ -63,6 +76,7 @@ class ServiceDiscovery {
   SDConfig config_;
   Server self_;
   const ClusterLog& log_;
+  std::string grpcAddress_;
   std::vector<std::string> typeFilters_;
   EtcdClient etcd_;  // used by Start, then only by the discovery thread
   std::int64_t leaseId_ = 0;
@@ -72,7 +86,7 @@ class ServiceDiscovery {
   std::map<int, ServiceDiscoveryListener> listeners_;
   int nextToken_ = 1;
   mutable std::mutex serversMutex_;
-  std::map<std::string, Server> servers_;  // by etcd key
+  std::map<std::string, Listed> servers_;  // by etcd key
 
   std::mutex stopMutex_;
   std::condition_variable stopSignal_;

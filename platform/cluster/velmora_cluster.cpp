@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cluster/grpc_transport.h"
 #include "platform/cluster/nats_transport.h"
 #include "platform/cluster/worker_pool.h"
 
@@ -95,34 +96,59 @@ void VelmoraCluster::Fail(const std::string& reason) {
   throw ClusterError(kInitializationFailed);
 }
 
-void VelmoraCluster::Initialize(const GrpcConfig& grpc, const SDConfig&, const Server&, NativeLogLevel logLevel,
-                                ServiceDiscoveryListener, const std::string& logFile) {
-  std::lock_guard lock(lifecycleMutex_);
-  if (!running_) log_ = std::make_unique<ClusterLog>(logLevel, logFile);
-  Fail("the gRPC transport (" + grpc.host + ":" + std::to_string(grpc.port) +
-       ") is not available in this build; leave GRPC_ENABLED unset to use NATS");
-}
-
 void VelmoraCluster::Initialize(const NatsConfig& nats, const SDConfig& sd, const Server& server,
                                 NativeLogLevel logLevel, ServiceDiscoveryListener listener,
                                 const std::string& logFile) {
   std::lock_guard lock(lifecycleMutex_);
   if (running_) Fail("already a member of the cluster");
-  nats_ = nats;
   log_ = std::make_unique<ClusterLog>(logLevel, logFile);
   if (server.id.empty()) Fail("the server id is empty");
   if (nats.requestTimeoutMs <= 0) Fail("requestTimeoutMs must be positive");
 
-  auto transport = std::make_shared<NatsTransport>(*log_);
+  auto transport = std::make_shared<NatsTransport>(*log_, server.id, nats.requestTimeoutMs);
   std::string error;
   if (!transport->Connect(nats, &error)) Fail(error);
-
   auto serveWorkers = std::make_unique<WorkerPool>(Processors());
-  const std::int64_t maxServing = nats.serverMaxNumberOfRpcs;
-  bool serving = transport->Serve(
-      RpcSubject(server.id),
-      [remotes = remotes_, pool = serveWorkers.get(), maxServing](RpcRequest request,
-                                                                  NatsTransport::Respond respond) {
+  if (!Serve(*transport, *serveWorkers, nats.serverMaxNumberOfRpcs, &error)) {
+    transport->Close();
+    Fail(error);
+  }
+  Join(std::move(transport), std::move(serveWorkers), std::make_shared<ServiceDiscovery>(sd, server, *log_), server,
+       nats.serverShutdownDeadlineMs, std::move(listener));
+}
+
+void VelmoraCluster::Initialize(const GrpcConfig& grpc, const SDConfig& sd, const Server& server,
+                                NativeLogLevel logLevel, ServiceDiscoveryListener listener,
+                                const std::string& logFile) {
+  std::lock_guard lock(lifecycleMutex_);
+  if (running_) Fail("already a member of the cluster");
+  log_ = std::make_unique<ClusterLog>(logLevel, logFile);
+  if (server.id.empty()) Fail("the server id is empty");
+  if (grpc.clientRpcTimeoutMs <= 0) Fail("clientRpcTimeoutMs must be positive");
+
+  auto transport = std::make_shared<GrpcTransport>(*log_, grpc);
+  auto serveWorkers = std::make_unique<WorkerPool>(Processors());
+  std::string error;
+  if (!Serve(*transport, *serveWorkers, grpc.serverMaxNumberOfRpcs, &error)) {
+    transport->Close();
+    Fail(error);
+  }
+  // The record announces the address only once it is bound (port 0 picks one).
+  auto discovery =
+      std::make_shared<ServiceDiscovery>(sd, server, *log_, transport->AnnouncedAddress(server.hostname));
+  transport->SetResolver([known = std::weak_ptr<ServiceDiscovery>(discovery)](const std::string& serverId) {
+    auto alive = known.lock();
+    return alive ? alive->GrpcAddressOf(serverId) : std::nullopt;
+  });
+  Join(std::move(transport), std::move(serveWorkers), std::move(discovery), server, grpc.serverShutdownDeadlineMs,
+       std::move(listener));
+}
+
+bool VelmoraCluster::Serve(RpcTransport& transport, WorkerPool& workers, std::int32_t maxNumberOfRpcs,
+                           std::string* error) {
+  const std::int64_t maxServing = maxNumberOfRpcs;
+  return transport.Serve(
+      [remotes = remotes_, pool = &workers, maxServing](RpcRequest request, RpcTransport::Respond respond) {
         if (remotes->serving.fetch_add(1) >= maxServing) {
           remotes->serving.fetch_sub(1);
           respond(ReplyError(std::string(RpcCode::TooManyRpcs), "too many remote calls in progress"));
@@ -137,20 +163,20 @@ void VelmoraCluster::Initialize(const NatsConfig& nats, const SDConfig& sd, cons
           respond(ReplyError(std::string(RpcCode::Unavailable), "server is shutting down"));
         }
       },
-      &error);
-  if (!serving) {
-    transport->Close();
-    Fail(error);
-  }
+      error);
+}
 
-  auto discovery = std::make_unique<ServiceDiscovery>(sd, server, *log_);
+void VelmoraCluster::Join(std::shared_ptr<RpcTransport> transport, std::unique_ptr<WorkerPool> serveWorkers,
+                          std::shared_ptr<ServiceDiscovery> discovery, const Server& server,
+                          std::int32_t shutdownDeadlineMs, ServiceDiscoveryListener listener) {
   if (listener) discovery->AddListener(std::move(listener));
+  std::string error;
   if (!discovery->Start(&error)) {
     transport->Close();
-    serveWorkers->Stop(std::chrono::milliseconds(nats.serverShutdownDeadlineMs));
+    serveWorkers->Stop(std::chrono::milliseconds(shutdownDeadlineMs));
     Fail(error);
   }
-
+  shutdownDeadlineMs_ = shutdownDeadlineMs;
   transport_ = std::move(transport);
   serveWorkers_ = std::move(serveWorkers);
   callWorkers_ = std::make_unique<WorkerPool>(Processors());
@@ -165,18 +191,18 @@ void VelmoraCluster::RegisterRemote(const std::string& route, RemoteHandler hand
 }
 
 void VelmoraCluster::Rpc(const std::string& serverId, const Route& route, Bytes payload, RpcCallback callback) {
-  auto envelope = EncodeRequest(route.Text(), payload);
-  if (!envelope) {
+  std::string routeText = route.Text();
+  // The longest route the NATS envelope carries holds on both transports.
+  if (routeText.empty() || routeText.size() > 0xffff) {
     callback(RpcResult::Failed(std::string(RpcCode::BadRequest), "route text is empty or too long"));
     return;
   }
   // No lifecycle lock here: discovery listeners call in while Terminate
   // waits for the discovery thread. A stopping pool refuses the work.
   if (running_) {
-    bool posted = callWorkers_->Post([transport = transport_, subject = RpcSubject(serverId),
-                                      envelope = std::move(*envelope), timeoutMs = nats_.requestTimeoutMs,
-                                      callback] {
-      RpcReply reply = transport->Request(subject, envelope, timeoutMs);
+    bool posted = callWorkers_->Post([transport = transport_, serverId, routeText = std::move(routeText),
+                                      payload = std::move(payload), callback] {
+      RpcReply reply = transport->Request(serverId, routeText, payload);
       callback(reply.ok ? RpcResult::Success(std::move(reply.payload))
                         : RpcResult::Failed(std::move(reply.code), std::move(reply.message)));
     });
@@ -212,7 +238,7 @@ void VelmoraCluster::Shutdown(bool revokeLease) {
   std::lock_guard lock(lifecycleMutex_);
   if (!running_) return;
   running_ = false;
-  const auto deadline = std::chrono::milliseconds(nats_.serverShutdownDeadlineMs);
+  const auto deadline = std::chrono::milliseconds(shutdownDeadlineMs_);
   transport_->StopServing();
   if (!serveWorkers_->Stop(deadline)) {
     log_->Write(NativeLogLevel::Warn, "[Cluster] Remote calls still running at the shutdown deadline");

@@ -1,7 +1,8 @@
 #pragma once
-// Membership in the backend's server cluster: a member joins over NATS with
-// etcd discovery (service_discovery.h), serves remote calls by route and calls
-// other members by server id and route (nats_transport.h, rpc_envelope.h).
+// Membership in the backend's server cluster: a member joins over NATS or
+// gRPC with etcd discovery (service_discovery.h), serves remote calls by
+// route and calls other members by server id and route (nats_transport.h,
+// grpc_transport.h). Both transports give the same routes, codes and texts.
 //
 // Threads: discovery listeners run on the discovery thread; Rpc callbacks on
 // one of at most as many call workers as the machine has processors; remote
@@ -24,7 +25,7 @@
 
 namespace cv::velmora {
 
-class NatsTransport;
+class RpcTransport;
 class WorkerPool;
 
 struct RpcResult {
@@ -63,7 +64,9 @@ class VelmoraCluster {
   // after logging the reason.
   void Initialize(const NatsConfig& nats, const SDConfig& sd, const Server& server, NativeLogLevel logLevel,
                   ServiceDiscoveryListener listener, const std::string& logFile = "");
-  // This build has no gRPC transport: logs why and throws "Initialization failed".
+  // The same over gRPC: serves on grpc.host:port (port 0: one the kernel
+  // picks) and announces that address in the discovery record; calls find
+  // the callee's address there.
   void Initialize(const GrpcConfig& grpc, const SDConfig& sd, const Server& server, NativeLogLevel logLevel,
                   ServiceDiscoveryListener listener, const std::string& logFile = "");
   bool Initialized() const { return running_; }
@@ -84,8 +87,8 @@ class VelmoraCluster {
   std::vector<Server> Servers() const;
 
   // Leaves the cluster: stops serving (in-progress handlers get up to
-  // serverShutdownDeadlineMs), revokes the discovery lease, closes NATS and
-  // fails calls still queued. Safe to call more than once.
+  // serverShutdownDeadlineMs), revokes the discovery lease, closes the
+  // transport and fails calls still queued. Safe to call more than once.
   void Terminate();
   // As Terminate, but leaves the discovery record to expire with its lease,
   // as a crashed member would (tests).
@@ -94,14 +97,23 @@ class VelmoraCluster {
  private:
   void Shutdown(bool revokeLease);
   void Fail(const std::string& reason);
+  // Serving as both transports do it: at most maxServing calls at once, run
+  // on the serve workers.
+  bool Serve(RpcTransport& transport, WorkerPool& workers, std::int32_t maxServing, std::string* error);
+  // Joins discovery and becomes a member; on failure undoes the transport.
+  // Called with the lifecycle lock held.
+  void Join(std::shared_ptr<RpcTransport> transport, std::unique_ptr<WorkerPool> serveWorkers,
+            std::shared_ptr<ServiceDiscovery> discovery, const Server& server, std::int32_t shutdownDeadlineMs,
+            ServiceDiscoveryListener listener);
 
   // Shared with the workers, which may outlive a shutdown deadline.
   struct Remotes;
 
-  NatsConfig nats_;
+  std::int32_t shutdownDeadlineMs_ = 0;
   std::unique_ptr<ClusterLog> log_;
-  std::shared_ptr<NatsTransport> transport_;
-  std::unique_ptr<ServiceDiscovery> discovery_;
+  std::shared_ptr<RpcTransport> transport_;
+  // Shared with the gRPC transport, which looks callees' addresses up in it.
+  std::shared_ptr<ServiceDiscovery> discovery_;
   std::unique_ptr<WorkerPool> callWorkers_;
   std::unique_ptr<WorkerPool> serveWorkers_;
   std::shared_ptr<Remotes> remotes_;

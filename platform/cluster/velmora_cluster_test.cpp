@@ -1,10 +1,15 @@
-// The cluster on real servers: nats-server and etcd started per test, one
-// scripted "metagame" responder (in process, or as its own process where the
-// test kills it) and the calling member, a "game" server like the match server.
+// The cluster on real servers, over each transport: etcd (and nats-server
+// for NATS) started per test, one scripted "metagame" responder (in process,
+// or as its own process where the test kills it) and the calling member, a
+// "game" server like the match server.
 #include "platform/cluster/velmora_cluster.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <set>
@@ -21,6 +26,7 @@ namespace cv::velmora {
 namespace {
 
 using namespace std::chrono_literals;
+using cluster_testing::ClusterTransport;
 using cluster_testing::MetagameResponder;
 using cluster_testing::ResponderOptions;
 using cluster_testing::ResponderProcess;
@@ -39,12 +45,13 @@ bool WaitUntil(Predicate predicate, std::chrono::milliseconds timeout) {
   return true;
 }
 
-class ClusterTest : public ::testing::Test {
+class ClusterTest : public ::testing::TestWithParam<ClusterTransport> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(servers_.Start(&error)) << error;
+    ASSERT_TRUE(servers_.Start(GetParam(), &error)) << error;
   }
+  bool OverGrpc() const { return GetParam() == ClusterTransport::Grpc; }
 
   ResponderOptions Responder(const std::string& id, const std::string& stack = "default") {
     return servers_.Responder(id, stack);
@@ -53,23 +60,34 @@ class ClusterTest : public ::testing::Test {
   // The calling member as the match server configures it, with a short
   // discovery period so that changes show within a second.
   void Join(VelmoraCluster& cluster, PeerList* peers = nullptr, std::int32_t requestTimeoutMs = 5000) {
-    NatsConfig nats;
-    nats.endpoint = servers_.nats.Url();
-    nats.requestTimeoutMs = requestTimeoutMs;
     SDConfig sd;
     sd.endpoints = servers_.etcd.Url();
     sd.syncServersIntervalSec = kSyncSec;
     Server self{"match-1", "game", "{}", "localhost", 0};
     ServiceDiscoveryListener listener;
     if (peers) listener = [peers](ServiceDiscoveryAction a, const Server& s) { peers->HandleServiceDiscovered(a, s); };
+    if (OverGrpc()) {
+      GrpcConfig grpc;
+      grpc.host = "127.0.0.1";
+      grpc.port = 0;
+      grpc.clientRpcTimeoutMs = requestTimeoutMs;
+      cluster.Initialize(grpc, sd, self, NativeLogLevel::Warn, listener);
+      return;
+    }
+    NatsConfig nats;
+    nats.endpoint = servers_.nats.Url();
+    nats.requestTimeoutMs = requestTimeoutMs;
     cluster.Initialize(nats, sd, self, NativeLogLevel::Warn, listener);
   }
+  // How a call to a member that died and is still listed fails: NATS finds
+  // nobody subscribed, gRPC cannot connect.
+  std::string DeadMemberCode() const { return OverGrpc() ? "UNAVAILABLE" : "NO_RESPONDERS"; }
 
   static constexpr int kSyncSec = 1;
   cluster_testing::ClusterServers servers_;
 };
 
-TEST_F(ClusterTest, TheThreeMatchCallsReachTheResponderAndReturnItsAnswers) {
+TEST_P(ClusterTest, TheThreeMatchCallsReachTheResponderAndReturnItsAnswers) {
   MetagameResponder responder(Responder("metagame-1"));
   responder.Reply(kGetMatchInfo, {0x0a, 0x03, 'm', 'i', 'd'});
   responder.Reply(kEndMatch, {0x12, 0x00});
@@ -104,7 +122,7 @@ TEST_F(ClusterTest, TheThreeMatchCallsReachTheResponderAndReturnItsAnswers) {
   }
 }
 
-TEST_F(ClusterTest, RemoteFailuresCarryTheirCodeAndMessage) {
+TEST_P(ClusterTest, RemoteFailuresCarryTheirCodeAndMessage) {
   MetagameResponder responder(Responder("metagame-1"));
   responder.Fail(kEndMatch, "MATCH_NOT_FOUND", "no such match");
   responder.Handle(kInstantRespawn, [](std::span<const std::uint8_t>) -> RemoteReply {
@@ -132,7 +150,7 @@ TEST_F(ClusterTest, RemoteFailuresCarryTheirCodeAndMessage) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
-TEST_F(ClusterTest, AResponderOfAnotherStackIsNeverCalled) {
+TEST_P(ClusterTest, AResponderOfAnotherStackIsNeverCalled) {
   MetagameResponder own(Responder("metagame-own", "default"));
   MetagameResponder other(Responder("metagame-blue", "blue"));
   for (auto* r : {&own, &other}) {
@@ -155,7 +173,7 @@ TEST_F(ClusterTest, AResponderOfAnotherStackIsNeverCalled) {
   EXPECT_EQ(other.Calls(kGetMatchInfo), 0);
 }
 
-TEST_F(ClusterTest, WithNoMetagameServerTheCallFails) {
+TEST_P(ClusterTest, WithNoMetagameServerTheCallFails) {
   MetagameResponder other(Responder("metagame-blue", "blue"));
   other.Reply(kGetMatchInfo, {1});
   other.Start();
@@ -170,7 +188,7 @@ TEST_F(ClusterTest, WithNoMetagameServerTheCallFails) {
   EXPECT_EQ(other.Calls(kGetMatchInfo), 0);
 }
 
-TEST_F(ClusterTest, ListenersHearOfServersAddedAndRemoved) {
+TEST_P(ClusterTest, ListenersHearOfServersAddedAndRemoved) {
   VelmoraCluster cluster;
   std::mutex mutex;
   std::vector<std::pair<ServiceDiscoveryAction, Server>> events;
@@ -208,7 +226,7 @@ TEST_F(ClusterTest, ListenersHearOfServersAddedAndRemoved) {
   EXPECT_EQ(events[1].second.id, "metagame-1");
 }
 
-TEST_F(ClusterTest, AKilledResponderIsDroppedWhenItsLeaseExpires) {
+TEST_P(ClusterTest, AKilledResponderIsDroppedWhenItsLeaseExpires) {
   auto options = Responder("metagame-doomed");
   options.heartbeatTTLSec = 1;
   ResponderProcess responder(options);
@@ -218,22 +236,33 @@ TEST_F(ClusterTest, AKilledResponderIsDroppedWhenItsLeaseExpires) {
 
   VelmoraCluster cluster;
   PeerList peers("metagame", "default");
-  Join(cluster, &peers);
+  Join(cluster, &peers, /*requestTimeoutMs=*/1000);
   ASSERT_EQ(peers.Peers(), std::vector<std::string>{"metagame-doomed"});
   RpcResult answer = cluster.RpcBlocking("metagame-doomed", {"metagame", "matchRemote", "getMatchInfo"}, {});
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_EQ(answer.payload, Bytes{7});
 
   // SIGKILL: no clean stop, the record goes only with the lease (1 s), and
-  // the peer with the next listing after that.
+  // the peer with the next listing after that. Meanwhile a call to it fails
+  // with the transport's error (the server may take a moment to notice the
+  // death: a call that went out before that times out and is tried again).
   responder.Kill();
+  RpcResult dead;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        dead = cluster.RpcBlocking("metagame-doomed", {"metagame", "matchRemote", "getMatchInfo"}, {});
+        return !dead.ok && dead.code != "TIMEOUT";
+      },
+      3s));
+  EXPECT_EQ(dead.code, DeadMemberCode()) << dead.error;
+  EXPECT_EQ(dead.error.rfind("RPC call failed: (" + DeadMemberCode() + ": ", 0), 0u) << dead.error;
   EXPECT_TRUE(WaitUntil([&] { return peers.Peers().empty(); }, std::chrono::seconds(1 + kSyncSec) + 1s));
   std::promise<RpcResult> done;
   peers.Rpc(cluster, "matchRemote", "getMatchInfo", {}, [&](RpcResult r) { done.set_value(std::move(r)); });
   EXPECT_EQ(done.get_future().get().error, "No metagame servers available");
 }
 
-TEST_F(ClusterTest, ALiveResponderKeepsItsShortLease) {
+TEST_P(ClusterTest, ALiveResponderKeepsItsShortLease) {
   auto options = Responder("metagame-alive");
   options.heartbeatTTLSec = 1;
   MetagameResponder responder(options);
@@ -246,7 +275,7 @@ TEST_F(ClusterTest, ALiveResponderKeepsItsShortLease) {
   EXPECT_EQ(peers.Peers(), std::vector<std::string>{"metagame-alive"});
 }
 
-TEST_F(ClusterTest, AStalledResponderFailsTheCallWithATimeout) {
+TEST_P(ClusterTest, AStalledResponderFailsTheCallWithATimeout) {
   MetagameResponder responder(Responder("metagame-stalled"));
   responder.Stall(kGetMatchInfo);
   responder.Start();
@@ -263,7 +292,7 @@ TEST_F(ClusterTest, AStalledResponderFailsTheCallWithATimeout) {
   EXPECT_EQ(responder.Calls(kGetMatchInfo), 1);
 }
 
-TEST_F(ClusterTest, ConcurrentCallsEachGetTheirOwnAnswer) {
+TEST_P(ClusterTest, ConcurrentCallsEachGetTheirOwnAnswer) {
   MetagameResponder responder(Responder("metagame-echo"));
   responder.Handle(kEndMatch, [](std::span<const std::uint8_t> payload) {
     Bytes answer(payload.begin(), payload.end());
@@ -286,7 +315,7 @@ TEST_F(ClusterTest, ConcurrentCallsEachGetTheirOwnAnswer) {
   }
 }
 
-TEST_F(ClusterTest, CallsBeyondTheServedLimitAreRefused) {
+TEST_P(ClusterTest, CallsBeyondTheServedLimitAreRefused) {
   auto options = Responder("metagame-narrow");
   options.serverMaxNumberOfRpcs = 1;
   MetagameResponder responder(options);
@@ -308,7 +337,7 @@ TEST_F(ClusterTest, CallsBeyondTheServedLimitAreRefused) {
   EXPECT_EQ(stalled.get_future().get().code, "TIMEOUT");
 }
 
-TEST_F(ClusterTest, TerminateFailsCallsInProgressAtOnce) {
+TEST_P(ClusterTest, TerminateFailsCallsInProgressAtOnce) {
   MetagameResponder responder(Responder("metagame-stalled"));
   responder.Stall(kGetMatchInfo);
   responder.Start();
@@ -329,7 +358,7 @@ TEST_F(ClusterTest, TerminateFailsCallsInProgressAtOnce) {
   EXPECT_EQ(late.error, "RPC call failed: (UNAVAILABLE: not a member of the cluster)");
 }
 
-TEST_F(ClusterTest, MalformedRecordsInDiscoveryAreSkipped) {
+TEST_P(ClusterTest, MalformedRecordsInDiscoveryAreSkipped) {
   EtcdClient etcd(servers_.etcd.Url());
   ASSERT_TRUE(etcd.Put("cor-vantis/servers/metagame/junk", "{not json"));
   ASSERT_TRUE(etcd.Put("cor-vantis/servers/metagame/noid", R"({"type":"metagame"})"));
@@ -348,7 +377,7 @@ TEST_F(ClusterTest, MalformedRecordsInDiscoveryAreSkipped) {
   EXPECT_TRUE(console.Contains("[Cluster] Ignoring a malformed server record at cor-vantis/servers/metagame/junk"));
 }
 
-TEST_F(ClusterTest, TheRecordIsWrittenUnderTheConfiguredPrefix) {
+TEST_P(ClusterTest, TheRecordIsWrittenUnderTheConfiguredPrefix) {
   auto options = Responder("metagame-1");
   options.etcdPrefix = "staging/";
   MetagameResponder responder(options);
@@ -358,38 +387,86 @@ TEST_F(ClusterTest, TheRecordIsWrittenUnderTheConfiguredPrefix) {
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ((*records)[0].key, "staging/servers/metagame/metagame-1");
-  auto server = ParseServerRecord((*records)[0].value);
+  std::string address;
+  auto server = ParseServerRecord((*records)[0].value, &address);
   ASSERT_TRUE(server);
   EXPECT_EQ(server->metadata, R"({"stack":"default"})");
+  if (OverGrpc()) {
+    // Where it serves: the configured host and the port the kernel gave it.
+    ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+    EXPECT_GT(std::stoi(address.substr(10)), 0) << address;
+  } else {
+    EXPECT_EQ(address, "");
+  }
   // A member under the default prefix does not see it.
   VelmoraCluster cluster;
   Join(cluster);
   EXPECT_TRUE(cluster.Servers().empty());
 }
 
-TEST_F(ClusterTest, InitializationFailsWhenAServerIsOutOfReach) {
+// A TCP port held listening by the test, as another program would.
+class HeldPort {
+ public:
+  HeldPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(fd_, 1);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_P(ClusterTest, InitializationFailsWhenAServerIsOutOfReach) {
   const int dead = cluster_testing::FreeLoopbackPorts(1)[0];
   const std::string deadUrl = "127.0.0.1:" + std::to_string(dead);
+  HeldPort taken;
   struct Case {
     std::string what;
-    std::string natsUrl;
+    std::string natsUrl;   // NATS only
+    int grpcPort;          // gRPC only
     std::string etcdUrl;
     std::string logged;
   };
-  const std::vector<Case> cases = {
-      {"nats", "nats://" + deadUrl, servers_.etcd.Url(), "could not connect to NATS"},
-      {"etcd", servers_.nats.Url(), "http://" + deadUrl, "could not join service discovery"},
-  };
+  std::vector<Case> cases;
+  if (OverGrpc()) {
+    cases = {
+        {"gRPC port taken", "", taken.Port(), servers_.etcd.Url(),
+         "could not serve gRPC on 127.0.0.1:" + std::to_string(taken.Port())},
+        {"etcd", "", 0, "http://" + deadUrl, "could not join service discovery"},
+    };
+  } else {
+    cases = {
+        {"nats", "nats://" + deadUrl, 0, servers_.etcd.Url(), "could not connect to NATS"},
+        {"etcd", servers_.nats.Url(), 0, "http://" + deadUrl, "could not join service discovery"},
+    };
+  }
   for (const auto& c : cases) {
     ScopedConsoleCapture console;
     VelmoraCluster cluster;
-    NatsConfig nats;
-    nats.endpoint = c.natsUrl;
     SDConfig sd;
     sd.endpoints = c.etcdUrl;
     sd.maxNumberOfRetries = 2;
+    const Server self{"match-1", "game", "{}", "h", 0};
     try {
-      cluster.Initialize(nats, sd, {"match-1", "game", "{}", "h", 0}, NativeLogLevel::Info, nullptr);
+      if (OverGrpc()) {
+        GrpcConfig grpc;
+        grpc.host = "127.0.0.1";
+        grpc.port = c.grpcPort;
+        cluster.Initialize(grpc, sd, self, NativeLogLevel::Info, nullptr);
+      } else {
+        NatsConfig nats;
+        nats.endpoint = c.natsUrl;
+        cluster.Initialize(nats, sd, self, NativeLogLevel::Info, nullptr);
+      }
       ADD_FAILURE() << c.what << ": joined without a server";
     } catch (const ClusterError& e) {
       EXPECT_STREQ(e.what(), "Initialization failed") << c.what;
@@ -403,23 +480,43 @@ TEST_F(ClusterTest, InitializationFailsWhenAServerIsOutOfReach) {
   EXPECT_TRUE(etcd.RangePrefix("cor-vantis/")->empty());
 }
 
-TEST(VelmoraCluster, GrpcModeReportsThatItIsNotAvailable) {
-  ScopedConsoleCapture console;
+TEST_P(ClusterTest, AServerAnnouncedTwiceIsCalledTwiceAsOften) {
+  MetagameResponder twice(Responder("metagame-twice"));
+  MetagameResponder once(Responder("metagame-once"));
+  for (auto* r : {&twice, &once}) {
+    r->Reply(kInstantRespawn, {});
+    r->Start();
+  }
+  // A second record of the same server, under a key of its own.
+  EtcdClient etcd(servers_.etcd.Url());
+  auto records = etcd.RangePrefix("cor-vantis/servers/metagame/metagame-twice");
+  ASSERT_TRUE(records && records->size() == 1u);
+  ASSERT_TRUE(etcd.Put("cor-vantis/servers/metagame/metagame-twice-again", (*records)[0].value));
+
   VelmoraCluster cluster;
-  EXPECT_THROW(
-      {
-        try {
-          cluster.Initialize(GrpcConfig{}, SDConfig{}, {"match-1", "game", "{}", "h", 0}, NativeLogLevel::Info,
-                             nullptr);
-        } catch (const ClusterError& e) {
-          EXPECT_STREQ(e.what(), "Initialization failed");
-          throw;
-        }
-      },
-      ClusterError);
-  EXPECT_TRUE(console.Contains("gRPC transport"));
-  EXPECT_FALSE(cluster.Initialized());
+  PeerList peers("metagame", "default");
+  Join(cluster, &peers);
+  auto listed = peers.Peers();
+  std::sort(listed.begin(), listed.end());
+  ASSERT_EQ(listed, (std::vector<std::string>{"metagame-once", "metagame-twice", "metagame-twice"}));
+
+  constexpr int kCalls = 300;
+  for (int i = 0; i < kCalls; ++i) {
+    std::promise<RpcResult> done;
+    peers.Rpc(cluster, "matchRemote", "instantRespawn", {}, [&](RpcResult r) { done.set_value(std::move(r)); });
+    RpcResult result = done.get_future().get();
+    ASSERT_TRUE(result.ok) << result.error;
+  }
+  // Two thirds expected; the bounds are six standard deviations wide.
+  EXPECT_EQ(twice.Calls(kInstantRespawn) + once.Calls(kInstantRespawn), kCalls);
+  EXPECT_GT(twice.Calls(kInstantRespawn), 150);
+  EXPECT_LT(twice.Calls(kInstantRespawn), 250);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, ClusterTest, ::testing::Values(ClusterTransport::Nats, ClusterTransport::Grpc),
+                         [](const ::testing::TestParamInfo<ClusterTransport>& info) {
+                           return cluster_testing::TransportName(info.param);
+                         });
 
 }  // namespace
 }  // namespace cv::velmora

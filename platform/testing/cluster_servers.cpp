@@ -3,6 +3,7 @@
 namespace cv::cluster_testing {
 
 bool ClusterServers::Start(std::string* error) {
+  if (transport == ClusterTransport::Grpc) return etcd.Start(error);
   // Both come up at once; one that fails is retried on its own.
   std::string natsError;
   std::string etcdError;

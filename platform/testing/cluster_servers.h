@@ -1,5 +1,6 @@
 #pragma once
-// Both servers of the backend cluster, NATS and etcd, for one test.
+// The servers of the backend cluster for one test: etcd, and NATS when the
+// members call each other over it.
 #include <string>
 
 #include "platform/testing/etcd_fixture.h"
@@ -11,13 +12,20 @@ namespace cv::cluster_testing {
 struct ClusterServers {
   NatsFixture nats;
   EtcdFixture etcd;
-  // Starts both side by side and waits until both answer.
-  bool Start(std::string* error);
+  ClusterTransport transport = ClusterTransport::Nats;
 
-  // A responder that joins these two servers as `id` of `stack`.
+  // Starts them side by side and waits until they answer; over gRPC only etcd.
+  bool Start(std::string* error);
+  bool Start(ClusterTransport over, std::string* error) {
+    transport = over;
+    return Start(error);
+  }
+
+  // A responder that joins these servers as `id` of `stack`.
   ResponderOptions Responder(const std::string& id, const std::string& stack = "default") const {
     ResponderOptions options;
-    options.natsUrl = nats.Url();
+    options.transport = transport;
+    if (transport == ClusterTransport::Nats) options.natsUrl = nats.Url();
     options.etcdUrl = etcd.Url();
     options.id = id;
     options.stack = stack;

@@ -27,6 +27,10 @@ std::string HostName() {
 
 }  // namespace
 
+const char* TransportName(ClusterTransport transport) {
+  return transport == ClusterTransport::Grpc ? "Grpc" : "Nats";
+}
+
 MetagameResponder::MetagameResponder(ResponderOptions options) : options_(std::move(options)) {}
 
 MetagameResponder::~MetagameResponder() { Stop(); }
@@ -62,10 +66,6 @@ void MetagameResponder::Handle(const std::string& route, velmora::RemoteHandler 
 }
 
 void MetagameResponder::Start() {
-  velmora::NatsConfig nats;
-  nats.endpoint = options_.natsUrl;
-  nats.serverShutdownDeadlineMs = 2000;
-  nats.serverMaxNumberOfRpcs = options_.serverMaxNumberOfRpcs;
   velmora::SDConfig sd;
   sd.endpoints = options_.etcdUrl;
   sd.etcdPrefix = options_.etcdPrefix;
@@ -76,6 +76,19 @@ void MetagameResponder::Start() {
   server.type = options_.type;
   server.metadata = nlohmann::json{{"stack", options_.stack}}.dump();
   server.hostname = HostName();
+  if (options_.transport == ClusterTransport::Grpc) {
+    velmora::GrpcConfig grpc;
+    grpc.host = options_.grpcHost;
+    grpc.port = options_.grpcPort;
+    grpc.serverShutdownDeadlineMs = 2000;
+    grpc.serverMaxNumberOfRpcs = options_.serverMaxNumberOfRpcs;
+    cluster_.Initialize(grpc, sd, server, velmora::NativeLogLevel::Warn, nullptr);
+    return;
+  }
+  velmora::NatsConfig nats;
+  nats.endpoint = options_.natsUrl;
+  nats.serverShutdownDeadlineMs = 2000;
+  nats.serverMaxNumberOfRpcs = options_.serverMaxNumberOfRpcs;
   cluster_.Initialize(nats, sd, server, velmora::NativeLogLevel::Warn, nullptr);
 }
 
@@ -116,13 +129,17 @@ void ResponderProcess::Stall(const std::string& route) { scripts_.insert(scripts
 bool ResponderProcess::Start(std::string* error) {
   folder_ = std::make_unique<TempFolder>("corvantis-responder");
   std::vector<std::string> argv = {CORVANTIS_METAGAME_RESPONDER,
-                                   "--nats", options_.natsUrl,
                                    "--etcd", options_.etcdUrl,
                                    "--prefix", options_.etcdPrefix,
                                    "--id", options_.id,
                                    "--type", options_.type,
                                    "--stack", options_.stack,
                                    "--ttl", std::to_string(options_.heartbeatTTLSec)};
+  if (options_.transport == ClusterTransport::Grpc) {
+    argv.insert(argv.end(), {"--grpc", options_.grpcHost + ":" + std::to_string(options_.grpcPort)});
+  } else {
+    argv.insert(argv.end(), {"--nats", options_.natsUrl});
+  }
   argv.insert(argv.end(), scripts_.begin(), scripts_.end());
   if (!process_.Start(argv, folder_->Path() + "/responder.log", error)) return false;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -13,8 +13,16 @@
 
 namespace cv::cluster_testing {
 
+// The two ways members call each other; tests run over both.
+enum class ClusterTransport { Nats, Grpc };
+const char* TransportName(ClusterTransport transport);
+
 struct ResponderOptions {
+  ClusterTransport transport = ClusterTransport::Nats;
   std::string natsUrl;
+  // Where a gRPC responder serves; port 0 takes one the kernel picks.
+  std::string grpcHost = "127.0.0.1";
+  int grpcPort = 0;
   std::string etcdUrl;
   std::string etcdPrefix = "cor-vantis/";
   std::string id;

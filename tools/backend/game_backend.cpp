@@ -150,7 +150,7 @@ bool GameBackend::Start(std::string* error) {
     if (!records_.Backup().empty() && !records_.Save(error)) return false;
   }
   server_->Start();
-  if (!options_.natsUrl.empty() && !options_.etcdUrl.empty()) {
+  if (!options_.etcdUrl.empty() && (options_.grpc || !options_.natsUrl.empty())) {
     velmora::NatsConfig nats;
     nats.endpoint = options_.natsUrl;
     nats.serverShutdownDeadlineMs = 2000;
@@ -164,7 +164,11 @@ bool GameBackend::Start(std::string* error) {
     self.metadata = Json{{"stack", options_.stack}}.dump();
     self.hostname = HostName();
     try {
-      cluster_.Initialize(nats, sd, self, velmora::NativeLogLevel::Warn, nullptr);
+      if (options_.grpc) {
+        cluster_.Initialize(*options_.grpc, sd, self, velmora::NativeLogLevel::Warn, nullptr);
+      } else {
+        cluster_.Initialize(nats, sd, self, velmora::NativeLogLevel::Warn, nullptr);
+      }
     } catch (const std::exception& e) {
       *error = std::string("cannot join the backend cluster: ") + e.what();
       server_->Stop();

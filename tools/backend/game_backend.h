@@ -73,9 +73,11 @@ struct GameBackendOptions {
   StartingAccount starting;
   // The quality of the lootbox each winner gets.
   std::string lootboxQuality = "Bronze";
-  // The cluster; no membership when either is empty.
+  // The cluster; no membership without etcdUrl and one of the transports.
   std::string natsUrl;
   std::string etcdUrl;
+  // Set: joins over gRPC, served on its host and port, instead of NATS.
+  std::optional<velmora::GrpcConfig> grpc;
   std::string serverId = "metagame-1";
   // Unix seconds now; the system clock when empty.
   std::function<std::int64_t()> clock;

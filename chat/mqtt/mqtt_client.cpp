@@ -79,6 +79,7 @@ bool Mqtt::Decide(NetWorkState state, const NetWorkStateCallback& callback) {
     std::lock_guard lock(lock_);
     if (attempt_ != Attempt::Pending) return false;
     attempt_ = Attempt::Decided;
+    if (released_) return false;  // the owner is releasing the client: nobody to tell
   }
   if (state == NetWorkState::CONNECTING) sessionLive_ = true;
   if (callback) {

@@ -289,6 +289,56 @@ TEST_F(MqttClientScripted, DisconnectSendsDisconnectAndClosesTheSocket) {
   EXPECT_THROW(client->Disconnect(), NotConnectedException);
 }
 
+TEST_F(MqttClientScripted, AnUnreachableBrokerIsOneError) {
+  struct Case {
+    const char* name;
+    std::string host;
+    int port;
+  };
+  int refusedPort;
+  {
+    ScriptedBroker gone;  // its port is free again once it has gone
+    refusedPort = gone.Port();
+  }
+  const Case cases[] = {
+      {"a host name that does not resolve", "nonexistent.invalid", 1883},
+      {"a port nobody listens on", "127.0.0.1", refusedPort},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder attempt;
+    MqttClientOptions options;
+    options.clock = clock;
+    client = std::make_unique<Mqtt>("", "c", "", "", nullptr, options);
+    client->InitClient(c.host, c.port, false, "", attempt.States());
+    ASSERT_TRUE(attempt.WaitUntil([&] { return !attempt.states.empty(); }));
+    clock->Advance(10s);
+    client.reset();
+    EXPECT_EQ(attempt.states, std::vector<NetWorkState>{NetWorkState::ERROR});
+  }
+}
+
+TEST_F(MqttClientScripted, APublishOnAResetConnectionFailsAndTheLossIsRaisedOnce) {
+  StartConnected();
+  broker->CloseClient(true);
+  // A write may still land before the reset reaches the client; once it has,
+  // the publish fails (the failed write, or the loss the reader saw first).
+  bool failed = false;
+  for (auto bound = std::chrono::steady_clock::now() + kBound; !failed && std::chrono::steady_clock::now() < bound;) {
+    try {
+      client->Publish("a", "x", QoS::BestEfforts, false);
+      std::this_thread::yield();
+    } catch (const MqttException&) {
+      failed = true;
+    }
+  }
+  EXPECT_TRUE(failed);
+  ASSERT_TRUE(events.WaitUntil([&] { return events.lost.size() == 1; }));
+  EXPECT_THROW(client->Publish("a", "x", QoS::BestEfforts, false), MqttNotConnectedException);
+  client.reset();
+  EXPECT_EQ(LostCount(), 1u);
+}
+
 TEST(MqttStreamManager, AFailedWriteFailsTheSendAndLosesTheConnectionOnce) {
   ScriptedBroker broker;
   QoSManager qos(nullptr, std::make_shared<testing::ManualMqttClock>(), false);

@@ -47,6 +47,7 @@ Mqtt::~Mqtt() {
   wake_.notify_all();
   manager_.Abort();
   if (attemptThread_.joinable()) attemptThread_.join();
+  for (auto& thread : retired_) thread.join();
   if (timerThread_.joinable()) timerThread_.join();
   CloseSocket();
   qosManager_.StopResendThread();
@@ -62,15 +63,25 @@ void Mqtt::InitClient(const std::string& host, int port, bool useTls, const std:
     if (released_) return;
     previous = std::move(attemptThread_);
   }
-  if (previous.joinable()) previous.join();
+  if (previous.joinable()) {
+    if (previous.get_id() == std::this_thread::get_id()) {
+      // A retry from the attempt's own report: that thread ends right after.
+      std::lock_guard lock(lock_);
+      retired_.push_back(std::move(previous));
+    } else {
+      previous.join();
+    }
+  }
   CloseSocket();  // what an earlier attempt left
   std::lock_guard lock(lock_);
   attempt_ = Attempt::Pending;
   attemptBusy_ = true;
   attemptDeadline_ = clock_->Now() + options_.connectTimeout;
   attemptCallback_ = callback;
-  attemptThread_ = std::thread(
-      [this, host, port, useTls, tlsCaFile, callback] { RunAttempt(host, port, useTls, tlsCaFile, callback); });
+  const std::uint64_t generation = ++attemptGeneration_;
+  attemptThread_ = std::thread([this, host, port, useTls, tlsCaFile, callback, generation] {
+    RunAttempt(host, port, useTls, tlsCaFile, callback, generation);
+  });
   wake_.notify_all();
 }
 
@@ -94,11 +105,14 @@ bool Mqtt::Decide(NetWorkState state, const NetWorkStateCallback& callback) {
   return true;
 }
 
-void Mqtt::RunAttempt(std::string host, int port, bool useTls, std::string caFile, NetWorkStateCallback callback) {
-  auto finish = [this] {
+void Mqtt::RunAttempt(std::string host, int port, bool useTls, std::string caFile, NetWorkStateCallback callback,
+                      std::uint64_t generation) {
+  // Everything is cleaned up before the report, so that a retry started from
+  // the report finds nothing of this attempt.
+  auto finish = [this, generation] {
     {
       std::lock_guard lock(lock_);
-      attemptBusy_ = false;
+      if (attemptGeneration_ == generation) attemptBusy_ = false;
     }
     wake_.notify_all();
   };
@@ -119,15 +133,15 @@ void Mqtt::RunAttempt(std::string host, int port, bool useTls, std::string caFil
   }
   if (!error.empty()) {
     Log::Write(LogLevel::ERROR, "Cannot reach the broker " + host + ":" + std::to_string(port) + ": " + error);
-    Decide(NetWorkState::ERROR, callback);
     finish();
+    Decide(NetWorkState::ERROR, callback);
     return;
   }
   {
     std::lock_guard lock(lock_);
     if (released_ || attempt_ != Attempt::Pending) {
       client->Close();  // timed out meanwhile
-      attemptBusy_ = false;
+      if (attemptGeneration_ == generation) attemptBusy_ = false;
       return;
     }
     client_ = client;
@@ -136,21 +150,25 @@ void Mqtt::RunAttempt(std::string host, int port, bool useTls, std::string caFil
     DoConnect(std::make_shared<MqttConnectMessage>(clientID_, username_, password_, keepAlive_, true));
   } catch (const std::exception& e) {
     Log::Write(LogLevel::ERROR, e.what());
-    Decide(NetWorkState::ERROR, callback);
     StopKeepAlive();
     manager_.Abort();
     client->Close();
     finish();
+    Decide(NetWorkState::ERROR, callback);
     return;
   }
+  finish();
   if (Decide(NetWorkState::CONNECTING, callback)) {
-    manager_.OpenGate();
+    std::lock_guard lock(lock_);
+    if (attemptGeneration_ != generation) return;  // the report started another attempt
   } else {
+    // Timed out, or released, while the broker's answer was on its way.
     StopKeepAlive();
     manager_.Abort();
     client->Close();
+    return;
   }
-  finish();
+  manager_.OpenGate();
 }
 
 void Mqtt::DoConnect(const std::shared_ptr<MqttConnectMessage>& message) {

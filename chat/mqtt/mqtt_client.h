@@ -226,7 +226,8 @@ class Mqtt final : public IMqtt, public IMqttShared {
   enum class Attempt { None, Pending, Decided };
 
   void DoConnect(const std::shared_ptr<MqttConnectMessage>& message);
-  void RunAttempt(std::string host, int port, bool useTls, std::string caFile, NetWorkStateCallback callback);
+  void RunAttempt(std::string host, int port, bool useTls, std::string caFile, NetWorkStateCallback callback,
+                  std::uint64_t generation);
   bool Decide(NetWorkState state, const NetWorkStateCallback& callback);
   void TimerLoop();
   void CloseSocket();
@@ -270,7 +271,9 @@ class Mqtt final : public IMqtt, public IMqttShared {
   bool attemptBusy_ = false;  // the attempt thread works with the socket
   std::shared_ptr<TcpClient> client_;
   std::thread attemptThread_;
+  std::vector<std::thread> retired_;  // attempts that started a retry themselves
   Attempt attempt_ = Attempt::None;
+  std::uint64_t attemptGeneration_ = 0;
   MqttClock::TimePoint attemptDeadline_{};
   NetWorkStateCallback attemptCallback_;
   bool keepAliveRunning_ = false;

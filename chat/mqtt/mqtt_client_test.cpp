@@ -418,18 +418,20 @@ TEST_F(MqttClientMosquitto, ReceivesItsOwnPublications) {
 
   // A subscription with its own handler, matched through the topic tree.
   std::vector<std::string> clanTopics;
-  std::mutex clanMutex;
   auto clan = std::make_shared<const PublishArrivedDelegate>([&](const void*, const PublishArrivedArgs& e) {
-    std::lock_guard lock(clanMutex);
-    clanTopics.push_back(e.Topic);
+    {
+      std::lock_guard lock(events.mutex);
+      clanTopics.push_back(e.Topic);
+    }
+    events.changed.notify_all();
     return true;
   });
   client->Subscribe(Subscription{"clan/+", QoS::BestEfforts}, clan);
   ASSERT_TRUE(events.WaitUntil([&] { return events.subscribed.size() == 2; }));
   client->Publish("clan/42", "hi", QoS::BestEfforts, false);
-  ASSERT_TRUE(events.WaitUntil([&] { return events.arrived.size() == 3; }));
-  std::lock_guard lock(clanMutex);
+  ASSERT_TRUE(events.WaitUntil([&] { return !clanTopics.empty(); }));
   EXPECT_EQ(clanTopics, std::vector<std::string>{"clan/42"});
+  client.reset();
 }
 
 TEST_F(MqttClientMosquitto, IdentifiersOfANewClientCountFromOne) {

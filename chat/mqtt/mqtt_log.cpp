@@ -1,6 +1,8 @@
 #include "chat/mqtt/mqtt_log.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -114,15 +116,16 @@ void FileLog::WriteLine(const std::string& text) {
       }
     }
   }
+  errno = 0;
   std::ofstream file(filename_, openMode);
   if (!file) {
-    std::cerr << "Failed to open log file: " << filename_.string() << "\n";
+    std::cerr << "Failed to open log file: " << std::strerror(errno) << " (" << filename_.string() << ")\n";
     return;
   }
   file << Stamp() << " - " << text << "\n";
   file.flush();
   if (!file) {
-    std::cerr << "Failed writing to log: " << filename_.string() << "\n";
+    std::cerr << "Failed writing to log: " << std::strerror(errno) << " (" << filename_.string() << ")\n";
     return;
   }
   std::cout << text << "\n";

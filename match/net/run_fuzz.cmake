@@ -1,6 +1,7 @@
-# Runs the router fuzzer for a few seconds over a scratch copy of the seeds.
-# With FUZZER given it runs that binary; otherwise it first configures and
-# builds it with clang in WORK_DIR (a build tree of its own), with Ninja when
+# Runs the fuzzers for a few seconds each over scratch copies of their seeds:
+# the router's, and the MQTT packet decoder's (chat/mqtt). With FUZZER (and
+# MQTT_FUZZER) given it runs those binaries; otherwise it first configures and
+# builds both with clang in WORK_DIR (a build tree of its own), with Ninja when
 # there is one and every core: a serial build of that tree takes minutes.
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,21 +26,29 @@ if(NOT FUZZER)
     message(FATAL_ERROR "configuring the fuzz build in ${WORK_DIR} failed")
   endif()
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz --parallel ${cores}
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz mqtt_fuzz --parallel ${cores}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "building router_fuzz failed")
+    message(FATAL_ERROR "building the fuzzers failed")
   endif()
   set(FUZZER ${WORK_DIR}/match/router_fuzz)
+  set(MQTT_FUZZER ${WORK_DIR}/chat/mqtt/mqtt_fuzz)
 endif()
 
-set(corpus ${WORK_DIR}/corpus)
-file(REMOVE_RECURSE ${corpus})
-file(COPY ${SOURCE_DIR}/match/net/fuzz_seeds/ DESTINATION ${corpus})
-execute_process(
-  COMMAND ${FUZZER} -max_total_time=5 -timeout=5 -rss_limit_mb=1024 -max_len=4096
-          -dict=${SOURCE_DIR}/match/net/router_fuzz.dict -artifact_prefix=${WORK_DIR}/ ${corpus}
-  RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "router_fuzz found a failure (exit ${rc}); the input is in ${WORK_DIR}")
+function(run_fuzzer name binary seeds)
+  set(corpus ${WORK_DIR}/corpus-${name})
+  file(REMOVE_RECURSE ${corpus})
+  file(COPY ${seeds}/ DESTINATION ${corpus})
+  execute_process(
+    COMMAND ${binary} -max_total_time=5 -timeout=5 -rss_limit_mb=1024 -max_len=4096 ${ARGN}
+            -artifact_prefix=${WORK_DIR}/${name}- ${corpus}
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name} found a failure (exit ${rc}); the input is in ${WORK_DIR}")
+  endif()
+endfunction()
+
+run_fuzzer(router_fuzz ${FUZZER} ${SOURCE_DIR}/match/net/fuzz_seeds -dict=${SOURCE_DIR}/match/net/router_fuzz.dict)
+if(MQTT_FUZZER)
+  run_fuzzer(mqtt_fuzz ${MQTT_FUZZER} ${SOURCE_DIR}/chat/mqtt/fuzz_seeds)
 endif()

@@ -1,0 +1,50 @@
+#pragma once
+// A real mosquitto broker on a free loopback port, TLS only, with a CA and a
+// server certificate made at test time and one user with a password, for the
+// duration of a test (suite).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/testing/cluster_process.h"
+#include "platform/testing/test_certificates.h"
+
+namespace cv::testing {
+
+class MosquittoFixture {
+ public:
+  struct Options {
+    std::string user = "pilot";
+    std::string password = "secret";
+    // The names the server certificate carries.
+    std::vector<std::string> certificateHosts = {"127.0.0.1"};
+  };
+
+  MosquittoFixture();
+  explicit MosquittoFixture(Options options);
+  ~MosquittoFixture();
+
+  // Starts the broker and waits (bounded) until it accepts connections;
+  // tries fresh ports when it does not come up.
+  bool Start(std::string* error);
+  void Stop();
+
+  int Port() const { return port_; }
+  // The CA that signed the broker's certificate.
+  std::string CaFile() const { return folder_ ? folder_->Path() + "/ca.pem" : std::string(); }
+  // A CA that did not sign it.
+  std::string OtherCaFile() const { return folder_ ? folder_->Path() + "/other-ca.pem" : std::string(); }
+  const Options& Settings() const { return options_; }
+  std::string Log() { return process_.Log(); }
+
+ private:
+  bool Launch(std::string* error);
+  bool WaitReady(std::string* error);
+
+  Options options_;
+  std::unique_ptr<cluster_testing::TempFolder> folder_;
+  cluster_testing::ChildProcess process_;
+  int port_ = 0;
+};
+
+}  // namespace cv::testing

@@ -105,7 +105,7 @@ TEST_F(PurchaseRequestorTest, DirectPurchasesChargeTheTieredPriceOnTheAnswer) {
   // its increase, in soft.
   for (const Case& c : {Case{{100, 0, 10}, 880, 1000}, Case{{0, 0, 10}, 1000, 980}}) {
     products.MutableConfig().DirectPurchases = {};
-    AddProduct("pack", c.price, Reward{{5, 0}, {}});
+    AddProduct("pack", c.price, Reward{RewardCurrency{5, 0}, {}});
     SetBalance(1000, 1000);
     server->On(kDirect, BackendReply::Answer(""));
     bool bought = false;

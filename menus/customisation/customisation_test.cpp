@@ -367,7 +367,7 @@ TEST_F(CustomisationTest, AnItemDearerThanTheBalanceAtTheTierOpensTheMissingAmou
   EXPECT_EQ(decals->GetDecalById("moon"), nullptr);
 }
 
-TEST_F(CustomisationTest, ARefusedPurchaseTakesTheItemAndTheChargeBackAndShowsPurchaseFailed) {
+TEST_F(CustomisationTest, ARefusedPurchaseKeepsTheChargeAndTheAddedDecalAndShowsPurchaseFailed) {
   server->On(kBuyDecal, BackendReply::Error("CV-DEC-9", "no"));
   server->On(kBuyPaintJob, BackendReply::Error("CV-PJ-9", "no"));
   Open();
@@ -375,9 +375,9 @@ TEST_F(CustomisationTest, ARefusedPurchaseTakesTheItemAndTheChargeBackAndShowsPu
   ASSERT_TRUE(TapButton());
   ASSERT_TRUE(WaitForRequest(kBuyDecal));
   ASSERT_TRUE(Until([&] { return PopupMessage() == "Purchase failed"; }));
-  EXPECT_EQ(player->HardCurrency(), 500);
-  EXPECT_EQ(decals->GetDecalById("moon"), nullptr);
-  EXPECT_EQ(Button()->state, 0);
+  // Both stay until the next payload corrects them.
+  EXPECT_EQ(player->HardCurrency(), 440);
+  EXPECT_NE(decals->GetDecalById("moon"), nullptr);
   ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/GenericPopupView(Clone)/Panel/OneButton/Button"));
   Frames(10);
   ASSERT_EQ(screen->PresentedViewController(), nullptr);
@@ -388,7 +388,7 @@ TEST_F(CustomisationTest, ARefusedPurchaseTakesTheItemAndTheChargeBackAndShowsPu
   ASSERT_TRUE(TapButton());
   ASSERT_TRUE(WaitForRequest(kBuyPaintJob));
   ASSERT_TRUE(Until([&] { return PopupMessage() == "Purchase failed"; }));
-  EXPECT_EQ(player->SoftCurrency(), 500);
+  EXPECT_EQ(player->SoftCurrency(), 400);
   EXPECT_EQ(paintJobs->GetPaintJobByIdAndAircraftId("zebra", "hawk"), nullptr);
   EXPECT_EQ(Button()->state, 0);
 }

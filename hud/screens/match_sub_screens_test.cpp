@@ -95,6 +95,20 @@ TEST_F(SubScreenTest, FiveKillsWithRoomForThreeShowThreeAndTheRestAfterTheFadesO
   EXPECT_EQ(view->elementCount, 0);
 }
 
+TEST_F(SubScreenTest, TheNextQueuedLineShowsOnTheFrameAfterOneHasGone) {
+  DeathLogView* view = Feed(1, 1.0f);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"v1", D}, DamageType::Missile);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"v2", D}, DamageType::Missile);
+  Frames(1);
+  EXPECT_EQ(Targets(view), std::vector<std::string>{"v1"});
+  for (int frames = 0; view->elementCount == 1 && frames < 1000; ++frames) Frames(1);
+  ASSERT_EQ(view->elementCount, 0) << "the first line left";
+  EXPECT_EQ(view->queue.size(), 1u) << "not on the frame it left";
+  Frames(1);
+  EXPECT_EQ(Targets(view), std::vector<std::string>{"v2"});
+  EXPECT_TRUE(view->queue.empty());
+}
+
 TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   DeathLogView* view = Feed(5);
   view->AppendLog(DeathLogPlayer{"ace", A}, {"bob", D}, DamageType::Missile);

@@ -73,6 +73,7 @@ class CustomisationTest : public testing::ScreenBackendFixture {
     localization->Set("aircraftAttributeFirepower", "Firepower");
     localization->Set("purchaseFailed", "Purchase failed");
     localization->Set("customizationNoSelectionSlotsAvailable", "No free slot");
+    localization->Set("customizationSelectionFailed", "Not selected");
     Screen::SetResolution(1280, 720);
     SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
     Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
@@ -196,6 +197,11 @@ class CustomisationTest : public testing::ScreenBackendFixture {
     for (const Decal* d : screen->PreviewedDecals()) ids.push_back(d ? d->id : "?");
     return ids;
   }
+  std::string PopupTitle() const {
+    GameObject* popup = UiDriver::Find(std::string(kView) + "/GenericPopupView(Clone)");
+    auto* view = popup ? popup->GetComponent<GenericPopupView>() : nullptr;
+    return view && view->titleText ? view->titleText->text() : "";
+  }
   std::string PopupMessage() const {
     GameObject* message = UiDriver::Find(std::string(kView) + "/GenericPopupView(Clone)/Panel/Message");
     return message && message->activeInHierarchy() ? message->GetComponent<Text>()->text() : "";
@@ -304,6 +310,7 @@ TEST_F(CustomisationTest, SelectingPastTheLimitShowsThePopupAndSendsNothing) {
   ASSERT_TRUE(TapButton());
   Frames(4);
   EXPECT_EQ(PopupMessage(), "No free slot");
+  EXPECT_EQ(PopupTitle(), "Not selected") << "the title as the text has it";
   Settle();
   EXPECT_TRUE(ArrivedOn(kSelectDecal).empty());
   EXPECT_FALSE(decals->GetDecalById("star")->Selected);

@@ -44,10 +44,11 @@ void FlareButton::Update() {
   TargetableComponent* targetable = targetableComponent.Get();
   Button* b = button.Get();
   if (targetable && targetable->HasMissile()) {
-    float closest = std::numeric_limits<float>::infinity();
-    for (const MissileComponent* missile : targetable->missiles)
-      if (missile) closest = std::min(closest, Vector3::Distance(missile->PredictedPosition(), targetable->Position()));
-    const bool near = flareData && closest <= flareData->MaxDistance();
+    // The missile nearest now decides, by where it will be.
+    const MissileComponent* missile = targetable->ClosestMissile();
+    const float d = missile ? Vector3::Distance(missile->PredictedPosition(), targetable->Position())
+                            : std::numeric_limits<float>::infinity();
+    const bool near = flareData && d <= flareData->MaxDistance();
     if (GameObject* h = highlight.Get()) h->SetActive(near);
     if (Image* bg = buttonBg.Get()) bg->SetSprite(near ? highlightBg : normalBg);
     if (b) b->SetInteractable(true);

@@ -81,7 +81,6 @@ void GameplayView::Setup(const PlayerHudJet& jet, const IHudConsumables* consuma
   if (auto* radar = radarSystem.Get()) {
     if (configs && configs->Radar()) radar->data = configs->Radar();
     radar->Setup(jet.playerTeamComponent, jet.mainCamera, Settings::RadarType, mapTextureId);
-    if (!radarToken_) radarToken_ = radar->OnClick.Add([this] { OnRadarClicked.Raise(); });
   }
   if (auto* overlay = damageOverlay.Get()) overlay->Setup(jet.healthComponent);
 
@@ -249,6 +248,7 @@ void GameplayView::OnEnable() {
       if (cv::GyroSystem* tilt = gyro.Get()) tilt->Calibrate();
     });
   if (Button* b = restartButton.Get()) restartToken_ = b->onClick.AddListener([this] { QuitGameplay.Raise(); });
+  if (cv::RadarSystem* r = radarSystem.Get()) radarToken_ = r->OnClick.Add([this] { OnRadarClicked.Raise(); });
 }
 
 void GameplayView::OnDisable() {

@@ -463,6 +463,37 @@ TEST_F(HudTest, TheFlareButtonIsUsableOnlyWhileAMissileComes) {
   EXPECT_FALSE(flares.cooldownText->gameObject()->activeSelf());
 }
 
+TEST_F(HudTest, TheFlareHighlightReadsTheNearestMissilesPredictedDistance) {
+  PresentHud(jet);
+  FlareButton& flares = *view->flareButton.Get();
+  ASSERT_NE(flares.flareData, nullptr);
+  const float reach = flares.flareData->MaxDistance();
+  auto* targetable = jet->GetComponent<TargetableComponent>();
+  auto missileAt = [&](float z) {
+    GameObject* object = GameObject::Create("Missile");
+    object->transform()->SetPosition(targetable->Position() + Vector3(0, 0, z));
+    auto* missile = object->AddComponent<MissileComponent>();
+    targetable->missiles.push_back(missile);
+    return missile;
+  };
+  // The nearest is flying away fast: where it will be is far off.
+  MissileComponent* nearest = missileAt(reach * 0.5f);
+  nearest->predictDelay = 100;
+  nearest->speed = reach * 1000.0f;
+  ASSERT_GT(Vector3::Distance(nearest->PredictedPosition(), targetable->Position()), reach);
+  // A farther one, standing still within reach, does not decide.
+  missileAt(reach * 0.9f);
+  Frames(1);
+  EXPECT_TRUE(flares.button->interactable());
+  EXPECT_FALSE(flares.highlight->activeSelf());
+  EXPECT_EQ(flares.buttonBg->sprite(), flares.normalBg);
+
+  nearest->speed = 0.0f;
+  Frames(1);
+  EXPECT_TRUE(flares.highlight->activeSelf());
+  targetable->missiles.clear();
+}
+
 TEST_F(HudTest, ShowingTheMissileNameTwiceInTheWaitRestartsTheWait) {
   PresentHud(jet);
   FadingText& name = *view->missileName.Get();

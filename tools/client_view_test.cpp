@@ -387,7 +387,7 @@ TEST_F(MatchViewTest, TheHudOverAMatchFrameShowsTheStickTheLeverAndTheButtons) {
   auto hud = PresentHudOverTheMatch();
   GameplayView* view = hud->TView();
   ASSERT_NE(view, nullptr);
-  view->Setup(PlayerHudJet::Of(controller->playerJet->gameObject()), nullptr, nullptr, "");
+  view->Setup(PlayerHudJet::Of(controller->playerJet->gameObject()), nullptr, nullptr, "MatchMap");
   view->SetObjectiveText("DEFEND THE CONVOY");
   for (int i = 0; i < 20; ++i) runtime->Step(1.0 / 30.0);
   // A thumb on the stick, pushed up and to the right.

@@ -47,11 +47,9 @@ void RemoteConfigLoader::LoadConfigs(const std::vector<IRemoteConfigurable*>& co
     const OrderedJson* token = SelectToken(document, c->Key());
     // A missing key or null leaves the authored record in place.
     if (!token || token->is_null()) continue;
-    try {
-      c->LoadJson(*token);
-    } catch (const Json::exception& e) {
-      Logger::Error("[RemoteConfigLoader] Could not load {0}: {1}", c->Key(), std::string(e.what()));
-    }
+    // A token that does not fit raises to the caller: the records before it
+    // keep their new values, this one and the ones after it their old ones.
+    c->LoadJson(*token);
   }
 }
 
@@ -80,7 +78,17 @@ bool LoadRemoteConfigs(const IRemoteConfigCollection& collection, std::string_vi
   std::vector<IRemoteConfigurable*> kept;
   for (IRemoteConfigurable* c : collection.RemoteConfigurables())
     if (c && c->OverrideEnabled()) kept.push_back(c);
-  RemoteConfigLoader::LoadConfigs(kept, root);
+  // A match's own copy of the documents: a record that does not fit is
+  // logged and skipped, the others still load.
+  for (IRemoteConfigurable* c : kept) {
+    const OrderedJson* token = RemoteConfigLoader::SelectToken(root, c->Key());
+    if (!token || token->is_null()) continue;
+    try {
+      c->LoadJson(*token);
+    } catch (const Json::exception& e) {
+      Logger::Error("[RemoteConfigLoader] Could not load {0}: {1}", c->Key(), std::string(e.what()));
+    }
+  }
   return true;
 }
 

@@ -291,13 +291,15 @@ class RemoteConfigLoader {
 
   // Writes each top-level property to the persistency under its name, then
   // loads the kept records (LoadConfigs). Throws Json::exception when the
-  // text is not a JSON object and std::runtime_error when a write fails,
-  // before anything is loaded. A property whose name is not a plain file
+  // text is not a JSON object or a record does not fit its token, and
+  // std::runtime_error when a write fails, before anything is loaded. A property whose name is not a plain file
   // name is logged and not stored.
   void OverrideConfigs(std::string_view json);
 
   // Loads every kept record whose key selects a token of `document` other
-  // than null; a record that does not fit its token is logged and skipped.
+  // than null. A record that does not fit its token throws Json::exception:
+  // the records before it keep their new values, it and the ones after it
+  // their old ones.
   static void LoadConfigs(const std::vector<IRemoteConfigurable*>& configurables, const OrderedJson& document);
   void LoadConfigs(const OrderedJson& document) const { LoadConfigs(configurables_, document); }
 
@@ -312,7 +314,8 @@ class RemoteConfigLoader {
 
 // Loads `documents` (the text of a JSON object) into the collection's records
 // whose override is enabled, without storing anything. Text that is not a
-// JSON object is logged and changes nothing; false then.
+// JSON object is logged and changes nothing; false then. A record that does
+// not fit its token is logged and skipped.
 bool LoadRemoteConfigs(const IRemoteConfigCollection& collection, std::string_view documents);
 
 template <typename T>

@@ -73,10 +73,10 @@ TEST_F(RemoteConfigTest, MissingNullDisabledOrMisfittingTokensLeaveTheRecord) {
   }
 }
 
-TEST_F(RemoteConfigTest, TheLoaderReadsDottedKeysSkipsBadRecordsAndStoresEachDocument) {
+TEST_F(RemoteConfigTest, TheLoaderReadsDottedKeysStoresEachDocumentAndRaisesOnABadRecord) {
   RemoteConfigurableData<Tuning> nested{"corvantis.health"};
   RemoteConfigurableData<Tuning> bad{"Bad", Tuning{7, 9.0f}};
-  RemoteConfigurableData<Tuning> after{"After"};
+  RemoteConfigurableData<Tuning> after{"After", Tuning{7, 9.0f}};
   RemoteConfigurableData<Tuning> locked{"Locked", Tuning{7, 9.0f}};
   locked.overrideEnabled = false;
   RemoteConfigCollection collection;
@@ -84,21 +84,26 @@ TEST_F(RemoteConfigTest, TheLoaderReadsDottedKeysSkipsBadRecordsAndStoresEachDoc
   cv::testing::TempFolder folder;
   FilePersistency persistency(folder.Path().string(), std::make_shared<JsonSerializer>());
   RemoteConfigLoader loader(collection, persistency);
-  loader.OverrideConfigs(R"({"corvantis": {"health": {"lives": 1}}, "Bad": {"lives": "x"}, "After": {"lives": 2},
-                            "Locked": {"lives": 0}, "../escape": {}})");
+  EXPECT_THROW(loader.OverrideConfigs(R"({"corvantis": {"health": {"lives": 1}}, "Bad": {"lives": "x"},
+                                          "After": {"lives": 2}, "Locked": {"lives": 0}, "../escape": {}})"),
+               Json::exception);
+  // Loaded up to the bad record; it and the ones after it keep their old values.
   EXPECT_EQ(nested.RemoteConfig().lives, 1);
   EXPECT_EQ(bad.RemoteConfig().lives, 7);
   EXPECT_FALSE(bad.Fetched());
-  EXPECT_EQ(after.RemoteConfig().lives, 2);
+  EXPECT_EQ(after.RemoteConfig().lives, 7);
+  EXPECT_FALSE(after.Fetched());
   EXPECT_EQ(locked.RemoteConfig().lives, 7);
-  EXPECT_TRUE(console_.Contains("Could not load Bad"));
   EXPECT_TRUE(console_.Contains("invalid name"));
+  // Every document was stored before anything was loaded.
   std::ifstream stored(folder / "After");
   std::stringstream text;
   text << stored.rdbuf();
   EXPECT_EQ(Json::parse(text.str()), Json::parse(R"({"lives": 2})"));
   EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path() / "escape"));
 
+  loader.OverrideConfigs(R"({"After": {"lives": 3}})");
+  EXPECT_EQ(after.RemoteConfig().lives, 3);
   EXPECT_THROW(loader.OverrideConfigs("[1]"), Json::exception);
   EXPECT_THROW(loader.OverrideConfigs(""), Json::exception);
 }

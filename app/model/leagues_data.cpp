@@ -53,8 +53,9 @@ std::pair<DateTime, DateTime> LeaguesData::GetPeriodForTimestamp(const DateTime&
   // The document's numbers may put the period outside the calendar, or
   // outside 64 bits on the way: then there are no periods, as without a duration.
   if (!__builtin_sub_overflow(t, schedule.BaseStart, &offset)) {
-    // Floor division, so times before BaseStart fall in the earlier periods.
-    std::int64_t period = offset / schedule.Duration - ((offset % schedule.Duration) < 0 ? 1 : 0);
+    // Truncating toward zero: a time before BaseStart off a boundary falls
+    // in the period after the one holding it.
+    std::int64_t period = offset / schedule.Duration;
     if (!__builtin_add_overflow(schedule.BaseStart, period * schedule.Duration, &start) &&
         !__builtin_add_overflow(start, schedule.Duration - 1, &end)) {
       try {

@@ -10,7 +10,7 @@
 namespace cv {
 namespace {
 
-TEST(LeaguesDataTest, PeriodsRepeatFromTheBaseStartInBothDirections) {
+TEST(LeaguesDataTest, PeriodsCountFromTheBaseStartTruncatingTowardZero) {
   LeaguesData data;
   data.LoadJson(OrderedJson::parse(R"({"Leagues": [], "Schedule": {"BaseStart": 1000000, "Duration": 604800}})"));
   struct Case {
@@ -18,7 +18,10 @@ TEST(LeaguesDataTest, PeriodsRepeatFromTheBaseStartInBothDirections) {
   };
   for (Case c : {Case{1000000 + 604800 * 2 + 5, 1000000 + 1209600, 1000000 + 1814399},
                  Case{1000000, 1000000, 1604799}, Case{1604800, 1604800, 2209599},
-                 Case{999999, 1000000 - 604800, 999999}}) {
+                 // Before the base start, off a boundary: the period after the one holding it.
+                 Case{999999, 1000000, 1604799}, Case{1000000 - 604800 - 1, 1000000 - 604800, 999999},
+                 // On a boundary before it: that period itself.
+                 Case{1000000 - 604800, 1000000 - 604800, 999999}}) {
     SCOPED_TRACE(c.at);
     auto [start, end] = data.GetPeriodForTimestamp(DateTime::FromUnixTimeSeconds(c.at));
     EXPECT_EQ(start.ToUnixTimeSeconds(), c.start);
@@ -51,13 +54,14 @@ TEST(LeaguesDataTest, ASchedulePastTheCalendarIsLoggedAndGivesNoPeriods) {
     EXPECT_TRUE(console.Contains("[LeaguesData] The league schedule"));
     Logger::Install(nullptr);
   }
-  // A far base start alone is no fault: the period still holds the moment.
+  // A far base start alone is no fault: the moment lies before it, so the
+  // period is the one right after the moment's own.
   LeaguesData far;
   far.MutableConfig().Schedule = {INT64_MAX, 604800};
   const DateTime at = DateTime::FromUnixTimeSeconds(2000000000);
   auto [start, end] = far.GetPeriodForTimestamp(at);
-  EXPECT_LE(start, at);
-  EXPECT_GE(end, at);
+  EXPECT_GT(start, at);
+  EXPECT_LE((start - at).TotalSeconds(), 604800);
   EXPECT_EQ((end - start).TotalSeconds(), 604799);
 }
 

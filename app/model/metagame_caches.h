@@ -3,7 +3,11 @@
 // observable (MetagameCache) and read-only here, but for the little screens
 // write themselves (the quests screen's last visit); the metagame fills the
 // real ones from the backend, the in-memory ones (in_memory_caches.h) from code.
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,6 +104,54 @@ class IMetagameEnergyCache : public MetagameCache<IMetagameEnergyCache> {
   virtual void Refill() = 0;
 };
 
+// Part name to level, in the order the parts were added (the backend's
+// order); a name is held once. Reads like a map.
+class PartLevels {
+ public:
+  using value_type = std::pair<std::string, std::int32_t>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  PartLevels() = default;
+  PartLevels(std::initializer_list<value_type> levels) { insert(levels.begin(), levels.end()); }
+
+  iterator begin() { return levels_.begin(); }
+  iterator end() { return levels_.end(); }
+  const_iterator begin() const { return levels_.begin(); }
+  const_iterator end() const { return levels_.end(); }
+  std::size_t size() const { return levels_.size(); }
+  bool empty() const { return levels_.empty(); }
+  bool operator==(const PartLevels&) const = default;
+
+  iterator find(std::string_view part) {
+    return std::find_if(levels_.begin(), levels_.end(), [&](const value_type& v) { return v.first == part; });
+  }
+  const_iterator find(std::string_view part) const {
+    return std::find_if(levels_.begin(), levels_.end(), [&](const value_type& v) { return v.first == part; });
+  }
+  bool contains(std::string_view part) const { return find(part) != end(); }
+  std::int32_t at(std::string_view part) const {
+    auto it = find(part);
+    if (it == end()) throw std::out_of_range("no part " + std::string(part));
+    return it->second;
+  }
+  // A new part goes last, at level 0.
+  std::int32_t& operator[](std::string_view part) {
+    auto it = find(part);
+    if (it != end()) return it->second;
+    return levels_.emplace_back(std::string(part), 0).second;
+  }
+  // As a map's insert: a part already held keeps its level.
+  template <typename It>
+  void insert(It first, It last) {
+    for (; first != last; ++first)
+      if (!contains(first->first)) levels_.emplace_back(std::string(first->first), first->second);
+  }
+
+ private:
+  std::vector<value_type> levels_;
+};
+
 // One owned aircraft.
 struct MetagameAircraft {
   // The backend's id of this owned aircraft.
@@ -109,11 +161,11 @@ struct MetagameAircraft {
   // The aircraft chosen for battle.
   bool Selected = false;
   // Part name to the part's level.
-  std::map<std::string, std::int32_t> Upgrades;
+  PartLevels Upgrades;
   std::int32_t Wins = 0;
   std::int32_t Losses = 0;
 
-  // "part:level" pairs joined by "|", by part name; empty without upgrades.
+  // "part:level" pairs joined by "|", in the map's order; empty without upgrades.
   std::string UpgradesToString() const {
     std::string text;
     for (const auto& [part, level] : Upgrades) {

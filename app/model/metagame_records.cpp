@@ -44,8 +44,8 @@ const LootboxQuality& LootboxQuality::FromString(std::string_view text) {
 std::map<std::string, double> Reward::ToRewardsDictionary() const {
   std::map<std::string, double> out;
   for (const RewardConsumable& c : Consumables) out[c.ItemId] = c.Amount;
-  if (Currency.Hard != 0) out[HardCurrency] = static_cast<double>(Currency.Hard);
-  if (Currency.Soft != 0) out[SoftCurrency] = static_cast<double>(Currency.Soft);
+  if (Currency && Currency->Hard != 0) out[HardCurrency] = static_cast<double>(Currency->Hard);
+  if (Currency && Currency->Soft != 0) out[SoftCurrency] = static_cast<double>(Currency->Soft);
   return out;
 }
 

@@ -107,7 +107,9 @@ struct Reward {
   static constexpr const char* HardCurrency = "HardCurrency";
   static constexpr const char* SoftCurrency = "SoftCurrency";
 
-  RewardCurrency Currency;
+  // Absent: the reward grants no currency at all (present with zeros still
+  // books both amounts).
+  std::optional<RewardCurrency> Currency;
   std::vector<RewardConsumable> Consumables;
 
   // Built by the metagame, which reads the backend's messages.

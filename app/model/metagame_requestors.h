@@ -229,6 +229,15 @@ class IMetagameClanRequestor : public IMetagameRequestor {
                             RequestorFailure failure) = 0;
 };
 
+// The league result of the period that ended; no screen asks for it today.
+// Not told of pauses: it holds no push routes.
+class IMetagameLeagueRequestor {
+ public:
+  virtual ~IMetagameLeagueRequestor() = default;
+  // Asks at once unless the tick's request is outstanding; then hears its outcome.
+  virtual void GetLeagueInfo(RequestorSuccess success, RequestorFailure failure) = 0;
+};
+
 class IMetagameClanWarsRequestor : public IMetagameRequestor {
  public:
   // Nothing is sent, and neither callback runs, without a clan.
@@ -256,6 +265,7 @@ struct MetagameRequestorCollection {
   std::shared_ptr<IMetagameFreeItemRequestor> FreeItem;
   std::shared_ptr<IMetagameAircraftRequestor> Aircraft;
   std::shared_ptr<IMetagameQuestsRequestor> Quests;
+  std::shared_ptr<IMetagameLeagueRequestor> Leagues;
   std::shared_ptr<IMetagameClanRequestor> Clan;
   std::shared_ptr<IMetagameClanWarsRequestor> ClanWars;
   std::shared_ptr<IMetagameDecalRequestor> Decal;

@@ -113,8 +113,7 @@ void GameInitializer::InitializeClient(std::function<void()> firstConnectionCall
 }
 
 void GameInitializer::Connected(std::function<void()> firstLoadCompleted) {
-  connectedReported_ = false;
-  if (analytics_ && analytics_->Initialized()) ReportConnected();
+  if (analytics_ && analytics_->Initialized()) analytics_->VelmoraConnected();
   if (!requestorCollection_) {
     requestorCollection_ = parts_.Requestors(backend_, cacheCollection_, remoteConfigCollection_,
                                              consumableCollection_, tickSystem_, chatClient_);
@@ -243,19 +242,14 @@ void GameInitializer::InitializeGame() {
   notificationsManager_->Initialize();
   skAdNetworkManager_.Initialize(routineHost_);
   if (analytics_) {
-    // Once per connection: a reconnection already reported it on connecting.
-    if (!connectedReported_) ReportConnected();
+    // A reconnection reported it on connecting already: it goes twice then.
+    analytics_->VelmoraConnected();
     analytics_->SendDeviceSettings();
     analytics_->SendPlayerStatus();
   }
   parts_.Onboarding(OnboardingSetup{wireframe_.get(), &viewControllerFactory_, cacheCollection_,
                                     *requestorCollection_, consumableCollection_});
   BadgeSystem::Initialize(cacheCollection_, &remoteConfigCollection_, chatClient_);
-}
-
-void GameInitializer::ReportConnected() {
-  analytics_->VelmoraConnected();
-  connectedReported_ = true;
 }
 
 void GameInitializer::HandOverToFactory() {

@@ -127,7 +127,6 @@ class GameInitializer {
   void ReconnectAfterOneSecond();
   static Routine DelayedReconnect(GameInitializer* session, std::weak_ptr<bool> alive);
   void SetTickSystemEnabled(bool enabled);
-  void ReportConnected();
   void SetState(SessionState state);
 
   IAppDelegate* appDelegate_;
@@ -149,8 +148,6 @@ class GameInitializer {
 
   std::shared_ptr<MetagameClientStatusEventHandler> statusHandler_;
   std::shared_ptr<ISessionAnalytics> analytics_;
-  // Whether this connection's "VelmoraConnected" went out.
-  bool connectedReported_ = false;
   EventToken sceneChangedToken_ = 0, presentedLoadingToken_ = 0, dismissedLoadingToken_ = 0;
   SessionState state_ = SessionState::Created;
   SessionState stateBeforeBackground_ = SessionState::Created;

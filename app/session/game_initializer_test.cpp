@@ -325,8 +325,9 @@ TEST_F(SessionTest, ADisconnectInTheHangarDropsTheScreenAndTheReconnectionBrings
   EXPECT_NE(Current(), firstHangar);
   EXPECT_EQ(requestorBuilds, 1);
   EXPECT_EQ(requestors.Configuration->calls.size(), 2u);
-  // Once per connection, the reconnection included.
-  EXPECT_EQ(Count("VelmoraConnected"), 2);
+  // Once for the first connection; twice for the reconnection (on
+  // connecting, and again as the game is set up).
+  EXPECT_EQ(Count("VelmoraConnected"), 3);
 }
 
 TEST_F(SessionTest, ADisconnectDuringAMatchShowsNothing) {

@@ -78,12 +78,12 @@ void ViewController::DismissViewController(IViewController* vc) {
   auto child = FindChild(vc);
   if (!child) return;
   auto keep = KeepAlive();
-  // The slot is freed before the child's dismissal runs, so that a handler of
-  // the child's AfterDismiss may present the next screen here.
-  if (presented_ == child) presented_ = nullptr;
+  // The child's dismissal runs while it is still the presented one: its
+  // handlers see this controller presenting it.
   child->DismissImplementation();
   child->parent_ = nullptr;
   if (cv::View* childView = child->View()) childView->AddAsSubview(nullptr);
+  if (presented_ == child) presented_ = nullptr;
   ViewControllerDismissed.Raise(child.get());
 }
 

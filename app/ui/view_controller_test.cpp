@@ -277,15 +277,24 @@ TEST_F(ViewControllerTest, SetVisibleUpwardsTogglesEveryAncestorsCanvas) {
   EXPECT_TRUE(screen->GetCanvas()->enabled());
 }
 
-TEST_F(ViewControllerTest, AHandlerOfAfterDismissMayPresentTheNextPopup) {
+TEST_F(ViewControllerTest, TheParentStillPresentsTheChildWhileItsDismissalRuns) {
   auto first = Make<FirstPopup>("first");
-  auto next = Make<SecondPopup>("next");
   screen->PresentViewController(first);
-  first->AfterDismiss.Add([&] { screen->PresentViewController(next); });
+  bool presentingDuring = false;
+  IViewController* parentDuring = nullptr;
+  first->AfterDismiss.Add([&] {
+    presentingDuring = screen->IsPresentingViewController();
+    parentDuring = first->parentViewController();
+  });
   first->DismissViewController();
-  EXPECT_EQ(screen->PresentedViewController(), next.get());
-  EXPECT_EQ(next->parentViewController(), screen.get());
+  EXPECT_TRUE(presentingDuring);
+  EXPECT_EQ(parentDuring, screen.get());
+  EXPECT_FALSE(screen->IsPresentingViewController());
   EXPECT_EQ(first->parentViewController(), nullptr);
+  // Once it is over the slot is free for the next popup.
+  auto next = Make<SecondPopup>("next");
+  screen->PresentViewController(next);
+  EXPECT_EQ(screen->PresentedViewController(), next.get());
 }
 
 // A modal host shows its queue one at a time, then leaves.

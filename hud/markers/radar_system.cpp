@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "app/log/logger.h"
 #include "platform/math/mathf.h"
@@ -56,11 +57,9 @@ void RadarSystem::Setup(TeamComponent* playerTeam, Camera* camera, RadarType typ
     const auto& maps = mapTexturesData->MapTexturesDictionary();
     if (auto found = maps.find(mapTextureId); found != maps.end()) mapData = found->second;
   }
-  if (!mapData) {
-    Logger::Error("[RadarSystem] Unknown map {0}: the radar shows no map", mapTextureId);
-    fixedScale = data ? data->Scale().Min : 1.0f;
-    return;
-  }
+  // The id comes from the screen's code, never from outside: a wrong one is
+  // the caller's fault.
+  if (!mapData) throw std::invalid_argument("[RadarSystem] Unknown map " + mapTextureId);
   if (RadarMask* mask = radarMask.Get()) {
     if (RectTransform* map = mask->backgroundMap.Get()) map->SetSizeDelta({mapData->Size, mapData->Size});
     if (Image* picture = mask->backgroundMapImage.Get()) {

@@ -106,22 +106,29 @@ TEST_F(RadarTest, TheFullMapStaysOnTheMapAtItsFixedScaleWhileThePlayersArrowMove
   EXPECT_NEAR(arrow.y, -900 * fixed, 1e-3f);
 }
 
-TEST_F(RadarTest, ATapOnTheRadarRaisesTheHudsRadarClick) {
+TEST_F(RadarTest, ATapOnTheRadarRaisesTheHudsRadarClickWhileTheHudIsEnabled) {
   Show();
   int clicks = 0;
   view->OnRadarClicked.Add([&] { ++clicks; });
   Frames(1);
   EXPECT_TRUE(UiDriver::Click(radar->gameObject()));
   EXPECT_EQ(clicks, 1);
+  // Subscribed on enable, like the buttons: once again after a disable and an enable.
+  view->gameObject()->SetActive(false);
+  radar->OnClick.Raise();
+  EXPECT_EQ(clicks, 1);
+  view->gameObject()->SetActive(true);
+  Frames(1);
+  EXPECT_TRUE(UiDriver::Click(radar->gameObject()));
+  EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(RadarTest, AnUnknownMapIsLoggedAndTheRadarGoesOnWithoutAMap) {
-  Show(RadarType::DynamicOrientation, "Nowhere");
-  EXPECT_TRUE(console->Contains("[RadarSystem] Unknown map Nowhere"));
+TEST_F(RadarTest, AnUnknownMapIsAnErrorToTheCaller) {
+  Show();
+  ASSERT_TRUE(radar->mapData.has_value());
+  EXPECT_THROW(radar->Setup(jet->GetComponent<TeamComponent>(), camera, RadarType::DynamicOrientation, "Nowhere"),
+               std::invalid_argument);
   EXPECT_FALSE(radar->mapData.has_value());
-  Entity({100, 0, 0});
-  Frames(3);
-  EXPECT_EQ(ActivePins(), 1);
 }
 
 TEST_F(RadarTest, AKilledJetsPinGoesAndComesBackAtRespawn) {
@@ -175,7 +182,7 @@ namespace cv {
 namespace {
 
 TEST_F(RadarTest, TheMapCaptureSceneSetsItsRadarUpHeadingUpForTheAttackersOverMatchMap) {
-  Show(RadarType::FullMap, "");
+  Show(RadarType::FullMap);
   MapTexturesAsset maps;
   maps.MapTextures.push_back({"MatchMap", nullptr, 4000.0f, {10.0f, 20.0f}});
   GameObject* capture = GameObject::Create("MapCapture");

@@ -106,12 +106,14 @@ std::vector<DeathLogElement*> DeathLogView::Lines() const {
 void DeathLogView::Update() {
   const float dt = Time::deltaTime();
   // Lines past their time fade out, then leave; the next entry shows on the
-  // frame after one has gone.
+  // frame after one has gone, so a line freed here is still counted below.
+  int freed = 0;
   for (auto it = shown_.begin(); it != shown_.end();) {
     DeathLogElement* line = it->line.Get();
     if (!line) {
       it = shown_.erase(it);
       --elementCount;
+      ++freed;
       continue;
     }
     it->waited += dt;
@@ -125,13 +127,14 @@ void DeathLogView::Update() {
       cv::Destroy(line->gameObject());
       it = shown_.erase(it);
       --elementCount;
+      ++freed;
       continue;
     }
     ++it;
   }
   Transform* column = deathLogElementsContainer.Get();
   DeathLogElement* source = lineTemplate.Get();
-  while (elementCount < MaxElementCount && !queue.empty() && column && source) {
+  while (elementCount + freed < MaxElementCount && !queue.empty() && column && source) {
     Element entry = std::move(queue.front());
     queue.pop_front();
     DeathLogElement* line = Instantiate(source, column);

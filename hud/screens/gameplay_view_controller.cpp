@@ -71,7 +71,7 @@ void GameplayViewController::ShowQuitMatchConfirmationPopup() {
       GenericPopupButtonData(GenericPopupButtonColor::Yellow,
                              LocalizationService::Localize("yes", LocalizationPreprocess::AllUpperCase),
                              [this, alive = std::weak_ptr<bool>(alive_)] {
-                               if (alive.lock()) ConfirmQuit();
+                               if (alive.lock()) ReturnToMenu();
                              }),
       back);
   PresentViewController(popup);

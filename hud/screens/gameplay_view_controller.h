@@ -39,9 +39,8 @@ class GameplayViewController : public ViewControllerImplementation<GameplayView>
 
   virtual void InternalSetup() = 0;
   virtual void QuitGameplay() { ShowQuitMatchConfirmationPopup(); }
+  // The quit popup's "yes".
   virtual void ReturnToMenu();
-  // The popup's "yes".
-  virtual void ConfirmQuit() { ReturnToMenu(); }
   virtual void HandlePlayerStartRespawn(const DamageSource& source) = 0;
   virtual void HandlePlayerRespawned() = 0;
 

@@ -334,46 +334,28 @@ TEST_F(MatchScreenTest, OnlineTheButtonIsEnabledOnlyForABalanceThatPays) {
   }
 }
 
-// Mend: the price is paid only once the server revived the jet early.
-TEST_F(MatchScreenTest, TheInstantRespawnIsPaidWhenTheJetRevivesBeforeItsCountDownEnds) {
+TEST_F(MatchScreenTest, AnOnlineInstantRespawnIsPaidAtOnceAndClosesTheScreenWithoutWaiting) {
   Start(MatchType::Online);
   controller->SetDone();  // no match running: the test plays the server's part
   DestroyOwnJet(1);
   RespawnView* view = screen->Respawn();
   ASSERT_TRUE(view->instantRespawn->interactable());
+  EXPECT_FALSE(screen->TView()->targettingView->activeSelf());
   ASSERT_TRUE(UiDriver::Click(view->instantRespawn->gameObject()));
   EXPECT_EQ(controller->instantRespawnCount, 1);
-  EXPECT_FALSE(view->instantRespawn->interactable());
-  EXPECT_TRUE(RespawnShown());
-  EXPECT_EQ(caches.Player->SoftCurrency(), 1000);
-  // A second press while the request is out sends nothing more.
-  view->OnInstantRespawnClick.Raise();
-  EXPECT_EQ(controller->instantRespawnCount, 1);
-
-  HealthComponent* health = Own()->GetHealthComponent();
-  health->cooldown = 3.0f;  // its own count-down still runs
-  controller->RespawnJet(Own(), controller->playerJetIndex);
+  // The server has not revived the jet yet.
   EXPECT_EQ(caches.Player->SoftCurrency(), 900);
+  EXPECT_FALSE(RespawnShown());
+  EXPECT_TRUE(screen->TView()->targettingView->activeSelf());
   ASSERT_NE(Event("InstantRespawn"), nullptr);
   EXPECT_EQ(Event("InstantRespawn")->Get("Price"), "100");
   EXPECT_EQ(Event("InstantRespawn")->Get("Currency"), "soft");
   EXPECT_EQ(Event("InstantRespawn")->Get("PlayerCurrencyBeforePurchase"), "1000");
-  EXPECT_FALSE(RespawnShown());
-}
 
-TEST_F(MatchScreenTest, AnInstantRespawnTheServerDidNotGrantCostsNothing) {
-  Start(MatchType::Online);
-  controller->SetDone();
-  DestroyOwnJet(1);
-  ASSERT_TRUE(UiDriver::Click(screen->Respawn()->instantRespawn->gameObject()));
-  Own()->GetHealthComponent()->cooldown = 0.0f;  // revived by its count-down
+  // The revival that follows charges nothing more.
   controller->RespawnJet(Own(), controller->playerJetIndex);
-  EXPECT_EQ(caches.Player->SoftCurrency(), 1000);
-  EXPECT_EQ(Event("InstantRespawn"), nullptr);
-  EXPECT_TRUE(console->Contains("nothing is charged"));
-  // The next death offers it again.
-  DestroyOwnJet(1);
-  EXPECT_TRUE(screen->Respawn()->instantRespawn->interactable());
+  EXPECT_EQ(caches.Player->SoftCurrency(), 900);
+  EXPECT_FALSE(RespawnShown());
 }
 
 // ---- the end of an online match ----
@@ -555,23 +537,24 @@ TEST_F(MatchScreenTest, ALootboxOfAnUnknownQualityIsLoggedAndDropped) {
 
 // ---- quitting ----
 
-// Mend: the used consumables are reported once, on "yes".
-TEST_F(MatchScreenTest, QuittingReportsTheUsedConsumablesOnlyWhenConfirmed) {
+TEST_F(MatchScreenTest, QuittingReportsTheUsedConsumablesAsTheButtonIsPressed) {
   Start(MatchType::Online);
   auto* used = const_cast<std::map<std::string, int>*>(&Own()->GetComponent<ConsumableSystem>()->UsedConsumables());
   (*used)["missile_fast"] = 1;
   screen->TView()->ReturnToMetagame();
   ASSERT_NE(Popup(), nullptr);
+  // Before the player answers.
+  EXPECT_EQ(consumableRequestor->calls, std::vector<std::string>{"Consume(missile_fast:1)"});
   ASSERT_TRUE(UiDriver::Click(Popup()->leftButtonComponent->gameObject()));
   Frames(20);
-  EXPECT_TRUE(consumableRequestor->calls.empty());
-  EXPECT_EQ(hangarLoads, 0);
+  EXPECT_EQ(hangarLoads, 0) << "\"no\" stays in the match";
 
   screen->TView()->ReturnToMetagame();
   ASSERT_NE(Popup(), nullptr);
+  EXPECT_EQ(consumableRequestor->calls.size(), 2u) << "every press reports";
   ASSERT_TRUE(UiDriver::Click(Popup()->rightButtonComponent->gameObject()));
   Frames(10);
-  EXPECT_EQ(consumableRequestor->calls, std::vector<std::string>{"Consume(missile_fast:1)"});
+  EXPECT_EQ(consumableRequestor->calls.size(), 2u);
   EXPECT_EQ(hangarLoads, 1);
 }
 

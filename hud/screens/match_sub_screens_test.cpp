@@ -95,6 +95,20 @@ TEST_F(SubScreenTest, FiveKillsWithRoomForThreeShowThreeAndTheRestAfterTheFadesO
   EXPECT_EQ(view->elementCount, 0);
 }
 
+TEST_F(SubScreenTest, TheNextQueuedLineShowsOnTheFrameAfterOneHasGone) {
+  DeathLogView* view = Feed(1, 1.0f);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"v1", D}, DamageType::Missile);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"v2", D}, DamageType::Missile);
+  Frames(1);
+  EXPECT_EQ(Targets(view), std::vector<std::string>{"v1"});
+  for (int frames = 0; view->elementCount == 1 && frames < 1000; ++frames) Frames(1);
+  ASSERT_EQ(view->elementCount, 0) << "the first line left";
+  EXPECT_EQ(view->queue.size(), 1u) << "not on the frame it left";
+  Frames(1);
+  EXPECT_EQ(Targets(view), std::vector<std::string>{"v2"});
+  EXPECT_TRUE(view->queue.empty());
+}
+
 TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   DeathLogView* view = Feed(5);
   view->AppendLog(DeathLogPlayer{"ace", A}, {"bob", D}, DamageType::Missile);
@@ -175,13 +189,21 @@ TEST_F(SubScreenTest, TheCountdownCountsToTheStartAndShowsTheStartTextForTheLast
   EXPECT_FALSE(view->text->gameObject()->activeSelf());
 }
 
-// Mend: a start already this close (or past) shows the start text, never a negative number.
-TEST_F(SubScreenTest, ALateStartShowsTheStartTextFirst) {
-  TimerView* view = Timer(2);
-  Task<void> done = view->CountDown(now - 2500);
-  EXPECT_EQ(view->text->text(), "FIGHT");
-  Frames(1);
-  EXPECT_TRUE(done.IsCompleted());
+TEST_F(SubScreenTest, TheFirstLabelIsTheRemainingSecondsLessOneEvenWhenTheStartIsClose) {
+  struct Case {
+    std::int64_t startIn;
+    const char* label;
+  };
+  for (const Case& c : {Case{3400, "3"}, Case{800, "0"}, Case{-2500, "-3"}}) {
+    SCOPED_TRACE(c.startIn);
+    TimerView* view = Timer(2);
+    Task<void> done = view->CountDown(now + c.startIn);
+    EXPECT_EQ(view->text->text(), c.label);
+    if (c.startIn < 0) {
+      Frames(1);
+      EXPECT_TRUE(done.IsCompleted()) << "a start already past ends on the next frame";
+    }
+  }
 }
 
 // A countdown whose view goes first ends with it: nothing else would resume
@@ -215,13 +237,19 @@ TEST_F(SubScreenTest, ASecondCountDownInTheLastSecondHalvesTheFontOnceAndALaterO
   const int fontSize = view->text->fontSize();
   Task<void> first = view->CountDown(now + 800);
   Task<void> second = view->CountDown(now + 600);
+  Frames(1);
   EXPECT_EQ(view->text->text(), "FIGHT");
   EXPECT_EQ(view->text->fontSize(), fontSize / 2);
+  Frames(1);
+  EXPECT_EQ(view->text->fontSize(), fontSize / 2) << "halved once";
   // The start moved back: the number shows at its own size.
   Task<void> third = view->CountDown(now + 2500);
   EXPECT_EQ(view->text->text(), "2");
   EXPECT_EQ(view->text->fontSize(), fontSize);
-  now += 1600;
+  now += 1000;
+  Frames(1);
+  EXPECT_EQ(view->text->text(), "1");
+  now += 600;
   Frames(1);
   EXPECT_EQ(view->text->text(), "FIGHT");
   EXPECT_EQ(view->text->fontSize(), fontSize / 2);

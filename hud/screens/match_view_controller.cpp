@@ -220,7 +220,6 @@ void MatchViewController::HandlePlayerStartRespawn(const DamageSource& source) {
   view->SetDeathCause(killer);
   const JetHealthData* healthData = configCollection ? configCollection->PlayerHealth() : nullptr;
   view->SetTimer(healthData ? healthData->TimeToRespawn() : 0.0f);
-  instantRespawnPending_ = false;
   if (Online()) {
     const Product* product = InstantRespawnProduct();
     const auto& player = cacheCollection.Player;
@@ -237,45 +236,36 @@ void MatchViewController::HandlePlayerStartRespawn(const DamageSource& source) {
 }
 
 void MatchViewController::HandlePlayerRespawned() {
-  // Online the price is paid only when the server granted the request: the
-  // jet is back while its own count-down still ran.
-  if (instantRespawnPending_) {
-    instantRespawnPending_ = false;
-    HealthComponent* health = playerHealthComponent_.Get();
-    if (health && health->cooldown > 0.0f) ChargeInstantRespawn();
-    else Logger::Error("[MatchViewController] The instant respawn was not granted; nothing is charged");
-  }
   if (GameplayView* hud = TView()) hud->SetTargettingView(true);
   if (RespawnView* view = Respawn()) view->Hide();
   if (ScoreTableView* table = ScoreTable()) table->HideRespawn();
 }
 
 void MatchViewController::HandleInstantRespawn() {
-  if (!Controller() || instantRespawnPending_) return;
-  if (!Online()) {
-    Controller()->InstantRespawn();
-    return;
-  }
-  if (!InstantRespawnProduct()) return;
+  if (!Controller()) return;
   Controller()->InstantRespawn();
-  instantRespawnPending_ = true;
-  if (RespawnView* view = Respawn())
-    if (Button* button = view->instantRespawn.Get()) button->SetInteractable(false);
-}
-
-void MatchViewController::ChargeInstantRespawn() {
+  // Practice: the revival hides the screen.
+  if (!Online()) return;
+  // Online the price goes at once and the screen closes without waiting for
+  // the server, which revives the jet.
   const Product* product = InstantRespawnProduct();
   const auto& player = cacheCollection.Player;
+  std::int64_t price = 0, before = 0;
+  std::string currency;
+  if (product && player) {
+    price = product->Price.Value(PlayerTier());
+    currency = product->Price.Currency().Type;
+    const bool hard = currency == CurrencyType::Hard;
+    before = hard ? player->HardCurrency() : player->SoftCurrency();
+    if (hard) player->AddHardCurrency(-price, "");
+    else player->AddSoftCurrency(-price, "");
+  }
+  if (GameplayView* hud = TView()) hud->SetTargettingView(true);
+  if (RespawnView* view = Respawn()) view->Hide();
+  if (ScoreTableView* table = ScoreTable()) table->HideRespawn();
   if (!product || !player) return;
-  const std::int64_t price = product->Price.Value(PlayerTier());
-  const std::string currency = product->Price.Currency().Type;
-  const bool hard = currency == CurrencyType::Hard;
-  const std::int64_t before = hard ? player->HardCurrency() : player->SoftCurrency();
-  if (hard) player->AddHardCurrency(-price, "");
-  else player->AddSoftCurrency(-price, "");
-  MatchAnalytics::InstantRespawn(Controller() ? Controller()->AnalyticsInteractionId() : std::string(), price,
-                                 currency, before,
-                                 Controller() ? static_cast<std::int32_t>(Controller()->TimeLeft()) : 0);
+  MatchAnalytics::InstantRespawn(Controller()->AnalyticsInteractionId(), price, currency, before,
+                                 static_cast<std::int32_t>(Controller()->TimeLeft()));
 }
 
 void MatchViewController::ShowLootbox(const MetagameLootbox& lootbox) {
@@ -379,15 +369,15 @@ void MatchViewController::OnDisconnected() {
     PresentViewController(popup);
 }
 
-void MatchViewController::ConfirmQuit() {
-  // Reported once, when the player confirms: "no" keeps them in the match.
+void MatchViewController::QuitGameplay() {
+  // Reported as the quit button is pressed, before the player confirms.
   if (Online() && requestorCollection.Consumable)
     if (ConsumableSystem* consumables = playerConsumableSystem_.Get()) {
       const std::map<std::string, std::int32_t> used(consumables->UsedConsumables().begin(),
                                                      consumables->UsedConsumables().end());
       requestorCollection.Consumable->Consume(used, {}, {});
     }
-  ReturnToMenu();
+  ShowQuitMatchConfirmationPopup();
 }
 
 void MatchViewController::ReturnToMenu() {

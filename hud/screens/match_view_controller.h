@@ -58,7 +58,6 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   FullMapViewController* FullMap() const { return fullMap_.get(); }
   PingViewController* Ping() const { return ping_.get(); }  // none unless DisplayMatchPing is on
   MatchControllerClient* Controller() const { return matchController_.Get(); }
-  bool InstantRespawnPending() const { return instantRespawnPending_; }
 
   // IMatchClientViews.
   void SetHudAndSubviewsActive(bool active) override;
@@ -81,7 +80,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
  protected:
   void Dismiss() override;
   void InternalSetup() override;
-  void ConfirmQuit() override;
+  void QuitGameplay() override;
   void ReturnToMenu() override;
   void HandlePlayerStartRespawn(const DamageSource& source) override;
   void HandlePlayerRespawned() override;
@@ -92,7 +91,6 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   const Product* InstantRespawnProduct() const;
   std::int32_t PlayerTier() const;
   void SetupMatchController();
-  void ChargeInstantRespawn();
   void ShowLootbox(const MetagameLootbox& lootbox);
 
   MatchData* matchData_ = nullptr;
@@ -110,7 +108,6 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   Ref<ConsumableSystem> playerConsumableSystem_;
   Ref<IdComponent> playerIdComponent_;
   std::optional<MetagameLootbox> receivedLootbox_;
-  bool instantRespawnPending_ = false;
   std::int64_t countdownStart_ = 0;
   EventToken progressionPressedToken_ = 0, scoreboardClosedToken_ = 0, continueToken_ = 0, instantRespawnToken_ = 0;
   EventToken startedToken_ = 0, endedToken_ = 0, disconnectedToken_ = 0, lootboxToken_ = 0;

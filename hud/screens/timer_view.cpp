@@ -46,11 +46,8 @@ std::int32_t TimerView::RemainingTimeSeconds() const {
 
 Task<void> TimerView::CountDown(std::int64_t startTime) {
   _startTime = startTime;
-  // The first label follows the per-frame rule, so a late start shows the
-  // start text rather than a negative number.
-  const std::int32_t s = RemainingTimeSeconds();
-  _lastRemainingInt = s;
-  ShowRemaining(s);
+  // The first label is always the number; the frames bring the start text.
+  ShowNumber(RemainingTimeSeconds() - 1);
   auto done = std::make_shared<TaskCompletionSource<void>>();
   std::erase_if(waiters_, [](const auto& w) { return w.expired(); });
   waiters_.push_back(done);
@@ -70,12 +67,18 @@ TimerView::~TimerView() {
     if (auto done = waiter.lock()) done->TrySetResult();
 }
 
+void TimerView::ShowNumber(std::int32_t number) {
+  Text* label = text.Get();
+  if (!label) return;
+  if (fullFontSize_ > 0) label->SetFontSize(std::exchange(fullFontSize_, 0));
+  label->SetText(Format("{0}", number));
+}
+
 void TimerView::ShowRemaining(std::int32_t seconds) {
   Text* label = text.Get();
   if (!label) return;
   if (seconds >= 2) {
-    if (fullFontSize_ > 0) label->SetFontSize(std::exchange(fullFontSize_, 0));
-    label->SetText(Format("{0}", seconds - 1));
+    ShowNumber(seconds - 1);
     return;
   }
   label->SetText(LocalizationService::Localize("startBattle", LocalizationPreprocess::AllUpperCase));

@@ -66,6 +66,8 @@ class TimerView : public RegularView {
 
  private:
   void ShowRemaining(std::int32_t seconds);
+  // The number at the label's own size.
+  void ShowNumber(std::int32_t number);
 
   std::vector<std::weak_ptr<TaskCompletionSource<void>>> waiters_;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/text/localization.h"
+#include "combat/match/match_arena.h"
 #include "combat/testing/combat_fixture.h"
 #include "hud/gameplay_view.h"
 #include "hud/hud_consumables.h"
@@ -29,7 +30,7 @@ class HudTest : public ::testing::Test {
 
   // Presents the HUD and calls Setup on `jet` (none: no own jet), seen
   // through `camera` (none: the jet's or the scene's main camera).
-  void PresentHud(GameObject* jet, Camera* camera = nullptr, const std::string& mapTextureId = "");
+  void PresentHud(GameObject* jet, Camera* camera = nullptr, const std::string& mapTextureId = ArenaMap::Id);
   void Frames(int count, double dt = kFrame);
   // A press and release at the node's centre through the event system.
   void Click(GameObject* node);

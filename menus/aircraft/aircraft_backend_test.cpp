@@ -142,7 +142,7 @@ TEST_F(AircraftStoreBackendTest, ABoughtAircraftIsOwnedWithTheEquipButton) {
   EXPECT_EQ(player->HardCurrency(), 200);
 }
 
-TEST_F(AircraftStoreBackendTest, ARefusedPurchaseRestoresTheBalanceAndShowsPurchaseFailed) {
+TEST_F(AircraftStoreBackendTest, ARefusedPurchaseKeepsTheChargeUntilTheNextPayloadAndShowsPurchaseFailed) {
   server->On(kPurchase, BackendReply::Error("CV-AIR-9", "no"));
   FocusHawk();
   BuyConfirmed();
@@ -151,7 +151,7 @@ TEST_F(AircraftStoreBackendTest, ARefusedPurchaseRestoresTheBalanceAndShowsPurch
     GameObject* message = UiDriver::Find("AircraftStoreView(Clone)/GenericPopupView(Clone)/Panel/Message");
     return message && message->activeInHierarchy() && message->GetComponent<Text>()->text() == "Failed";
   }));
-  EXPECT_EQ(player->HardCurrency(), 500);
+  EXPECT_EQ(player->HardCurrency(), 200);
   EXPECT_FALSE(aircrafts->IsOwned("hawk"));
   EXPECT_TRUE(Shown(View()->purchaseAircraftButton));
 }

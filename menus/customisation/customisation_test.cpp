@@ -73,6 +73,7 @@ class CustomisationTest : public testing::ScreenBackendFixture {
     localization->Set("aircraftAttributeFirepower", "Firepower");
     localization->Set("purchaseFailed", "Purchase failed");
     localization->Set("customizationNoSelectionSlotsAvailable", "No free slot");
+    localization->Set("customizationSelectionFailed", "Not selected");
     Screen::SetResolution(1280, 720);
     SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
     Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
@@ -196,6 +197,11 @@ class CustomisationTest : public testing::ScreenBackendFixture {
     for (const Decal* d : screen->PreviewedDecals()) ids.push_back(d ? d->id : "?");
     return ids;
   }
+  std::string PopupTitle() const {
+    GameObject* popup = UiDriver::Find(std::string(kView) + "/GenericPopupView(Clone)");
+    auto* view = popup ? popup->GetComponent<GenericPopupView>() : nullptr;
+    return view && view->titleText ? view->titleText->text() : "";
+  }
   std::string PopupMessage() const {
     GameObject* message = UiDriver::Find(std::string(kView) + "/GenericPopupView(Clone)/Panel/Message");
     return message && message->activeInHierarchy() ? message->GetComponent<Text>()->text() : "";
@@ -304,6 +310,7 @@ TEST_F(CustomisationTest, SelectingPastTheLimitShowsThePopupAndSendsNothing) {
   ASSERT_TRUE(TapButton());
   Frames(4);
   EXPECT_EQ(PopupMessage(), "No free slot");
+  EXPECT_EQ(PopupTitle(), "Not selected") << "the title as the text has it";
   Settle();
   EXPECT_TRUE(ArrivedOn(kSelectDecal).empty());
   EXPECT_FALSE(decals->GetDecalById("star")->Selected);
@@ -367,7 +374,7 @@ TEST_F(CustomisationTest, AnItemDearerThanTheBalanceAtTheTierOpensTheMissingAmou
   EXPECT_EQ(decals->GetDecalById("moon"), nullptr);
 }
 
-TEST_F(CustomisationTest, ARefusedPurchaseTakesTheItemAndTheChargeBackAndShowsPurchaseFailed) {
+TEST_F(CustomisationTest, ARefusedPurchaseKeepsTheChargeAndTheAddedDecalAndShowsPurchaseFailed) {
   server->On(kBuyDecal, BackendReply::Error("CV-DEC-9", "no"));
   server->On(kBuyPaintJob, BackendReply::Error("CV-PJ-9", "no"));
   Open();
@@ -375,9 +382,9 @@ TEST_F(CustomisationTest, ARefusedPurchaseTakesTheItemAndTheChargeBackAndShowsPu
   ASSERT_TRUE(TapButton());
   ASSERT_TRUE(WaitForRequest(kBuyDecal));
   ASSERT_TRUE(Until([&] { return PopupMessage() == "Purchase failed"; }));
-  EXPECT_EQ(player->HardCurrency(), 500);
-  EXPECT_EQ(decals->GetDecalById("moon"), nullptr);
-  EXPECT_EQ(Button()->state, 0);
+  // Both stay until the next payload corrects them.
+  EXPECT_EQ(player->HardCurrency(), 440);
+  EXPECT_NE(decals->GetDecalById("moon"), nullptr);
   ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/GenericPopupView(Clone)/Panel/OneButton/Button"));
   Frames(10);
   ASSERT_EQ(screen->PresentedViewController(), nullptr);
@@ -388,7 +395,7 @@ TEST_F(CustomisationTest, ARefusedPurchaseTakesTheItemAndTheChargeBackAndShowsPu
   ASSERT_TRUE(TapButton());
   ASSERT_TRUE(WaitForRequest(kBuyPaintJob));
   ASSERT_TRUE(Until([&] { return PopupMessage() == "Purchase failed"; }));
-  EXPECT_EQ(player->SoftCurrency(), 500);
+  EXPECT_EQ(player->SoftCurrency(), 400);
   EXPECT_EQ(paintJobs->GetPaintJobByIdAndAircraftId("zebra", "hawk"), nullptr);
   EXPECT_EQ(Button()->state, 0);
 }

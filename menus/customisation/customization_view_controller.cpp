@@ -238,7 +238,7 @@ std::vector<const Decal*> CustomizationViewController::GetCurrentAircraftDecals(
 void CustomizationViewController::ShowSelectionNotAllowedErrorPopup() {
   auto popup = vcFactory->CreateGenericPopupViewController();
   popup->SetupSingleButton(
-      {LocalizationService::Localize("customizationSelectionFailed", LocalizationPreprocess::AllUpperCase),
+      {LocalizationService::Localize("customizationSelectionFailed"),
        LocalizationService::Localize("customizationNoSelectionSlotsAvailable")},
       {GenericPopupButtonColor::Yellow, LocalizationService::Localize("ok", LocalizationPreprocess::AllUpperCase), {}},
       [] {});

@@ -65,10 +65,7 @@ ChangeNameViewController::ChangeNameViewController(const ChangeNameView* viewTem
       factory_(factory) {}
 
 std::string ChangeNameViewController::FixNameInput(const std::string& inputString) {
-  static const UnicodeRegex invalid(R"([^\p{L}\p{N}\p{Mn}\p{Mc}\s_#\.-])");
-  static const UnicodeRegex blanks(R"(^\s+|\s+$)");
-  // Trimmed again after the removal: in "Ace !" the blank would end the name.
-  return blanks.ReplaceAll(invalid.ReplaceAll(blanks.ReplaceAll(InputUtils::WithoutEmojis(inputString))));
+  return InputUtils::RemoveInvalidCharacters(inputString);
 }
 
 std::int32_t ChangeNameViewController::AvailableChanges() const {

@@ -308,7 +308,7 @@ TEST_F(UpgradeStoreTest, BuyingShowsTheCountdownAtThePartsViewAndTheReadyLevelIs
   EXPECT_EQ(ArrivedOn(kClaim).size(), 1u);
 }
 
-TEST_F(UpgradeStoreTest, ARefusedPurchaseLeavesNoDeliveryAndTheBalanceThenShowsThePopupAndTheHub) {
+TEST_F(UpgradeStoreTest, ARefusedPurchaseLeavesNoDeliveryKeepsTheChargeThenShowsThePopupAndTheHub) {
   server->On(kUpgrade, BackendReply::Error("CV-UPG-9", "no"));
   Open();
   Focus("turbo");
@@ -316,7 +316,7 @@ TEST_F(UpgradeStoreTest, ARefusedPurchaseLeavesNoDeliveryAndTheBalanceThenShowsT
   ASSERT_TRUE(WaitForRequest(kUpgrade));
   ASSERT_TRUE(Until([&] { return PopupMessage() == "Something went wrong"; }));
   EXPECT_TRUE(deliveries->PendingDeliveries().empty());
-  EXPECT_EQ(player->SoftCurrency(), 1000);
+  EXPECT_EQ(player->SoftCurrency(), 900) << "the next payload corrects the balance";
   EXPECT_EQ(aircrafts->SelectedPartLevel("turbo"), 1);
   EXPECT_EQ(Button()->state, State::UPGRADEABLE);
   ExpectFailurePopupThenHub();

@@ -89,10 +89,15 @@ TEST_F(AircraftsCacheTest, APurchasedAircraftIsAppended) {
   EXPECT_EQ(*notified, 1);
 }
 
-TEST(MetagameAircraftTest, UpgradesToStringJoinsThePartsByName) {
+TEST(MetagameAircraftTest, UpgradesToStringJoinsThePartsInTheMapsOrder) {
   EXPECT_EQ(MetagameAircraft().UpgradesToString(), "");
   EXPECT_EQ((MetagameAircraft{.Upgrades = {{"wings", 2}}}.UpgradesToString()), "wings:2");
-  EXPECT_EQ((MetagameAircraft{.Upgrades = {{"wings", 2}, {"engine", 3}}}.UpgradesToString()), "engine:3|wings:2");
+  EXPECT_EQ((MetagameAircraft{.Upgrades = {{"wings", 2}, {"engine", 3}}}.UpgradesToString()), "wings:2|engine:3");
+  MetagameAircraft grown;
+  grown.Upgrades["turbo"] = 1;
+  grown.Upgrades["cockpit"] = 4;
+  grown.Upgrades["turbo"] = 2;  // keeps its place
+  EXPECT_EQ(grown.UpgradesToString(), "turbo:2|cockpit:4");
 }
 
 }  // namespace

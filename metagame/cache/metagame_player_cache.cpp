@@ -124,11 +124,6 @@ void MetagamePlayerCache::UpdateTier(std::int32_t newTier) {
   NotifyObservers();
 }
 
-void MetagamePlayerCache::RestoreTier(std::int32_t tier) {
-  tier_ = tier;
-  NotifyObservers();
-}
-
 void MetagamePlayerCache::AddSoftCurrency(std::int64_t delta, const std::string& reason) {
   softCurrency_ += delta;
   NotifyObservers();

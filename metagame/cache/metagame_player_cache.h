@@ -80,8 +80,6 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
   void UpdatePlayerXP(std::int64_t xp);
   // Never lowers the tier, but notifies even when it stays.
   void UpdateTier(std::int32_t newTier);
-  // Puts back the tier a refused purchase raised; notifies.
-  void RestoreTier(std::int32_t tier);
   // Balances are not clamped. Each reports the change to analytics after
   // applying it, with the generic reason when `reason` is empty.
   void AddSoftCurrency(std::int64_t delta, const std::string& reason = "");

@@ -60,7 +60,7 @@ TEST_F(QuestsCacheTest, ExpiredQuestsComeFirstAndTheSetRefreshesAtTheLatestExpir
   EXPECT_EQ(cache.QuestPoints(), 12);
   EXPECT_EQ(cache.QuestChestCycleCount(), 3);
   const MetagameQuest* quest = cache.GetById("a1");
-  EXPECT_EQ(quest->Rewards.Currency.Soft, 250);
+  EXPECT_EQ(quest->Rewards.Currency->Soft, 250);
   EXPECT_EQ(quest->Parameters.at("count"), "5");
   EXPECT_EQ(RunPosted(), 1u);
 }

@@ -1,11 +1,8 @@
 #include "metagame/client/metagame_client.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "metagame/client/backend_routes.h"
-#include "metagame/requestors/network_utils.h"
-#include "platform/core/task.h"
 #include "protocol/wire/message_io.h"
 
 namespace cv {
@@ -43,15 +40,13 @@ bool AgreedJson(const std::shared_ptr<IVelmoraClient>& client) {
 
 MetagameClient::MetagameClient(std::string host, int port, std::shared_ptr<IVelmoraClient> client,
                                const metagame::IDeviceInfoRetriever& device, std::shared_ptr<ILogger> logger,
-                               int connectionRetries, std::map<std::string, std::string> handshakeOpts,
-                               RetryBackoffSettings backoff)
+                               int connectionRetries, std::map<std::string, std::string> handshakeOpts)
     : client_(std::move(client)),
       logger_(logger ? std::move(logger) : Logger::Get()),
       host_(std::move(host)),
       port_(port),
       connectionRetries_(connectionRetries),
       handshakeOpts_(std::move(handshakeOpts)),
-      backoff_(backoff),
       statusHandler_(std::make_shared<NullMetagameClientStatusHandler>()) {
   // The backend identifies the device by these; the caller's values never win.
   // The advertising id stays on the device.
@@ -69,13 +64,7 @@ MetagameClient::MetagameClient(std::string host, int port, std::shared_ptr<IVelm
     : MetagameClient(std::move(host), port, std::move(client), device, Logger::Get(), connectionRetries,
                      std::move(handshakeOpts)) {}
 
-MetagameClient::~MetagameClient() {
-  ++*attemptGeneration_;
-  if (client_) {
-    StopListening(Listening::Connect);
-    StopListening(Listening::Reconnect);
-  }
-}
+MetagameClient::~MetagameClient() { StopListeningAll(); }
 
 void MetagameClient::SetStatusHandler(std::shared_ptr<IMetagameClientStatusHandler> handler) {
   statusHandler_ = handler ? std::move(handler) : std::make_shared<NullMetagameClientStatusHandler>();
@@ -159,29 +148,39 @@ bool MetagameClient::ClientIsIdle() const {
   return state == VelmoraClientState::Inited || state == VelmoraClientState::Disconnecting;
 }
 
+EventKey MetagameClient::HandlerKey(Listening which) const {
+  static const char connectHandler = 0;
+  static const char reconnectHandler = 0;
+  return EventKey{this, which == Listening::Connect ? &connectHandler : &reconnectHandler};
+}
+
 void MetagameClient::Listen(Listening which) {
-  EventToken& token = which == Listening::Connect ? connectToken_ : reconnectToken_;
-  if (token != 0) return;
-  token = client_->NetWorkStateChangedEvent().Add(
-      [this, which](VelmoraNetWorkState state, const std::optional<NetworkError>& error) {
-        OnNetworkState(which, state, error);
+  auto self = std::make_shared<EventToken>(0);
+  *self = client_->NetWorkStateChangedEvent().Add(
+      HandlerKey(which), [this, which, self](VelmoraNetWorkState state, const std::optional<NetworkError>& error) {
+        OnNetworkState(which, *self, state, error);
       });
 }
 
 void MetagameClient::StopListening(Listening which) {
-  EventToken& token = which == Listening::Connect ? connectToken_ : reconnectToken_;
-  if (token != 0 && client_) client_->NetWorkStateChangedEvent().Remove(token);
-  token = 0;
+  if (client_) client_->NetWorkStateChangedEvent().Remove(HandlerKey(which));
+}
+
+void MetagameClient::StopListeningAll() {
+  if (!client_) return;
+  auto& event = client_->NetWorkStateChangedEvent();
+  while (event.Remove(HandlerKey(Listening::Connect))) {
+  }
+  while (event.Remove(HandlerKey(Listening::Reconnect))) {
+  }
 }
 
 void MetagameClient::Connect() {
-  ++*attemptGeneration_;
   remainingAttempts_ = connectionRetries_ + 1;
   Attempt(Listening::Connect);
 }
 
 void MetagameClient::Reconnect() {
-  ++*attemptGeneration_;
   remainingAttempts_ = connectionRetries_ + 1;
   Attempt(Listening::Reconnect);
 }
@@ -189,40 +188,29 @@ void MetagameClient::Reconnect() {
 void MetagameClient::Attempt(Listening which) {
   if (!client_) return;
   --remainingAttempts_;
-  if (which == Listening::Reconnect) StopListening(Listening::Connect);
+  if (which == Listening::Reconnect) {
+    StopListening(Listening::Connect);
+    StopListening(Listening::Reconnect);
+  }
   Listen(which);
   logger_->Debug("Will connect to host: {0}, port: {1}", host_, static_cast<std::int64_t>(port_));
   client_->Connect(host_, port_, handshakeOpts_);
 }
 
-void MetagameClient::RetryAfterBackoff(Listening which) {
-  int retry = connectionRetries_ + 1 - remainingAttempts_;
-  // Past the cap further doublings change nothing, but in 32 bits they
-  // overflow to nothing or less: count only up to the first that reaches it.
-  retry = std::min(retry, 32);
-  while (retry > 1 && (std::int64_t{backoff_.delayMs} << (retry - 2)) >= backoff_.maxDelayMs) --retry;
-  int waitMs = NetworkUtils::CalculateRetryBackoffInMs(retry, backoff_.delayMs, backoff_.maxDelayMs);
-  std::weak_ptr<int> generation = attemptGeneration_;
-  int expected = *attemptGeneration_;
-  // Runs on the main thread, and only if nothing restarted or stopped the connection meanwhile.
-  Delay(waitMs).ContinueWith([this, which, generation, expected](const Task<void>&) {
-    auto live = generation.lock();
-    if (!live || *live != expected) return;
-    Attempt(which);
-  });
-}
-
-void MetagameClient::OnNetworkState(Listening which, VelmoraNetWorkState state,
+void MetagameClient::OnNetworkState(Listening which, EventToken self, VelmoraNetWorkState state,
                                     const std::optional<NetworkError>& error) {
   bool reconnect = which == Listening::Reconnect;
   logger_->Debug(reconnect ? "ReconnectNetworkStateChangedEvent: {0}" : "ConnectNetworkStateChangedEvent: {0}",
                  ToString(state));
   // Keep the handler alive for this call even if it replaces itself.
   auto handler = statusHandler_;
+  auto unsubscribeSelf = [&] {
+    if (client_) client_->NetWorkStateChangedEvent().Remove(self);
+  };
   switch (state) {
     case VelmoraNetWorkState::FailToConnect:
-      StopListening(which);
-      if (remainingAttempts_ > 0) RetryAfterBackoff(which);
+      unsubscribeSelf();
+      if (remainingAttempts_ > 0) Attempt(which);
       else handler->OnFailedToConnect(*this, error.value_or(NetworkError{}));
       return;
     case VelmoraNetWorkState::Connected:
@@ -232,12 +220,12 @@ void MetagameClient::OnNetworkState(Listening which, VelmoraNetWorkState state,
     case VelmoraNetWorkState::Disconnected:
       // While the framework still connects or is connected the event is not an end.
       if (!ClientIsIdle()) return;
-      StopListening(which);
+      unsubscribeSelf();
       handler->OnDisconnected(*this, error.value_or(NetworkError{}));
       return;
     case VelmoraNetWorkState::Kicked:
       if (!ClientIsIdle()) return;
-      StopListening(which);
+      unsubscribeSelf();
       handler->OnKicked(*this);
       return;
     default:
@@ -247,7 +235,6 @@ void MetagameClient::OnNetworkState(Listening which, VelmoraNetWorkState state,
 
 void MetagameClient::Disconnect() {
   logger_->Debug("Disconnect");
-  ++*attemptGeneration_;
   if (!client_) return;
   StopListening(Listening::Connect);
   StopListening(Listening::Reconnect);
@@ -261,10 +248,8 @@ void MetagameClient::ForceDisconnect() {
 
 void MetagameClient::Destroy() {
   statusHandler_ = std::make_shared<NullMetagameClientStatusHandler>();
-  ++*attemptGeneration_;
   if (!client_) return;
-  StopListening(Listening::Connect);
-  StopListening(Listening::Reconnect);
+  StopListeningAll();
   client_->Dispose();
   client_.reset();
 }

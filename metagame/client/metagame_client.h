@@ -8,16 +8,15 @@
 //   none ── Connect ──> connect handler ── failure, disconnection, kick ──> none
 //   none ── Reconnect ──> reconnect handler (likewise); Disconnect ──> none
 // A handler stays subscribed after a success, so a later loss of the
-// connection or a kick reaches the same handler. Subscribing is idempotent:
-// a second Connect does not hear every event twice.
+// connection or a kick reaches the same handler. Each Connect subscribes the
+// connect handler once more: a second Connect without a failure in between
+// hears every event twice.
 //
 // Messages cross IMetagameClient in their binary form; when the backend
 // agreed JSON at the handshake, requests, answers and pushes of the route
 // table are converted to and from the protobuf JSON form here.
 //
-// A failed attempt with attempts left waits a bounded exponential back-off
-// (NetworkUtils) before the next one, so a backend that is down is not
-// hammered by every client at once.
+// A failed attempt with attempts left makes the next one at once.
 #include <map>
 #include <memory>
 #include <string>
@@ -29,17 +28,11 @@
 
 namespace cv {
 
-struct RetryBackoffSettings {
-  int delayMs = 500;
-  int maxDelayMs = 8000;
-};
-
 class MetagameClient final : public IMetagameClient {
  public:
   MetagameClient(std::string host, int port, std::shared_ptr<IVelmoraClient> client,
                  const metagame::IDeviceInfoRetriever& deviceInfoRetriever, std::shared_ptr<ILogger> logger,
-                 int connectionRetries, std::map<std::string, std::string> handshakeOpts = {},
-                 RetryBackoffSettings backoff = {});
+                 int connectionRetries, std::map<std::string, std::string> handshakeOpts = {});
   // The same with the shared logger.
   MetagameClient(std::string host, int port, std::shared_ptr<IVelmoraClient> client,
                  const metagame::IDeviceInfoRetriever& deviceInfoRetriever, int connectionRetries,
@@ -65,10 +58,15 @@ class MetagameClient final : public IMetagameClient {
  private:
   enum class Listening { Connect, Reconnect };
   void Attempt(Listening which);
+  // Subscribes one more instance of the handler.
   void Listen(Listening which);
+  // Unsubscribes one instance of the handler, the latest.
   void StopListening(Listening which);
-  void OnNetworkState(Listening which, VelmoraNetWorkState state, const std::optional<NetworkError>& error);
-  void RetryAfterBackoff(Listening which);
+  void StopListeningAll();
+  EventKey HandlerKey(Listening which) const;
+  // `self` is the token of the instance that heard it, so that it can unsubscribe itself.
+  void OnNetworkState(Listening which, EventToken self, VelmoraNetWorkState state,
+                      const std::optional<NetworkError>& error);
   bool ClientIsIdle() const;
 
   std::shared_ptr<IVelmoraClient> client_;
@@ -78,13 +76,7 @@ class MetagameClient final : public IMetagameClient {
   int connectionRetries_;
   int remainingAttempts_ = 0;
   std::map<std::string, std::string> handshakeOpts_;
-  RetryBackoffSettings backoff_;
   std::shared_ptr<IMetagameClientStatusHandler> statusHandler_;
-  EventToken connectToken_ = 0;
-  EventToken reconnectToken_ = 0;
-  // Moves on with every Connect, Reconnect, Disconnect and Destroy: a retry
-  // still waiting out its back-off belongs to an older one and is dropped.
-  std::shared_ptr<int> attemptGeneration_ = std::make_shared<int>(0);
 };
 
 }  // namespace cv

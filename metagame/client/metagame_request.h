@@ -44,8 +44,6 @@ class IMetagameRequest : public virtual IMetagameRequestReadOnly {
 class IMetagameQueueRequest : public IMetagameRequest {
  public:
   virtual bool ShouldHandlerError() const = 0;
-  // The request leaves the queue without being sent: its caller receives `error`.
-  virtual void Abandon(const MetagameError& error) = 0;
 };
 
 template <typename TResponse>
@@ -153,7 +151,6 @@ class MetagameQueueRequest final : public MetagameRequest<TResponse>, public IMe
     MetagameRequest<TResponse>::Execute(client, std::move(completion));
   }
   bool ShouldHandlerError() const override { return options_.ShouldHandleError; }
-  void Abandon(const MetagameError& error) override { this->PostFailure(error); }
 
  private:
   RequestOptions options_;
@@ -209,7 +206,6 @@ class MetagameQueueTaskRequest final : public MetagameTaskRequest<TResponse>, pu
     MetagameTaskRequest<TResponse>::Execute(client, std::move(completion));
   }
   bool ShouldHandlerError() const override { return options_.ShouldHandleError; }
-  void Abandon(const MetagameError& error) override { this->Complete({std::nullopt, error}); }
 
  private:
   RequestOptions options_;

@@ -26,10 +26,9 @@ void ErrorHandler::HandleQueuedRequestFailed(const std::shared_ptr<IMetagameQueu
   if (IsCriticalError(error)) {
     logger_->Warning("[ErrorHandler] Queued request {0} is invalid in its context ({1}); invoking the abort callback.",
                      request->ToString(), error.Code.value_or(""));
-    queue_.ResetQueue(error);
-  } else {
-    queue_.DropFailedHead();
+    queue_.ResetQueue();
   }
+  // Not critical: the head stays where it is and goes again on the next connection.
   if (abortCallback_) dispatcher_->Dispatch([cb = abortCallback_, request, error] { cb(request, error); });
 }
 
@@ -102,21 +101,10 @@ void MetagameRequestHandler::FinishQueuedRequest() {
   TriggerNextQueuedRequest();
 }
 
-void MetagameRequestHandler::ResetQueue(const MetagameError& error) {
-  auto dropped = std::move(requestQueue_);
+void MetagameRequestHandler::ResetQueue() {
+  // Dropped requests are never answered: a late completion of the head finds
+  // it gone and is ignored.
   requestQueue_.clear();
-  bool headAnswered = !headInFlight_;
-  headInFlight_ = false;
-  for (std::size_t i = 0; i < dropped.size(); ++i) {
-    // The failed head has its failure already; every other caller hears of it here.
-    if (i == 0 && headAnswered) continue;
-    dropped[i]->Abandon(error);
-  }
-}
-
-void MetagameRequestHandler::DropFailedHead() {
-  if (requestQueue_.empty()) return;
-  requestQueue_.pop_front();
   headInFlight_ = false;
 }
 

@@ -6,8 +6,8 @@
 //                                     │
 //                                  failure ──> ErrorHandler:
 //                                     ShouldHandleError false: finished, the queue goes on
-//                                     critical: every request leaves, each caller gets the failure
-//                                     otherwise: the head leaves; the rest wait for the next connection
+//                                     critical: every request leaves; the ones behind the head hear nothing
+//                                     otherwise: the head stays and is sent again on the next connection
 //                                  (with ShouldHandleError, the client is then forced to disconnect)
 //
 // The head starts when it is added to an empty queue while connected, when
@@ -32,10 +32,8 @@ class IMetagameClientQueueWriteAccess {
   virtual ~IMetagameClientQueueWriteAccess() = default;
   // Removes the head and starts the next one.
   virtual void FinishQueuedRequest() = 0;
-  // Removes every request; each one not yet answered receives `error`.
-  virtual void ResetQueue(const MetagameError& error) = 0;
-  // Removes the failed head and leaves the rest waiting for the next connection.
-  virtual void DropFailedHead() = 0;
+  // Removes every request, the one in flight included; their callers hear nothing.
+  virtual void ResetQueue() = 0;
 };
 
 class IErrorHandler {
@@ -115,8 +113,7 @@ class MetagameRequestHandler final : public IMetagameRequestHandler, public IMet
   void OnClientConnected();
 
   void FinishQueuedRequest() override;
-  void ResetQueue(const MetagameError& error) override;
-  void DropFailedHead() override;
+  void ResetQueue() override;
 
   std::size_t QueueSize() const { return requestQueue_.size(); }
 

@@ -127,7 +127,7 @@ TEST_F(RequestQueueTest, ARequestAddedWhileDisconnectedIsSentAfterTheConnection)
   EXPECT_EQ(handler->QueueSize(), 0u);
 }
 
-TEST_F(RequestQueueTest, CriticalFailuresEmptyTheQueueAndEveryCallerHearsOfIt) {
+TEST_F(RequestQueueTest, CriticalFailuresEmptyTheQueueAndOnlyTheFailedCallerHears) {
   struct Case {
     std::string code, msg;
   };
@@ -145,17 +145,23 @@ TEST_F(RequestQueueTest, CriticalFailuresEmptyTheQueueAndEveryCallerHearsOfIt) {
     Add(kRecover, "b");
     auto task = handler->Request<protos::Response>(kAssociate, [] { return std::make_shared<protos::Response>(); });
     auto awaitable = task->GetAwaitable();
-    ASSERT_TRUE(Pump([&] { return Has("disconnected") && awaitable.IsCompleted(); }));
-    EXPECT_TRUE(Has("failure a " + c.code));
-    EXPECT_TRUE(Has("failure b " + c.code));
-    EXPECT_EQ(awaitable.Result().second->Code, c.code);
+    ASSERT_TRUE(Pump([&] { return Has("disconnected") && Has("failure a " + c.code); }));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(Has("failure b " + c.code));
+    EXPECT_FALSE(awaitable.IsCompleted());
     EXPECT_TRUE(Has("force disconnect"));
     EXPECT_EQ(handler->QueueSize(), 0u);
     EXPECT_EQ(server->Arrived().size(), arrivedBefore + 1);  // nothing behind it was sent
   }
+  // The dropped requests stay dropped after the next connection.
+  std::size_t arrived = server->Arrived().size();
+  client->Reconnect();
+  ASSERT_TRUE(Pump([&] { return client->IsConnected(); }));
+  PumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(server->Arrived().size(), arrived);
 }
 
-TEST_F(RequestQueueTest, ANonCriticalFailureDisconnectsAndTheRestRunOnTheNextConnection) {
+TEST_F(RequestQueueTest, ANonCriticalFailureDisconnectsAndKeepsTheHeadForTheNextConnection) {
   server->On(kConfigs, BackendReply::Error("200", ""));
   server->On(kRecover, BackendReply::Answer(""));
   server->On(kAssociate, BackendReply::Answer(""));
@@ -164,18 +170,23 @@ TEST_F(RequestQueueTest, ANonCriticalFailureDisconnectsAndTheRestRunOnTheNextCon
   Add(kRecover, "b");
   Add(kAssociate, "c");
   ASSERT_TRUE(Pump([&] { return Has("disconnected"); }));
-  EXPECT_TRUE(Has("failure a 200"));
+  ASSERT_TRUE(Pump([&] { return Has("failure a 200"); }));
   EXPECT_FALSE(Has("failure b 200"));
-  EXPECT_EQ(handler->QueueSize(), 2u);
+  EXPECT_EQ(handler->QueueSize(), 3u);
   EXPECT_EQ(server->Arrived().size(), 1u);
 
+  // The failed head goes first again, then the rest in their order.
+  server->On(kConfigs, BackendReply::Answer(""));
   client->Reconnect();
   ASSERT_TRUE(Pump([&] { return Has("success c"); }));
   auto arrived = server->Arrived();
-  ASSERT_EQ(arrived.size(), 3u);
-  EXPECT_EQ(arrived[1].route, kRecover);
-  EXPECT_EQ(arrived[2].route, kAssociate);
+  ASSERT_EQ(arrived.size(), 4u);
+  EXPECT_EQ(arrived[1].route, kConfigs);
+  EXPECT_EQ(arrived[2].route, kRecover);
+  EXPECT_EQ(arrived[3].route, kAssociate);
+  EXPECT_LT(std::find(log.begin(), log.end(), "success a"), std::find(log.begin(), log.end(), "success b"));
   EXPECT_LT(std::find(log.begin(), log.end(), "success b"), std::find(log.begin(), log.end(), "success c"));
+  EXPECT_EQ(handler->QueueSize(), 0u);
 }
 
 TEST_F(RequestQueueTest, AMessageThatCannotBeBuiltFailsItsRequestInsteadOfWedgingTheQueue) {
@@ -187,7 +198,8 @@ TEST_F(RequestQueueTest, AMessageThatCannotBeBuiltFailsItsRequestInsteadOfWedgin
       [this](const MetagameError& e) { log.push_back("failure a " + e.Code.value_or("")); });
   Add(kRecover, "b");
   Connect();
-  ASSERT_TRUE(Pump([&] { return Has("failure a VMR-LIB-INT") && Has("failure b VMR-LIB-INT"); }));
+  ASSERT_TRUE(Pump([&] { return Has("failure a VMR-LIB-INT") && Has("force disconnect"); }));
+  EXPECT_FALSE(Has("failure b VMR-LIB-INT"));  // dropped with the queue, as any critical failure
   EXPECT_TRUE(server->Arrived().empty());
   EXPECT_EQ(handler->QueueSize(), 0u);
 }

@@ -62,15 +62,16 @@ TEST(EconomyTest, SkippingADeliveryCostsEachBracketRoundedUp) {
 
 TEST(EconomyTest, RewardsConvertFromTheBackendAndForAnalytics) {
   Reward soft;
-  soft.Currency.Soft = 250;
+  soft.Currency = RewardCurrency{0, 250};
   EXPECT_EQ(soft.ToRewardsDictionary(), (std::map<std::string, double>{{"SoftCurrency", 250.0}}));
 
   protos::Rewards message;
   message.set_hard(3);
   (*message.mutable_consumables())["heal_small"] = 2;
   const Reward built = Reward::BuildReward(message);
-  EXPECT_EQ(built.Currency.Hard, 3);
-  EXPECT_EQ(built.Currency.Soft, 0);
+  ASSERT_TRUE(built.Currency.has_value()) << "a backend reward always names its currencies";
+  EXPECT_EQ(built.Currency->Hard, 3);
+  EXPECT_EQ(built.Currency->Soft, 0);
   ASSERT_EQ(built.Consumables.size(), 1u);
   EXPECT_EQ(built.Consumables[0].ItemId, "heal_small");
   EXPECT_EQ(built.ToRewardsDictionary(), (std::map<std::string, double>{{"HardCurrency", 3.0}, {"heal_small", 2.0}}));

@@ -8,7 +8,7 @@ namespace cv {
 
 Reward Reward::BuildReward(const protos::Rewards& rewards) {
   Reward out;
-  out.Currency = {rewards.hard(), rewards.soft()};
+  out.Currency = RewardCurrency{rewards.hard(), rewards.soft()};
   for (const auto& [itemId, amount] : rewards.consumables()) out.Consumables.push_back({itemId, amount});
   return out;
 }
@@ -28,7 +28,16 @@ std::int64_t SkipDeliveryCostData::CalculateCost(float secondsRemaining) const {
 
 CV_JSON_READ_FIELDS(RewardCurrency, Hard, Soft)
 CV_JSON_READ_FIELDS(RewardConsumable, ItemId, Amount)
-CV_JSON_READ_FIELDS(Reward, Currency, Consumables)
+// By hand: a reward without a "Currency" member grants none.
+void from_json(const OrderedJson& j, Reward& r) {
+  json_detail::RequireObject(j, "Reward");
+  if (const OrderedJson* currency = json_detail::FindMember(j, "Currency")) {
+    RewardCurrency read = r.Currency.value_or(RewardCurrency{});
+    currency->get_to(read);
+    r.Currency = read;
+  }
+  json_detail::Read(j, "Consumables", r.Consumables);
+}
 CV_JSON_READ_FIELDS(Product, Reward, Price)
 CV_JSON_READ_FIELDS(Currency, Type)
 // RefundInfo is not read: the client never uses it.

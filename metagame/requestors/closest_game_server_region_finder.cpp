@@ -24,7 +24,7 @@ ClosestGameServerRegionFinder::ClosestGameServerRegionFinder() : pingService_(st
 
 // A copy starts afresh: it has measured nothing and may be initialised.
 ClosestGameServerRegionFinder::ClosestGameServerRegionFinder(const ClosestGameServerRegionFinder& other)
-    : Component(other), PingTimeLimit(other.PingTimeLimit), pingService_(other.pingService_) {}
+    : Component(other), pingService_(other.pingService_) {}
 
 Ref<ClosestGameServerRegionFinder>& ClosestGameServerRegionFinder::StoredInstance() {
   static Ref<ClosestGameServerRegionFinder> instance;
@@ -74,14 +74,11 @@ Routine ClosestGameServerRegionFinder::MeasureRegion(std::string region, std::st
 
   std::unique_ptr<IPing> ping = StartPing(host, **answer);
   if (!ping) co_return;
-  // The service's own limit should end the ping; this one holds even for a
-  // service that never reports.
-  const double deadline = Time::realtimeSinceStartupAsDouble() + std::chrono::duration<double>(PingTimeLimit).count();
+  // No limit of our own: the service's time limit ends an unanswered ping.
   const IPing* pending = ping.get();
-  co_await WaitUntil(
-      [pending, deadline] { return pending->IsDone() || Time::realtimeSinceStartupAsDouble() >= deadline; });
+  co_await WaitUntil([pending] { return pending->IsDone(); });
   // A failed ping reports a negative time and gives the region none.
-  if (ping->IsDone() && ping->Time() >= 0.0) pingPerRegion_.emplace_back(region, ping->Time());
+  if (ping->Time() >= 0.0) pingPerRegion_.emplace_back(region, ping->Time());
 }
 
 std::unique_ptr<IPing> ClosestGameServerRegionFinder::StartPing(const std::string& host,
@@ -89,7 +86,7 @@ std::unique_ptr<IPing> ClosestGameServerRegionFinder::StartPing(const std::strin
   try {
     if (!resolved.error.empty()) throw std::runtime_error(resolved.error);
     if (resolved.addresses.empty()) throw std::runtime_error("no address for " + host);
-    return pingService_->StartPing(resolved.addresses.front(), PingTimeLimit);
+    return pingService_->StartPing(resolved.addresses.front(), IPingService::DefaultTimeLimit);
   } catch (const std::exception& e) {
     Logger::Error("ClosestGameServerFinder :: FindClosestRegion :: [error: {0}]", std::string(e.what()));
     return nullptr;

@@ -8,9 +8,9 @@
 //     ── done ──> the measured region (AsiaPacific when none answered)
 // A failed list request leaves it waiting for good, with AsiaPacific.
 //
-// Addresses are resolved off the main thread and every ping has a time
-// limit, so neither a slow name server nor a ping that is never answered
-// holds up a frame or the measurement.
+// Addresses are resolved off the main thread, so a slow name server holds up
+// no frame. The finder sets no ping time limit of its own: a ping ends when
+// the ping service says it is done (its own time limit).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -52,8 +52,6 @@ class ClosestGameServerRegionFinder final : public Component {
 
   // The platform's ICMP echo unless replaced (tests).
   void SetPingService(std::shared_ptr<IPingService> service) { pingService_ = std::move(service); }
-  // How long one ping may take before it counts as failed.
-  std::chrono::milliseconds PingTimeLimit{2000};
 
  private:
   Routine FindClosestRegion(IPsPerRegion ipsPerRegion);

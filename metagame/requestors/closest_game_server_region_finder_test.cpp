@@ -32,11 +32,13 @@ class ScriptedPingService final : public IPingService {
     limits.push_back(limit);
     auto ping = std::make_unique<Ping>();
     if (auto it = times.find(address); it != times.end()) ping->time = it->second;
+    made.push_back(ping.get());
     return ping;
   }
   std::map<std::string, double> times;
   std::vector<std::string> started;
   std::vector<std::chrono::milliseconds> limits;
+  std::vector<Ping*> made;  // owned by the finder while it waits
 };
 
 // Several map entries in the order given (each entry written as its own record).
@@ -133,17 +135,17 @@ TEST_F(ClosestRegionFinderTest, RegionReadsNorthAmericaUntilInitialisedThenAsiaP
   EXPECT_DOUBLE_EQ(finder->PingPerRegion()[0].second, 12.0);
 }
 
-TEST_F(ClosestRegionFinderTest, APingThatNeverAnswersFailsAtItsTimeLimit) {
-  finder->PingTimeLimit = std::chrono::milliseconds(500);
-  pings->times = {{"127.0.0.3", 80.0}};  // 127.0.0.2 never answers
+TEST_F(ClosestRegionFinderTest, APingIsAwaitedUntilTheServiceEndsIt) {
+  pings->times = {{"127.0.0.3", 80.0}};  // 127.0.0.2 is not answered until the test says so
   server->On(kIPs, BackendReply::Answer(IPsBody({{"na", {"127.0.0.2"}}, {"ap", {"127.0.0.3"}}})));
   finder->Initialize(*requestor);
   ASSERT_TRUE(Pump([&] { return pings->started.size() == 1; }));
-  EXPECT_EQ(pings->limits.front(), std::chrono::milliseconds(500));
-  // The manual clock stands still between frames: ten frames of 16 ms are not the limit.
-  for (int i = 0; i < 10; ++i) runtime.Step(0.016);
+  EXPECT_EQ(pings->limits.front(), IPingService::DefaultTimeLimit) << "the service's own limit";
+  // No limit of the finder's: a minute of frames later it still waits.
+  for (int i = 0; i < 60; ++i) runtime.Step(1.0);
   EXPECT_EQ(pings->started.size(), 1u);
-  runtime.Step(0.5);
+  // The service gives up on it (a failed ping): the next region goes on.
+  pings->made.front()->time = -1.0;
   ASSERT_TRUE(Pump([&] { return pings->started.size() == 2; }));
   Settle();
   EXPECT_EQ(finder->ClosestRegion(), GameplayRegion::AsiaPacific);

@@ -23,23 +23,19 @@ MetagameClanWarsRequestor::MetagameClanWarsRequestor(std::shared_ptr<IMetagameCl
 void MetagameClanWarsRequestor::OnTick() {
   const ClanWarStatus status = clanWars_->Status();
   if (clanWars_->IsInvalidated()) {
-    TickGetInfo();
+    GetInfo({}, {});
   } else if (NextEventDue()) {
-    TickGetInfo();
+    GetInfo({}, {});
   } else if (status == ClanWarStatus::Ongoing && clanWars_->TimeLeft() == TimeSpan::Zero()) {
     clanWars_->SetProcessing();
   }
-  if (clanWars_->IsHistoryInvalidated() && !historyOutstanding_ && !historyBackoff_.Waiting()) GetHistory({}, {});
+  if (clanWars_->IsHistoryInvalidated() && !historyOutstanding_) GetHistory({}, {});
 }
 
 bool MetagameClanWarsRequestor::NextEventDue() const {
   const ClanWarStatus status = clanWars_->Status();
   return (status == ClanWarStatus::None || status == ClanWarStatus::Waiting) &&
          clanWars_->NextEventTimeLeft() == TimeSpan::Zero();
-}
-
-void MetagameClanWarsRequestor::TickGetInfo() {
-  if (!infoBackoff_.Waiting()) GetInfo({}, {});
 }
 
 void MetagameClanWarsRequestor::GetInfo(RequestorSuccess success, RequestorFailure failure) {
@@ -49,22 +45,10 @@ void MetagameClanWarsRequestor::GetInfo(RequestorSuccess success, RequestorFailu
       BackendRoutes::ClanWarsGetInfo, protos::Response(),
       [this, success = std::move(success)](protos::ClanWarInfo info) {
         clanWars_->UpdateCache(info);
-        // An answer whose next event is past already (the backend has not
-        // moved on yet) would be asked for again on every tick.
-        if (NextEventDue()) {
-          infoBackoff_.Failed();
-          Logger::Get()->Warning(
-              "[MetagameClanWarsRequestor] The clan war's next event is past already ({0} in a row); waiting "
-              "before asking again",
-              infoBackoff_.Failures());
-        } else {
-          infoBackoff_.Succeeded();
-        }
         Succeed(success);
         lockGetInfo_ = false;
       },
       [this, failure = std::move(failure)](const MetagameError& error) {
-        infoBackoff_.Failed();
         Fail(failure, error);
         lockGetInfo_ = false;
       });
@@ -79,13 +63,11 @@ void MetagameClanWarsRequestor::GetHistory(RequestorSuccess success, RequestorFa
       BackendRoutes::ClanWarsGetHistory, request,
       [this, success = std::move(success)](protos::ClanWarsHistory history) {
         historyOutstanding_ = false;
-        historyBackoff_.Succeeded();
         clanWars_->UpdateHistoryCache(history);
         Succeed(success);
       },
       [this, failure = std::move(failure)](const MetagameError& error) {
         historyOutstanding_ = false;
-        historyBackoff_.Failed();
         Fail(failure, error);
       });
 }

@@ -3,15 +3,13 @@
 // finished war awarded. The tick asks for the war when the cache is stale or
 // its next event is due, turns an ongoing war past its end to Processing
 // locally, and fetches the history when it is marked stale. Without a clan
-// nothing is ever sent. A failed fetch of the tick, or one whose next event
-// is past already, waits a growing pause before the next; one of each is
-// outstanding at a time.
+// nothing is ever sent. A failed fetch is asked again on a later tick, with
+// no pause beyond the tick rate; one of each is outstanding at a time.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "metagame/requestors/metagame_requestor.h"
-#include "metagame/requestors/retry_backoff.h"
 
 namespace cv {
 
@@ -36,14 +34,10 @@ class MetagameClanWarsRequestor final : public IMetagameClanWarsRequestor, publi
                      RequestorSuccess success, MessageFailure failure);
   void FinishClanWar(RequestorSuccess success, MessageFailure failure);
 
-  const RetryBackoff& InfoBackoff() const { return infoBackoff_; }
-  const RetryBackoff& HistoryBackoff() const { return historyBackoff_; }
-
  protected:
   void OnTick() override;
 
  private:
-  void TickGetInfo();
   // The war waits for an event whose date has passed.
   bool NextEventDue() const;
 
@@ -52,8 +46,6 @@ class MetagameClanWarsRequestor final : public IMetagameClanWarsRequestor, publi
   std::shared_ptr<MetagameRewardApplier> rewardApplier_;
   bool lockGetInfo_ = false;
   bool historyOutstanding_ = false;
-  RetryBackoff infoBackoff_{2.0f, 60.0f};
-  RetryBackoff historyBackoff_{2.0f, 60.0f};
 };
 
 }  // namespace cv

@@ -1,7 +1,7 @@
 // The clan wars requestor on the test backend: nothing without a clan, one
 // information request at a time, the tick's refreshes (stale cache, due
-// event, ended war, stale history) and the pause after a failed fetch, and
-// the claim that books every awarded lootbox.
+// event, ended war, stale history), a failed fetch asked again on the next
+// tick, and the claim that books every awarded lootbox.
 #include <gtest/gtest.h>
 
 #include "base.pb.h"
@@ -130,48 +130,37 @@ TEST_F(ClanWarsRequestorTest, AfterFinishingAWarTheNextTickFetchesInformationAnd
   ASSERT_TRUE(WaitForRequest(kHistory, 2));
 }
 
-TEST_F(ClanWarsRequestorTest, AFailedFetchWaitsAPauseInsteadOfAskingOnEveryTick) {
+TEST_F(ClanWarsRequestorTest, AFailedOrPastDueFetchIsAskedAgainOnTheNextTick) {
   JoinClan();
   server->On(kInfo, BackendReply::Error("CV-500", "down"));
   server->On(kHistory, BackendReply::Error("CV-500", "down"));
-  Tick();
-  ASSERT_TRUE(WaitForRequest(kInfo));
-  ASSERT_TRUE(WaitForRequest(kHistory));
-  Settle();
-  for (int i = 0; i < 3; ++i) Tick();
-  EXPECT_EQ(Sent(kInfo), 1u);
-  EXPECT_EQ(Sent(kHistory), 1u);
+  for (std::size_t n = 1; n <= 3; ++n) {
+    Tick();
+    ASSERT_TRUE(WaitForRequest(kInfo, n));
+    ASSERT_TRUE(WaitForRequest(kHistory, n));
+    Settle();
+  }
   EXPECT_TRUE(wars->IsHistoryInvalidated());
 
-  clock.Set(now.AddSeconds(2.1));  // past the first pause (1 to 2 s)
-  server->On(kInfo, BackendReply::Answer(War("waiting", 7200, 3600)));
-  server->On(kHistory, BackendReply::Answer(""));
-  Tick();
-  ASSERT_TRUE(WaitForRequest(kInfo, 2));
-  ASSERT_TRUE(WaitForRequest(kHistory, 2));
-  Settle();
-  EXPECT_EQ(requestor->InfoBackoff().Failures(), 0);
-  EXPECT_FALSE(wars->IsHistoryInvalidated());
-}
-
-TEST_F(ClanWarsRequestorTest, AnAnswerWhoseNextEventIsPastAlreadyWaitsAPauseNotEveryTick) {
-  JoinClan();
-  server->On(kHistory, BackendReply::Answer(""));
+  // An answer whose next event is past already is due again at once.
   server->On(kInfo, BackendReply::Answer(War("waiting", 7200, -5)));
+  server->On(kHistory, BackendReply::Answer(""));
   Tick();
-  ASSERT_TRUE(WaitForRequest(kInfo));
+  ASSERT_TRUE(WaitForRequest(kInfo, 4));
+  ASSERT_TRUE(WaitForRequest(kHistory, 4));
   Settle();
-  for (int i = 0; i < 3; ++i) Tick();
-  EXPECT_EQ(Sent(kInfo), 1u) << "not on every tick";
+  EXPECT_FALSE(wars->IsHistoryInvalidated());
+  Tick();
+  ASSERT_TRUE(WaitForRequest(kInfo, 5));
+  Settle();
 
-  clock.Set(now.AddSeconds(2.1));  // past the first pause (1 to 2 s)
   server->On(kInfo, BackendReply::Answer(War("waiting", 7200, 3600)));
   Tick();
-  ASSERT_TRUE(WaitForRequest(kInfo, 2));
+  ASSERT_TRUE(WaitForRequest(kInfo, 6));
   Settle();
   Tick();
-  EXPECT_EQ(Sent(kInfo), 2u);
-  EXPECT_EQ(requestor->InfoBackoff().Failures(), 0);
+  EXPECT_EQ(Sent(kInfo), 6u) << "fresh and not due: nothing more";
+  EXPECT_EQ(Sent(kHistory), 4u);
 }
 
 TEST_F(ClanWarsRequestorTest, AClaimBooksEveryAwardedLootbox) {

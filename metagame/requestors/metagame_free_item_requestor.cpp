@@ -51,9 +51,9 @@ void MetagameFreeItemRequestor::Claim(RequestorSuccess success, RequestorFailure
   const std::int32_t amount = item->Amount;
   Reward reward;
   if (type == "hard")
-    reward.Currency.Hard = amount;
+    reward.Currency = RewardCurrency{amount, 0};
   else if (type == "soft")
-    reward.Currency.Soft = amount;
+    reward.Currency = RewardCurrency{0, amount};
   else
     reward.Consumables.push_back({type, amount});
   rewardApplier_->ApplyReward(reward);

@@ -7,7 +7,6 @@
 #include "metagame/cache/metagame_lootbox_cache.h"
 #include "metagame/cache/metagame_player_cache.h"
 #include "metagame/client/backend_routes.h"
-#include "metagame/requestors/metagame_reward_applier.h"
 
 namespace cv {
 
@@ -15,13 +14,11 @@ MetagameLeagueRequestor::MetagameLeagueRequestor(std::shared_ptr<IMetagameClient
                                                  std::shared_ptr<MetagamePlayerCache> player,
                                                  std::shared_ptr<MetagameLeaderboardsCache> leaderboards,
                                                  std::shared_ptr<MetagameLootboxCache> lootboxes,
-                                                 std::shared_ptr<MetagameRewardApplier> rewardApplier,
                                                  const RemoteConfigCollection& config, TickSystem* tickSystem)
     : MetagameTickRequestor(std::move(client), tickSystem),
       player_(std::move(player)),
       leaderboards_(std::move(leaderboards)),
       lootboxes_(std::move(lootboxes)),
-      rewardApplier_(std::move(rewardApplier)),
       config_(config),
       lastLeagueUpdatedAt_(AppDateTime::UtcNow()),
       leagueInfoLastRequestedAt_(lastLeagueUpdatedAt_) {}
@@ -83,7 +80,8 @@ void MetagameLeagueRequestor::RunGetLeagueInfo(LeagueInfoSuccess success, Reques
 void MetagameLeagueRequestor::ApplyLeaguePromotionRewards(const protos::LeaguePromotionRewards& rewards) {
   if (rewards.has_lootbox())
     if (auto lootbox = MetagameLootboxCache::FromMessage(rewards.lootbox())) lootboxes_->TryAddLootbox(*lootbox);
-  if (rewards.has_rewards()) rewardApplier_->ApplyReward(Reward::BuildReward(rewards.rewards()));
+  // The backend books the promotion's hard currency and consumables itself.
+  if (rewards.has_rewards() && rewards.rewards().soft() > 0) player_->AddSoftCurrency(rewards.rewards().soft());
 }
 
 }  // namespace cv

@@ -21,24 +21,22 @@ namespace cv {
 class MetagameLeaderboardsCache;
 class MetagameLootboxCache;
 class MetagamePlayerCache;
-class MetagameRewardApplier;
 class RemoteConfigCollection;
 
-class MetagameLeagueRequestor final : public MetagameTickRequestor {
+class MetagameLeagueRequestor final : public IMetagameLeagueRequestor, public MetagameTickRequestor {
  public:
   using LeagueInfoSuccess = std::function<void(protos::GetLeagueInfoResponse)>;
 
   MetagameLeagueRequestor(std::shared_ptr<IMetagameClient> client, std::shared_ptr<MetagamePlayerCache> player,
                           std::shared_ptr<MetagameLeaderboardsCache> leaderboards,
-                          std::shared_ptr<MetagameLootboxCache> lootboxes,
-                          std::shared_ptr<MetagameRewardApplier> rewardApplier, const RemoteConfigCollection& config,
+                          std::shared_ptr<MetagameLootboxCache> lootboxes, const RemoteConfigCollection& config,
                           TickSystem* tickSystem);
 
   // Asks at once unless the tick's request is outstanding; then waits for it.
-  void GetLeagueInfo(RequestorSuccess success, RequestorFailure failure);
+  void GetLeagueInfo(RequestorSuccess success, RequestorFailure failure) override;
   void RunGetLeagueInfo(LeagueInfoSuccess success, RequestorFailure failure);
-  // The lootbox unless the inventory is full, and the currencies and
-  // consumables through the reward applier.
+  // The lootbox unless the inventory is full, and the soft currency when
+  // there is some; hard currency and consumables are not booked here.
   void ApplyLeaguePromotionRewards(const protos::LeaguePromotionRewards& rewards);
 
   TimeSpan Backoff() const { return backoff_; }
@@ -54,7 +52,6 @@ class MetagameLeagueRequestor final : public MetagameTickRequestor {
   std::shared_ptr<MetagamePlayerCache> player_;
   std::shared_ptr<MetagameLeaderboardsCache> leaderboards_;
   std::shared_ptr<MetagameLootboxCache> lootboxes_;
-  std::shared_ptr<MetagameRewardApplier> rewardApplier_;
   const RemoteConfigCollection& config_;
 
   TimeSpan backoff_ = TimeSpan::Zero();

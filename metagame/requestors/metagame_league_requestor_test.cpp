@@ -97,8 +97,8 @@ class LeagueRequestorTest : public LeaderboardTestBase {
     leagues.Schedule = {now.ToUnixTimeSeconds() - 100, 3600};
     config.leaguesData.Load(leagues);
     periodEnd = now.AddSeconds(3499);
-    requestor = std::make_unique<MetagameLeagueRequestor>(SharedClient(), player, leaderboards, lootboxes, applier,
-                                                          config, nullptr);
+    requestor = std::make_unique<MetagameLeagueRequestor>(SharedClient(), player, leaderboards, lootboxes, config,
+                                                          nullptr);
   }
   void TickAt(DateTime instant) {
     clock.Set(instant);
@@ -164,7 +164,7 @@ TEST_F(LeagueRequestorTest, CallersWaitingOnTheTicksRequestHearItsOutcome) {
   EXPECT_EQ(requestor->Backoff().TotalSeconds(), 1.0);
 }
 
-TEST_F(LeagueRequestorTest, AResultMarksTheLeagueBoardStaleAndBooksItsPromotion) {
+TEST_F(LeagueRequestorTest, AResultMarksTheLeagueBoardStaleAndBooksOnlyTheSoftOfItsPromotion) {
   server->On(kLeague, BackendReply::Answer(Board(5)));
   bool fetched = false;
   MetagameLeaderboardRequestor boards(SharedClient(), leaderboards, nullptr);
@@ -185,8 +185,8 @@ TEST_F(LeagueRequestorTest, AResultMarksTheLeagueBoardStaleAndBooksItsPromotion)
   EXPECT_TRUE(leaderboards->IsCacheInvalidated(LeaderboardType::League));
   EXPECT_EQ(player->LeagueIndex(), 2);
   EXPECT_EQ(player->SoftCurrency(), 300);
-  EXPECT_EQ(player->HardCurrency(), 15);
-  EXPECT_EQ(consumables->GetAmount("flare"), 3);
+  EXPECT_EQ(player->HardCurrency(), 0) << "the backend books the hard currency";
+  EXPECT_EQ(consumables->GetAmount("flare"), 0) << "and the consumables";
   EXPECT_EQ(requestor->Backoff().TotalSeconds(), 0.0) << "a direct call leaves the tick's back-off alone";
 }
 

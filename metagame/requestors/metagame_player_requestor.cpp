@@ -76,14 +76,13 @@ void MetagamePlayerRequestor::UpdateOnboardingSteps(RequestorSuccess success, Re
 }
 
 void MetagamePlayerRequestor::OnTick() {
-  if (!player_->OnboardingDirty() || onboardingBackoff_.Waiting()) return;
+  if (!player_->OnboardingDirty()) return;
   player_->SetOnboardingDirty(false);
-  UpdateOnboardingSteps([this] { onboardingBackoff_.Succeeded(); },
+  UpdateOnboardingSteps({},
                         [this](const std::string& code, const MetagameMetadata&) {
                           Logger::Error(
                               "[MetagamePlayerRequestor] The onboarding progress was not stored ({0}); sending it again",
                               code);
-                          onboardingBackoff_.Failed();
                           player_->SetOnboardingDirty(true);
                         });
 }

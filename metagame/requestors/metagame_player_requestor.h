@@ -2,8 +2,8 @@
 // The player's own profile changes (name, flag, experience, onboarding
 // progress), the step before switching accounts, and other players'
 // profiles. The onboarding map goes out on the tick whenever the player
-// cache marks it dirty; a refused upload marks it again and waits a growing
-// pause before the next.
+// cache marks it dirty; a refused upload marks it again, so the first tick
+// after its answer sends it once more.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +12,6 @@
 #include "app/core/file_persistency.h"
 #include "metagame/account/metagame_profile.h"
 #include "metagame/requestors/metagame_requestor.h"
-#include "metagame/requestors/retry_backoff.h"
 
 namespace cv {
 
@@ -51,7 +50,6 @@ class MetagamePlayerRequestor final : public IMetagamePlayerRequestor, public Me
   std::shared_ptr<MetagameClanCache> clan_;
   std::shared_ptr<MetagameLeaderboardsCache> leaderboards_;
   std::shared_ptr<IFilePersistency> credentials_;
-  RetryBackoff onboardingBackoff_{2.0f, 60.0f};
 };
 
 }  // namespace cv

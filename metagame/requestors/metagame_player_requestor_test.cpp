@@ -130,7 +130,7 @@ TEST_F(PlayerRequestorTest, AFlagChangeStaysAndOnlyAnAcceptedOneInvalidatesTheBo
   EXPECT_FALSE(leaderboards->IsCacheInvalidated(LeaderboardType::League));
 }
 
-TEST_F(PlayerRequestorTest, DirtyOnboardingWaitsForTheConnectionAndARefusalMarksItAgainAfterAPause) {
+TEST_F(PlayerRequestorTest, DirtyOnboardingWaitsForTheConnectionAndARefusalIsSentAgainOnTheNextTick) {
   player->AddOnboardingStepCompleted("hangar");
   player->AddOnboardingStepCompleted("battle");
   ASSERT_TRUE(player->OnboardingDirty());
@@ -149,14 +149,8 @@ TEST_F(PlayerRequestorTest, DirtyOnboardingWaitsForTheConnectionAndARefusalMarks
   EXPECT_EQ(sent.size(), 2);
   ASSERT_TRUE(Pump([&] { return player->OnboardingDirty(); })) << "marked again after the refusal";
 
-  // The refusal's pause: at least a second, at most a minute.
+  // No pause beyond the tick: the next tick, at the same instant, sends again.
   server->On(kOnboarding, BackendReply::Answer(""));
-  clock.Set(now.AddSeconds(0.9));
-  requestor->ExecuteOnTick();
-  Settle();
-  EXPECT_EQ(ArrivedOn(kOnboarding).size(), 1u) << "not on every tick after a refusal";
-  EXPECT_TRUE(player->OnboardingDirty());
-  clock.Set(now.AddSeconds(61));
   requestor->ExecuteOnTick();
   ASSERT_TRUE(WaitForRequest(kOnboarding, 2));
   Settle();

@@ -86,22 +86,6 @@ MetagamePurchaseRequestor::Charge MetagamePurchaseRequestor::ChargeNow(std::int6
   return charge;
 }
 
-std::optional<MetagamePurchaseRequestor::Charge> MetagamePurchaseRequestor::ChargeFirst(
-    std::pair<std::int64_t, std::string> price, const RequestorFailure& failure) {
-  if (Balance(price.second) < price.first) {
-    Fail(failure, NotEnoughCurrency);
-    return std::nullopt;
-  }
-  return ChargeNow(price.first, price.second);
-}
-
-void MetagamePurchaseRequestor::Refund(const Charge& charge) {
-  if (charge.Currency == CurrencyType::Hard)
-    caches_.Player->AddHardCurrency(charge.Price);
-  else
-    caches_.Player->AddSoftCurrency(charge.Price);
-}
-
 std::string MetagamePurchaseRequestor::SelectedAircraftId() const {
   const MetagameAircraft* selected = caches_.Aircrafts->SelectedAircraft();
   return selected ? selected->AircraftId : std::string();
@@ -174,24 +158,21 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
   const AircraftData* catalogue = config_.aircraftData.Get();
   const Aircraft* aircraft = catalogue ? catalogue->GetAircraftById(aircraftId) : nullptr;
   if (!aircraft) return;
-  const auto charge = ChargeFirst(ItemPrice(aircraft->PurchaseInfo, 0, false), failure);
-  if (!charge) return;
-  const std::int32_t oldTier = caches_.Player->Tier();
+  // The screens offer only what the player can pay; the backend has the last word.
+  const std::pair<std::int64_t, std::string> price = ItemPrice(aircraft->PurchaseInfo, 0, false);
+  const Charge charge = ChargeNow(price.first, price.second);
   caches_.Player->UpdateTier(aircraft->Tier);
   protos::PurchaseAircraftArgs args;
   args.set_aircraftid(aircraftId);
   Send<protos::PurchaseAircraftResponse>(
       BackendRoutes::PurchasePurchaseAircraft, args,
-      [this, charge = *charge, aircraftId, tier = aircraft->Tier, success](protos::PurchaseAircraftResponse response) {
+      [this, charge, aircraftId, tier = aircraft->Tier, success](protos::PurchaseAircraftResponse response) {
         caches_.Aircrafts->AddOwnedAircraft(response.newaircraft());
         AnalyticsManager::PurchasedAircraft(aircraftId, tier, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
-      std::move(failure),
-      [this, charge = *charge, oldTier] {
-        Refund(charge);
-        caches_.Player->RestoreTier(oldTier);
-      });
+      // A refusal keeps the charge and the tier: the next payload corrects them.
+      std::move(failure));
 }
 
 void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
@@ -201,19 +182,19 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgra
   const AircraftUpgradeInfo* info = &upgradeFound->Info;
   const Aircraft* aircraft = upgradeFound->Model;
   const AircraftPartUpgrade& upgrade = aircraft->Upgrades.at(info->AircraftPart)[info->Level - 1];
-  const auto charge = ChargeFirst(ItemPrice(upgrade.PurchaseInfo, 0, false), failure);
-  if (!charge) return;
+  const std::pair<std::int64_t, std::string> price = ItemPrice(upgrade.PurchaseInfo, 0, false);
+  const Charge charge = ChargeNow(price.first, price.second);
   protos::PurchaseAircraftUpgradeArgs args;
   args.set_upgradeid(upgradeId);
   Send<protos::Response>(
       BackendRoutes::PurchasePurchaseAircraftUpgrade, args,
-      [charge = *charge, info = *info, tier = aircraft->Tier, deliverTime = upgrade.PurchaseInfo.DeliverTime,
+      [charge, info = *info, tier = aircraft->Tier, deliverTime = upgrade.PurchaseInfo.DeliverTime,
        success](protos::Response) {
         AnalyticsManager::PurchasedAircraftUpgrade(info.AircraftId, tier, charge.Price, charge.Currency,
                                                    charge.BalanceBefore, info.AircraftPart, info.Level, deliverTime);
         Succeed(success);
       },
-      std::move(failure), [this, charge = *charge] { Refund(charge); });
+      std::move(failure));
 }
 
 void MetagamePurchaseRequestor::PurchaseAircraftUpgradeSkipDeliveryTime(const std::string& upgradeId,
@@ -221,7 +202,6 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgradeSkipDeliveryTime(const st
                                                                         RequestorFailure failure) {
   const auto info = AircraftUpgradeInfo::FromId(upgradeId);
   if (!info) return;
-  if (cost > 0 && caches_.Player->HardCurrency() < cost) return Fail(failure, NotEnoughCurrency);
   // The upgrade store shows the selected aircraft only.
   const std::int32_t currentLevel = caches_.Aircrafts->SelectedPartLevel(info->AircraftPart);
   caches_.Aircrafts->UpdateAircraftUpgradePart(info->AircraftPart, currentLevel + 1);
@@ -288,19 +268,19 @@ void MetagamePurchaseRequestor::PurchasePaintJob(const std::string& paintJobId, 
   const PaintJobData* catalogue = config_.paintJobData.Get();
   const PaintJobConfig* paintJob = catalogue ? catalogue->GetById(paintJobId) : nullptr;
   if (!paintJob) return;
-  const auto charge = ChargeFirst(ItemPrice(paintJob->PurchaseInfo, caches_.Player->Tier(), true), failure);
-  if (!charge) return;
+  const std::pair<std::int64_t, std::string> price = ItemPrice(paintJob->PurchaseInfo, caches_.Player->Tier(), true);
+  const Charge charge = ChargeNow(price.first, price.second);
   protos::PurchasePaintJobArgs args;
   args.set_paintjobid(paintJobId);
   Send<protos::PurchasePaintJobResponse>(
       BackendRoutes::PurchasePurchasePaintJob, args,
-      [this, charge = *charge, paintJobId, success](protos::PurchasePaintJobResponse response) {
+      [this, charge, paintJobId, success](protos::PurchasePaintJobResponse response) {
         caches_.PaintJobs->UnselectAllFromAircraft(SelectedAircraftId());
         caches_.PaintJobs->Add(response.paintjob());
         AnalyticsManager::PurchasedPaintJob(paintJobId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
-      std::move(failure), [this, charge = *charge] { Refund(charge); });
+      std::move(failure));
 }
 
 void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, RequestorSuccess success,
@@ -308,28 +288,23 @@ void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, Reques
   const DecalData* catalogue = config_.decalData.Get();
   const DecalConfig* decal = catalogue ? catalogue->GetById(decalId) : nullptr;
   if (!decal) return;
-  const auto charge = ChargeFirst(ItemPrice(decal->PurchaseInfo, caches_.Player->Tier(), true), failure);
-  if (!charge) return;
-  // A decal already held stays as it was; only one this purchase added is taken back.
-  const bool added = caches_.Decals->GetDecalById(decalId) == nullptr;
+  const std::pair<std::int64_t, std::string> price = ItemPrice(decal->PurchaseInfo, caches_.Player->Tier(), true);
+  const Charge charge = ChargeNow(price.first, price.second);
   caches_.Decals->AddDecal(MetagameDecalsCache::ForPurchase(*decal, SelectedAircraftId()));
   protos::PurchaseDecalArgs args;
   args.set_decalid(decalId);
   Send<protos::Response>(
       BackendRoutes::PurchasePurchaseDecal, args,
-      [charge = *charge, decalId, success](protos::Response) {
+      [charge, decalId, success](protos::Response) {
         AnalyticsManager::PurchasedDecal(decalId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
-      std::move(failure), [this, charge = *charge, decalId, added] {
-        if (added) caches_.Decals->RemoveDecal(decalId);
-        Refund(charge);
-      });
+      // A refusal keeps the charge and the decal until the next payload.
+      std::move(failure));
 }
 
 void MetagamePurchaseRequestor::PurchaseNameChange(const std::string& name, std::int64_t cost,
                                                    RequestorSuccess success, RequestorFailure failure) {
-  if (cost > 0 && caches_.Player->HardCurrency() < cost) return Fail(failure, NotEnoughCurrency);
   const std::string oldName = caches_.Player->Name();
   const std::int32_t oldNameChanges = caches_.Player->NameChanges();
   caches_.Player->UpdatePlayerName(name);

@@ -58,10 +58,12 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   // carries the quality as given.
   void PurchaseLootbox(const std::string& qualityId, RewardsSuccess success, RequestorFailure failure) override;
   // An aircraft missing from the catalogue ends the call silently. The price
-  // and the tier it raised are put back when the backend refuses.
+  // is charged and the tier raised before sending, with no local check; a
+  // refusal keeps both.
   void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) override;
   // An unparsable id, unknown aircraft or invalid part or level ends the
-  // call silently. The caller starts the upgrade's delivery itself.
+  // call silently. Charged before sending, kept on a refusal. The caller
+  // starts the upgrade's delivery itself.
   void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
                                RequestorFailure failure) override;
   // Raises the part on the selected aircraft and charges `cost` hard now;
@@ -70,7 +72,8 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
                                                RequestorSuccess success, RequestorFailure failure) override;
   void PurchaseLootboxInstantOpen(const std::string& lootboxId, std::int64_t cost, RewardsSuccess success,
                                   RequestorFailure failure) override;
-  // An item missing from its catalogue ends the call silently.
+  // An item missing from its catalogue ends the call silently. Charged (and
+  // the decal added) before sending; a refusal keeps both.
   void PurchasePaintJob(const std::string& paintJobId, RequestorSuccess success, RequestorFailure failure) override;
   void PurchaseDecal(const std::string& decalId, RequestorSuccess success, RequestorFailure failure) override;
   // A refusal puts the name, the count of name changes and the cost back.
@@ -90,11 +93,6 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   std::int64_t Balance(const std::string& currency) const;
   // Notes the balance and subtracts the price.
   Charge ChargeNow(std::int64_t price, const std::string& currency);
-  // The same for a price paid before sending; none, after failing
-  // "CV-CURR-000", when the balance is short.
-  std::optional<Charge> ChargeFirst(std::pair<std::int64_t, std::string> price, const RequestorFailure& failure);
-  // Gives a charge back.
-  void Refund(const Charge& charge);
   std::string SelectedAircraftId() const;
   // Sends and logs a refusal as "<PurchaseRequestor> Failed to request <what>".
   template <typename TResponse, typename TRequest>

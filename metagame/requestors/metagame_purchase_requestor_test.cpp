@@ -105,7 +105,7 @@ TEST_F(PurchaseRequestorTest, DirectPurchasesChargeTheTieredPriceOnTheAnswer) {
   // its increase, in soft.
   for (const Case& c : {Case{{100, 0, 10}, 880, 1000}, Case{{0, 0, 10}, 1000, 980}}) {
     products.MutableConfig().DirectPurchases = {};
-    AddProduct("pack", c.price, Reward{{5, 0}, {}});
+    AddProduct("pack", c.price, Reward{RewardCurrency{5, 0}, {}});
     SetBalance(1000, 1000);
     server->On(kDirect, BackendReply::Answer(""));
     bool bought = false;
@@ -186,7 +186,7 @@ TEST_F(PurchaseRequestorTest, ALootboxInCapitalsIsTheLowerCaseProductAndIsSentAs
                                                                              {"flare", "4"}}));
 }
 
-TEST_F(PurchaseRequestorTest, AnAircraftIsChargedBeforeTheRequestAndGivenBackWhenRefused) {
+TEST_F(PurchaseRequestorTest, AnAircraftIsChargedBeforeTheRequestAndARefusalKeepsTheChargeAndTheTier) {
   SetBalance(600, 0);
   server->On(kAircraft, BackendReply::Error("CV-AIR-9", "no"));
   requestor->PurchaseAircraft("jet_b", {}, RecordFailure());
@@ -194,8 +194,8 @@ TEST_F(PurchaseRequestorTest, AnAircraftIsChargedBeforeTheRequestAndGivenBackWhe
   EXPECT_EQ(player->Tier(), 4);
   ASSERT_TRUE(Pump([&] { return !failures.empty(); }));
   EXPECT_EQ(failures, std::vector<std::string>{"CV-AIR-9"});
-  EXPECT_EQ(player->HardCurrency(), 600);
-  EXPECT_EQ(player->Tier(), 3);
+  EXPECT_EQ(player->HardCurrency(), 100) << "the next payload corrects the balance";
+  EXPECT_EQ(player->Tier(), 4);
 
   protos::PurchaseAircraftResponse response;
   response.mutable_newaircraft()->set_id("own-jet_b");
@@ -214,22 +214,25 @@ TEST_F(PurchaseRequestorTest, AnAircraftIsChargedBeforeTheRequestAndGivenBackWhe
                                                                           {"PlayerCurrencyBeforePurchase", "500"}}));
 }
 
-TEST_F(PurchaseRequestorTest, WhatIsChargedBeforeSendingIsRefusedWhenTheBalanceIsShort) {
-  SetBalance(39, 199);  // aircraft 500 hard, upgrade 300 soft, paint job 100 + 2 × 50 soft, decal 40 hard
+TEST_F(PurchaseRequestorTest, WhatIsChargedBeforeSendingChecksNoBalanceLocally) {
+  SetBalance(39, 199);  // aircraft 500 hard, upgrade 300 soft, paint job 100 + 3 × 50 soft, decal 40 hard
+  for (const char* route : {kAircraft, kUpgrade, kSkip, kPaintJob, kDecal, kNameChange})
+    server->On(route, BackendReply::Hold());
   requestor->PurchaseAircraft("jet_b", {}, RecordFailure());
   requestor->PurchaseAircraftUpgrade("jet_b:wings:2", {}, RecordFailure());
   requestor->PurchaseAircraftUpgradeSkipDeliveryTime("jet_a:wings:3", 40, {}, RecordFailure());
   requestor->PurchasePaintJob("tiger", {}, RecordFailure());
   requestor->PurchaseDecal("skull", {}, RecordFailure());
   requestor->PurchaseNameChange("Maverick", 40, {}, RecordFailure());
-  EXPECT_EQ(failures, std::vector<std::string>(6, "CV-CURR-000"));
-  Settle();
-  EXPECT_TRUE(server->Arrived().empty());
-  EXPECT_EQ(player->HardCurrency(), 39);
-  EXPECT_EQ(player->SoftCurrency(), 199);
-  EXPECT_EQ(player->Tier(), 3);
-  EXPECT_EQ(SelectedLevel("wings"), 2);
-  EXPECT_TRUE(decals->OwnedDecals().empty());
+  EXPECT_TRUE(failures.empty());
+  ASSERT_TRUE(Pump([&] { return server->Arrived().size() == 6; }));
+  // Balances are not clamped: the backend refuses, and its next payload sets them right.
+  EXPECT_EQ(player->HardCurrency(), 39 - 500 - 40 - 40 - 40);
+  EXPECT_EQ(player->SoftCurrency(), 199 - 300 - 250);  // the paint job at tier 4, which the aircraft raised
+  EXPECT_EQ(player->Tier(), 4);
+  EXPECT_EQ(SelectedLevel("wings"), 3);
+  EXPECT_EQ(decals->OwnedDecals().size(), 1u);
+  EXPECT_EQ(player->Name(), "Maverick");
 }
 
 TEST_F(PurchaseRequestorTest, BadUpgradeIdsAndUnknownItemsEndTheCallSilently) {
@@ -345,8 +348,8 @@ TEST_F(PurchaseRequestorTest, PaintJobsAndDecalsChargeTheirTieredPriceFirst) {
   EXPECT_EQ(decals->OwnedDecals()[0].AircraftId, "jet_a");
   ASSERT_TRUE(Pump([&] { return painted && !failures.empty(); }));
   EXPECT_EQ(paintJobs->OwnedPaintJobs().size(), 1u);
-  EXPECT_TRUE(decals->OwnedDecals().empty()) << "the refused decal is taken back";
-  EXPECT_EQ(player->HardCurrency(), 100) << "and its charge given back";
+  EXPECT_EQ(decals->OwnedDecals().size(), 1u) << "the refused decal stays until the next payload";
+  EXPECT_EQ(player->HardCurrency(), 60) << "and so does its charge";
   EXPECT_EQ(Event("PurchasedPaintJob"), (std::map<std::string, std::string>{{"PaintJobId", "tiger"},
                                                                           {"Price", "200"},
                                                                           {"Currency", "soft"},
@@ -354,7 +357,7 @@ TEST_F(PurchaseRequestorTest, PaintJobsAndDecalsChargeTheirTieredPriceFirst) {
   EXPECT_TRUE(analytics->Named("PurchasedDecal").empty());
 }
 
-TEST_F(PurchaseRequestorTest, ARefusedUpgradePaintJobOrHeldDecalGivesTheChargeBackAndLeavesWhatWasHeld) {
+TEST_F(PurchaseRequestorTest, ARefusedUpgradePaintJobOrDecalKeepsItsCharge) {
   SetBalance(100, 500);
   server->On(kUpgrade, BackendReply::Error("CV-UPG-1", "no"));
   server->On(kPaintJob, BackendReply::Error("CV-PJ-1", "no"));
@@ -366,10 +369,10 @@ TEST_F(PurchaseRequestorTest, ARefusedUpgradePaintJobOrHeldDecalGivesTheChargeBa
   EXPECT_EQ(player->SoftCurrency(), 0);  // 300 for the level, 200 for the paint job
   EXPECT_EQ(player->HardCurrency(), 60);
   ASSERT_TRUE(Pump([&] { return failures.size() == 3; }));
-  EXPECT_EQ(player->SoftCurrency(), 500);
-  EXPECT_EQ(player->HardCurrency(), 100);
+  EXPECT_EQ(player->SoftCurrency(), 0);
+  EXPECT_EQ(player->HardCurrency(), 60);
   EXPECT_TRUE(paintJobs->OwnedPaintJobs().empty());
-  EXPECT_EQ(decals->OwnedDecals().size(), 1u) << "a decal held before the purchase stays";
+  EXPECT_EQ(decals->OwnedDecals().size(), 1u);
 }
 
 TEST_F(PurchaseRequestorTest, ARefusedNameChangeRestoresTheNameTheCountAndTheCost) {

@@ -49,7 +49,7 @@ MetagameRequestors::MetagameRequestors(std::shared_ptr<IMetagameClient> client, 
       ClanWars(std::make_shared<MetagameClanWarsRequestor>(client, tickSystem, caches.SharedClanWars(),
                                                            caches.SharedClan(), RewardApplier)),
       Leagues(std::make_shared<MetagameLeagueRequestor>(client, caches.SharedPlayer(), caches.SharedLeaderboards(),
-                                                        caches.SharedLootbox(), RewardApplier, config, tickSystem)),
+                                                        caches.SharedLootbox(), config, tickSystem)),
       PaintJob(std::make_shared<MetagamePaintJobRequestor>(client, caches.SharedPaintJobs(), caches.SharedAircrafts())) {
 }
 
@@ -76,6 +76,7 @@ MetagameRequestorCollection MetagameRequestors::View(const std::shared_ptr<Metag
   view.FreeItem = self->FreeItem;
   view.Aircraft = self->Aircraft;
   view.Quests = self->Quests;
+  view.Leagues = self->Leagues;
   view.Clan = self->Clan;
   view.ClanWars = self->ClanWars;
   view.Decal = self->Decal;

@@ -44,6 +44,7 @@ TEST_F(RequestorCollectionTest, APauseReachesFourteenRequestorsButNotTheLeagueAn
   EXPECT_EQ(view.Clan, requestors->Clan);
   EXPECT_EQ(view.Consumable, requestors->Consumable) << "the match screen reports what it used";
   EXPECT_EQ(view.Quests, requestors->Quests);
+  EXPECT_EQ(view.Leagues, requestors->Leagues);
   EXPECT_EQ(view.FreeItem, requestors->FreeItem) << "the store claims its free item";
   EXPECT_EQ(view.Aircraft, requestors->Aircraft) << "the aircraft store selects a jet";
   EXPECT_EQ(view.ClanWars, requestors->ClanWars);

@@ -14,11 +14,11 @@ void MetagameRewardApplier::ApplyReward(const Reward& reward) {
   ApplyConsumables(reward.Consumables);
 }
 
-void MetagameRewardApplier::ApplyCurrency(const RewardCurrency& currency) {
-  if (currency.Hard == 0 && currency.Soft == 0) return;
+void MetagameRewardApplier::ApplyCurrency(const std::optional<RewardCurrency>& currency) {
+  if (!currency) return;
   playerCache_->StartTransaction();
-  playerCache_->AddHardCurrency(currency.Hard, "");
-  playerCache_->AddSoftCurrency(currency.Soft, "");
+  playerCache_->AddHardCurrency(currency->Hard, "");
+  playerCache_->AddSoftCurrency(currency->Soft, "");
   playerCache_->CommitAndNotify();
 }
 

@@ -22,7 +22,7 @@ class MetagameRewardApplier {
   // Both currencies in one transaction, zero amounts included. Our rewards
   // always carry a currency; one of nothing at all (0 and 0) is the absent
   // currency and books nothing.
-  void ApplyCurrency(const RewardCurrency& currency);
+  void ApplyCurrency(const std::optional<RewardCurrency>& currency);
   // One transaction for the whole list, in list order; nothing for an empty one.
   void ApplyConsumables(const std::vector<RewardConsumable>& consumables);
 

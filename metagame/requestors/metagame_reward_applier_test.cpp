@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/metagame_config_collection.h"
+#include "app/services/analytics.h"
 #include "app/settings/env_player_prefs.h"
 #include "app/testing/manual_main_thread.h"
 #include "get_consumables.pb.h"
@@ -52,6 +53,24 @@ TEST_F(RewardApplierTest, BothCurrenciesAreBookedInOneNotificationZeroIncluded) 
   EXPECT_EQ(playerNotes, 1);
   EXPECT_EQ(player->HardCurrency(), 0);
   EXPECT_EQ(player->SoftCurrency(), 350);
+  // A present currency of zeros is booked too: one notification and both
+  // currency events; an absent one books nothing.
+  auto analytics = std::make_shared<RecordingAnalytics>();
+  AnalyticsService::Install(analytics);
+  applier.ApplyCurrency(RewardCurrency{0, 0});
+  applier.ApplyCurrency(std::nullopt);
+  AnalyticsService::Install(nullptr);
+  mainThread.RunPending();
+  EXPECT_EQ(playerNotes, 2);
+  EXPECT_EQ(player->SoftCurrency(), 350);
+  const auto events = analytics->Named(RecordingAnalytics::CurrencyVariationEvent);
+  ASSERT_EQ(events.size(), 2u);
+  using Parameter = std::pair<std::string, std::string>;
+  EXPECT_NE(std::find(events[0].parameters.begin(), events[0].parameters.end(), Parameter{"hard.variation", "0"}),
+            events[0].parameters.end());
+  EXPECT_NE(std::find(events[1].parameters.begin(), events[1].parameters.end(), Parameter{"soft.variation", "0"}),
+            events[1].parameters.end());
+  playerNotes = 1;
   applier.ApplyCurrency(RewardCurrency{-5, 0});  // amounts go in unchecked
   mainThread.RunPending();
   EXPECT_EQ(playerNotes, 2);
@@ -61,7 +80,7 @@ TEST_F(RewardApplierTest, BothCurrenciesAreBookedInOneNotificationZeroIncluded) 
 TEST_F(RewardApplierTest, ConsumablesAddUpInOneNotification) {
   MetagameRewardApplier applier(player, consumables);
   Reward reward;
-  reward.Currency = {3, 0};
+  reward.Currency = RewardCurrency{3, 0};
   reward.Consumables = {{"flare", 3}, {"missile_heavy", 1}, {"missile_heavy", 2}};
   applier.ApplyReward(reward);
   mainThread.RunPending();

@@ -53,8 +53,7 @@ MetagameClient& BackendTestFixture::MakeClient(int connectionRetries, std::share
                                                int port) {
   if (!framework) framework = velmora ? velmora : (velmora = MakeVelmora());
   if (port == 0 && server) port = server->Port();
-  client = std::make_unique<MetagameClient>("127.0.0.1", port, framework, device, Logger::Get(), connectionRetries,
-                                            std::map<std::string, std::string>{}, backoff);
+  client = std::make_unique<MetagameClient>("127.0.0.1", port, framework, device, Logger::Get(), connectionRetries);
   client->SetStatusHandler(status);
   return *client;
 }

@@ -67,7 +67,6 @@ class BackendTestFixture : public ::testing::Test {
   std::unique_ptr<MetagameClient> client;
   std::shared_ptr<RecordingStatusHandler> status = std::make_shared<RecordingStatusHandler>();
   metagame::DeviceInfo device;
-  RetryBackoffSettings backoff{50, 400};
 };
 
 }  // namespace cv::testing

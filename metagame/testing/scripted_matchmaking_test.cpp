@@ -22,7 +22,7 @@ class ScriptedMatchmakingTest : public RequestorTestFixture {
     // A second device on the same backend.
     secondVelmora = MakeVelmora();
     secondClient = std::make_unique<MetagameClient>("127.0.0.1", server->Port(), secondVelmora, device, Logger::Get(),
-                                                    0, std::map<std::string, std::string>{}, backoff);
+                                                    0);
     secondClient->Connect();
     ASSERT_TRUE(Pump([&] { return secondClient->IsConnected(); }));
     first = MakeDevice(SharedClient(), firstFound);

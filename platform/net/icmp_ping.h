@@ -30,6 +30,9 @@ class IPing {
 class IPingService {
  public:
   virtual ~IPingService() = default;
+  // The service's own limit, for callers that set none of their own.
+  static constexpr std::chrono::milliseconds DefaultTimeLimit{2000};
+
   // `address` is a numeric IPv4 or IPv6 address; anything else throws
   // std::invalid_argument. A ping unanswered after `timeLimit` fails.
   virtual std::unique_ptr<IPing> StartPing(const std::string& address, std::chrono::milliseconds timeLimit) = 0;

@@ -69,8 +69,9 @@ void ScrollViewSelection::SetUp(std::vector<RectTransform*> rects, int item) {
   listItemsRects_.clear();
   for (RectTransform* r : rects) listItemsRects_.emplace_back(r);
   int count = static_cast<int>(listItemsRects_.size());
-  currentItem_ = (item < 0 || item >= count) ? 0 : item;
-  if (count > 0 && currentItem_ < count) SnapTo(listItemsRects_[static_cast<std::size_t>(currentItem_)].Get());
+  // The previous selection decides: one the new list cannot hold starts it at 0.
+  currentItem_ = (currentItem_ < 0 || currentItem_ >= count) ? 0 : item;
+  if (currentItem_ >= 0 && currentItem_ < count) SnapTo(listItemsRects_[static_cast<std::size_t>(currentItem_)].Get());
 }
 
 void ScrollViewSelection::SelectedOnClick(int item) {

@@ -165,15 +165,16 @@ TEST_F(SelectionTest, SetUpSnapsTheCurrentItemOntoTheOrigin) {
   selection->SetUp(items, 3);
   EXPECT_EQ(selection->currentItem(), 3);
   EXPECT_FLOAT_EQ(content->anchoredPosition().x, -700);
-  // The item asked for is checked against the new list, whatever the old
-  // selection was: one within it is taken, one outside it selects 0.
+  // The previous selection is checked against the new list: while the new
+  // list still holds it the item asked for is taken, otherwise 0.
   struct Case {
     int before;
     std::size_t count;
     int item;
     int selected;
   };
-  for (const Case& c : {Case{3, 3, 2, 2}, Case{4, 5, 1, 1}, Case{0, 3, 3, 0}, Case{1, 5, 5, 0}, Case{2, 5, -1, 0}}) {
+  for (const Case& c : {Case{3, 3, 2, 0}, Case{4, 5, 1, 1}, Case{0, 3, 2, 2}, Case{1, 5, 4, 4}, Case{4, 2, 1, 0},
+                        Case{2, 3, 1, 1}}) {
     SCOPED_TRACE(::testing::Message() << "from " << c.before << ", item " << c.item << " of " << c.count);
     selection->SetUp(items, c.before);
     selection->SetUp(std::vector<RectTransform*>(items.begin(), items.begin() + static_cast<long>(c.count)), c.item);

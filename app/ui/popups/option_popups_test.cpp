@@ -39,6 +39,8 @@ class OptionPopupTest : public ScreenTest {
       data.OnChooseOption = [this](const ButtonOptionPopup::ChooseOptionInfo& info) {
         chosen = info;
         popupStillPresented = screen->IsPresentingViewController();
+        ViewController* shown = screen->PresentedViewController();
+        popupViewActive = shown && shown->View() && shown->View()->gameObject()->activeSelf();
       };
     popup->SetupView(data);
     return popup;
@@ -51,7 +53,8 @@ class OptionPopupTest : public ScreenTest {
 
   std::shared_ptr<SampleViewController> screen;
   std::optional<ButtonOptionPopup::ChooseOptionInfo> chosen;
-  bool popupStillPresented = true;
+  bool popupStillPresented = false;
+  bool popupViewActive = true;
 };
 
 TEST_F(OptionPopupTest, RowsShowSelectionAndRed) {
@@ -88,21 +91,24 @@ TEST_F(OptionPopupTest, ChoiceIsReportedOnlyAfterTheDismissal) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->OptionIndex, 2);
   EXPECT_EQ(chosen->OptionTitle, "C");
-  EXPECT_FALSE(popupStillPresented);
+  // Reported from its dismissal: hidden, still the screen's until that ends.
+  EXPECT_FALSE(popupViewActive);
+  EXPECT_TRUE(popupStillPresented);
   EXPECT_FALSE(screen->IsPresentingViewController());
 }
 
-TEST_F(OptionPopupTest, CallbackMayPresentTheNextPopup) {
+TEST_F(OptionPopupTest, OnceTheChoiceIsReportedTheScreenIsFreeForTheNextPopup) {
   auto popup = std::make_shared<ButtonOptionPopupViewController>(
       Templates::Get<ButtonOptionPopupView>("ButtonOptionPopupView"));
-  auto next = std::make_shared<GenericPopupViewController>(Templates::Get<GenericPopupView>("GenericPopupView"));
-  popup->SetupView({"T", {"Kick"}, {"Kick"}, -1, [&](const ButtonOptionPopup::ChooseOptionInfo&) {
-                      screen->PresentViewController(next);
-                    }});
+  bool reported = false;
+  popup->SetupView({"T", {"Kick"}, {"Kick"}, -1, [&](const ButtonOptionPopup::ChooseOptionInfo&) { reported = true; }});
   screen->PresentViewController(popup);
   Seconds(0.6);
   UiDriver::Click(popup->TView()->OptionItems()[0]->gameObject());
   Seconds(0.6);
+  ASSERT_TRUE(reported);
+  auto next = std::make_shared<GenericPopupViewController>(Templates::Get<GenericPopupView>("GenericPopupView"));
+  screen->PresentViewController(next);
   EXPECT_EQ(screen->PresentedViewController(), next.get());
 }
 

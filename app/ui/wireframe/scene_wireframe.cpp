@@ -75,7 +75,7 @@ void SceneWireframe::PresentLoadingView(const std::string& requesterId) {
   if (taskBarrier_) {
     taskBarrier_->AddTask(requesterId);
   } else {
-    taskBarrier_ = std::make_unique<TaskBarrier>();
+    taskBarrier_ = std::make_shared<TaskBarrier>();
     taskBarrier_->SetVerbose(false);
     taskBarrier_->AddTask(requesterId);
     taskBarrier_->DestroyCompletionAfterExecution();
@@ -114,12 +114,12 @@ void SceneWireframe::DismissLoadingInternal(const std::function<void()>& complet
 }
 
 void SceneWireframe::ExecuteTaskCompletion() {
-  // Taken out before the completions run, so that a completion asking for
-  // the overlay again starts a new set of requesters (and a new map).
-  auto barrier = std::move(taskBarrier_);
+  // The completions run while the barrier and the progress map are still in
+  // place; both go after them. Held here: a completion may drop the field.
+  auto barrier = taskBarrier_;
+  barrier->ExecuteCompletion();
   taskBarrier_ = nullptr;
   loadProgressMap_ = nullptr;
-  barrier->ExecuteCompletion();
 }
 
 void SceneWireframe::ShowProgressMessage(const std::string& message) {

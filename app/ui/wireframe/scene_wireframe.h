@@ -143,7 +143,7 @@ class SceneWireframe final : public ISceneWireframe, public IOverlayMessageDispl
   std::shared_ptr<ViewController> currentViewController_;
   std::shared_ptr<ILoadingViewController> loadingViewController_;
   std::shared_ptr<IChatViewController> chatViewController_;
-  std::unique_ptr<ITaskBarrier> taskBarrier_;
+  std::shared_ptr<ITaskBarrier> taskBarrier_;
   std::shared_ptr<cv::LoadProgressMap> loadProgressMap_;
   std::shared_ptr<IAndroidKeyInput> inputHandler_;
   Event<> presentedLoading_;

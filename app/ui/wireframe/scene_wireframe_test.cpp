@@ -190,10 +190,17 @@ TEST_F(SceneWireframeTest, DestroyDropsStoredCompletionsAndStaysUsable) {
   EXPECT_THAT(*log, ElementsAre("PresentedLoading", "DismissedLoading"));
 }
 
-TEST_F(SceneWireframeTest, ACompletionAskingForTheOverlayAgainGetsANewOne) {
-  wireframe.PresentLoadingView("first");
-  wireframe.DismissLoading("first", [this] { wireframe.PresentLoadingView("again"); });
-  EXPECT_TRUE(wireframe.IsLoadingShown());
+TEST_F(SceneWireframeTest, CompletionsRunBeforeTheBarrierAndTheProgressMapGo) {
+  auto map = std::make_shared<LoadProgressMap>();
+  wireframe.Start(map);
+  std::shared_ptr<LoadProgressMap> seen;
+  wireframe.DismissLoading("starting");
+  wireframe.DismissLoading("metagame", [&] { seen = wireframe.LoadProgressMap(); });
+  EXPECT_EQ(seen, map);
+  EXPECT_EQ(wireframe.LoadProgressMap(), nullptr);
+  EXPECT_FALSE(wireframe.IsLoadingShown());
+  // The next overlay starts a new set of requesters.
+  wireframe.PresentLoadingView("again");
   wireframe.DismissLoading("again");
   EXPECT_FALSE(wireframe.IsLoadingShown());
   EXPECT_EQ(factory.overlays, 2);

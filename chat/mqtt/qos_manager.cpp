@@ -49,11 +49,14 @@ void QoSManager::MessageDaemon() {
   auto nextScan = clock_->Now();
   std::unique_lock lock(threadLock_);
   while (!stopThread_ && running_) {
-    if (clock_->Now() >= nextScan) {
+    const auto now = clock_->Now();
+    if (now >= nextScan) {
       lock.unlock();
       ScanForResends();
       lock.lock();
-      nextScan = clock_->Now() + kScanPeriod;
+      // From the scan's own time: a clock that moved during the scan must not
+      // push the next one past a resend that is due.
+      nextScan = now + kScanPeriod;
       continue;
     }
     // Short waits: the clock may be a manual one that jumps.

@@ -16,6 +16,26 @@ std::string Analytics::AdId() {
   return Initialized() && bridge ? bridge->AdId() : std::string();
 }
 
+void ConsentHelper::Initialize() {
+  if (Initialized()) return;
+  SetInitialized(true);
+  auto& bridge = NativeBridges::Instance().consent;
+  if (!bridge) return;
+  bridge->Initialize(
+      [](ConsentStatus status) {
+        status_ = status;
+        OnConsentResolvedAction.Raise(status);
+      },
+      [](bool shouldAsk) { OnShouldAskForConsentUpdatedAction.Raise(shouldAsk); });
+}
+
+void ConsentHelper::Reset() {
+  SetInitialized(false);
+  status_ = ConsentStatus::ConsentUnknown;
+  OnConsentResolvedAction.Clear();
+  OnShouldAskForConsentUpdatedAction.Clear();
+}
+
 void VoskSKAdNetwork::Initialize() {
   if (!ConsentHelper::Initialized() || !Analytics::Initialized() || !RemoteConfiguration::Initialized()) {
     Logger::Error("[VoskSKAdNetwork] Cannot initialize before the consent, analytics and remote configuration modules");

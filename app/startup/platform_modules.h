@@ -5,6 +5,9 @@
 // and the ad-network attribution, which starts only after all three.
 #include <string>
 
+#include "platform/core/event.h"
+#include "platform/device/native_bridges.h"
+
 namespace cv {
 
 // A module's static "initialised" flag, set by the module's own start-up.
@@ -25,7 +28,24 @@ class Analytics : public ModuleInitializedFlag<Analytics> {
   static std::string AdId();
 };
 
-class ConsentHelper : public ModuleInitializedFlag<ConsentHelper> {};
+// The device's consent library: started once (the analytics module starts
+// it first), its two reports re-raised on the main thread.
+class ConsentHelper : public ModuleInitializedFlag<ConsentHelper> {
+ public:
+  // Acts once: subscribes to the platform's consent bridge and starts it.
+  static void Initialize();
+  // The user's decision, as the library reports it.
+  static inline Event<ConsentStatus> OnConsentResolvedAction;
+  // Whether the user must be asked.
+  static inline Event<bool> OnShouldAskForConsentUpdatedAction;
+  // The last decision reported; ConsentUnknown until the first.
+  static ConsentStatus Status() { return status_; }
+  // Tests run several application lifetimes in one process.
+  static void Reset();
+
+ private:
+  static inline ConsentStatus status_ = ConsentStatus::ConsentUnknown;
+};
 class RemoteConfiguration : public ModuleInitializedFlag<RemoteConfiguration> {};
 
 class VoskSKAdNetwork {

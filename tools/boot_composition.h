@@ -34,7 +34,8 @@ class BootComposition {
   // "TutorialScene", and the view templates of every screen.
   static void RegisterScenesAndTemplates();
 
-  // Adds the boot component (with the tick runner beside it) to `boot`.
+  // Adds the boot component (with the tick runner beside it) to `boot`,
+  // after starting the analytics module as the app loads.
   AppDelegate& AddAppDelegate(GameObject& boot, SessionParts parts = {});
 
   const ClientConfigs& configs() const { return configs_; }
@@ -44,6 +45,9 @@ class BootComposition {
   MatchData& matchData() { return match_; }
 
  private:
+  // The module once per process, and the game's events in the session's slot.
+  static void StartAnalytics(SessionParts& parts);
+
   FlagCollection flags_;
   AircraftPrefabsCollection aircraft_;
   MapTexturesAsset mapTextures_;

@@ -197,6 +197,7 @@ TEST_F(BootOnlineTest, AFirstStartCreatesTheAccountAndASecondLogsInWithTheStored
 // logged in, and one "ScreenDisplayed" per screen presented.
 TEST_F(BootOnlineTest, TheEventsFileHoldsTheSessionsFactsAndEveryScreenShown) {
   // A fresh module, as at the start of a process, writing to the file.
+  AnalyticsManager::Reset();
   AnalyticsModule::Shutdown();
   ConsentHelper::Reset();
   const std::filesystem::path events = folder / "events.jsonl";
@@ -229,8 +230,8 @@ TEST_F(BootOnlineTest, TheEventsFileHoldsTheSessionsFactsAndEveryScreenShown) {
   EXPECT_EQ(named("PlayerStatus")[0]["parameters"].value("CurrentAircraft", ""), "f1");
   std::vector<std::string> screens;
   for (const Json& line : named("ScreenDisplayed")) screens.push_back(line["parameters"].value("ScreenName", ""));
-  EXPECT_EQ(screens, (std::vector<std::string>{ShortTypeName(typeid(*hub->View())),
-                                               "SettingsView"}));
+  // The loading overlay came before the manager: the session starts it once logged in.
+  EXPECT_EQ(screens, (std::vector<std::string>{ShortTypeName(typeid(*hub->View())), "SettingsView"}));
 }
 
 TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/log/match_analytics.h"
 #include "app/model/in_memory_caches.h"
+#include "platform/device/device_info.h"
 #include "services/analytics/analytics_module.h"
 #include "services/analytics/testing/analytics_fixture.h"
 
@@ -177,6 +179,36 @@ TEST_F(AnalyticsManagerTest, InitializeInstallsTheManagerForTheGame) {
   AnalyticsService::Events().ScreenDisplayed("HangarView");
   EXPECT_EQ(Last().eventId, "ScreenDisplayed");
   EXPECT_EQ(Last().parameters.at("ScreenName"), "HangarView");
+}
+
+TEST_F(AnalyticsManagerTest, MatchEventsKeepTheirInteractionIdAndGainTheLoadouts) {
+  SetUpPlayer("p-1");
+  DeviceInfoValues device = DeviceInfo::Current();
+  device.languageCode = "en";
+  device.regionCode = "US";
+  DeviceInfo::Set(device);
+  MatchAnalytics::MatchStarted("m-1", true, "AsiaPacific", "Attacker", "BR");
+  EXPECT_EQ(Last().eventId, "MatchStarted");
+  EXPECT_EQ(Last().parameters.at("InteractionId"), "m-1");
+  EXPECT_EQ(Last().parameters.at("Type"), "online");
+  EXPECT_EQ(Last().parameters.at("InvertedAxis"), "False");
+  EXPECT_EQ(Last().parameters.at("GameServerRegion"), "AsiaPacific");
+  EXPECT_EQ(Last().parameters.at("Loadouts"), "Missiles: ; Countermeasures: ; Enhancements: ");
+  EXPECT_EQ(Last().parameters.at("PlayerId"), "p-1");
+
+  MatchAnalytics::MatchStatus("m-1", 1.2345f, 59.5f, "Attacker");
+  EXPECT_EQ(Last().parameters.at("PingAverage"), "1,235ms");
+  EXPECT_EQ(Last().parameters.at("FPSAverage"), "59.50");
+
+  MatchAnalytics::Results results;
+  results.hasWon = true;
+  MatchAnalytics::MatchResults("m-1", results);
+  EXPECT_EQ(Last().parameters.at("UsedConsumables"), "");
+  EXPECT_EQ(Last().parameters.at("PlayerWon"), "True");
+  results.usedConsumables = {{"flare", 2}, {"aim9", 1}};
+  MatchAnalytics::MatchResults("m-1", results);
+  EXPECT_EQ(Last().parameters.at("UsedConsumables"), "aim9:1|flare:2");
+  DeviceInfo::Reset();
 }
 
 TEST(AnalyticsManagerAbsent, ReportsWithoutAManagerGoNowhere) {

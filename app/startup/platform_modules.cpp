@@ -7,11 +7,13 @@
 namespace cv {
 
 std::string Analytics::FirstInstallId() {
+  if (Initialized() && facts_.firstInstallId) return facts_.firstInstallId();
   auto& bridge = NativeBridges::Instance().analytics;
   return Initialized() && bridge ? bridge->FirstInstallId() : std::string();
 }
 
 std::string Analytics::AdId() {
+  if (Initialized() && facts_.adId) return facts_.adId();
   auto& bridge = NativeBridges::Instance().analytics;
   return Initialized() && bridge ? bridge->AdId() : std::string();
 }

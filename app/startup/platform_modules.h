@@ -3,6 +3,7 @@
 // analytics, consent and remote-configuration modules are up (each module's
 // own start-up sets its flag), the analytics module's device identifiers,
 // and the ad-network attribution, which starts only after all three.
+#include <functional>
 #include <string>
 
 #include "platform/core/event.h"
@@ -26,6 +27,16 @@ class Analytics : public ModuleInitializedFlag<Analytics> {
   // Empty until the module is initialised.
   static std::string FirstInstallId();
   static std::string AdId();
+  // Where the module, once up, answers them (its native SDK sink); without
+  // one, the platform's analytics bridge.
+  struct Facts {
+    std::function<std::string()> firstInstallId;
+    std::function<std::string()> adId;
+  };
+  static void SetFacts(Facts facts) { facts_ = std::move(facts); }
+
+ private:
+  static inline Facts facts_;
 };
 
 // The device's consent library: started once (the analytics module starts

@@ -20,6 +20,7 @@ void AnalyticsModule::Initialize() {
     if (internal_) internal_->ConsentResolved(status);
   });
   internal_->Initialize(ApiKey());
+  Analytics::SetFacts({&AnalyticsModule::FirstInstallId, &AnalyticsModule::AdId});
   Analytics::SetInitialized(true);
 }
 
@@ -27,6 +28,7 @@ void AnalyticsModule::Shutdown() {
   ConsentHelper::OnConsentResolvedAction.Remove(consentToken_);
   consentToken_ = 0;
   internal_.reset();
+  Analytics::SetFacts({});
   Analytics::SetInitialized(false);
   if (IsValid()) Reset();
 }

@@ -130,6 +130,12 @@ TEST_F(AnalyticsModuleTest, ConsoleBindingKeepsItsFirstInstallIdUntilCleared) {
   EXPECT_EQ(binding.FirstInstallId(), first);
   QuorinConsoleLogger::ClearFiu();
   EXPECT_NE(binding.FirstInstallId(), first);
+
+  // The game reads it through the module once that is up.
+  EXPECT_EQ(Analytics::FirstInstallId(), "");
+  StartModule();
+  EXPECT_EQ(Analytics::FirstInstallId(), store->GetString(QuorinConsoleLogger::debugFiuKey, "-"));
+  EXPECT_EQ(AnalyticsModule::FirstInstallId(), Analytics::FirstInstallId());
 }
 
 TEST_F(AnalyticsModuleTest, EventsWaitForConsentThenLeaveInOrder) {

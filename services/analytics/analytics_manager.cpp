@@ -119,6 +119,7 @@ void AnalyticsManager::SendDeviceSettings() {
   const auto number = [](int value) -> std::optional<std::string> {
     return value > 0 ? std::optional<std::string>(std::to_string(value)) : std::optional<std::string>("");
   };
+  const GraphicsInfo& graphics = device.graphics;
   // What the platform does not report stays empty.
   AnalyticsEventValues values{{"PlayerId", PlayerId()},
                               {"deviceModel", device.model},
@@ -130,18 +131,18 @@ void AnalyticsManager::SendDeviceSettings() {
                               {"supportsInstancing", ""},
                               {"supportsShadows", ""},
                               {"graphicsDeviceName", device.gpuName},
-                              {"graphicsDeviceType", ""},
-                              {"graphicsDeviceVendor", ""},
-                              {"graphicsDeviceVersion", ""},
+                              {"graphicsDeviceType", graphics.deviceType},
+                              {"graphicsDeviceVendor", graphics.deviceVendor},
+                              {"graphicsDeviceVersion", graphics.deviceVersion},
                               {"graphicsMemorySize", number(device.graphicsMemoryMb)},
                               {"graphicsMultiThreaded", ""},
                               {"graphicsShaderLevel", number(device.shaderLevel)},
-                              {"maxTextureSize", ""},
-                              {"maxCubemapSize", ""},
+                              {"maxTextureSize", number(graphics.maxTextureSize)},
+                              {"maxCubemapSize", number(graphics.maxCubemapSize)},
                               {"supports2DArrayTextures", ""},
                               {"supports3DRenderTextures", ""},
                               {"supports3DTextures", ""},
-                              {"supportedRenderTargetCount", ""},
+                              {"supportedRenderTargetCount", number(graphics.renderTargetCount)},
                               {"supportsComputeShaders", ""},
                               {"supportsCubemapArrayTextures", ""},
                               {"supportedTextureFormat", ""},

@@ -162,10 +162,23 @@ TEST_F(AnalyticsManagerTest, CurrencyAndMissionEventsGoAsCatalogueMessagesWithou
 
 TEST_F(AnalyticsManagerTest, SessionEventsNameThePlayerAndLeaveOutAnEmptyId) {
   SetUpPlayer("");
+  DeviceInfoValues device = DeviceInfo::Current();
+  device.gpuName.clear();
+  DeviceInfo::Set(device);
   AnalyticsManager::Instance()->SendDeviceSettings();
   EXPECT_EQ(Last().eventId, "DeviceSettings");
   EXPECT_FALSE(Last().parameters.contains("PlayerId"));
-  EXPECT_TRUE(Last().parameters.contains("supportsSeparatedRenderTargetsBlend"));
+  EXPECT_EQ(Last().parameters.at("graphicsDeviceName"), "");
+  EXPECT_EQ(Last().parameters.at("supportsSeparatedRenderTargetsBlend"), "");
+  // Once drawing, the GL strings.
+  DeviceInfo::SetGraphics({"llvmpipe", "Mesa", "4.5 (Core Profile) Mesa", "OpenGLCore", 8192, 4096, 8});
+  AnalyticsManager::Instance()->SendDeviceSettings();
+  EXPECT_EQ(Last().parameters.at("graphicsDeviceName"), "llvmpipe");
+  EXPECT_EQ(Last().parameters.at("graphicsDeviceVendor"), "Mesa");
+  EXPECT_EQ(Last().parameters.at("graphicsDeviceType"), "OpenGLCore");
+  EXPECT_EQ(Last().parameters.at("maxTextureSize"), "8192");
+  EXPECT_EQ(Last().parameters.at("supportedRenderTargetCount"), "8");
+  DeviceInfo::Reset();
   SetUpPlayer("p-3");
   AnalyticsManager::Instance()->SendPlayerStatus();
   EXPECT_EQ(Last().eventId, "PlayerStatus");

@@ -237,10 +237,6 @@ void IAnalytics::PurchasedDecal(const std::string& decalId, std::int64_t price, 
   LogEvent("PurchasedDecal", parameters);
 }
 
-void IAnalytics::ReceivedLootbox(const std::string& qualityId) {
-  LogEvent("LootboxInstantOpenPurchase", {{"QualityId", qualityId}});
-}
-
 void IAnalytics::OfflineOnboardingStepBegin(const std::string& stepName) {
   LogEvent("OfflineOnboardingStepBegin-" + stepName, OfflineStep(stepName));
 }

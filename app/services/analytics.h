@@ -1,5 +1,7 @@
 #pragma once
-// The game's catalogue of analytics events, as every subsystem reports them.
+// The game's catalogue of analytics events, as every subsystem above the
+// match side reports them (the match's own events are MatchAnalytics, in
+// app/log, which the analytics module also receives).
 // Each operation gathers its parameters as text (whole numbers in decimal,
 // truth values "True"/"False", durations in whole seconds) and hands one
 // named event to LogEvent. The analytics module above this layer implements
@@ -104,8 +106,6 @@ class IAnalytics {
                                  std::int64_t playerCurrencyBeforePurchase);
   virtual void PurchasedDecal(const std::string& decalId, std::int64_t price, const std::string& currency,
                               std::int64_t playerCurrencyBeforePurchase);
-  // A match's lootbox, reported under the instant-open purchase's id.
-  virtual void ReceivedLootbox(const std::string& qualityId);
 
   // The offline tutorial ("OnboardingType" "offline-gameplay"), each event
   // named after its step: "OfflineOnboardingStepBegin-" + step.

@@ -115,7 +115,7 @@ TEST_F(AnalyticsManagerTest, ARewardNamedPriceReplacesThePrice) {
 }
 
 TEST_F(AnalyticsManagerTest, AMatchLootboxIsReportedUnderTheInstantOpenIdWithOnlyItsQuality) {
-  Events().ReceivedLootbox("silver");
+  MatchAnalytics::ReceivedLootbox("silver");
   EXPECT_EQ(Last().eventId, "LootboxInstantOpenPurchase");
   EXPECT_EQ(Keys(Last().parameters),
             (std::vector<std::string>{"ElapsedTime", "QualityId", "SessionId", "UTCTimestampMs"}));

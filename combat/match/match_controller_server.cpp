@@ -1,5 +1,6 @@
 #include "combat/match/match_controller_server.h"
 
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -359,8 +360,33 @@ void MatchControllerServer::SendMatchEnded(Team winningTeam) {
   if (context.router) context.router->SendEvent(routes::MatchEnded, std::move(args));
 }
 
+namespace {
+
+// The results as an operator reads them: every field of every player.
+std::string DescribeEndMatch(const protos::EndMatchArgs& args) {
+  std::string out;
+  for (const protos::EndMatchPlayerInfo& p : args.players()) {
+    if (!out.empty()) out += "; ";
+    out += "player " + QuotedForLog(p.id()) + (p.haswon() ? " won" : " lost") + " xpGain=" +
+           std::to_string(p.xpgain()) + " hardCurrencyGain=" + std::to_string(p.hardcurrencygain()) +
+           " softCurrencyGain=" + std::to_string(p.softcurrencygain()) +
+           " aircraftUsedTier=" + std::to_string(p.parameters().aircraftusedtier()) + " usedConsumables={";
+    bool first = true;
+    for (const auto& [item, used] : std::map<std::string, std::int32_t>(p.usedconsumables().begin(),
+                                                                         p.usedconsumables().end())) {
+      out += (first ? "" : ", ") + QuotedForLog(item) + ": " + std::to_string(used);
+      first = false;
+    }
+    out += "}";
+  }
+  return out;
+}
+
+}  // namespace
+
 Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
   IVelmoraServer* backend = context.velmoraServer;
+  std::string failure;
   try {
     if (!backend) throw velmora::ClusterError("No metagame servers available");
     const protos::EndMatchResponse response =
@@ -372,8 +398,17 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
       if (lootbox.lootboxid().empty()) continue;
       peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
+    co_return;
   } catch (const std::exception& e) {
-    Logger::Error("[MatchControllerServer] Could not notify match end: {0}", std::string(e.what()));
+    failure = e.what();
+  }
+  if (backend && VelmoraServer::Unanswered(failure)) {
+    // Nobody answered: the results are offered again with back-off, and logged whole if nobody ever takes them.
+    Logger::Error("[MatchControllerServer] Could not notify match end: {0}; retrying", failure);
+    backend->Deliver("matchRemote", "endMatch", args.SerializeAsString(), DescribeEndMatch(args));
+  } else {
+    Logger::Error("[MatchControllerServer] Could not notify match end: {0}; the results: {1}", failure,
+                  DescribeEndMatch(args));
   }
 }
 

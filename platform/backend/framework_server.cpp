@@ -236,9 +236,18 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
                               EncodeResponse(request->id, true, server_.EncodeError("404", "no such route"))));
     }
     ++inFlight_;
+    requests_.push_back({request, &it->second});
+    RunNext();
+  }
+
+  // A connection's requests are answered one after another, in the order they came.
+  void RunNext() {
+    if (closed_ || running_ || requests_.empty()) return;
+    running_ = true;
+    auto [request, handler] = std::move(requests_.front());
+    requests_.pop_front();
     auto self = shared_from_this();
-    const Handler* handler = &it->second;
-    asio::post(server_.impl_->io, [self, request, handler] {
+    asio::post(server_.impl_->io, [self, request = std::move(request), handler = handler] {
       FrameworkReply reply;
       try {
         reply = (*handler)(*request);
@@ -251,8 +260,10 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
           EncodeResponse(request->id, reply.isError,
                          reply.isError ? self->server_.EncodeError(reply.code, reply.msg) : reply.body));
       asio::post(self->strand_, [self, bytes = std::move(bytes)]() mutable {
+        self->running_ = false;
         --self->inFlight_;
         self->Send(std::move(bytes));
+        self->RunNext();
         self->Pump();
       });
     });
@@ -297,6 +308,7 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
     socket_.close(ignored);
     queue_.clear();
     pending_.clear();
+    requests_.clear();
     queuedBytes_ = 0;
     reader_.Reset();
     server_.Forget(number_);
@@ -312,6 +324,8 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
   std::array<char, kReadChunk> buffer_{};
   FrameReader reader_;
   std::deque<Frame> pending_;
+  std::deque<std::pair<std::shared_ptr<FrameworkRequest>, const Handler*>> requests_;
+  bool running_ = false;
   std::deque<std::string> queue_;
   std::size_t queuedBytes_ = 0;
   std::size_t inFlight_ = 0;

@@ -9,14 +9,15 @@
 // for `idleHeartbeats` heartbeat intervals, is closed; so is one whose frame
 // header announces more than `maxFramePayload`, one that leaves more than
 // `maxQueuedBytes` unread (logged once), and one past `maxConnections`
-// (closed on accept). At most `maxInFlight` requests of one connection are
-// being answered at once; its reading waits for the rest. A request's bytes
+// (closed on accept). A connection's requests are answered one after
+// another in the order they came, and at most `maxInFlight` of them wait;
+// its reading waits for the rest. A request's bytes
 // are dropped once it is answered, and a closed connection leaves nothing.
 //
 // Routes are registered handlers; `Route<Args>` parses the body into a typed
 // message first (a protobuf message, or anything with ParseFromString) and
-// refuses one that does not parse. Handlers run on the I/O threads, any
-// number at once: they must be thread-safe. Unknown routes fail with "404"
+// refuses one that does not parse. Handlers run on the I/O threads, those
+// of different connections at once: they must be thread-safe. Unknown routes fail with "404"
 // "no such route". Every log line names the connection, and the route and
 // player where there is one, quoted and cut.
 #include <atomic>

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/log/logger.h"
 #include "base.pb.h"
 #include "match/testing/match_remote_responder.h"
 #include "platform/testing/cluster_servers.h"
@@ -14,9 +15,9 @@
 #include "platform/testing/cluster_process.h"
 #include "platform/testing/main_thread_pump.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/core/console.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
-#include "app/testing/logged_console.h"
 
 namespace cv {
 namespace {
@@ -231,7 +232,9 @@ TEST_F(VelmoraServerTest, ResultsNobodyTookAreDeliveredOnceAMetagameServerIsTher
 
   protos::EndMatchArgs end;
   end.add_players()->set_id("alice");
-  LoggedConsole console;
+  const auto previousLogger = Logger::Get();
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  ScopedConsoleCapture console;
   server->Deliver("matchRemote", "endMatch", end.SerializeAsString(), "player \"alice\" won");
   server->Deliver("matchRemote", "endMatch", end.SerializeAsString(), "player \"bob\" lost");
   // Ten seconds with nobody there: attempts after 1, 2 and 4 s fail, nothing is lost.
@@ -259,7 +262,12 @@ TEST_F(VelmoraServerTest, ResultsNobodyTookAreDeliveredOnceAMetagameServerIsTher
   server->Deliver("matchRemote", "endMatch", end.SerializeAsString(), "player \"carol\" won xpGain=5");
   for (int i = 0; i < 700 && server->PendingDeliveries() > 0; ++i) runtime.Step(0.1);
   EXPECT_EQ(server->PendingDeliveries(), 0u);
-  EXPECT_TRUE(console.Contains("for an operator to book: player \"carol\" won xpGain=5"));
+  EXPECT_TRUE(console.Contains("for an operator to book: player \"carol\" won xpGain=5")) << [&] {
+    std::string all;
+    for (const auto& line : console.Lines()) all += line.text + "\n";
+    return all;
+  }();
+  Logger::Install(previousLogger);
   SceneManager::UnregisterAll();
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using asio::ip::tcp;
 using Strand = asio::strand<asio::io_context::executor_type>;
-using Clock = std::chrono::steady_clock;
+using ServerClock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunk = 16384;
 constexpr std::size_t kLoggedBytes = 64;
@@ -86,7 +86,7 @@ struct FrameworkServer::Impl {
 
   bool RefusalLogDue() {
     const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::seconds>(ServerClock::now().time_since_epoch()).count();
     std::int64_t last = lastRefusalLog.load();
     return now != last && lastRefusalLog.compare_exchange_strong(last, now);
   }
@@ -105,7 +105,7 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
   void Begin() {
     auto self = shared_from_this();
     asio::dispatch(strand_, [self] {
-      self->lastHeard_ = Clock::now();
+      self->lastHeard_ = ServerClock::now();
       self->ArmTimer(self->server_.settings_.handshakeTime);
       if (!self->tlsStream_) return self->Read();
       self->tlsStream_->async_handshake(asio::ssl::stream_base::server,
@@ -157,7 +157,7 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
     if (!greeted_) return Close("no handshake within " + std::to_string(settings.handshakeTime.count()) + " ms", true);
     if (settings.heartbeatMs == 0) return;
     const auto idle = std::chrono::milliseconds(std::int64_t{settings.heartbeatMs} * std::max(settings.idleHeartbeats, 1));
-    const auto quiet = Clock::now() - lastHeard_;
+    const auto quiet = ServerClock::now() - lastHeard_;
     if (quiet >= idle) return Close("silent for " + std::to_string(idle.count()) + " ms", true);
     ArmTimer(std::chrono::duration_cast<std::chrono::milliseconds>(idle - quiet) + std::chrono::milliseconds(1));
   }
@@ -199,7 +199,7 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
   }
 
   void Handle(Frame& frame) {
-    lastHeard_ = Clock::now();
+    lastHeard_ = ServerClock::now();
     const auto& settings = server_.settings_;
     if (!greeted_) {
       if (frame.type != FrameType::Hello) return Close("a frame before its handshake", true);
@@ -334,7 +334,7 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
   bool writing_ = false;
   bool closed_ = false;
   std::atomic<bool> closedFlag_{false};
-  Clock::time_point lastHeard_{};
+  ServerClock::time_point lastHeard_{};
   mutable std::mutex playerMutex_;
   std::string player_;
 };

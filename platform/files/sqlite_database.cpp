@@ -12,7 +12,7 @@ namespace cv {
 
 namespace {
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+[[noreturn]] void SqliteFail(sqlite3* db, const std::string& what) {
   throw SqliteError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
@@ -21,19 +21,19 @@ namespace {
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) Fail(db_, "bind");
+  if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) SqliteFail(db_, "bind");
   return *this;
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
   if (sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-    Fail(db_, "bind");
+    SqliteFail(db_, "bind");
   return *this;
 }
 
 SqliteStatement& SqliteStatement::BindBlob(int index, std::string_view bytes) {
   if (sqlite3_bind_blob(statement_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-    Fail(db_, "bind");
+    SqliteFail(db_, "bind");
   return *this;
 }
 
@@ -41,7 +41,7 @@ bool SqliteStatement::Step() {
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
-  Fail(db_, std::string("statement \"") + sqlite3_sql(statement_) + "\"");
+  SqliteFail(db_, std::string("statement \"") + sqlite3_sql(statement_) + "\"");
 }
 
 void SqliteStatement::Run() {
@@ -120,7 +120,7 @@ SqliteStatement& SqliteDatabase::Prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                            nullptr) != SQLITE_OK)
-      Fail(db_, "prepare \"" + sql + "\"");
+      SqliteFail(db_, "prepare \"" + sql + "\"");
     it = statements_.emplace(sql, std::make_unique<SqliteStatement>(db_, statement)).first;
   }
   it->second->Reset();

@@ -51,6 +51,8 @@ struct FrameworkServerSettings {
   std::size_t maxQueuedBytes = 1u << 20;
   std::size_t maxInFlight = 64;
   FrameworkSerializer serializer = FrameworkSerializer::Protobuf;
+  // The error code of a request whose body does not parse as its route's message.
+  std::string badRequestCode = "400";
 };
 
 // PEM text of the server's certificate (its chain after it) and key: TLS when set.
@@ -85,8 +87,6 @@ class FrameworkServer {
   using Handler = std::function<FrameworkReply(const FrameworkRequest&)>;
   using ClosedHandler = std::function<void(std::uint64_t connection)>;
 
-  static constexpr const char* kBadRequestCode = "400";
-
   explicit FrameworkServer(FrameworkServerSettings settings = {}, std::optional<FrameworkServerTls> tls = std::nullopt);
   ~FrameworkServer();
   FrameworkServer(const FrameworkServer&) = delete;
@@ -100,7 +100,7 @@ class FrameworkServer {
       Args args;
       if (!args.ParseFromString(request.body)) {
         LogRefused(request, "its body does not parse");
-        return FrameworkReply::Error(kBadRequestCode, "Malformed request");
+        return FrameworkReply::Error(settings_.badRequestCode, "Malformed request");
       }
       return handler(request, args);
     });

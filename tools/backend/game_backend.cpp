@@ -120,17 +120,17 @@ std::map<std::string, std::int64_t> CarriedBy(const protos::MatchPlayer& seat) {
 
 GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
     : options_(std::move(options)), matchmaker_(options_.matchmaking) {
+  options_.server.badRequestCode = kBadRequestCode;
   server_ = std::make_unique<FrameworkServer>(options_.server, std::move(tls));
-  const std::pair<const char*, FrameworkReply (GameBackend::*)(const FrameworkRequest&)> routes[] = {
-      {BackendRoutes::AuthenticationCreateAccount, &GameBackend::CreateAccount},
-      {BackendRoutes::AuthenticationAuthenticate, &GameBackend::Authenticate},
-      {BackendRoutes::ConfigurationGetConfigs, &GameBackend::GetConfigs},
-      {BackendRoutes::MatchmakingFindMatch, &GameBackend::FindMatch},
-      {BackendRoutes::MatchmakingCancelMatchmaking, &GameBackend::CancelMatchmaking},
-      {BackendRoutes::MatchmakingGetIPsPerRegion, &GameBackend::GetIPsPerRegion},
-  };
-  for (const auto& [route, handler] : routes)
-    server_->On(route, [this, handler = handler](const FrameworkRequest& request) { return (this->*handler)(request); });
+  // Each route with the message its body must parse as.
+  Serve<protos::auth::CreateAccountArgs>(BackendRoutes::AuthenticationCreateAccount, &GameBackend::CreateAccount);
+  Serve<protos::auth::AuthenticateArgs>(BackendRoutes::AuthenticationAuthenticate, &GameBackend::Authenticate);
+  Serve<protos::v1::GetConfigsArgs>(BackendRoutes::ConfigurationGetConfigs, &GameBackend::GetConfigs);
+  Serve<protos::FindMatchArgs>(BackendRoutes::MatchmakingFindMatch, &GameBackend::FindMatch);
+  server_->On(BackendRoutes::MatchmakingCancelMatchmaking,
+              [this](const FrameworkRequest& request) { return CancelMatchmaking(request); });
+  server_->On(BackendRoutes::MatchmakingGetIPsPerRegion,
+              [this](const FrameworkRequest& request) { return GetIPsPerRegion(request); });
   // A device that goes is out of the queue and logged out at once.
   server_->OnClosed([this](std::uint64_t connection) {
     std::string gone;
@@ -261,13 +261,7 @@ std::string GameBackend::LoggedIn(std::uint64_t connection) const {
   return it == sessions_.end() ? std::string() : it->second;
 }
 
-FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request) {
-  protos::auth::CreateAccountArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed account creation on connection {0}; refused",
-                  static_cast<std::int64_t>(request.connection));
-    return FrameworkReply::Error(kBadRequestCode, "Malformed account creation");
-  }
+FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {
   const std::string token = RandomHexToken();
   PlayerRecord record;
   const bool stored = records_.Write([&](RecordsStore::Records& r) {
@@ -300,12 +294,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request) {
   return FrameworkReply::AnswerWith(response);
 }
 
-FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request) {
-  protos::auth::AuthenticateArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed login on connection {0}; refused", static_cast<std::int64_t>(request.connection));
-    return FrameworkReply::Error(kBadRequestCode, "Malformed login");
-  }
+FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const protos::auth::AuthenticateArgs& args) {
   std::optional<PlayerRecord> found;
   if (!args.security_token().empty() && !records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); }))
     return FrameworkReply::Error(kStorageCode, "The records could not be read");
@@ -329,13 +318,7 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request) {
   return FrameworkReply::AnswerWith(response);
 }
 
-FrameworkReply GameBackend::GetConfigs(const FrameworkRequest& request) {
-  protos::v1::GetConfigsArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed configuration request on connection {0}; refused",
-                  static_cast<std::int64_t>(request.connection));
-    return FrameworkReply::Error(kBadRequestCode, "Malformed configuration request");
-  }
+FrameworkReply GameBackend::GetConfigs(const FrameworkRequest& request, const protos::v1::GetConfigsArgs& args) {
   {
     std::lock_guard lock(mutex_);
     const std::string player = LoggedIn(request.connection);
@@ -361,13 +344,7 @@ FrameworkReply GameBackend::GetConfigs(const FrameworkRequest& request) {
   return FrameworkReply::AnswerWith(response);
 }
 
-FrameworkReply GameBackend::FindMatch(const FrameworkRequest& request) {
-  protos::FindMatchArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed match search on connection {0}; refused",
-                  static_cast<std::int64_t>(request.connection));
-    return FrameworkReply::Error(kBadRequestCode, "Malformed match search");
-  }
+FrameworkReply GameBackend::FindMatch(const FrameworkRequest& request, const protos::FindMatchArgs& args) {
   std::size_t queued = 0;
   std::string playerId;
   {

@@ -52,8 +52,12 @@
 #include <thread>
 #include <vector>
 
-#include "get_match_info.pb.h"
 #include "end_match.pb.h"
+#include "find_match.pb.h"
+#include "get_match_info.pb.h"
+#include "protos/authenticate_args.pb.h"
+#include "protos/create_account_args.pb.h"
+#include "protos/get_configs_args.pb.h"
 #include "platform/backend/framework_server.h"
 #include "platform/cluster/velmora_cluster.h"
 #include "tools/backend/backend_records.h"
@@ -126,10 +130,17 @@ class GameBackend {
   FrameworkServer& Server() { return *server_; }
 
  private:
-  FrameworkReply CreateAccount(const FrameworkRequest& request);
-  FrameworkReply Authenticate(const FrameworkRequest& request);
-  FrameworkReply GetConfigs(const FrameworkRequest& request);
-  FrameworkReply FindMatch(const FrameworkRequest& request);
+  // A route whose body parses as Args; one that does not is refused with kBadRequestCode.
+  template <typename Args>
+  void Serve(const char* route, FrameworkReply (GameBackend::*handler)(const FrameworkRequest&, const Args&)) {
+    server_->Route<Args>(route, [this, handler](const FrameworkRequest& request, const Args& args) {
+      return (this->*handler)(request, args);
+    });
+  }
+  FrameworkReply CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs& args);
+  FrameworkReply Authenticate(const FrameworkRequest& request, const protos::auth::AuthenticateArgs& args);
+  FrameworkReply GetConfigs(const FrameworkRequest& request, const protos::v1::GetConfigsArgs& args);
+  FrameworkReply FindMatch(const FrameworkRequest& request, const protos::FindMatchArgs& args);
   FrameworkReply CancelMatchmaking(const FrameworkRequest& request);
   FrameworkReply GetIPsPerRegion(const FrameworkRequest& request);
 

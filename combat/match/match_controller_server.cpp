@@ -330,9 +330,18 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
   std::vector<Peer> recipients;
   const auto& roster = context.matchInfo.players();
   for (std::size_t i = 0; i < humanSlots_.size(); ++i) {
-    if (!humanSlots_[i]) continue;
-    protos::EndMatchPlayerInfo info = BuildSeatResult(winningTeam, jets[i].Get(), remains, scores);
     const protos::MatchPlayer* entry = static_cast<int>(i) < roster.size() ? &roster[static_cast<int>(i)] : nullptr;
+    if (!humanSlots_[i]) {
+      // A player of the roster who never came: reported with nothing earned, for the backend books a match only
+      // for every seat of its roster at once.
+      if (!entry || !IsHumanPlayerId(entry->id())) continue;
+      protos::EndMatchPlayerInfo absent;
+      absent.set_id(entry->id());
+      *args.add_players() = std::move(absent);
+      recipients.push_back(i < context.peers.size() ? context.peers[i] : Peer());
+      continue;
+    }
+    protos::EndMatchPlayerInfo info = BuildSeatResult(winningTeam, jets[i].Get(), remains, scores);
     if (entry) info.set_id(entry->id());
     const Aircraft* aircraft = entry && aircraftData ? aircraftData->GetAircraftById(entry->aircraftid()) : nullptr;
     info.mutable_parameters()->set_aircraftusedtier(aircraft ? aircraft->Tier : 0);

@@ -15,17 +15,23 @@
 #include <regex>
 #include <thread>
 
+#include "authenticate.pb.h"
 #include "create_account.pb.h"
+#include "end_match.pb.h"
 #include "find_match.pb.h"
+#include "intermediate.pb.h"
 #include "match_found.pb.h"
 #include "metagame/client/backend_routes.h"
 #include "platform/backend/frame.h"
 #include "platform/backend/framework_client.h"
 #include "platform/files/atomic_file.h"
 #include "platform/net/tcp_client.h"
+#include "platform/cluster/velmora_cluster.h"
 #include "platform/testing/cluster_process.h"
+#include "platform/testing/cluster_servers.h"
 #include "platform/testing/temp_folder.h"
 #include "protos/authenticate_args.pb.h"
+#include "protos/authenticate_response.pb.h"
 #include "protos/create_account_args.pb.h"
 #include "protos/create_account_response.pb.h"
 #include "protos/get_configs_args.pb.h"
@@ -88,6 +94,21 @@ class Device {
     args.set_id(id);
     args.set_security_token(token);
     return Request(BackendRoutes::AuthenticationAuthenticate, args.SerializeAsString()).first;
+  }
+
+  // The xp the login shows; -1 when the login failed.
+  std::int64_t XpAtLogIn(const std::string& id, const std::string& token) {
+    protos::auth::AuthenticateArgs args;
+    args.set_id(id);
+    args.set_security_token(token);
+    auto [code, body] = Request(BackendRoutes::AuthenticationAuthenticate, args.SerializeAsString());
+    protos::auth::AuthenticateResponse response;
+    protos::Intermediate envelope;
+    protos::AuthenticateResponse snapshot;
+    if (code != 0 || !response.ParseFromString(body) || !envelope.ParseFromString(response.additional_payload()) ||
+        envelope.values_size() != 1 || !snapshot.ParseFromString(envelope.values(0)))
+      return -1;
+    return snapshot.playerxp();
   }
 
   int FindMatch() {
@@ -376,6 +397,101 @@ TEST_F(BackendProgramTest, AcknowledgedAccountsSurviveAKillInTheMiddleOfABurst) 
   // No id is issued twice after the kill.
   const auto fresh = device.CreateAccount().first;
   for (const auto& [id, token] : acknowledged) EXPECT_NE(id, fresh);
+}
+
+// The backend as the cluster's metagame server, with a match server's side
+// that books results through nats-server and etcd.
+class BackendClusterProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(servers.Start(&error)) << error;
+    backend = std::make_unique<BackendProgram>(
+        folder.Path(), std::vector<std::string>{"--seats", "2", "--match-wait", "600", "--nats", servers.nats.Url(),
+                                                "--etcd", servers.etcd.Url()});
+    ASSERT_TRUE(backend->Start()) << backend->Log();
+    velmora::NatsConfig nats;
+    nats.endpoint = servers.nats.Url();
+    velmora::SDConfig sd;
+    sd.endpoints = servers.etcd.Url();
+    matchServer.Initialize(nats, sd, {"match-1", "game", "{}", "localhost", 0}, velmora::NativeLogLevel::Warn, nullptr);
+  }
+  void TearDown() override { matchServer.Terminate(); }
+
+  velmora::RpcResult EndMatch(const protos::EndMatchArgs& args) {
+    const std::string payload = args.SerializeAsString();
+    return matchServer.RpcBlocking("metagame-1", {"metagame", "matchRemote", "endMatch"},
+                                   velmora::Bytes(payload.begin(), payload.end()));
+  }
+
+  cluster_testing::ClusterServers servers;
+  testing::TempFolder folder;
+  std::unique_ptr<BackendProgram> backend;
+  velmora::VelmoraCluster matchServer;
+};
+
+// A kill -9 while results are booked and accounts made: every result the
+// backend acknowledged is there after the restart, and every match is
+// booked for both of its players or for neither.
+TEST_F(BackendClusterProgramTest, AcknowledgedResultsSurviveAKillAndNoMatchIsBookedInPart) {
+  struct Pair {
+    std::pair<std::string, std::string> a, b;
+    bool acknowledged = false;
+  };
+  std::vector<Pair> pairs(24);
+  for (Pair& pair : pairs) {
+    Device a(backend->Ca()), b(backend->Ca());
+    ASSERT_TRUE(a.Connect(backend->Port()) && b.Connect(backend->Port()));
+    pair.a = a.CreateAccount();
+    pair.b = b.CreateAccount();
+    ASSERT_EQ(a.FindMatch(), 0);
+    ASSERT_EQ(b.FindMatch(), 0);
+    ASSERT_TRUE(a.WaitMatchFound(10s));
+  }
+  std::atomic<int> acknowledged{0};
+  std::atomic<bool> stop{false};
+  std::thread creator([&] {
+    Device device(backend->Ca());
+    if (!device.Connect(backend->Port())) return;
+    while (!stop && !device.CreateAccount().first.empty()) {
+    }
+  });
+  std::thread booker([&] {
+    for (Pair& pair : pairs) {
+      protos::EndMatchArgs args;
+      for (const auto* player : {&pair.a, &pair.b}) {
+        auto* result = args.add_players();
+        result->set_id(player->first);
+        result->set_haswon(player == &pair.a);
+        result->set_xpgain(player == &pair.a ? 300 : 100);
+        result->set_softcurrencygain(100);
+      }
+      if (!EndMatch(args).ok) return;
+      pair.acknowledged = true;
+      ++acknowledged;
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (acknowledged < 12 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  backend->Kill();
+  stop = true;
+  booker.join();
+  creator.join();
+  ASSERT_GE(acknowledged.load(), 12);
+
+  ASSERT_TRUE(backend->Start()) << backend->Log();
+  Device device(backend->Ca());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  for (const Pair& pair : pairs) {
+    const std::int64_t a = device.XpAtLogIn(pair.a.first, pair.a.second);
+    const std::int64_t b = device.XpAtLogIn(pair.b.first, pair.b.second);
+    if (pair.acknowledged) {
+      EXPECT_EQ(a, 300) << pair.a.first;
+      EXPECT_EQ(b, 100) << pair.b.first;
+    } else {
+      EXPECT_TRUE((a == 300 && b == 100) || (a == 0 && b == 0)) << pair.a.first << " " << a << ", " << b;
+    }
+  }
 }
 
 // Two backends on one records file would both book: the second is refused with code 2, naming the file.

@@ -12,6 +12,7 @@
 #include "intermediate.pb.h"
 #include "ips_per_region.pb.h"
 #include "match_found.pb.h"
+#include "match/flow/match_data.h"
 #include "metagame/client/backend_routes.h"
 #include "platform/core/secret.h"
 #include "platform/core/sha1.h"
@@ -104,7 +105,7 @@ constexpr int kMatchesLookedAt = 20;
 std::set<std::string> HumansOf(const protos::MatchInfo& roster) {
   std::set<std::string> humans;
   for (const protos::MatchPlayer& seat : roster.players())
-    if (!seat.id().empty()) humans.insert(seat.id());
+    if (IsHumanPlayerId(seat.id())) humans.insert(seat.id());
   return humans;
 }
 
@@ -527,7 +528,7 @@ std::string GameBackend::CheckResult(const protos::EndMatchArgs& args, const pro
                                      std::int64_t seconds) const {
   std::map<std::string, const protos::MatchPlayer*> seats;
   for (const protos::MatchPlayer& seat : roster.players())
-    if (!seat.id().empty()) seats[seat.id()] = &seat;
+    if (IsHumanPlayerId(seat.id())) seats[seat.id()] = &seat;
   const std::int64_t xpMax = xpPerSecond_ * (std::max<std::int64_t>(seconds, 0) + kEndScoringEvents);
   std::set<std::string> named;
   for (const protos::EndMatchPlayerInfo& result : args.players()) {

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,7 +164,19 @@ std::pair<std::string, std::string> CreateAccount(int port, const std::string& c
   return {response.id(), response.security_token()};
 }
 
-void LoginsPerSecond(int port, const std::string& ca, double seconds) {
+// CPU seconds the process has used (user and system).
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void LoginsPerSecond(pid_t pid, int port, const std::string& ca, double seconds) {
   const auto [id, token] = CreateAccount(port, ca);
   protos::auth::AuthenticateArgs args;
   args.set_id(id);
@@ -184,10 +197,14 @@ void LoginsPerSecond(int port, const std::string& ca, double seconds) {
         }
       });
     const auto start = Clock::now();
+    const double cpuBefore = CpuSeconds(pid);
     for (auto& w : workers) w.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("logins/s with %2d threads: %8.0f  (%ld logins, %ld failed, fresh TLS connection each)\n", threads,
-                static_cast<double>(done) / elapsed, done.load(), failed.load());
+    const double cpu = CpuSeconds(pid) - cpuBefore;
+    std::printf("logins/s with %2d threads: %8.0f  (%ld logins, %ld failed, fresh TLS connection each; "
+                "the backend's CPU %.0f us a login)\n",
+                threads, static_cast<double>(done) / elapsed, done.load(), failed.load(),
+                done > 0 ? cpu * 1e6 / static_cast<double>(done) : 0.0);
     std::fflush(stdout);
   }
 }
@@ -317,7 +334,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "backend_bench: the backend did not start\n");
     return 1;
   }
-  LoginsPerSecond(program.port, (root / "ca.pem").string(), seconds);
+  LoginsPerSecond(program.pid, program.port, (root / "ca.pem").string(), seconds);
   StopProgram(program);
   CreationTimes(root);
   EndMatchTimes(root);

@@ -9,7 +9,7 @@
 namespace cv {
 namespace {
 
-PlayerRecord Pilot(const std::string& id) {
+PlayerRecord StoredPilot(const std::string& id) {
   PlayerRecord record;
   record.id = id;
   record.name = "Pilot " + id;
@@ -40,18 +40,18 @@ class RecordsStoreTest : public ::testing::Test {
 
 TEST_F(RecordsStoreTest, AChangeCommitsWholeOrLeavesNothing) {
   ASSERT_TRUE(store.Write([](RecordsStore::Records& r) {
-    r.PutPlayer(Pilot("p" + std::to_string(r.Take("player"))));
+    r.PutPlayer(StoredPilot("p" + std::to_string(r.Take("player"))));
     return true;
   }));
   // Failing halfway, by a refusal or a throw: neither the account nor the counter moves.
   EXPECT_FALSE(store.Write([](RecordsStore::Records& r) {
-    r.PutPlayer(Pilot("p" + std::to_string(r.Take("player"))));
+    r.PutPlayer(StoredPilot("p" + std::to_string(r.Take("player"))));
     return false;
   }));
   std::string error;
   EXPECT_FALSE(store.Write(
       [](RecordsStore::Records& r) -> bool {
-        r.PutPlayer(Pilot("p" + std::to_string(r.Take("player"))));
+        r.PutPlayer(StoredPilot("p" + std::to_string(r.Take("player"))));
         throw std::runtime_error("disk gone");
       },
       &error));
@@ -61,7 +61,7 @@ TEST_F(RecordsStoreTest, AChangeCommitsWholeOrLeavesNothing) {
   ASSERT_TRUE(store.Open(file, status, &error)) << error;
   store.Read([](RecordsStore::Records& r) {
     EXPECT_EQ(r.PlayerCount(), 1);
-    EXPECT_EQ(r.Player("p1"), Pilot("p1"));  // lootboxes in their order, consumables whole
+    EXPECT_EQ(r.Player("p1"), StoredPilot("p1"));  // lootboxes in their order, consumables whole
     EXPECT_FALSE(r.Player("p2"));
     EXPECT_EQ(r.Take("player"), 2);
   });

@@ -6,6 +6,10 @@
 #   stops the configure when it reaches a forbidden library, naming the path
 #   that reached it. Libraries named NAME_testing count as NAME.
 #
+# corvantis_check_no_testing(TARGETS target ...)
+#   Stops the configure when a program's link closure reaches a testing
+#   library (NAME_testing, or one named in CORVANTIS_TESTING_LIBRARIES).
+#
 # corvantis_write_layers(file)
 #   Writes each library's folders and link closure for the include-layer
 #   test (cmake/include_layers.cmake).
@@ -27,6 +31,40 @@ function(corvantis_check_links)
     if(lib IN_LIST ARG_FORBID)
       message(FATAL_ERROR "Link check: ${ARG_TARGET} must not link ${lib} (${ARG_TARGET} -> ${reached_via_${lib}})")
     endif()
+  endforeach()
+endfunction()
+
+function(corvantis_check_no_testing)
+  cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
+  foreach(target IN LISTS ARG_TARGETS)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(queue ${target} LINK_LIBRARIES)
+    if(NOT queue)
+      set(queue "")
+    endif()
+    set(seen "")
+    while(queue)
+      list(POP_FRONT queue item)
+      _corvantis_link_names("${item}" names)
+      foreach(lib IN LISTS names)
+        if(lib IN_LIST seen OR NOT TARGET ${lib})
+          continue()
+        endif()
+        list(APPEND seen ${lib})
+        if(lib MATCHES "_testing$" OR lib IN_LIST CORVANTIS_TESTING_LIBRARIES)
+          message(FATAL_ERROR "Link check: the program ${target} must not link the testing library ${lib}")
+        endif()
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+          if(links)
+            list(APPEND queue ${links})
+          endif()
+        endif()
+      endforeach()
+    endwhile()
   endforeach()
 endfunction()
 

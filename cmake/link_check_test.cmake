@@ -1,9 +1,11 @@
-# Configures the project twice in scratch build trees: as it stands, which
+# Configures the project in scratch build trees: as it stands, which
 # must pass the server's link check, and with a deliberate edge from the
 # match library to the screen framework, which must stop the configure with
-# the path that reached it.
+# the path that reached it; and with the backend's service linking a testing
+# library, which must stop it too.
 #   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DGENERATOR=.. -P link_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
+
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(configure_case dir result output)
@@ -27,5 +29,15 @@ endif()
 string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
 if(NOT out MATCHES "Link check: corvantis-server must not link app \\(corvantis-server -> [^)]*match -> app\\)")
   message(FATAL_ERROR "The configure failed, but not on the link check:\n${out}")
+endif()
+
+# A program that reaches a testing library stops the configure too.
+configure_case(with_testing code out -DCORVANTIS_TESTS=ON "-DCORVANTIS_EXTRA_LINK=corvantis_backend_service\\;platform_testing")
+if(code EQUAL 0)
+  message(FATAL_ERROR "The link check let corvantis-backend link platform_testing")
+endif()
+string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
+if(NOT out MATCHES "Link check: the program corvantis-backend must not link the testing library platform_testing")
+  message(FATAL_ERROR "The configure failed, but not on the testing-library check:\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -8,10 +8,14 @@
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [(--nats URL | --grpc HOST:PORT) --etcd URL [--server-id ID]] [--hard N] [--soft N]
 //
-// --records is the records file (made when missing). --data-set is the
+// --records is the SQLite database of the records (made when missing; a
+// JSON records file of the earlier backend beside it, FILE.json, is read
+// into it once and kept as FILE.json.imported). It is locked while the
+// backend runs: a second backend on it exits with code 2. --data-set is the
 // "corvantis" document it serves (the project's assets/backend/corvantis.json
 // by default); --convoy-eta sets the convoy's travel time in it. A match
-// forms once --seats players (6) have queued, or --match-wait seconds (5)
+// forms once --seats players (6, at most the match server's connection
+// limit) have queued, or --match-wait seconds (5)
 // after the first of them; computer pilots take the seats left. With --nats
 // and --etcd it joins the backend cluster as the "metagame" server
 // --server-id (metagame-1) and answers the match server; with --grpc in
@@ -26,7 +30,8 @@
 #include "app/log/logger.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/json.h"
-#include "platform/testing/test_certificates.h"
+#include "match/net/server.h"
+#include "platform/net/server_certificates.h"
 #include "tools/backend/game_backend.h"
 
 namespace {
@@ -82,7 +87,9 @@ int main(int argc, char** argv) {
   options.matchPort = static_cast<int>(number);
   if (args.count("--match-host")) options.matchHost = args["--match-host"];
   if (args.count("--seats")) {
-    if (!ReadWhole(args["--seats"], 1, number) || number > 64) return Usage("--seats wants 1 to 64");
+    if (!ReadWhole(args["--seats"], 1, number) || number > static_cast<long long>(cv::kMatchConnectionLimit))
+      return Usage("--seats wants 1 to " + std::to_string(cv::kMatchConnectionLimit) +
+                   " (the devices a match server lets connect)");
     options.matchmaking.seats = static_cast<std::size_t>(number);
   }
   if (args.count("--match-wait")) {
@@ -130,6 +137,8 @@ int main(int argc, char** argv) {
   }
   options.document = document.dump();
 
+  // A peer that goes away mid-write must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   // Signals go to sigwait below, not to the server's threads.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -137,17 +146,19 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  const auto certificates = cv::testing::TestCertificates::Generate({"localhost", "127.0.0.1"}, "Corvantis Local CA");
+  const auto certificates = cv::ServerCertificates::Generate({"localhost", "127.0.0.1"}, "Corvantis Local CA");
   if (!cv::WriteFileAtomic(args["--ca-out"], certificates.caCertPem, &error)) {
     std::fprintf(stderr, "corvantis-backend: cannot write the CA to %s: %s\n", args["--ca-out"].c_str(), error.c_str());
     return 1;
   }
-  cv::GameBackend backend(options, certificates);
+  cv::GameBackend backend(options, cv::FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
   backend.SetLog(Print);
-  if (!backend.Start(&error)) {
+  bool locked = false;
+  if (!backend.Start(&error, &locked)) {
     std::fprintf(stderr, "corvantis-backend: %s\n", error.c_str());
-    return 1;
+    return locked ? 2 : 1;
   }
+  Print("records " + options.recordsFile.string());
   Print("listening 127.0.0.1:" + std::to_string(backend.Port()));
   if (transport) Print("cluster member " + options.serverId + " of type metagame");
 

@@ -1,5 +1,6 @@
 #include "combat/match/match_controller_server.h"
 
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -329,9 +330,18 @@ void MatchControllerServer::EndMatch(Team winningTeam) {
   std::vector<Peer> recipients;
   const auto& roster = context.matchInfo.players();
   for (std::size_t i = 0; i < humanSlots_.size(); ++i) {
-    if (!humanSlots_[i]) continue;
-    protos::EndMatchPlayerInfo info = BuildSeatResult(winningTeam, jets[i].Get(), remains, scores);
     const protos::MatchPlayer* entry = static_cast<int>(i) < roster.size() ? &roster[static_cast<int>(i)] : nullptr;
+    if (!humanSlots_[i]) {
+      // A player of the roster who never came: reported with nothing earned, for the backend books a match only
+      // for every seat of its roster at once.
+      if (!entry || !IsHumanPlayerId(entry->id())) continue;
+      protos::EndMatchPlayerInfo absent;
+      absent.set_id(entry->id());
+      *args.add_players() = std::move(absent);
+      recipients.push_back(i < context.peers.size() ? context.peers[i] : Peer());
+      continue;
+    }
+    protos::EndMatchPlayerInfo info = BuildSeatResult(winningTeam, jets[i].Get(), remains, scores);
     if (entry) info.set_id(entry->id());
     const Aircraft* aircraft = entry && aircraftData ? aircraftData->GetAircraftById(entry->aircraftid()) : nullptr;
     info.mutable_parameters()->set_aircraftusedtier(aircraft ? aircraft->Tier : 0);
@@ -359,8 +369,33 @@ void MatchControllerServer::SendMatchEnded(Team winningTeam) {
   if (context.router) context.router->SendEvent(routes::MatchEnded, std::move(args));
 }
 
+namespace {
+
+// The results as an operator reads them: every field of every player.
+std::string DescribeEndMatch(const protos::EndMatchArgs& args) {
+  std::string out;
+  for (const protos::EndMatchPlayerInfo& p : args.players()) {
+    if (!out.empty()) out += "; ";
+    out += "player " + QuotedForLog(p.id()) + (p.haswon() ? " won" : " lost") + " xpGain=" +
+           std::to_string(p.xpgain()) + " hardCurrencyGain=" + std::to_string(p.hardcurrencygain()) +
+           " softCurrencyGain=" + std::to_string(p.softcurrencygain()) +
+           " aircraftUsedTier=" + std::to_string(p.parameters().aircraftusedtier()) + " usedConsumables={";
+    bool first = true;
+    for (const auto& [item, used] : std::map<std::string, std::int32_t>(p.usedconsumables().begin(),
+                                                                         p.usedconsumables().end())) {
+      out += (first ? "" : ", ") + QuotedForLog(item) + ": " + std::to_string(used);
+      first = false;
+    }
+    out += "}";
+  }
+  return out;
+}
+
+}  // namespace
+
 Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std::vector<Peer> peers) {
   IVelmoraServer* backend = context.velmoraServer;
+  std::string failure;
   try {
     if (!backend) throw velmora::ClusterError("No metagame servers available");
     const protos::EndMatchResponse response =
@@ -372,8 +407,17 @@ Task<void> MatchControllerServer::ReportEndMatch(protos::EndMatchArgs args, std:
       if (lootbox.lootboxid().empty()) continue;
       peers[i].SendEvent(routes::GiveLootbox, GiveLootboxArgs{lootbox.lootboxid(), lootbox.quality()});
     }
+    co_return;
   } catch (const std::exception& e) {
-    Logger::Error("[MatchControllerServer] Could not notify match end: {0}", std::string(e.what()));
+    failure = e.what();
+  }
+  if (backend && VelmoraServer::Unanswered(failure)) {
+    // Nobody answered: the results are offered again with back-off, and logged whole if nobody ever takes them.
+    Logger::Error("[MatchControllerServer] Could not notify match end: {0}; retrying", failure);
+    backend->Deliver("matchRemote", "endMatch", args.SerializeAsString(), DescribeEndMatch(args));
+  } else {
+    Logger::Error("[MatchControllerServer] Could not notify match end: {0}; the results: {1}", failure,
+                  DescribeEndMatch(args));
   }
 }
 

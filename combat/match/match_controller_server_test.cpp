@@ -341,6 +341,24 @@ TEST_F(MatchControllerServerTest, ALeavingPlayerIsFlownByThePilotAndStillReporte
   EXPECT_TRUE(SentRoute(c1->sent, "giveLootbox"));  // sent to the closed connection too
 }
 
+// The backend books a match only for every human seat of its roster: one
+// who never came is reported too, with nothing earned and no win.
+TEST_F(MatchControllerServerTest, APlayerWhoNeverCameIsReportedWithNothingEarned) {
+  context.peers[1] = Peer();
+  Build();
+  Frames(1);
+  controller->EndMatch(Team::Defender);
+  protos::EndMatchArgs report;
+  ASSERT_TRUE(report.ParseFromString(backend.calls.at(0).payload));
+  ASSERT_EQ(report.players_size(), 2);
+  EXPECT_EQ(report.players(0).id(), "p1");
+  EXPECT_EQ(report.players(1).id(), "p2");
+  EXPECT_FALSE(report.players(1).haswon());
+  EXPECT_EQ(report.players(1).xpgain(), 0);
+  EXPECT_EQ(report.players(1).softcurrencygain(), 0);
+  EXPECT_TRUE(report.players(1).usedconsumables().empty());
+}
+
 TEST_F(MatchControllerServerTest, InstantRespawnOnlyForAJetWaitingToRevive) {
   Build();
   Frames(1);

@@ -2,6 +2,7 @@
 // The match server's transport: listens on a UDP port for the devices of one
 // match. Driven like Client (OnEnable/OnDisable, Update polls, LateUpdate
 // sends what the frame queued).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,13 +14,17 @@
 
 namespace cv {
 
+// How many devices one match server lets connect: the seats a match may
+// have (the game backend forms none larger).
+inline constexpr std::size_t kMatchConnectionLimit = 10;
+
 // The library's settings with the server's defaults: port 8080 (0 picks a
-// free one, see Port()) and at most 10 live connections.
+// free one, see Port()) and at most kMatchConnectionLimit live connections.
 struct ServerSettings : ReliableUdpSettings {
   ServerSettings() {
     acceptConnections = true;
     port = 8080;
-    connectionLimit = 10;
+    connectionLimit = kMatchConnectionLimit;
   }
 };
 

@@ -79,6 +79,7 @@ EnvironmentValues ParseEnvironment(const std::function<const char*(const char*)>
       v.ReadyTolerance = *f;
     }
   }
+  if (auto f = ParseFloat(get("END_MATCH_RETRY_SECONDS")); f && *f >= 0.0f) v.EndMatchRetrySeconds = *f;
   if (auto b = ParseBool(get("KESTROM_ENABLED"))) v.KestromEnabled = *b;
   text("KESTROM_URL", v.KestromUrl);
   text("MATCHMAKER_URL", v.MatchmakerUrl);

@@ -27,6 +27,9 @@ struct EnvironmentValues {
   std::string NatsUrl = "nats://localhost:4222";                 // NATS_URL
   std::string Stack = "default";                                 // STACK
   bool CheatsEnabled = false;                                    // CHEATS_ENABLED
+  // How long a match's results are offered to the metagame servers before
+  // they are logged whole for an operator (END_MATCH_RETRY_SECONDS).
+  float EndMatchRetrySeconds = 600.0f;
   // The UDP port devices connect to (SERVER_PORT).
   std::int32_t ServerPort = 8080;
   // Whether NATS_URL or ETCD_URL was set: only then does the server join
@@ -65,6 +68,7 @@ class Environment {
   static const std::string& NatsUrl() { return Values().NatsUrl; }
   static const std::string& Stack() { return Values().Stack; }
   static bool CheatsEnabled() { return Values().CheatsEnabled; }
+  static float EndMatchRetrySeconds() { return Values().EndMatchRetrySeconds; }
   static std::int32_t ServerPort() { return Values().ServerPort; }
 };
 

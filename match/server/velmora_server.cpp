@@ -50,7 +50,14 @@ VelmoraServerSettings VelmoraServerSettings::FromEnvironment() {
   s.server = {Environment::ServerId(), "game", "{}", HostName(), 0};
   s.stack = Environment::Stack();
   s.logLevel = velmora::NativeLogLevel::Info;
+  s.deliveryLimitSeconds = Environment::EndMatchRetrySeconds();
   return s;
+}
+
+void IVelmoraServer::Deliver(const std::string& remote, const std::string& method, std::string,
+                             std::string what) {
+  Logger::Error("[VelmoraServer] No metagame server to take metagame.{0}.{1}; for an operator to book: {2}", remote,
+                method, what);
 }
 
 VelmoraServer::VelmoraServer(VelmoraServerSettings settings)
@@ -65,9 +72,74 @@ float VelmoraServer::RetryDelay(int failures) {
 }
 
 void VelmoraServer::Update() {
+  const float dt = Time::unscaledDeltaTime();
+  for (const auto& delivery : deliveries_) {
+    delivery->elapsed += dt;
+    if (delivery->inFlight || delivery->done) continue;
+    delivery->retryIn -= dt;
+    if (delivery->retryIn > 0.0f) continue;
+    if (delivery->elapsed >= settings_.deliveryLimitSeconds) {
+      Logger::Error("[VelmoraServer] No metagame server took metagame.{0}.{1} within {2} s; for an operator to book: {3}",
+                    delivery->remote, delivery->method, settings_.deliveryLimitSeconds, delivery->what);
+      delivery->done = true;
+      continue;
+    }
+    Attempt(delivery);
+  }
+  std::erase_if(deliveries_, [](const auto& d) { return d->done; });
   if (failures_ == 0 || Joined()) return;
-  retryIn_ -= Time::unscaledDeltaTime();
+  retryIn_ -= dt;
   if (retryIn_ <= 0.0f) Join();
+}
+
+bool VelmoraServer::Unanswered(const std::string& error) {
+  // A server's refusal reads "RPC call failed: (CODE: message)"; a time-out or an unavailable server is worth a retry.
+  const std::string refused = "RPC call failed: (";
+  if (error.rfind(refused, 0) != 0) return true;
+  const std::string code = error.substr(refused.size(), error.find(':', refused.size()) - refused.size());
+  return code == "TIMEOUT" || code == "UNAVAILABLE";
+}
+
+void VelmoraServer::Deliver(const std::string& remote, const std::string& method, std::string payload,
+                            std::string what) {
+  auto delivery = std::make_shared<Delivery>();
+  delivery->remote = remote;
+  delivery->method = method;
+  delivery->payload = std::move(payload);
+  delivery->what = std::move(what);
+  delivery->failures = 1;
+  delivery->retryIn = RetryDelay(1);
+  deliveries_.push_back(std::move(delivery));
+}
+
+void VelmoraServer::Attempt(const std::shared_ptr<Delivery>& delivery) {
+  delivery->inFlight = true;
+  RpcBytes(delivery->remote, delivery->method, delivery->payload)
+      .ContinueWith([delivery](const Task<std::string>& call) {
+        delivery->inFlight = false;
+        const auto error = call.Exception();
+        if (!error) {
+          Logger::Get()->Debug("[VelmoraServer] metagame.{0}.{1} went through after {2} failed attempts",
+                               delivery->remote, delivery->method, delivery->failures);
+          delivery->done = true;
+          return;
+        }
+        std::string why = "unknown error";
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          why = e.what();
+        } catch (...) {
+        }
+        if (!Unanswered(why)) {
+          Logger::Error("[VelmoraServer] A metagame server refused metagame.{0}.{1}: {2}; for an operator: {3}",
+                        delivery->remote, delivery->method, why, delivery->what);
+          delivery->done = true;
+          return;
+        }
+        ++delivery->failures;
+        delivery->retryIn = RetryDelay(delivery->failures);
+      });
 }
 
 bool VelmoraServer::Join() {

@@ -30,6 +30,12 @@ class IVelmoraServer {
   // on the main thread.
   virtual Task<std::string> RpcBytes(const std::string& remote, const std::string& method, std::string payload) = 0;
 
+  // A call that must reach a metagame server though nobody waits for its
+  // answer (a match's results): retried with back-off while none answers,
+  // up to a limit, then logged whole with `what` (a readable account of the
+  // payload) so that an operator can make it. Without a cluster it is only logged.
+  virtual void Deliver(const std::string& remote, const std::string& method, std::string payload, std::string what);
+
   // The answer parsed as T; an answer that does not parse fails the task.
   template <typename T>
   Task<T> Rpc(std::string remote, std::string method, const google::protobuf::MessageLite& msg) {
@@ -66,6 +72,8 @@ struct VelmoraServerSettings {
   velmora::Server server;
   std::string stack = "default";
   velmora::NativeLogLevel logLevel = velmora::NativeLogLevel::Info;
+  // How long Deliver keeps trying.
+  float deliveryLimitSeconds = 600.0f;
 
   static VelmoraServerSettings FromEnvironment();
 };
@@ -90,6 +98,11 @@ class VelmoraServer final : public Component, public IVelmoraServer {
   // Seconds before the next attempt after `failures` failed ones: 1, 2, 4,
   // ... up to 30.
   static float RetryDelay(int failures);
+  void Deliver(const std::string& remote, const std::string& method, std::string payload, std::string what) override;
+  std::size_t PendingDeliveries() const { return deliveries_.size(); }
+  // Whether a failed call's error says nobody answered (worth another try),
+  // rather than that a metagame server refused it.
+  static bool Unanswered(const std::string& error);
   void Leave();
   bool Joined() const override { return cluster_.Initialized(); }
   std::vector<std::string> Peers() const { return peers_.Peers(); }
@@ -106,6 +119,16 @@ class VelmoraServer final : public Component, public IVelmoraServer {
   velmora::PeerList peers_;
   int failures_ = 0;
   float retryIn_ = 0.0f;
+  struct Delivery {
+    std::string remote, method, payload, what;
+    int failures = 0;
+    float retryIn = 0.0f;
+    float elapsed = 0.0f;
+    bool inFlight = false;
+    bool done = false;
+  };
+  void Attempt(const std::shared_ptr<Delivery>& delivery);
+  std::vector<std::shared_ptr<Delivery>> deliveries_;
 };
 
 // The backend of a server started without NATS_URL and ETCD_URL.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/log/logger.h"
 #include "base.pb.h"
 #include "match/testing/match_remote_responder.h"
 #include "platform/testing/cluster_servers.h"
@@ -14,6 +15,9 @@
 #include "platform/testing/cluster_process.h"
 #include "platform/testing/main_thread_pump.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/core/console.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
 
 namespace cv {
 namespace {
@@ -221,6 +225,68 @@ TEST(VelmoraServerModes, AServerThatCannotJoinJoinsOnALaterAttempt) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!server.Join() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(server.Joined());
+}
+
+// A match's results that no metagame server took are offered again with
+// back-off until one takes them; past the limit they are logged whole.
+TEST_F(VelmoraServerTest, ResultsNobodyTookAreDeliveredOnceAMetagameServerIsThereOrLoggedWhole) {
+  Runtime runtime;
+  VelmoraServerSettings s;
+  s.nats.endpoint = servers_.nats.Url();
+  s.nats.requestTimeoutMs = 1000;
+  s.sd.endpoints = servers_.etcd.Url();
+  s.sd.syncServersIntervalSec = kSyncSec;
+  s.server = {"match-3", "game", "{}", "localhost", 0};
+  s.logLevel = velmora::NativeLogLevel::Warn;
+  s.deliveryLimitSeconds = 60.0f;
+  VelmoraServer* server = nullptr;
+  SceneManager::RegisterScene("DeliveryScene", [&](Scene& scene) {
+    server = scene.CreateGameObject("Backend")->AddComponent<VelmoraServer>(s);
+  });
+  ASSERT_NE(SceneManager::LoadScene("DeliveryScene"), nullptr);
+  runtime.Step(0.01);
+  ASSERT_TRUE(server->Joined());
+  ASSERT_TRUE(server->Peers().empty());
+
+  protos::EndMatchArgs end;
+  end.add_players()->set_id("alice");
+  const auto previousLogger = Logger::Get();
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  ScopedConsoleCapture console;
+  server->Deliver("matchRemote", "endMatch", end.SerializeAsString(), "player \"alice\" won");
+  server->Deliver("matchRemote", "endMatch", end.SerializeAsString(), "player \"bob\" lost");
+  // Ten seconds with nobody there: attempts after 1, 2 and 4 s fail, nothing is lost.
+  for (int i = 0; i < 100; ++i) runtime.Step(0.1);
+  EXPECT_EQ(server->PendingDeliveries(), 2u);
+
+  MetagameResponder responder(Responder("metagame-1"));
+  testing::ReplyWith(responder, testing::kEndMatchRoute, protos::EndMatchResponse());
+  responder.Start();
+  // Frames at the pace of the clock, so that discovery has the time it needs.
+  auto runFor = [&](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      runtime.Step(0.02);
+      std::this_thread::sleep_for(20ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(runFor([&] { return server->PendingDeliveries() == 0; }));
+  EXPECT_EQ(responder.Calls(testing::kEndMatchRoute), 2);
+  responder.Stop();
+
+  // Nobody again, and the limit passes: the results are logged for an operator.
+  ASSERT_TRUE(runFor([&] { return server->Peers().empty(); }));
+  server->Deliver("matchRemote", "endMatch", end.SerializeAsString(), "player \"carol\" won xpGain=5");
+  for (int i = 0; i < 700 && server->PendingDeliveries() > 0; ++i) runtime.Step(0.1);
+  EXPECT_EQ(server->PendingDeliveries(), 0u);
+  EXPECT_TRUE(console.Contains("for an operator to book: player \"carol\" won xpGain=5")) << [&] {
+    std::string all;
+    for (const auto& line : console.Lines()) all += line.text + "\n";
+    return all;
+  }();
+  Logger::Install(previousLogger);
+  SceneManager::UnregisterAll();
 }
 
 TEST(VelmoraServerModes, RetriesBackOffUpToHalfAMinute) {

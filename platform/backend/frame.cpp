@@ -82,6 +82,8 @@ bool FrameReader::Feed(std::string_view bytes, std::vector<Frame>& out, std::str
     at += kFrameHeaderSize + length;
   }
   buffer_.erase(0, at);
+  // A large frame's room goes back once it is read: a long-lived connection keeps only what it waits for.
+  if (buffer_.empty() && buffer_.capacity() > 65536) std::string().swap(buffer_);
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The local game backend's records: one entry per account, with what the
-// login snapshot shows (balances, experience, battles, lootboxes,
-// consumables, the selected aircraft) and the digest of its token, never the
-// token. They live in one JSON file, written whole to a temporary file and
-// renamed over the old one, so a crash leaves the old or the new records:
+// An account of the local game backend (PlayerRecord): what the login
+// snapshot shows (balances, experience, battles, lootboxes, consumables, the
+// selected aircraft) and the digest of its token, never the token. The
+// records live in SQLite (records_store.h); BackendRecords reads (and
+// writes) the JSON records file of the earlier backend, which the store
+// imports once:
 //
 //   {"version": 1, "nextPlayer": 3, "nextMatch": 2, "nextLootbox": 1,
 //    "players": {"p1": {"name": "Pilot 1", "tokenSha256": "<64 hex>", "xp": 0,

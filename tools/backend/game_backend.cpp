@@ -12,6 +12,7 @@
 #include "intermediate.pb.h"
 #include "ips_per_region.pb.h"
 #include "match_found.pb.h"
+#include "match/flow/match_data.h"
 #include "metagame/client/backend_routes.h"
 #include "platform/core/secret.h"
 #include "platform/core/sha1.h"
@@ -24,9 +25,6 @@
 #include "protos/get_configs_response.pb.h"
 
 namespace cv {
-
-using testing::ArrivedRequest;
-using testing::BackendReply;
 
 namespace {
 
@@ -98,27 +96,54 @@ std::int64_t DocumentNumber(const Json& document, std::initializer_list<const ch
 
 velmora::Bytes ToBytes(const std::string& text) { return velmora::Bytes(text.begin(), text.end()); }
 
+// A result may score in each way at most once a second of the match, and a
+// few times more for what the end itself gives (the convoy's parts and ships secured).
+constexpr std::int64_t kEndScoringEvents = 10;
+// How far back "endMatch" looks among a player's matches for the one its results are of.
+constexpr int kMatchesLookedAt = 20;
+
+std::set<std::string> HumansOf(const protos::MatchInfo& roster) {
+  std::set<std::string> humans;
+  for (const protos::MatchPlayer& seat : roster.players())
+    if (IsHumanPlayerId(seat.id())) humans.insert(seat.id());
+  return humans;
+}
+
+// The amount of each item a seat carried into the match.
+std::map<std::string, std::int64_t> CarriedBy(const protos::MatchPlayer& seat) {
+  std::map<std::string, std::int64_t> carried;
+  for (const auto* list : {&seat.missiles(), &seat.countermeasures(), &seat.enhancements()})
+    for (const protos::Consumable& item : *list) carried[item.itemid()] += std::max(item.amount(), 0);
+  return carried;
+}
+
 }  // namespace
 
-GameBackend::GameBackend(GameBackendOptions options, testing::TestCertificates certificates)
-    : options_(std::move(options)),
-      certificates_(std::move(certificates)),
-      records_(options_.recordsFile),
-      matchmaker_(options_.matchmaking) {
-  testing::TestBackendOptions serverOptions;
-  serverOptions.certificates = certificates_;
-  serverOptions.serializer = FrameworkSerializer::Protobuf;
-  server_ = std::make_unique<testing::TestBackendServer>(serverOptions);
-  const std::pair<const char*, BackendReply (GameBackend::*)(const ArrivedRequest&)> routes[] = {
-      {BackendRoutes::AuthenticationCreateAccount, &GameBackend::CreateAccount},
-      {BackendRoutes::AuthenticationAuthenticate, &GameBackend::Authenticate},
-      {BackendRoutes::ConfigurationGetConfigs, &GameBackend::GetConfigs},
-      {BackendRoutes::MatchmakingFindMatch, &GameBackend::FindMatch},
-      {BackendRoutes::MatchmakingCancelMatchmaking, &GameBackend::CancelMatchmaking},
-      {BackendRoutes::MatchmakingGetIPsPerRegion, &GameBackend::GetIPsPerRegion},
-  };
-  for (const auto& [route, handler] : routes)
-    server_->On(route, [this, handler = handler](const ArrivedRequest& request) { return (this->*handler)(request); });
+GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
+    : options_(std::move(options)), matchmaker_(options_.matchmaking) {
+  options_.server.badRequestCode = kBadRequestCode;
+  server_ = std::make_unique<FrameworkServer>(options_.server, std::move(tls));
+  // Each route with the message its body must parse as.
+  Serve<protos::auth::CreateAccountArgs>(BackendRoutes::AuthenticationCreateAccount, &GameBackend::CreateAccount);
+  Serve<protos::auth::AuthenticateArgs>(BackendRoutes::AuthenticationAuthenticate, &GameBackend::Authenticate);
+  Serve<protos::v1::GetConfigsArgs>(BackendRoutes::ConfigurationGetConfigs, &GameBackend::GetConfigs);
+  Serve<protos::FindMatchArgs>(BackendRoutes::MatchmakingFindMatch, &GameBackend::FindMatch);
+  server_->On(BackendRoutes::MatchmakingCancelMatchmaking,
+              [this](const FrameworkRequest& request) { return CancelMatchmaking(request); });
+  server_->On(BackendRoutes::MatchmakingGetIPsPerRegion,
+              [this](const FrameworkRequest& request) { return GetIPsPerRegion(request); });
+  // A device that goes is out of the queue and logged out at once.
+  server_->OnClosed([this](std::uint64_t connection) {
+    std::string gone;
+    {
+      std::lock_guard lock(mutex_);
+      sessions_.erase(connection);
+      for (const QueuedPlayer& player : matchmaker_.Waiting())
+        if (player.connection == connection) gone = player.playerId;
+      if (!gone.empty()) matchmaker_.Leave(connection);
+    }
+    if (!gone.empty()) Say("left the queue " + gone + " (its connection closed)");
+  });
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -126,7 +151,7 @@ GameBackend::GameBackend(GameBackendOptions options, testing::TestCertificates c
 
 GameBackend::~GameBackend() { Stop(); }
 
-bool GameBackend::Start(std::string* error) {
+bool GameBackend::Start(std::string* error, bool* locked) {
   const Json document = Json::parse(options_.document, nullptr, false);
   if (!document.is_object()) {
     *error = "the configuration document is not a JSON object";
@@ -143,13 +168,21 @@ bool GameBackend::Start(std::string* error) {
       if (rank.is_object())
         ranks_.push_back({DocumentNumber(rank, {"XpNeeded"}, 0), DocumentNumber(rank, {"HardCurrencyReward"}, 0),
                           DocumentNumber(rank, {"SoftCurrencyReward"}, 0)});
-  {
-    std::lock_guard lock(mutex_);
-    if (!records_.Load(error)) return false;
-    // A file read in part is written whole at once, so that what is left matches what is served.
-    if (!records_.Backup().empty() && !records_.Save(error)) return false;
+  xpPerSecond_ = 0;
+  if (document.contains("Scores") && document["Scores"].is_object())
+    for (auto it = document["Scores"].begin(); it != document["Scores"].end(); ++it)
+      if (it.key() != "MatchFinishedSoftCurrencyReward" && it->is_number_integer())
+        xpPerSecond_ += std::max<std::int64_t>(it->get<std::int64_t>(), 0);
+  softPerMatch_ = std::max<std::int64_t>(DocumentNumber(document, {"Scores", "MatchFinishedSoftCurrencyReward"}, 0), 0);
+  RecordsStore::OpenStatus status;
+  if (!records_.Open(options_.recordsFile, status, error)) {
+    if (locked) *locked = status == RecordsStore::OpenStatus::Locked;
+    return false;
   }
-  server_->Start();
+  if (!server_->Start(error)) {
+    records_.Close();
+    return false;
+  }
   if (!options_.etcdUrl.empty() && (options_.grpc || !options_.natsUrl.empty())) {
     velmora::NatsConfig nats;
     nats.endpoint = options_.natsUrl;
@@ -172,6 +205,7 @@ bool GameBackend::Start(std::string* error) {
     } catch (const std::exception& e) {
       *error = std::string("cannot join the backend cluster: ") + e.what();
       server_->Stop();
+      records_.Close();
       return false;
     }
   }
@@ -195,6 +229,7 @@ void GameBackend::Stop() {
   if (matchmaking_.joinable()) matchmaking_.join();
   cluster_.Terminate();
   server_->Stop();
+  records_.Close();
 }
 
 std::int64_t GameBackend::Now() const { return options_.clock ? options_.clock() : WallClockSeconds(); }
@@ -220,35 +255,24 @@ void GameBackend::Say(const std::string& line) const {
   if (log_) log_(line);
 }
 
-std::optional<PlayerRecord> GameBackend::Record(const std::string& playerId) const {
-  std::lock_guard lock(mutex_);
-  const auto& players = records_.Data().players;
-  const auto it = players.find(playerId);
-  if (it == players.end()) return std::nullopt;
-  return it->second;
+std::optional<PlayerRecord> GameBackend::Record(const std::string& playerId) {
+  std::optional<PlayerRecord> record;
+  records_.Read([&](RecordsStore::Records& r) { record = r.Player(playerId); });
+  return record;
 }
 
-const PlayerRecord* GameBackend::LoggedIn(int connection) const {
-  const auto session = sessions_.find(connection);
-  if (session == sessions_.end()) return nullptr;
-  const auto& players = records_.Data().players;
-  const auto it = players.find(session->second);
-  return it == players.end() ? nullptr : &it->second;
+std::string GameBackend::LoggedIn(std::uint64_t connection) const {
+  const auto it = sessions_.find(connection);
+  return it == sessions_.end() ? std::string() : it->second;
 }
 
-BackendReply GameBackend::CreateAccount(const ArrivedRequest& request) {
-  protos::auth::CreateAccountArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed account creation on connection {0}; refused", request.connection);
-    return BackendReply::Error(kBadRequestCode, "Malformed account creation");
-  }
+FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {
   const std::string token = RandomHexToken();
   PlayerRecord record;
-  {
-    std::lock_guard lock(mutex_);
-    BackendRecordsData& data = records_.Data();
-    record.id = "p" + std::to_string(data.nextPlayer);
-    record.name = "Pilot " + std::to_string(data.nextPlayer);
+  const bool stored = records_.Write([&](RecordsStore::Records& r) {
+    const std::int64_t number = r.Take("player");
+    record.id = "p" + std::to_string(number);
+    record.name = "Pilot " + std::to_string(number);
     record.tokenSha256 = Sha256Hex(token);
     record.hard = options_.starting.hard;
     record.soft = options_.starting.soft;
@@ -256,65 +280,56 @@ BackendReply GameBackend::CreateAccount(const ArrivedRequest& request) {
     record.aircraftId = options_.starting.aircraftId;
     record.consumables = options_.starting.consumables;
     record.createdAt = Now();
-    ++data.nextPlayer;
-    data.players[record.id] = record;
-    std::string error;
-    if (!records_.Save(&error)) {
-      // An account that is not stored would be gone after a restart: none is issued.
-      data.players.erase(record.id);
-      return BackendReply::Error(kStorageCode, "The account could not be stored");
-    }
+    r.PutPlayer(record);
+    return true;
+  });
+  // An account that is not stored would be gone after a restart: none is issued.
+  if (!stored) return FrameworkReply::Error(kStorageCode, "The account could not be stored");
+  {
+    std::lock_guard lock(mutex_);
     sessions_[request.connection] = record.id;
   }
+  server_->SetPlayer(request.connection, record.id);
   protos::auth::CreateAccountResponse response;
   response.set_id(record.id);
   response.set_security_token(token);
   response.set_time(Now());
   response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record)));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
-  return BackendReply::Answer(response.SerializeAsString());
+  return FrameworkReply::AnswerWith(response);
 }
 
-BackendReply GameBackend::Authenticate(const ArrivedRequest& request) {
-  protos::auth::AuthenticateArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed login on connection {0}; refused", request.connection);
-    return BackendReply::Error(kBadRequestCode, "Malformed login");
+FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const protos::auth::AuthenticateArgs& args) {
+  std::optional<PlayerRecord> found;
+  if (!args.security_token().empty() && !records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); }))
+    return FrameworkReply::Error(kStorageCode, "The records could not be read");
+  if (!found || args.security_token().empty() ||
+      !ConstantTimeEquals(found->tokenSha256, Sha256Hex(args.security_token()))) {
+    Say("authenticate refused");
+    return FrameworkReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
   }
-  PlayerRecord record;
+  PlayerRecord record = std::move(*found);
+  Recharge(record, Now());
   {
     std::lock_guard lock(mutex_);
-    const auto& players = records_.Data().players;
-    const auto it = players.find(args.id());
-    if (it == players.end() || args.security_token().empty() ||
-        !ConstantTimeEquals(it->second.tokenSha256, Sha256Hex(args.security_token()))) {
-      Say("authenticate refused");
-      return BackendReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
-    }
-    record = it->second;
-    Recharge(record, Now());
     sessions_[request.connection] = record.id;
   }
+  server_->SetPlayer(request.connection, record.id);
   protos::auth::AuthenticateResponse response;
   response.set_time(Now());
   response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record)));
   Say("authenticate " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft) +
       " xp=" + std::to_string(record.xp) + " lootboxes=" + std::to_string(record.lootboxes.size()));
-  return BackendReply::Answer(response.SerializeAsString());
+  return FrameworkReply::AnswerWith(response);
 }
 
-BackendReply GameBackend::GetConfigs(const ArrivedRequest& request) {
-  protos::v1::GetConfigsArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed configuration request on connection {0}; refused", request.connection);
-    return BackendReply::Error(kBadRequestCode, "Malformed configuration request");
-  }
+FrameworkReply GameBackend::GetConfigs(const FrameworkRequest& request, const protos::v1::GetConfigsArgs& args) {
   {
     std::lock_guard lock(mutex_);
-    const PlayerRecord* player = LoggedIn(request.connection);
-    if (!player || player->id != args.id()) {
+    const std::string player = LoggedIn(request.connection);
+    if (player.empty() || player != args.id()) {
       Say("getConfigs refused");
-      return BackendReply::Error(kBadCredentialsCode, "Not logged in as that player");
+      return FrameworkReply::Error(kBadCredentialsCode, "Not logged in as that player");
     }
   }
   protos::v1::GetConfigsResponse response;
@@ -331,22 +346,16 @@ BackendReply GameBackend::GetConfigs(const ArrivedRequest& request) {
     line += " sent " + asked.name();
   }
   Say(line);
-  return BackendReply::Answer(response.SerializeAsString());
+  return FrameworkReply::AnswerWith(response);
 }
 
-BackendReply GameBackend::FindMatch(const ArrivedRequest& request) {
-  protos::FindMatchArgs args;
-  if (!args.ParseFromString(request.body)) {
-    Logger::Error("[GameBackend] Malformed match search on connection {0}; refused", request.connection);
-    return BackendReply::Error(kBadRequestCode, "Malformed match search");
-  }
+FrameworkReply GameBackend::FindMatch(const FrameworkRequest& request, const protos::FindMatchArgs& args) {
   std::size_t queued = 0;
   std::string playerId;
   {
     std::lock_guard lock(mutex_);
-    const PlayerRecord* player = LoggedIn(request.connection);
-    if (!player) return BackendReply::Error(kBadCredentialsCode, "Not logged in");
-    playerId = player->id;
+    playerId = LoggedIn(request.connection);
+    if (playerId.empty()) return FrameworkReply::Error(kBadCredentialsCode, "Not logged in");
     QueuedPlayer entry;
     entry.connection = request.connection;
     entry.playerId = playerId;
@@ -360,25 +369,23 @@ BackendReply GameBackend::FindMatch(const ArrivedRequest& request) {
   wake_.notify_all();
   Say("findMatch " + playerId + " queued " + std::to_string(queued) + "/" +
       std::to_string(options_.matchmaking.seats) + " region " + args.regionname());
-  return BackendReply::Answer("");
+  return FrameworkReply::Answer("");
 }
 
-BackendReply GameBackend::CancelMatchmaking(const ArrivedRequest& request) {
+FrameworkReply GameBackend::CancelMatchmaking(const FrameworkRequest& request) {
   std::lock_guard lock(mutex_);
   const bool left = matchmaker_.Leave(request.connection);
   Say(std::string("cancelMatchmaking ") + (left ? "left" : "was not queued"));
-  return BackendReply::Answer("");
+  return FrameworkReply::Answer("");
 }
 
-BackendReply GameBackend::GetIPsPerRegion(const ArrivedRequest&) {
+FrameworkReply GameBackend::GetIPsPerRegion(const FrameworkRequest&) {
   protos::GetIPsPerRegionResponse response;
   (*response.mutable_ipsperregion())["na"].add_ips(options_.matchHost);
-  return BackendReply::Answer(response.SerializeAsString());
+  return FrameworkReply::AnswerWith(response);
 }
 
-std::string GameBackend::FormMatch(const std::vector<QueuedPlayer>& group) {
-  BackendRecordsData& data = records_.Data();
-  const std::string matchId = "match-" + std::to_string(data.nextMatch++);
+std::string GameBackend::FormMatch(const std::vector<QueuedPlayer>& group, protos::MatchInfo& roster) {
   const Json document = Json::parse(options_.document, nullptr, false);
   const std::int64_t missileMax = DocumentNumber(document, {"Missiles", "MaxPerMatch"}, 10);
   const std::int64_t flareMax = DocumentNumber(document, {"PlayerFlare", "MaxPerMatch"}, 5);
@@ -391,64 +398,72 @@ std::string GameBackend::FormMatch(const std::vector<QueuedPlayer>& group) {
     return 0;
   };
 
-  Match match;
-  const std::size_t seats = std::max(options_.matchmaking.seats, group.size());
-  for (std::size_t i = 0; i < seats; ++i) {
-    protos::MatchPlayer* seat = match.roster.add_players();
-    seat->set_attacker(i % 2 == 0);
-    seat->set_aircraftid(options_.starting.aircraftId);
-    if (i >= group.size()) {
-      // A computer seat: no id, the default loadout.
-      seat->set_name("Bot" + std::to_string(i + 1 - group.size()));
-      for (const char* missile : {"missile_fast", "missile_strong", "missile_tracking"}) {
-        protos::Consumable* item = seat->add_missiles();
-        item->set_itemid(missile);
-        item->set_amount(3);
-      }
-      protos::Consumable* flares = seat->add_countermeasures();
-      flares->set_itemid("flare");
-      flares->set_amount(5);
-      continue;
-    }
-    const QueuedPlayer& queued = group[i];
-    const auto it = data.players.find(queued.playerId);
-    seat->set_id(queued.playerId);
-    if (it == data.players.end()) continue;
-    PlayerRecord& record = it->second;
-    // The match costs its fuel; a full tank starts recharging now.
+  std::string matchId;
+  const bool stored = records_.Write([&](RecordsStore::Records& r) {
+    roster.Clear();
+    const std::int64_t number = r.Take("match");
+    matchId = "match-" + std::to_string(number);
     const std::int64_t now = Now();
-    Recharge(record, now);
-    if (fuel_.chargesPerMatch > 0) {
-      if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
-      record.energy = std::max<std::int64_t>(record.energy - fuel_.chargesPerMatch, 0);
-    }
-    seat->set_name(record.name);
-    seat->set_xp(record.xp);
-    seat->set_aircraftid(record.aircraftId);
-    // What the player equipped, as far as it owns it, up to the match's limit; each id once.
-    auto carry = [&](const std::vector<std::string>& loadout, std::int64_t limit,
-                     google::protobuf::RepeatedPtrField<protos::Consumable>* into,
-                     const std::function<std::int64_t(const std::string&)>& limitOf) {
-      std::set<std::string> seen;
-      for (const std::string& id : loadout) {
-        if (seen.size() >= 3 || !seen.insert(id).second) continue;
-        const auto owned = record.consumables.find(id);
-        const std::int64_t max = limitOf ? limitOf(id) : limit;
-        const std::int64_t amount = owned == record.consumables.end() ? 0 : std::min<std::int64_t>(owned->second, max);
-        if (amount <= 0) continue;
-        protos::Consumable* item = into->Add();
-        item->set_itemid(id);
-        item->set_amount(static_cast<std::int32_t>(amount));
+    const std::size_t seats = std::max(options_.matchmaking.seats, group.size());
+    std::vector<std::string> humans;
+    for (std::size_t i = 0; i < seats; ++i) {
+      protos::MatchPlayer* seat = roster.add_players();
+      seat->set_attacker(i % 2 == 0);
+      seat->set_aircraftid(options_.starting.aircraftId);
+      if (i >= group.size()) {
+        // A computer seat: no id, the default loadout.
+        seat->set_name("Bot" + std::to_string(i + 1 - group.size()));
+        for (const char* missile : {"missile_fast", "missile_strong", "missile_tracking"}) {
+          protos::Consumable* item = seat->add_missiles();
+          item->set_itemid(missile);
+          item->set_amount(3);
+        }
+        protos::Consumable* flares = seat->add_countermeasures();
+        flares->set_itemid("flare");
+        flares->set_amount(5);
+        continue;
       }
-    };
-    carry(queued.missiles, missileMax, seat->mutable_missiles(), nullptr);
-    carry(queued.countermeasures, flareMax, seat->mutable_countermeasures(), nullptr);
-    carry(queued.enhancements, 0, seat->mutable_enhancements(), enhancementMax);
-  }
-  match.number = data.nextMatch - 1;
-  matches_[matchId] = std::move(match);
-  records_.Save();
-  return matchId;
+      const QueuedPlayer& queued = group[i];
+      seat->set_id(queued.playerId);
+      humans.push_back(queued.playerId);
+      std::optional<PlayerRecord> found = r.Player(queued.playerId);
+      if (!found) continue;
+      PlayerRecord& record = *found;
+      // The match costs its fuel; a full tank starts recharging now.
+      Recharge(record, now);
+      if (fuel_.chargesPerMatch > 0) {
+        if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
+        record.energy = std::max<std::int64_t>(record.energy - fuel_.chargesPerMatch, 0);
+      }
+      r.PutPlayer(record);
+      seat->set_name(record.name);
+      seat->set_xp(record.xp);
+      seat->set_aircraftid(record.aircraftId);
+      // What the player equipped, as far as it owns it, up to the match's limit; each id once.
+      auto carry = [&](const std::vector<std::string>& loadout, std::int64_t limit,
+                       google::protobuf::RepeatedPtrField<protos::Consumable>* into,
+                       const std::function<std::int64_t(const std::string&)>& limitOf) {
+        std::set<std::string> seen;
+        for (const std::string& id : loadout) {
+          if (seen.size() >= 3 || !seen.insert(id).second) continue;
+          const auto owned = record.consumables.find(id);
+          const std::int64_t max = limitOf ? limitOf(id) : limit;
+          const std::int64_t amount =
+              owned == record.consumables.end() ? 0 : std::min<std::int64_t>(owned->second, max);
+          if (amount <= 0) continue;
+          protos::Consumable* item = into->Add();
+          item->set_itemid(id);
+          item->set_amount(static_cast<std::int32_t>(amount));
+        }
+      };
+      carry(queued.missiles, missileMax, seat->mutable_missiles(), nullptr);
+      carry(queued.countermeasures, flareMax, seat->mutable_countermeasures(), nullptr);
+      carry(queued.enhancements, 0, seat->mutable_enhancements(), enhancementMax);
+    }
+    r.PutMatch({matchId, number, now, roster.SerializeAsString(), std::nullopt, 0}, humans);
+    return true;
+  });
+  return stored ? matchId : std::string();
 }
 
 void GameBackend::MatchmakingLoop() {
@@ -465,18 +480,24 @@ void GameBackend::MatchmakingLoop() {
       Say("left the queue " + player.playerId + " (its connection closed)");
     }
     for (const std::vector<QueuedPlayer>& group : matchmaker_.Form(std::chrono::steady_clock::now())) {
-      const std::string matchId = FormMatch(group);
       protos::MatchFoundPush push;
+      const std::string matchId = FormMatch(group, *push.mutable_matchinfo());
+      std::string ids;
+      for (const QueuedPlayer& player : group) ids += (ids.empty() ? "" : ",") + player.playerId;
+      if (matchId.empty()) {
+        // Nothing was taken from them: they queue again.
+        Logger::Error("[GameBackend] The match of {0} could not be stored; they wait for the next", ids);
+        for (const QueuedPlayer& player : group) matchmaker_.Queue(player);
+        continue;
+      }
       push.set_matchid(matchId);
       push.set_host(options_.matchHost);
       push.set_port(options_.matchPort);
-      *push.mutable_matchinfo() = matches_[matchId].roster;
       const std::string body = push.SerializeAsString();
-      std::string ids;
       lock.unlock();
+      // Queued on each connection, never waited for: a device that stops reading holds up nobody.
       int sent = 0;
       for (const QueuedPlayer& player : group) {
-        ids += (ids.empty() ? "" : ",") + player.playerId;
         if (server_->Push(player.connection, BackendRoutes::MatchmakingMatchFoundPush, body)) ++sent;
         else Logger::Error("[GameBackend] {0} left before its match {1} was found", player.playerId, matchId);
       }
@@ -494,19 +515,52 @@ velmora::RemoteReply GameBackend::GetMatchInfo(std::span<const std::uint8_t> pay
     Logger::Error("[GameBackend] getMatchInfo with unreadable arguments; refused");
     return velmora::ReplyError("BAD_REQUEST", "unreadable arguments");
   }
+  std::optional<StoredMatch> match;
+  if (!records_.Read([&](RecordsStore::Records& r) { match = r.Match(args.matchid()); }))
+    return velmora::ReplyError("UNAVAILABLE", "the records could not be read");
   protos::GetMatchInfoResponse response;
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = matches_.find(args.matchid());
-    if (it == matches_.end()) {
-      Logger::Error("[GameBackend] getMatchInfo for unknown match {0}; refused", args.matchid());
-      return velmora::ReplyError("NOT_FOUND", "no match " + args.matchid());
-    }
-    *response.mutable_matchinfo() = it->second.roster;
+  if (!match || !response.mutable_matchinfo()->ParseFromString(match->roster)) {
+    Logger::Error("[GameBackend] getMatchInfo for unknown match {0}; refused", QuotedForLog(args.matchid()));
+    return velmora::ReplyError("NOT_FOUND", "no match " + args.matchid());
   }
   response.set_config(options_.document);
   Say("getMatchInfo " + args.matchid() + " " + std::to_string(response.matchinfo().players_size()) + " seats");
   return velmora::ReplyWith(ToBytes(response.SerializeAsString()));
+}
+
+std::string GameBackend::CheckResult(const protos::EndMatchArgs& args, const protos::MatchInfo& roster,
+                                     std::int64_t seconds) const {
+  std::map<std::string, const protos::MatchPlayer*> seats;
+  for (const protos::MatchPlayer& seat : roster.players())
+    if (IsHumanPlayerId(seat.id())) seats[seat.id()] = &seat;
+  const std::int64_t xpMax = xpPerSecond_ * (std::max<std::int64_t>(seconds, 0) + kEndScoringEvents);
+  std::set<std::string> named;
+  for (const protos::EndMatchPlayerInfo& result : args.players()) {
+    const std::string who = QuotedForLog(result.id());
+    const auto seat = seats.find(result.id());
+    if (seat == seats.end()) return "it names " + who + ", who has no seat in it";
+    if (!named.insert(result.id()).second) return "it names " + who + " twice";
+    if (result.xpgain() < 0 || result.xpgain() > xpMax)
+      return "the xp gain " + std::to_string(result.xpgain()) + " of " + who + " is not within 0.." +
+             std::to_string(xpMax) + " for " + std::to_string(seconds) + " s";
+    if (result.softcurrencygain() < 0 || result.softcurrencygain() > softPerMatch_)
+      return "the soft currency gain " + std::to_string(result.softcurrencygain()) + " of " + who +
+             " is not within 0.." + std::to_string(softPerMatch_);
+    if (result.hardcurrencygain() != 0)
+      return "the hard currency gain " + std::to_string(result.hardcurrencygain()) + " of " + who +
+             " is more than a match gives";
+    const auto carried = CarriedBy(*seat->second);
+    for (const auto& [item, used] : result.usedconsumables()) {
+      const auto it = carried.find(item);
+      const std::int64_t had = it == carried.end() ? 0 : it->second;
+      if (used < 0 || used > had)
+        return who + " used " + std::to_string(used) + " of " + QuotedForLog(item) + ", carrying " +
+               std::to_string(had);
+    }
+  }
+  for (const auto& [id, seat] : seats)
+    if (!named.count(id)) return "it leaves out " + QuotedForLog(id);
+  return {};
 }
 
 velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload) {
@@ -515,94 +569,128 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
     Logger::Error("[GameBackend] endMatch with unreadable arguments; refused");
     return velmora::ReplyError("BAD_REQUEST", "unreadable arguments");
   }
-  std::lock_guard lock(mutex_);
-  // The results name no match: it is the latest one whose humans they
-  // are, a match still open before one already ended.
-  Match* match = nullptr;
-  std::string matchId;
-  for (auto& [id, candidate] : matches_) {
-    std::set<std::string> humans;
-    for (const protos::MatchPlayer& seat : candidate.roster.players())
-      if (!seat.id().empty()) humans.insert(seat.id());
-    bool all = args.players_size() > 0;
-    for (const protos::EndMatchPlayerInfo& result : args.players()) all = all && humans.count(result.id()) > 0;
-    if (!all) continue;
-    const bool better = !match || (match->ended && !candidate.ended) ||
-                        (!match->ended == !candidate.ended && candidate.number > match->number);
-    if (better) {
-      match = &candidate;
-      matchId = id;
-    }
-  }
-  if (!match) {
-    Logger::Error("[GameBackend] endMatch for players of no match formed here; refused");
+  if (args.players_size() == 0) {
+    Logger::Error("[GameBackend] endMatch naming no player; refused");
     return velmora::ReplyError("NOT_FOUND", "no match of these players");
   }
-  if (match->ended) {
-    Logger::Error("[GameBackend] endMatch for {0} again; the results stay booked once", matchId);
-    return velmora::ReplyWith(ToBytes(match->ended->SerializeAsString()));
-  }
+  std::set<std::string> named;
+  for (const protos::EndMatchPlayerInfo& result : args.players()) named.insert(result.id());
 
-  protos::EndMatchResponse response;
-  std::set<std::string> booked;
-  auto& players = records_.Data().players;
-  for (const protos::EndMatchPlayerInfo& result : args.players()) {
-    protos::Lootbox* lootbox = response.add_lootboxes();
-    const auto it = players.find(result.id());
-    if (it == players.end() || !booked.insert(result.id()).second) {
-      Logger::Error("[GameBackend] endMatch {0}: a second or unknown result for {1}; dropped", matchId, result.id());
-      continue;
-    }
-    PlayerRecord& record = it->second;
-    auto gain = [&](std::int32_t value, const char* what) -> std::int64_t {
-      if (value >= 0) return value;
-      Logger::Error("[GameBackend] endMatch {0}: a negative {1} gain for {2}; not booked", matchId, what, result.id());
-      return 0;
-    };
-    const std::int64_t xp = gain(result.xpgain(), "xp");
-    const std::int64_t soft = gain(result.softcurrencygain(), "soft currency");
-    const std::int64_t hard = gain(result.hardcurrencygain(), "hard currency");
-    // The rewards of every rank this match's xp reaches.
-    std::int64_t rankHard = 0, rankSoft = 0;
-    bool rankReached = false;
-    for (const RankReward& rank : ranks_)
-      if (rank.xpNeeded > record.xp && rank.xpNeeded <= record.xp + xp) {
-        rankHard += std::max<std::int64_t>(rank.hard, 0);
-        rankSoft += std::max<std::int64_t>(rank.soft, 0);
-        rankReached = true;
+  enum class Outcome { Booked, Repeat, Refused, NotFound } outcome = Outcome::NotFound;
+  std::string matchId, refusal, answer;
+  std::vector<std::string> lines;
+  const bool committed = records_.Write([&](RecordsStore::Records& r) {
+    outcome = Outcome::NotFound;
+    lines.clear();
+    // The results name no match: it is the latest open one of the first
+    // player whose humans they name, else an ended one they name (a repeat),
+    // else the latest open one holding the first player (to say what is wrong).
+    std::optional<StoredMatch> open, ended, nearest;
+    protos::MatchInfo openRoster, nearestRoster;
+    for (StoredMatch& candidate : r.MatchesOf(args.players(0).id(), kMatchesLookedAt)) {
+      protos::MatchInfo roster;
+      if (!roster.ParseFromString(candidate.roster)) continue;
+      const bool same = HumansOf(roster) == named;
+      if (!candidate.answer && same && !open) {
+        open = candidate;
+        openRoster = roster;
+      } else if (candidate.answer && same && !ended) {
+        ended = candidate;
+      } else if (!candidate.answer && !nearest) {
+        nearest = candidate;
+        nearestRoster = roster;
       }
-    if (rankReached) {
-      // A rank reached fills the tank.
-      record.energy = std::max(record.energy, fuel_.maxCharges);
-      record.energyRechargeStartedAt = 0;
     }
-    record.xp += xp;
-    record.soft += soft + rankSoft;
-    record.hard += hard + rankHard;
-    (result.haswon() ? record.wins : record.losses) += 1;
-    for (const auto& [item, used] : result.usedconsumables()) {
-      const auto owned = record.consumables.find(item);
-      if (owned == record.consumables.end() || used <= 0) continue;
-      owned->second = std::max(0, owned->second - used);
+    if (!open && ended) {
+      outcome = Outcome::Repeat;
+      matchId = ended->id;
+      answer = *ended->answer;
+      return false;
     }
-    std::string line = "endMatch " + matchId + " " + record.id + (result.haswon() ? " won" : " lost") + " xp+" +
-                       std::to_string(xp) + " soft+" + std::to_string(soft) + " hard+" + std::to_string(hard);
-    if (rankHard || rankSoft)
-      line += " rank reward hard+" + std::to_string(rankHard) + " soft+" + std::to_string(rankSoft);
-    if (result.haswon() && static_cast<std::int32_t>(record.lootboxes.size()) < lootboxLimit_) {
-      OwnedLootbox box{"lb-" + std::to_string(records_.Data().nextLootbox++), options_.lootboxQuality};
-      record.lootboxes.push_back(box);
-      lootbox->set_lootboxid(box.id);
-      lootbox->set_quality(box.quality);
-      line += " lootbox " + box.id + " " + box.quality;
+    if (!open && !nearest) return false;
+    const StoredMatch& match = open ? *open : *nearest;
+    matchId = match.id;
+    refusal = CheckResult(args, open ? openRoster : nearestRoster, Now() - match.formedAt);
+    if (!refusal.empty()) {
+      outcome = Outcome::Refused;
+      return false;
     }
-    Say(line + " -> xp=" + std::to_string(record.xp) + " soft=" + std::to_string(record.soft) +
-        " hard=" + std::to_string(record.hard) + " energy=" + std::to_string(record.energy));
+
+    protos::EndMatchResponse response;
+    for (const protos::EndMatchPlayerInfo& result : args.players()) {
+      protos::Lootbox* lootbox = response.add_lootboxes();
+      std::optional<PlayerRecord> found = r.Player(result.id());
+      if (!found) {
+        Logger::Error("[GameBackend] endMatch {0}: {1} has no account; nothing booked for it", matchId,
+                      QuotedForLog(result.id()));
+        continue;
+      }
+      PlayerRecord& record = *found;
+      const std::int64_t xp = result.xpgain();
+      const std::int64_t soft = result.softcurrencygain();
+      const std::int64_t hard = result.hardcurrencygain();
+      // The rewards of every rank this match's xp reaches.
+      std::int64_t rankHard = 0, rankSoft = 0;
+      bool rankReached = false;
+      for (const RankReward& rank : ranks_)
+        if (rank.xpNeeded > record.xp && rank.xpNeeded <= record.xp + xp) {
+          rankHard += std::max<std::int64_t>(rank.hard, 0);
+          rankSoft += std::max<std::int64_t>(rank.soft, 0);
+          rankReached = true;
+        }
+      if (rankReached) {
+        // A rank reached fills the tank.
+        record.energy = std::max(record.energy, fuel_.maxCharges);
+        record.energyRechargeStartedAt = 0;
+      }
+      record.xp += xp;
+      record.soft += soft + rankSoft;
+      record.hard += hard + rankHard;
+      (result.haswon() ? record.wins : record.losses) += 1;
+      for (const auto& [item, used] : result.usedconsumables()) {
+        const auto owned = record.consumables.find(item);
+        if (owned == record.consumables.end() || used <= 0) continue;
+        owned->second = std::max(0, owned->second - used);
+      }
+      std::string line = "endMatch " + matchId + " " + record.id + (result.haswon() ? " won" : " lost") + " xp+" +
+                         std::to_string(xp) + " soft+" + std::to_string(soft) + " hard+" + std::to_string(hard);
+      if (rankHard || rankSoft)
+        line += " rank reward hard+" + std::to_string(rankHard) + " soft+" + std::to_string(rankSoft);
+      if (result.haswon() && static_cast<std::int32_t>(record.lootboxes.size()) < lootboxLimit_) {
+        OwnedLootbox box{"lb-" + std::to_string(r.Take("lootbox")), options_.lootboxQuality};
+        record.lootboxes.push_back(box);
+        lootbox->set_lootboxid(box.id);
+        lootbox->set_quality(box.quality);
+        line += " lootbox " + box.id + " " + box.quality;
+      }
+      r.PutPlayer(record);
+      lines.push_back(line + " -> xp=" + std::to_string(record.xp) + " soft=" + std::to_string(record.soft) +
+                      " hard=" + std::to_string(record.hard) + " energy=" + std::to_string(record.energy));
+    }
+    answer = response.SerializeAsString();
+    r.EndMatch(matchId, answer, Now());
+    outcome = Outcome::Booked;
+    return true;
+  });
+  switch (outcome) {
+    case Outcome::Booked:
+      if (!committed) break;
+      for (const std::string& line : lines) Say(line);
+      return velmora::ReplyWith(ToBytes(answer));
+    case Outcome::Repeat:
+      Logger::Error("[GameBackend] endMatch for {0} again; the results stay booked once", matchId);
+      return velmora::ReplyWith(ToBytes(answer));
+    case Outcome::Refused:
+      Logger::Error("[GameBackend] endMatch for {0} refused, nothing booked: {1}", matchId, refusal);
+      return velmora::ReplyError("BAD_REQUEST", refusal);
+    case Outcome::NotFound:
+      if (!committed && !matchId.empty()) break;
+      Logger::Error("[GameBackend] endMatch for players of no open match formed here; refused");
+      return velmora::ReplyError("NOT_FOUND", "no match of these players");
   }
-  match->ended = response;
-  // Booked in memory either way; a failed write is logged and the next one carries it.
-  records_.Save();
-  return velmora::ReplyWith(ToBytes(response.SerializeAsString()));
+  // The transaction did not commit: nothing is booked, and the match server may send it again.
+  Logger::Error("[GameBackend] endMatch for {0} could not be stored; nothing booked", matchId);
+  return velmora::ReplyError("UNAVAILABLE", "the results could not be stored");
 }
 
 }  // namespace cv

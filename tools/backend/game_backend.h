@@ -25,9 +25,18 @@
 // full), a charge comes back each recharge period up to the maximum, and a
 // rank reached fills the tank, as the device keeps it between logins.
 //
-// Every answer reads and changes the records (backend_records.h), which are
-// written after each change. Requests come on the server's connection
-// threads and the cluster's workers: one lock guards the state. A request
+// The records are a SQLite database (records_store.h): each request that
+// changes anything is one transaction, answered with success only once it
+// committed. A match is stored from its formation; "endMatch" books a match
+// formed here and not yet ended, for every human seat of its roster exactly
+// once, within what the document's "Scores" can give in the time since it
+// formed (per second of it, one of each scoring event; the finished match's
+// soft currency; no hard currency), using no more of a consumable than the
+// seat carried. Anything else is refused and logged, and nothing is booked;
+// a repeat of a booked result gets the first answer.
+//
+// Requests come on the server's I/O threads and the cluster's workers: one
+// lock guards the sessions and the queue, the store has its own. A request
 // that does not parse, or names what is not there, is logged and refused.
 #include <atomic>
 #include <chrono>
@@ -43,13 +52,17 @@
 #include <thread>
 #include <vector>
 
-#include "get_match_info.pb.h"
 #include "end_match.pb.h"
+#include "find_match.pb.h"
+#include "get_match_info.pb.h"
+#include "protos/authenticate_args.pb.h"
+#include "protos/create_account_args.pb.h"
+#include "protos/get_configs_args.pb.h"
+#include "platform/backend/framework_server.h"
 #include "platform/cluster/velmora_cluster.h"
-#include "platform/testing/test_backend_server.h"
-#include "platform/testing/test_certificates.h"
 #include "tools/backend/backend_records.h"
 #include "tools/backend/matchmaker.h"
+#include "tools/backend/records_store.h"
 
 namespace cv {
 
@@ -64,7 +77,9 @@ struct StartingAccount {
 };
 
 struct GameBackendOptions {
+  // The SQLite database; a JSON records file beside it (FILE.json) is imported once.
   std::filesystem::path recordsFile;
+  FrameworkServerSettings server;
   // The "corvantis" document: the text of one JSON object.
   std::string document;
   std::string matchHost = "127.0.0.1";
@@ -93,14 +108,14 @@ class GameBackend {
   static constexpr const char* kBadRequestCode = "CV-400";
   static constexpr const char* kStorageCode = "CV-500";
 
-  GameBackend(GameBackendOptions options, testing::TestCertificates certificates);
+  GameBackend(GameBackendOptions options, FrameworkServerTls tls);
   ~GameBackend();
   GameBackend(const GameBackend&) = delete;
   GameBackend& operator=(const GameBackend&) = delete;
 
-  // Reads the records, starts serving on a loopback port of the kernel's
-  // choice and joins the cluster. False with `error` when any of it fails.
-  bool Start(std::string* error);
+  // Opens the records, starts serving and joins the cluster. False with
+  // `error` when any of it fails; `locked` when another process holds the records.
+  bool Start(std::string* error, bool* locked = nullptr);
   void Stop();
   std::uint16_t Port() const { return server_->Port(); }
 
@@ -111,33 +126,38 @@ class GameBackend {
   velmora::RemoteReply GetMatchInfo(std::span<const std::uint8_t> payload);
   velmora::RemoteReply EndMatch(std::span<const std::uint8_t> payload);
 
-  std::optional<PlayerRecord> Record(const std::string& playerId) const;
-  const std::filesystem::path& RecordsBackup() const { return records_.Backup(); }
+  std::optional<PlayerRecord> Record(const std::string& playerId);
+  // The JSON records file imported at start, if one was.
+  const std::filesystem::path& Imported() const { return records_.Imported(); }
+  FrameworkServer& Server() { return *server_; }
 
  private:
-  struct Match {
-    std::int64_t number = 0;
-    protos::MatchInfo roster;
-    std::optional<protos::EndMatchResponse> ended;
-  };
+  // A route whose body parses as Args; one that does not is refused with kBadRequestCode.
+  template <typename Args>
+  void Serve(const char* route, FrameworkReply (GameBackend::*handler)(const FrameworkRequest&, const Args&)) {
+    server_->Route<Args>(route, [this, handler](const FrameworkRequest& request, const Args& args) {
+      return (this->*handler)(request, args);
+    });
+  }
+  FrameworkReply CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs& args);
+  FrameworkReply Authenticate(const FrameworkRequest& request, const protos::auth::AuthenticateArgs& args);
+  FrameworkReply GetConfigs(const FrameworkRequest& request, const protos::v1::GetConfigsArgs& args);
+  FrameworkReply FindMatch(const FrameworkRequest& request, const protos::FindMatchArgs& args);
+  FrameworkReply CancelMatchmaking(const FrameworkRequest& request);
+  FrameworkReply GetIPsPerRegion(const FrameworkRequest& request);
 
-  testing::BackendReply CreateAccount(const testing::ArrivedRequest& request);
-  testing::BackendReply Authenticate(const testing::ArrivedRequest& request);
-  testing::BackendReply GetConfigs(const testing::ArrivedRequest& request);
-  testing::BackendReply FindMatch(const testing::ArrivedRequest& request);
-  testing::BackendReply CancelMatchmaking(const testing::ArrivedRequest& request);
-  testing::BackendReply GetIPsPerRegion(const testing::ArrivedRequest& request);
-
-  // Under the lock: the player logged in on that connection, or none.
-  const PlayerRecord* LoggedIn(int connection) const;
-  // Under the lock: the roster of a group; the match is stored.
-  std::string FormMatch(const std::vector<QueuedPlayer>& group);
+  // Under the lock: the player logged in on that connection, or empty.
+  std::string LoggedIn(std::uint64_t connection) const;
+  // Under the lock: the match of a group, stored with its fuel taken; its id, or empty when it could not be stored.
+  std::string FormMatch(const std::vector<QueuedPlayer>& group, protos::MatchInfo& roster);
+  // The refusal of a result, or empty when it may be booked.
+  std::string CheckResult(const protos::EndMatchArgs& args, const protos::MatchInfo& roster,
+                          std::int64_t seconds) const;
   void MatchmakingLoop();
   void Say(const std::string& line) const;
 
   GameBackendOptions options_;
-  testing::TestCertificates certificates_;
-  std::unique_ptr<testing::TestBackendServer> server_;
+  std::unique_ptr<FrameworkServer> server_;
   velmora::VelmoraCluster cluster_;
   std::string documentSha1_;
   std::int32_t lootboxLimit_ = 0;
@@ -152,16 +172,18 @@ class GameBackend {
     std::int64_t chargesPerMatch = 0;
     std::int64_t rechargeSeconds = 0;
   } fuel_;
+  // What a seat can earn in a match: xp per second of it, soft currency in all.
+  std::int64_t xpPerSecond_ = 0;
+  std::int64_t softPerMatch_ = 0;
   std::int64_t Now() const;
   // The record's fuel with the charges recharged by `now` added.
   void Recharge(PlayerRecord& record, std::int64_t now) const;
   Log log_;
 
+  RecordsStore records_;
   mutable std::mutex mutex_;
-  BackendRecords records_;
   Matchmaker matchmaker_;
-  std::map<int, std::string> sessions_;  // connection to logged-in player
-  std::map<std::string, Match> matches_;
+  std::map<std::uint64_t, std::string> sessions_;  // connection to logged-in player
 
   std::condition_variable wake_;
   bool stopping_ = false;

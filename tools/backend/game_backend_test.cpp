@@ -19,10 +19,12 @@
 #include "match_found.pb.h"
 #include "metagame/client/backend_routes.h"
 #include "platform/backend/framework_client.h"
+#include "platform/core/secret.h"
 #include "platform/core/sha1.h"
 #include "platform/files/atomic_file.h"
 #include "platform/testing/cluster_servers.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/test_certificates.h"
 #include "protos/authenticate_args.pb.h"
 #include "protos/authenticate_response.pb.h"
 #include "protos/create_account_args.pb.h"
@@ -37,7 +39,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kDocument =
-    R"({"Scores": {"MatchFinishedSoftCurrencyReward": 100}, "Lootbox": {"InventoryLimit": 1}, )"
+    R"({"Scores": {"AttackerScorePerKill": 100, "DefenderScorePerKill": 100, "MatchFinishedSoftCurrencyReward": 100}, )"
+    R"("Lootbox": {"InventoryLimit": 1}, )"
     R"("Ranks": [{"Id": "r1", "XpNeeded": 0}, {"Id": "r2", "XpNeeded": 300, "HardCurrencyReward": 5, )"
     R"("SoftCurrencyReward": 50}, {"Id": "r3", "XpNeeded": 900, "SoftCurrencyReward": 70}], )"
     R"("Energy": {"MaxCharges": 5, "ChargesPerMatch": 1, "FreeRechargeDurationSeconds": 1800}})";
@@ -156,7 +159,7 @@ int FindMatch(Device& device) {
 class GameBackendTest : public ::testing::Test {
  protected:
   GameBackendTest() {
-    records = folder / "records.json";
+    records = folder / "records.db";
     caFile = folder / "ca.pem";
     certificates.WriteTo(folder.Path());
   }
@@ -173,7 +176,8 @@ class GameBackendTest : public ::testing::Test {
   }
 
   std::unique_ptr<GameBackend> StartBackend(GameBackendOptions options) {
-    auto backend = std::make_unique<GameBackend>(options, certificates);
+    auto backend = std::make_unique<GameBackend>(
+        options, FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
     backend->SetLog([this](const std::string& line) {
       std::lock_guard lock(logMutex);
       log.push_back(line);
@@ -212,9 +216,10 @@ TEST_F(GameBackendTest, DevicesCreateAccountsLogInAndAfterTheWaitGetAMatchWithCo
   EXPECT_EQ(p1.snapshot.playersoftcurrency(), 500);
   EXPECT_EQ(p1.snapshot.aircrafts(0).aircraftid(), "aircraft_a");
   // The records keep a digest, never the token.
-  const std::string stored = ReadWholeFile(records).value_or("");
-  EXPECT_EQ(stored.find(p1.token), std::string::npos);
-  EXPECT_NE(stored.find("\"p2\""), std::string::npos);
+  const auto stored = backend->Record(p1.id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->tokenSha256, Sha256Hex(p1.token));
+  EXPECT_TRUE(backend->Record(p2.id));
 
   EXPECT_EQ(LogIn(stranger, p1.id, p2.token).first, framework_code::ServerError);
   EXPECT_EQ(LogIn(stranger, "p7", p1.token).first, framework_code::ServerError);
@@ -302,41 +307,205 @@ TEST_F(GameBackendTest, ADeviceThatLeftTheQueueTakesNoSeat) {
   EXPECT_NE(std::find(log.begin(), log.end(), "left the queue p1 (its connection closed)"), log.end());
 }
 
-// A records file the backend cannot read is logged and kept aside; the
-// backend serves on with what it could read.
-TEST_F(GameBackendTest, ACorruptRecordsFileIsLoggedAndKeptAside) {
-  std::ofstream(records, std::ios::binary) << "{\"version\": 1, \"players\": {\"p1\": ";
+// The JSON records file of the earlier backend, beside the database, is read
+// into it once and kept aside: its players log in as before, and a restart
+// reads it no more.
+TEST_F(GameBackendTest, TheJsonRecordsBesideAreImportedOnce) {
+  BackendRecordsData old;
+  old.nextPlayer = 8;
+  PlayerRecord record;
+  record.id = "p7";
+  record.name = "Pilot 7";
+  record.tokenSha256 = Sha256Hex("token-7");
+  record.xp = 1200;
+  record.soft = 900;
+  record.hard = 30;
+  record.aircraftId = "aircraft_a";
+  record.consumables = {{"flare", 4}};
+  record.lootboxes = {{"lb-3", "Bronze"}};
+  old.players[record.id] = record;
+  ASSERT_TRUE(WriteFileAtomic(folder / "records.json", BackendRecords::Serialize(old)));
+
+  auto backend = StartBackend(Options());
+  EXPECT_EQ(backend->Imported(), folder / "records.json.imported");
+  EXPECT_FALSE(fs::exists(folder / "records.json"));
+  EXPECT_EQ(backend->Record("p7"), record);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  auto [code, login] = LogIn(device, "p7", "token-7");
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(login.playerxp(), 1200);
+  // The counters came along: no id is issued twice.
+  EXPECT_EQ(CreateAccount(device).id, "p8");
+
+  backend.reset();
+  // Put back, it is not read again: the database is the records now.
+  fs::rename(folder / "records.json.imported", folder / "records.json");
+  backend = StartBackend(Options());
+  EXPECT_TRUE(backend->Imported().empty());
+  EXPECT_TRUE(fs::exists(folder / "records.json"));
+  EXPECT_TRUE(backend->Record("p8"));
+}
+
+// A JSON records file that does not read whole is logged and kept aside;
+// what could be read is imported and served.
+TEST_F(GameBackendTest, AnUnreadableJsonRecordsFileIsLoggedAndKeptAside) {
+  std::ofstream(folder / "records.json", std::ios::binary) << "{\"version\": 1, \"players\": {\"p1\": ";
   LoggedConsole console;
   auto backend = StartBackend(Options());
   EXPECT_TRUE(console.Contains("[BackendRecords]"));
-  ASSERT_FALSE(backend->RecordsBackup().empty());
-  EXPECT_EQ(ReadWholeFile(backend->RecordsBackup()), "{\"version\": 1, \"players\": {\"p1\": ");
+  bool keptAside = false;
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    if (entry.path().filename().string().rfind("records.json.bad-", 0) == 0)
+      keptAside = ReadWholeFile(entry.path()) == "{\"version\": 1, \"players\": {\"p1\": ";
+  EXPECT_TRUE(keptAside);
   Device device(caFile.string());
   ASSERT_TRUE(device.Connect(backend->Port()));
   EXPECT_EQ(CreateAccount(device).id, "p1");
-  EXPECT_EQ(ReadWholeFile(backend->RecordsBackup()), "{\"version\": 1, \"players\": {\"p1\": ");
 }
 
-// An account the records cannot keep would be gone after a restart: none
-// is issued, and the records already there stay as they were.
-TEST_F(GameBackendTest, AnAccountThatCannotBeStoredIsNotIssued) {
-  auto backend = StartBackend(Options());
-  Device device(caFile.string());
-  ASSERT_TRUE(device.Connect(backend->Port()));
-  const Account p1 = CreateAccount(device);
-  const std::string before = ReadWholeFile(records).value_or("");
-  // The records' place is taken by a folder: no write can replace it.
-  fs::rename(records, folder / "kept.json");
-  fs::create_directory(records);
-  std::ofstream(records / "blocker") << "x";
-  LoggedConsole console;
-  protos::auth::CreateAccountArgs args;
-  EXPECT_EQ(device.Request(BackendRoutes::AuthenticationCreateAccount, args.SerializeAsString()).first,
-            framework_code::ServerError);
-  EXPECT_TRUE(console.Contains("[BackendRecords] Cannot write"));
-  EXPECT_FALSE(backend->Record("p2"));
-  EXPECT_EQ(LogIn(device, p1.id, p1.token).first, 0);
-  EXPECT_EQ(ReadWholeFile(folder / "kept.json"), before);
+// "endMatch" as the cluster calls it, against a match two devices queued for.
+class GameBackendEndMatchTest : public GameBackendTest {
+ protected:
+  void SetUp() override {
+    auto options = Options();
+    options.matchmaking = {2, std::chrono::hours(1)};  // the two devices fill it
+    backend = StartBackend(options);
+    for (auto* device : {&first, &second}) ASSERT_TRUE(device->Connect(backend->Port()));
+    p1 = CreateAccount(first);
+    p2 = CreateAccount(second);
+    ASSERT_EQ(FindMatch(first), 0);
+    ASSERT_EQ(FindMatch(second), 0);
+    const auto pushed = first.WaitMatchFound();
+    ASSERT_TRUE(pushed);
+    matchId = pushed->matchid();
+    // Thirty seconds of play.
+    now = kStart + 30;
+  }
+
+  protos::EndMatchArgs Played() const {
+    protos::EndMatchArgs args;
+    for (const auto& [account, won] : {std::pair{&p1, true}, std::pair{&p2, false}}) {
+      auto* result = args.add_players();
+      result->set_id(account->id);
+      result->set_haswon(won);
+      result->set_xpgain(200);
+      result->set_softcurrencygain(100);
+      (*result->mutable_usedconsumables())["missile_fast"] = 3;
+    }
+    return args;
+  }
+
+  velmora::RemoteReply End(const protos::EndMatchArgs& args) {
+    const std::string bytes = args.SerializeAsString();
+    return backend->EndMatch(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  }
+
+  std::unique_ptr<GameBackend> backend;
+  Device first{caFile.string()}, second{caFile.string()};
+  Account p1, p2;
+  std::string matchId;
+};
+
+// Each of these is refused whole: no seat is booked and the match stays open.
+TEST_F(GameBackendEndMatchTest, AResultOutsideTheRosterOrTheRulesIsRefusedAndBooksNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(protos::EndMatchArgs&)> forge;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"a human seat left out", [](protos::EndMatchArgs& a) { a.mutable_players()->RemoveLast(); }, "BAD_REQUEST"},
+      {"a player off the roster", [](protos::EndMatchArgs& a) { a.mutable_players(1)->set_id("p99"); }, "BAD_REQUEST"},
+      {"a seat named twice", [](protos::EndMatchArgs& a) { *a.add_players() = a.players(1); }, "BAD_REQUEST"},
+      {"only strangers", [](protos::EndMatchArgs& a) { a.mutable_players(0)->set_id("p99"); }, "NOT_FOUND"},
+      // 30 s at 200 xp a second (the document's scores) and ten end events: 8 000 at most.
+      {"xp beyond the rules for 30 s", [](protos::EndMatchArgs& a) { a.mutable_players(0)->set_xpgain(8001); },
+       "BAD_REQUEST"},
+      {"the forged maximum", [](protos::EndMatchArgs& a) {
+         for (auto& p : *a.mutable_players()) {
+           p.set_xpgain(2147483647);
+           p.set_softcurrencygain(2147483647);
+           p.set_hardcurrencygain(2147483647);
+         }
+       }, "BAD_REQUEST"},
+      {"soft currency beyond the match's reward",
+       [](protos::EndMatchArgs& a) { a.mutable_players(1)->set_softcurrencygain(101); }, "BAD_REQUEST"},
+      {"any hard currency", [](protos::EndMatchArgs& a) { a.mutable_players(1)->set_hardcurrencygain(1); },
+       "BAD_REQUEST"},
+      {"a negative gain", [](protos::EndMatchArgs& a) { a.mutable_players(1)->set_xpgain(-40); }, "BAD_REQUEST"},
+      {"more missiles than carried",
+       [](protos::EndMatchArgs& a) { (*a.mutable_players(0)->mutable_usedconsumables())["missile_fast"] = 4; },
+       "BAD_REQUEST"},
+      {"an item not carried",
+       [](protos::EndMatchArgs& a) { (*a.mutable_players(0)->mutable_usedconsumables())["missile_emp"] = 1; },
+       "BAD_REQUEST"},
+      {"consumables of 2^31-1", [](protos::EndMatchArgs& a) {
+         (*a.mutable_players(1)->mutable_usedconsumables())["missile_fast"] = 2147483647;
+         (*a.mutable_players(1)->mutable_usedconsumables())["flare"] = 2147483647;
+       }, "BAD_REQUEST"},
+  };
+  const auto before1 = backend->Record(p1.id), before2 = backend->Record(p2.id);
+  ASSERT_TRUE(before1 && before2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    protos::EndMatchArgs args = Played();
+    c.forge(args);
+    LoggedConsole console;
+    const velmora::RemoteReply reply = End(args);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.code, c.code);
+    EXPECT_TRUE(console.Contains("endMatch"));
+    EXPECT_EQ(backend->Record(p1.id), before1);
+    EXPECT_EQ(backend->Record(p2.id), before2);
+  }
+  // The true result is still taken.
+  EXPECT_TRUE(End(Played()).ok);
+}
+
+// A result formed a moment ago cannot carry a match's worth of xp.
+TEST_F(GameBackendEndMatchTest, AResultForAMatchNeverPlayedIsBoundByItsLength) {
+  now = kStart;
+  protos::EndMatchArgs args = Played();
+  args.mutable_players(0)->set_xpgain(2001);  // no second played: ten end events at 200 each
+  EXPECT_EQ(End(args).code, "BAD_REQUEST");
+  args.mutable_players(0)->set_xpgain(2000);
+  EXPECT_TRUE(End(args).ok);
+}
+
+// Sent again (the match server retrying), the result gets the first answer and is booked once.
+TEST_F(GameBackendEndMatchTest, ARepeatGetsTheFirstAnswerAndBooksNothingMore) {
+  const velmora::RemoteReply first = End(Played());
+  ASSERT_TRUE(first.ok);
+  const auto booked = backend->Record(p1.id);
+  ASSERT_TRUE(booked);
+  EXPECT_EQ(booked->xp, 200);
+  EXPECT_EQ(booked->wins, 1);
+  EXPECT_EQ(booked->consumables.at("missile_fast"), 0);
+  const velmora::RemoteReply again = End(Played());
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.payload, first.payload);
+  EXPECT_EQ(backend->Record(p1.id), booked);
+}
+
+// The match lives in the records: a restart between formation and the end answers for it.
+TEST_F(GameBackendEndMatchTest, ARestartMidMatchStillAnswersForIt) {
+  backend->Stop();
+  auto options = Options();
+  backend = StartBackend(options);
+  protos::GetMatchInfoArgs ask;
+  ask.set_matchid(matchId);
+  const std::string bytes = ask.SerializeAsString();
+  const velmora::RemoteReply info =
+      backend->GetMatchInfo(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(info.ok) << info.message;
+  protos::GetMatchInfoResponse roster;
+  ASSERT_TRUE(roster.ParseFromArray(info.payload.data(), static_cast<int>(info.payload.size())));
+  ASSERT_EQ(roster.matchinfo().players_size(), 2);
+  EXPECT_EQ(roster.matchinfo().players(0).id(), p1.id);
+  ASSERT_TRUE(End(Played()).ok);
+  EXPECT_EQ(backend->Record(p2.id)->xp, 200);
+  EXPECT_EQ(backend->Record(p2.id)->losses, 1);
 }
 
 class GameBackendClusterTest : public GameBackendTest {
@@ -406,7 +575,7 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
   (*won->mutable_usedconsumables())["missile_fast"] = 2;
   auto* lost = end.add_players();
   lost->set_id("p2");
-  lost->set_xpgain(-40);  // refused: nothing is taken away
+  lost->set_xpgain(40);
   lost->set_softcurrencygain(100);
   result = Call("endMatch", end.SerializeAsString());
   ASSERT_TRUE(result.ok) << result.error;
@@ -437,10 +606,12 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     ASSERT_EQ(p1Now.lootboxes_size(), 1);
     EXPECT_EQ(p1Now.lootboxes(0).lootboxid(), awarded.lootboxes(0).lootboxid());
     for (const auto& c : p1Now.consumables())
-      if (c.itemid() == "missile_fast") EXPECT_EQ(c.amount(), 1);
+      if (c.itemid() == "missile_fast") {
+        EXPECT_EQ(c.amount(), 1);
+      }
     auto [code2, p2Now] = LogIn(device, p2.id, p2.token);
     ASSERT_EQ(code2, 0);
-    EXPECT_EQ(p2Now.playerxp(), 0);
+    EXPECT_EQ(p2Now.playerxp(), 40);
     EXPECT_EQ(p2Now.playersoftcurrency(), 600);
     EXPECT_EQ(p2Now.losses(), 1);
     EXPECT_EQ(p2Now.lootboxes_size(), 0);

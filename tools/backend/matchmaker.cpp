@@ -15,7 +15,7 @@ void Matchmaker::Queue(QueuedPlayer player) {
   queue_.push_back(std::move(player));
 }
 
-bool Matchmaker::Leave(int connection) {
+bool Matchmaker::Leave(std::uint64_t connection) {
   return std::erase_if(queue_, [&](const QueuedPlayer& p) { return p.connection == connection; }) > 0;
 }
 

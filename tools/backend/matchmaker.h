@@ -7,6 +7,7 @@
 // loadout. The clock is the caller's.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct MatchmakerSettings {
 };
 
 struct QueuedPlayer {
-  int connection = 0;
+  std::uint64_t connection = 0;
   std::string playerId;
   std::vector<std::string> missiles;
   std::vector<std::string> countermeasures;
@@ -33,7 +34,7 @@ class Matchmaker {
 
   void Queue(QueuedPlayer player);
   // Leaves the queue: the player's connection asked, or it is gone. True when it was queued.
-  bool Leave(int connection);
+  bool Leave(std::uint64_t connection);
   // The players queued, in queue order.
   const std::vector<QueuedPlayer>& Waiting() const { return queue_; }
   // The groups ready now, oldest first, each of at most `seats` players in queue order.

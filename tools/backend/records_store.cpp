@@ -1,0 +1,305 @@
+#include "tools/backend/records_store.h"
+
+#include <system_error>
+
+#include "app/log/logger.h"
+#include "platform/core/console.h"
+
+namespace cv {
+
+namespace {
+
+// The schema, one step per version: a database at version N runs the steps
+// after N, each in the transaction that also sets the version row.
+//
+//   meta         key -> value: "schema" (the version), "next_player", "next_match", "next_lootbox"
+//   players      one row per account; the token only as its SHA-256 digest
+//   consumables  (player, item) -> amount
+//   lootboxes    id -> owner, quality
+//   matches      id -> number, formation time, roster (protos::MatchInfo); the answer of "endMatch" once booked
+//   match_seats  (match, player) for the humans of each roster
+const char* const kSchemaSteps[] = {
+    // 1
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE players (id TEXT PRIMARY KEY, name TEXT NOT NULL, token_sha256 TEXT NOT NULL,"
+    "  xp INTEGER NOT NULL, soft INTEGER NOT NULL, hard INTEGER NOT NULL, wins INTEGER NOT NULL,"
+    "  losses INTEGER NOT NULL, energy INTEGER NOT NULL, energy_recharge_started_at INTEGER NOT NULL,"
+    "  aircraft_id TEXT NOT NULL, created_at INTEGER NOT NULL);"
+    "CREATE TABLE consumables (player_id TEXT NOT NULL, item_id TEXT NOT NULL, amount INTEGER NOT NULL,"
+    "  PRIMARY KEY (player_id, item_id)) WITHOUT ROWID;"
+    "CREATE TABLE lootboxes (id TEXT PRIMARY KEY, player_id TEXT NOT NULL, quality TEXT NOT NULL,"
+    "  position INTEGER NOT NULL);"
+    "CREATE INDEX lootboxes_of_player ON lootboxes (player_id, position);"
+    "CREATE TABLE matches (id TEXT PRIMARY KEY, number INTEGER NOT NULL, formed_at INTEGER NOT NULL,"
+    "  roster BLOB NOT NULL, answer BLOB, ended_at INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE match_seats (player_id TEXT NOT NULL, match_number INTEGER NOT NULL, match_id TEXT NOT NULL,"
+    "  PRIMARY KEY (player_id, match_number)) WITHOUT ROWID;",
+};
+constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
+static_assert(kSteps == RecordsStore::kSchemaVersion);
+
+StoredMatch MatchRow(const SqliteStatement& row) {
+  StoredMatch match;
+  match.id = row.Text(0);
+  match.number = row.Int(1);
+  match.formedAt = row.Int(2);
+  match.roster = row.Text(3);
+  if (!row.IsNull(4)) match.answer = row.Text(4);
+  match.endedAt = row.Int(5);
+  return match;
+}
+
+}  // namespace
+
+std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id) {
+  SqliteStatement& row = db_.Prepare(
+      "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
+      " created_at FROM players WHERE id = ?");
+  row.Bind(1, id);
+  if (!row.Step()) return std::nullopt;
+  PlayerRecord record;
+  record.id = id;
+  record.name = row.Text(0);
+  record.tokenSha256 = row.Text(1);
+  record.xp = row.Int(2);
+  record.soft = row.Int(3);
+  record.hard = row.Int(4);
+  record.wins = static_cast<std::int32_t>(row.Int(5));
+  record.losses = static_cast<std::int32_t>(row.Int(6));
+  record.energy = row.Int(7);
+  record.energyRechargeStartedAt = row.Int(8);
+  record.aircraftId = row.Text(9);
+  record.createdAt = row.Int(10);
+  row.Reset();
+  SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
+  items.Bind(1, id);
+  while (items.Step()) record.consumables[items.Text(0)] = static_cast<std::int32_t>(items.Int(1));
+  SqliteStatement& boxes = db_.Prepare("SELECT id, quality FROM lootboxes WHERE player_id = ? ORDER BY position");
+  boxes.Bind(1, id);
+  while (boxes.Step()) record.lootboxes.push_back({boxes.Text(0), boxes.Text(1)});
+  return record;
+}
+
+void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
+  db_.Prepare(
+         "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
+         " energy_recharge_started_at, aircraft_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+         " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
+         " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12")
+      .Bind(1, r.id)
+      .Bind(2, r.name)
+      .Bind(3, r.tokenSha256)
+      .Bind(4, r.xp)
+      .Bind(5, r.soft)
+      .Bind(6, r.hard)
+      .Bind(7, std::int64_t{r.wins})
+      .Bind(8, std::int64_t{r.losses})
+      .Bind(9, r.energy)
+      .Bind(10, r.energyRechargeStartedAt)
+      .Bind(11, r.aircraftId)
+      .Bind(12, r.createdAt)
+      .Run();
+  db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const auto& [item, amount] : r.consumables)
+    db_.Prepare("INSERT INTO consumables (player_id, item_id, amount) VALUES (?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, item)
+        .Bind(3, std::int64_t{amount})
+        .Run();
+  db_.Prepare("DELETE FROM lootboxes WHERE player_id = ?").Bind(1, r.id).Run();
+  std::int64_t position = 0;
+  for (const OwnedLootbox& box : r.lootboxes)
+    db_.Prepare("INSERT INTO lootboxes (id, player_id, quality, position) VALUES (?, ?, ?, ?)")
+        .Bind(1, box.id)
+        .Bind(2, r.id)
+        .Bind(3, box.quality)
+        .Bind(4, position++)
+        .Run();
+}
+
+std::int64_t RecordsStore::Records::PlayerCount() {
+  SqliteStatement& count = db_.Prepare("SELECT count(*) FROM players");
+  count.Step();
+  const std::int64_t n = count.Int(0);
+  count.Reset();
+  return n;
+}
+
+std::int64_t RecordsStore::Records::Take(const std::string& counter) {
+  const std::string key = "next_" + counter;
+  SqliteStatement& get = db_.Prepare("SELECT value FROM meta WHERE key = ?");
+  get.Bind(1, key);
+  const std::int64_t next = get.Step() ? get.Int(0) : 1;
+  get.Reset();
+  SetCounter(counter, next + 1);
+  return next;
+}
+
+void RecordsStore::Records::SetCounter(const std::string& counter, std::int64_t next) {
+  db_.Prepare("INSERT INTO meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2")
+      .Bind(1, "next_" + counter)
+      .Bind(2, next)
+      .Run();
+}
+
+std::optional<StoredMatch> RecordsStore::Records::Match(const std::string& id) {
+  SqliteStatement& row =
+      db_.Prepare("SELECT id, number, formed_at, roster, answer, ended_at FROM matches WHERE id = ?");
+  row.Bind(1, id);
+  if (!row.Step()) return std::nullopt;
+  StoredMatch match = MatchRow(row);
+  row.Reset();
+  return match;
+}
+
+void RecordsStore::Records::PutMatch(const StoredMatch& match, const std::vector<std::string>& humans) {
+  db_.Prepare("INSERT INTO matches (id, number, formed_at, roster) VALUES (?, ?, ?, ?)")
+      .Bind(1, match.id)
+      .Bind(2, match.number)
+      .Bind(3, match.formedAt)
+      .BindBlob(4, match.roster)
+      .Run();
+  for (const std::string& player : humans)
+    db_.Prepare("INSERT OR IGNORE INTO match_seats (player_id, match_number, match_id) VALUES (?, ?, ?)")
+        .Bind(1, player)
+        .Bind(2, match.number)
+        .Bind(3, match.id)
+        .Run();
+}
+
+void RecordsStore::Records::EndMatch(const std::string& id, const std::string& answer, std::int64_t endedAt) {
+  db_.Prepare("UPDATE matches SET answer = ?, ended_at = ? WHERE id = ?")
+      .BindBlob(1, answer)
+      .Bind(2, endedAt)
+      .Bind(3, id)
+      .Run();
+}
+
+std::vector<StoredMatch> RecordsStore::Records::MatchesOf(const std::string& playerId, int limit) {
+  SqliteStatement& rows = db_.Prepare(
+      "SELECT m.id, m.number, m.formed_at, m.roster, m.answer, m.ended_at FROM match_seats s"
+      " JOIN matches m ON m.id = s.match_id WHERE s.player_id = ? ORDER BY s.match_number DESC LIMIT ?");
+  rows.Bind(1, playerId).Bind(2, std::int64_t{limit});
+  std::vector<StoredMatch> out;
+  while (rows.Step()) out.push_back(MatchRow(rows));
+  return out;
+}
+
+RecordsStore::~RecordsStore() { Close(); }
+
+std::filesystem::path RecordsStore::JsonBeside(const std::filesystem::path& file) {
+  std::filesystem::path json = file;
+  json.replace_extension(".json");
+  return json == file ? std::filesystem::path() : json;
+}
+
+bool RecordsStore::Open(const std::filesystem::path& file, OpenStatus& status, std::string* error) {
+  std::lock_guard lock(mutex_);
+  file_ = file;
+  imported_.clear();
+  SqliteDatabase::OpenStatus opened;
+  db_ = SqliteDatabase::Open(file, opened, error);
+  if (!db_) {
+    status = opened == SqliteDatabase::OpenStatus::Locked ? OpenStatus::Locked : OpenStatus::Failed;
+    return false;
+  }
+  try {
+    Migrate();
+  } catch (const std::exception& e) {
+    if (error) *error = "cannot prepare the records in " + file.string() + ": " + e.what();
+    db_.reset();
+    status = OpenStatus::Failed;
+    return false;
+  }
+  status = OpenStatus::Opened;
+  return true;
+}
+
+void RecordsStore::Migrate() {
+  db_->ExecScript("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);");
+  SqliteStatement& get = db_->Prepare("SELECT version FROM schema_version");
+  const int version = get.Step() ? static_cast<int>(get.Int(0)) : 0;
+  get.Reset();
+  if (version > kSchemaVersion)
+    throw SqliteError("its schema is version " + std::to_string(version) + ", newer than this program's " +
+                      std::to_string(kSchemaVersion));
+  for (int step = version; step < kSteps; ++step) {
+    SqliteDatabase::Transaction transaction(*db_);
+    db_->ExecScript(kSchemaSteps[step]);
+    db_->Prepare("DELETE FROM schema_version").Run();
+    db_->Prepare("INSERT INTO schema_version (version) VALUES (?)").Bind(1, std::int64_t{step + 1}).Run();
+    if (step == 0) Import(JsonBeside(file_));
+    transaction.Commit();
+  }
+}
+
+// Inside the transaction that makes the database: what the JSON file holds.
+void RecordsStore::Import(const std::filesystem::path& json) {
+  std::error_code ec;
+  if (json.empty() || !std::filesystem::exists(json, ec)) return;
+  BackendRecords old(json);
+  std::string error;
+  if (!old.Load(&error)) throw SqliteError(error);
+  Records records(*db_);
+  for (const auto& [id, player] : old.Data().players) records.PutPlayer(player);
+  records.SetCounter("player", old.Data().nextPlayer);
+  records.SetCounter("match", old.Data().nextMatch);
+  records.SetCounter("lootbox", old.Data().nextLootbox);
+  std::filesystem::path aside = json;
+  aside += ".imported";
+  std::filesystem::rename(json, aside, ec);
+  if (ec) throw SqliteError("cannot keep " + json.string() + " aside as " + aside.string() + ": " + ec.message());
+  imported_ = aside;
+  Console::Log("[RecordsStore] Read " + std::to_string(old.Data().players.size()) + " players from " + json.string() +
+               " into " + file_.string() + "; the file is kept as " + aside.string());
+}
+
+void RecordsStore::Close() {
+  std::lock_guard lock(mutex_);
+  db_.reset();
+}
+
+bool RecordsStore::Write(const std::function<bool(Records&)>& change, std::string* error) {
+  std::lock_guard lock(mutex_);
+  if (!db_) {
+    if (error) *error = "the records are not open";
+    return false;
+  }
+  try {
+    SqliteDatabase::Transaction transaction(*db_);
+    Records records(*db_);
+    if (!change(records)) return false;
+    transaction.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    Logger::Error("[RecordsStore] A change to {0} failed and was rolled back: {1}", file_.string(),
+                  std::string(e.what()));
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool RecordsStore::Read(const std::function<void(Records&)>& look, std::string* error) {
+  std::lock_guard lock(mutex_);
+  if (!db_) {
+    if (error) *error = "the records are not open";
+    return false;
+  }
+  try {
+    db_->Prepare("BEGIN").Run();
+    Records records(*db_);
+    look(records);
+    db_->Prepare("COMMIT").Run();
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      db_->Prepare("ROLLBACK").Run();
+    } catch (const std::exception&) {
+    }
+    Logger::Error("[RecordsStore] A read of {0} failed: {1}", file_.string(), std::string(e.what()));
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+}  // namespace cv

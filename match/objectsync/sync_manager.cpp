@@ -107,6 +107,13 @@ void SyncManager::SetRole(std::unique_ptr<ISyncRole> role) {
   RoleSlot() = std::move(role);
 }
 
+void SyncManager::InstallRole(std::unique_ptr<ISyncRole> role) { SetRole(std::move(role)); }
+
+void SyncManager::ClearRPCs() {
+  RpcTypes().clear();
+  RpcIndex().clear();
+}
+
 void SyncManager::EnsureBinder() { SyncManagerBinder::Ensure(); }
 
 bool SyncManager::StartServer(int serverPort, const std::string& password) {

@@ -111,6 +111,11 @@ class SyncManager {
   static std::unique_ptr<SyncRPC> CreateRPC(std::size_t index);
 
   static ISyncRole* Role();
+  // Makes `role` the active one, as the two Starts do with theirs (tests
+  // install a recorder).
+  static void InstallRole(std::unique_ptr<ISyncRole> role);
+  // Forgets every registered call type (tests).
+  static void ClearRPCs();
 
  private:
   using RpcFactory = std::unique_ptr<SyncRPC> (*)();

@@ -7,27 +7,27 @@
 namespace cv {
 
 void SyncManagerBinder::Ensure() {
-  if (instance_ != nullptr || Runtime::Current() == nullptr) return;
+  if (instance_ || Runtime::Current() == nullptr) return;
   GameObject* go = GameObject::Create(ObjectName);
   go->AddComponent<SyncManagerBinder>();
   DontDestroyOnLoad(go);
 }
 
 void SyncManagerBinder::Awake() {
-  if (instance_ != nullptr && instance_ != this) {
+  if (instance_ && instance_.Get() != this) {
     SetEnabled(false);
     Destroy(gameObject());
     return;
   }
-  instance_ = this;
+  instance_ = Ref<SyncManagerBinder>(this);
 }
 
 void SyncManagerBinder::FixedUpdate() {
-  if (instance_ == this) SyncManager::PhysicsStep();
+  if (instance_.Get() == this) SyncManager::PhysicsStep();
 }
 
 void SyncManagerBinder::OnDestroy() {
-  if (instance_ == this) instance_ = nullptr;
+  if (instance_.Get() == this) instance_.Reset();
 }
 
 }  // namespace cv

@@ -3,6 +3,7 @@
 // SyncManager::PhysicsStep. One exists at a time, kept across scene loads;
 // a second removes itself.
 #include "platform/scene/component.h"
+#include "platform/scene/object.h"
 
 namespace cv {
 
@@ -11,7 +12,7 @@ class SyncManagerBinder final : public Component {
   static constexpr const char* ObjectName = "SyncManagerBinder";
   // Creates the binder unless one exists (needs a running scene runtime).
   static void Ensure();
-  static SyncManagerBinder* Instance() { return instance_; }
+  static SyncManagerBinder* Instance() { return instance_.Get(); }
 
  protected:
   void Awake() override;
@@ -19,7 +20,8 @@ class SyncManagerBinder final : public Component {
   void OnDestroy() override;
 
  private:
-  static inline SyncManagerBinder* instance_ = nullptr;
+  // A handle: a runtime that ends takes its binder with it.
+  static inline Ref<SyncManagerBinder> instance_;
 };
 
 }  // namespace cv

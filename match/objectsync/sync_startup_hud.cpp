@@ -24,10 +24,10 @@ std::string Shortest(float value) {
 
 }  // namespace
 
-void SyncStartupHUD::Awake() { instance_ = this; }
+void SyncStartupHUD::Awake() { instance_ = Ref<SyncStartupHUD>(this); }
 
 void SyncStartupHUD::OnDestroy() {
-  if (instance_ == this) instance_ = nullptr;
+  if (instance_.Get() == this) instance_.Reset();
 }
 
 void SyncStartupHUD::Start() {

@@ -40,7 +40,7 @@ class SyncStartupHUD final : public Component {
   int _lastLoad = 0;
   int _estimatedLoadPerSecond = 0;
 
-  static SyncStartupHUD* Instance() { return instance_; }
+  static SyncStartupHUD* Instance() { return instance_.Get(); }
   // "Ping P :: Loss L :: Load X.XXkb/s".
   std::string StatusLine() const;
   void UpdateLoadEstimate();
@@ -54,7 +54,7 @@ class SyncStartupHUD final : public Component {
 
  private:
   void Connect(const SyncHost& host);
-  static inline SyncStartupHUD* instance_ = nullptr;
+  static inline Ref<SyncStartupHUD> instance_;
   float untilLoadUpdate_ = 1.0f;
 };
 

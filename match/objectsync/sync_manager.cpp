@@ -103,7 +103,8 @@ bool SyncManager::CanStart() {
 }
 
 void SyncManager::SetRole(std::unique_ptr<ISyncRole> role) {
-  if (gInTick) DroppedRole() = std::move(RoleSlot());
+  // The first role replaced inside a tick is the one ticking.
+  if (gInTick && !DroppedRole()) DroppedRole() = std::move(RoleSlot());
   RoleSlot() = std::move(role);
 }
 

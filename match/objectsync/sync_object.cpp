@@ -15,12 +15,14 @@ namespace cv {
 
 bool SyncObject::IsOwnedByLocalPeer() const { return !uid_ || uid_->OwnerPeerId() == SyncManager::LocalPeerId; }
 
+// A discarded object waits for its destruction at the frame's end; it must
+// not come back online in between.
 void SyncObject::Start() {
-  if (!IsOnline()) Sync();
+  if (!IsOnline() && !discarted) Sync();
 }
 
 void SyncObject::FixedUpdate() {
-  if (!IsOnline()) Sync();
+  if (!IsOnline() && !discarted) Sync();
 }
 
 bool SyncObject::CheckSpawnPermission() {
@@ -223,8 +225,16 @@ SyncObject* SyncObjectManager::Process(const SyncPacket_Spawn& packet, std::uint
   Register(*instance, packet.uid);
   SchemeReader reader(packet.data);
   std::optional<SyncFilter> none;
-  for (auto& behaviour : std::vector<Ref<SyncBehaviour>>(instance->_syncBehaviours))
-    if (behaviour) behaviour->OnSerialize(reader, true, syncerId, none);
+  try {
+    for (auto& behaviour : std::vector<Ref<SyncBehaviour>>(instance->_syncBehaviours))
+      if (behaviour) behaviour->OnSerialize(reader, true, syncerId, none);
+  } catch (...) {
+    // A spawn whose state does not read leaves nothing half made behind.
+    Unregister(*instance);
+    instance->SetUid(std::nullopt);
+    Discard(*instance);
+    throw;
+  }
   return instance;
 }
 

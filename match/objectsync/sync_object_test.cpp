@@ -157,6 +157,10 @@ TEST_F(SyncObjectTest, ReceivedStatesDestroysAndLostPeers) {
   sync.uid = Uid(9, 9);  // unknown: ignored
   EXPECT_EQ(SyncObjectManager::Process(sync, 0), nullptr);
   EXPECT_THROW(SyncObjectManager::Process(SpawnOf(Uid(7, 5), 1, "Sync/Nothing"), 0), std::exception);
+  SyncPacket_Spawn cut = SpawnOf(Uid(7, 6), 1);
+  cut.data.resize(2);  // the state does not read: no object is left behind
+  EXPECT_THROW(SyncObjectManager::Process(cut, 0), SchemeError);
+  EXPECT_EQ(SyncObjectManager::GetSyncObject(Uid(7, 6)), nullptr);
 
   SyncPacket_DestroyPeer peer;
   peer.peerId = 7;

@@ -6,7 +6,9 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 

@@ -104,6 +104,24 @@ TEST_F(SyncServerTest, PeersAreNumberedFromOneAndAgainAfterDisconnect) {
   EXPECT_EQ(server->FindPeer(1)->PeerId, 1u);
 }
 
+// The peers Disconnect lets go report their loss later; by then their
+// number may be a new peer's, whose objects must stay.
+TEST_F(SyncServerTest, ALateLossAfterDisconnectSparesTheNewPeerWithTheSameNumber) {
+  auto old = Join(1);
+  SyncManager::Disconnect();
+  peers.clear();  // the old peer stays silent: its loss is not yet known
+  auto fresh = Join(1);
+  auto spawn = ClientSpawn(Uid(1, 0), 5);
+  fresh->Send(spawn);
+  ASSERT_TRUE(Pump([&] { return SyncObjectManager::GetSyncObject(Uid(1, 0)) != nullptr; }));
+  Ref<SyncObject> kept(SyncObjectManager::GetSyncObject(Uid(1, 0)));
+  peers.push_back(old.get());
+  ASSERT_TRUE(Pump([&] { return old->Lost(); }));
+  for (int i = 0; i < 5; ++i) runtime.Step(0.02);
+  EXPECT_TRUE(kept);
+  EXPECT_NE(server->FindPeer(1), nullptr);
+}
+
 TEST_F(SyncServerTest, SpawnsStatesAndDestroysAreRelayedAndALostPeersObjectsGo) {
   std::vector<std::uint64_t> entered, left;
   SyncManager::ServerOnClientEnter = [&](std::uint64_t id) { entered.push_back(id); };

@@ -5,5 +5,5 @@ set(GRAPHVIZ_GRAPH_NAME "corvantis")
 set(GRAPHVIZ_EXTERNAL_LIBS FALSE)
 set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
-set(GRAPHVIZ_IGNORE_TARGETS ".*_tests$" ".*_testing$" ".*_bench$" "router_fuzz" "mqtt_fuzz" "metagame_responder"
+set(GRAPHVIZ_IGNORE_TARGETS ".*_tests$" ".*_testing$" ".*_bench$" "router_fuzz" "mqtt_fuzz" "sync_packets_fuzz" "metagame_responder"
     "protocol_descriptor_lookup")

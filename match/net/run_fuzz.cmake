@@ -1,7 +1,8 @@
 # Runs the fuzzers for a few seconds each over scratch copies of their seeds:
-# the router's, and the MQTT packet decoder's (chat/mqtt). With FUZZER (and
-# MQTT_FUZZER) given it runs those binaries; otherwise it first configures and
-# builds both with clang in WORK_DIR (a build tree of its own), with Ninja when
+# the router's, the MQTT packet decoder's (chat/mqtt) and the object-sync
+# packet reader's (match/objectsync). With FUZZER (and MQTT_FUZZER,
+# SYNC_FUZZER) given it runs those binaries; otherwise it first configures and
+# builds them with clang in WORK_DIR (a build tree of its own), with Ninja when
 # there is one and every core: a serial build of that tree takes minutes.
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,13 +27,14 @@ if(NOT FUZZER)
     message(FATAL_ERROR "configuring the fuzz build in ${WORK_DIR} failed")
   endif()
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz mqtt_fuzz --parallel ${cores}
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} --target router_fuzz mqtt_fuzz sync_packets_fuzz --parallel ${cores}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "building the fuzzers failed")
   endif()
   set(FUZZER ${WORK_DIR}/match/router_fuzz)
   set(MQTT_FUZZER ${WORK_DIR}/chat/mqtt/mqtt_fuzz)
+  set(SYNC_FUZZER ${WORK_DIR}/match/sync_packets_fuzz)
 endif()
 
 function(run_fuzzer name binary seeds)
@@ -51,4 +53,8 @@ endfunction()
 run_fuzzer(router_fuzz ${FUZZER} ${SOURCE_DIR}/match/net/fuzz_seeds -dict=${SOURCE_DIR}/match/net/router_fuzz.dict)
 if(MQTT_FUZZER)
   run_fuzzer(mqtt_fuzz ${MQTT_FUZZER} ${SOURCE_DIR}/chat/mqtt/fuzz_seeds)
+endif()
+
+if(SYNC_FUZZER)
+  run_fuzzer(sync_packets_fuzz ${SYNC_FUZZER} ${SOURCE_DIR}/match/objectsync/fuzz_seeds)
 endif()

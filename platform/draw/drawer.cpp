@@ -9,6 +9,7 @@
 #include "platform/draw/text_engine.h"
 #include "platform/draw/ui_pass.h"
 #include "platform/device/device_info.h"
+#include "platform/draw/immediate_gui_draw.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_capture.h"
 #include "platform/ui/canvas.h"
@@ -89,6 +90,8 @@ FrameStats Drawer::Draw(int width, int height) {
   // give back their GL side instead of holding it until the drawer goes.
   stats.residentTextures = impl_->gpu.ReleaseUnused();
   stats.residentMeshes = impl_->scene.ReleaseUnused();
+  // The immediate-mode GUI goes over everything.
+  if (DrawnImmediateGui* gui = DrawnImmediateGui::Active()) gui->Render(width, height);
   return stats;
 }
 

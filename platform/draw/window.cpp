@@ -8,6 +8,7 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/drawer.h"
+#include "platform/draw/immediate_gui_draw.h"
 #include "platform/input/clipboard.h"
 #include "platform/input/input.h"
 #include "platform/render/screen.h"
@@ -127,6 +128,7 @@ std::unique_ptr<Window> Window::Create(int width, int height, const std::string&
   for (int i = 0; i < SDL_NumSensors() && !out->accelerometer_; ++i)
     if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) out->accelerometer_ = SDL_SensorOpen(i);
   SDL_StartTextInput();
+  if (DrawnImmediateGui* gui = DrawnImmediateGui::Active()) gui->AttachWindow(w, context);
   Clipboard::SetBackend({[](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
                          [] {
                            char* text = SDL_GetClipboardText();
@@ -139,6 +141,7 @@ std::unique_ptr<Window> Window::Create(int width, int height, const std::string&
 
 Window::~Window() {
   Clipboard::SetBackend({});
+  if (DrawnImmediateGui* gui = DrawnImmediateGui::Active()) gui->DetachWindow();
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
   drawer_.reset();
   if (gamepad_) SDL_GameControllerClose(static_cast<SDL_GameController*>(gamepad_));
@@ -151,7 +154,13 @@ Window::~Window() {
 void Window::PumpEvents(Runtime& runtime) {
   Input::BeginFrame();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(&e, runtime);
+  DrawnImmediateGui* gui = DrawnImmediateGui::Active();
+  while (SDL_PollEvent(&e)) {
+    // What the immediate-mode GUI takes does not reach the scene, but a
+    // close or a resize always does.
+    const bool taken = gui && gui->HandleEvent(&e) && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT;
+    if (!taken) HandleEvent(&e, runtime);
+  }
   // Without an accelerometer the arrow keys tilt the device.
   if (!accelerometer_) {
     const float x = (Input::GetKey(KeyCode::RightArrow) ? 0.5f : 0.0f) - (Input::GetKey(KeyCode::LeftArrow) ? 0.5f : 0.0f);

@@ -1,6 +1,7 @@
 #include "platform/net/reliable_udp.h"
 
 #include "platform/core/console.h"
+#include "platform/core/secret.h"
 
 #include <enet/enet.h>
 
@@ -19,6 +20,13 @@
 //                            ordering ENet adds never holds up the other mode)
 //   channel 1  reliable      ReliableOrdered
 //   channel 2  unsequenced   Unreliable
+//   channel 3  sequenced     UnreliableSequenced (ENet drops what is older
+//                            than the newest it delivered on the channel)
+//
+// With a connection key, the accepting host holds a new connection back
+// (KeyPending) until its first datagram, on channel 1, equals the key; the
+// connecting host sends the key on that channel as soon as ENet connects, so
+// it leads everything the connection sends in order.
 //
 // ENet numbers its peers by slot and reuses a slot as soon as it is free, so
 // the id a connection carries here is our own counter, never reused by a host.
@@ -29,7 +37,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::size_t kChannelCount = 3;
+constexpr std::size_t kChannelCount = 4;
+constexpr enet_uint8 kKeyChannel = 1;
 // Service calls per poll at most; each reads up to 256 datagrams.
 constexpr int kMaxServiceRounds = 1024;
 
@@ -38,12 +47,21 @@ enet_uint8 ChannelOf(DeliveryMode mode) {
     case DeliveryMode::ReliableUnordered: return 0;
     case DeliveryMode::ReliableOrdered: return 1;
     case DeliveryMode::Unreliable: return 2;
+    case DeliveryMode::UnreliableSequenced: return 3;
   }
   return 2;
 }
 
 enet_uint32 FlagsOf(DeliveryMode mode) {
-  return mode == DeliveryMode::Unreliable ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
+  switch (mode) {
+    case DeliveryMode::Unreliable: return ENET_PACKET_FLAG_UNSEQUENCED;
+    case DeliveryMode::UnreliableSequenced: return 0;
+    default: return ENET_PACKET_FLAG_RELIABLE;
+  }
+}
+
+bool IsReliable(DeliveryMode mode) {
+  return mode == DeliveryMode::ReliableUnordered || mode == DeliveryMode::ReliableOrdered;
 }
 
 void InitializeLibrary() {
@@ -67,7 +85,7 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   void Stop();
 
   std::uint16_t LocalPort() const;
-  std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error);
+  std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error, std::string_view key);
   void Send(std::int32_t id, std::span<const std::uint8_t> data, DeliveryMode mode) override;
   void Broadcast(std::span<const std::uint8_t> data, DeliveryMode mode) { Send(kEveryone, data, mode); }
   void Disconnect(std::int32_t id) override;
@@ -76,6 +94,7 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   void Flush();
   bool IsAlive(std::int32_t id) const override { return !stopped_ && live_.count(id) != 0; }
   std::uint32_t RoundTripTime(std::int32_t id) const override;
+  float PacketLossPercent(std::int32_t id) const override;
   std::size_t ConnectionCount() const { return live_.size(); }
   std::vector<UdpConnection> Connections();
   void SetSimulation(const UdpSimulation& simulation) { settings_.simulation = simulation; }
@@ -87,12 +106,14 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   static constexpr std::size_t kMaxLoggedSources = 1024;
 
   // Handshake: another host's request that has not completed yet.
-  enum class SlotState { Free, Connecting, Handshake, Connected };
+  // KeyPending: connected in ENet, waiting for the connection key.
+  enum class SlotState { Free, Connecting, Handshake, KeyPending, Connected };
   struct Slot {
     SlotState state = SlotState::Free;
     std::int32_t id = 0;
     SteadyClock::time_point deadline{};
     enet_uint32 connectId = 0;  // tells a Handshake slot's request from a later one
+    std::string key;            // Connecting: the key to send first
   };
   // Dropped handshakes of one source address, for a log line now and then.
   struct DroppedHandshakes {
@@ -118,6 +139,8 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   void ExpireConnects(std::vector<std::int32_t>& failed);
   void ExpireHandshakes();
   void LogDroppedHandshakes(SteadyClock::time_point now);
+  void Report(ENetPeer* peer, Slot& slot, IReliableUdpListener& listener);
+  void RefuseKey(ENetPeer* peer, const char* reason);
   void Handle(const ENetEvent& event, IReliableUdpListener& listener);
   void ServiceUntilDrained(IReliableUdpListener& listener);
   void Destroy();
@@ -238,7 +261,8 @@ std::int32_t ReliableUdpCore::NextId() {
   return lastId_;
 }
 
-std::int32_t ReliableUdpCore::Connect(const std::string& address, std::uint16_t port, std::string* error) {
+std::int32_t ReliableUdpCore::Connect(const std::string& address, std::uint16_t port, std::string* error,
+                                      std::string_view key) {
   if (host_ == nullptr || stopped_) {
     if (error) *error = "host is stopped";
     return 0;
@@ -266,6 +290,7 @@ std::int32_t ReliableUdpCore::Connect(const std::string& address, std::uint16_t 
   slot.state = SlotState::Connecting;
   slot.id = NextId();
   slot.deadline = SteadyClock::now() + std::chrono::milliseconds(total);
+  slot.key = std::string(key);
   return slot.id;
 }
 
@@ -282,7 +307,7 @@ void ReliableUdpCore::Send(std::int32_t id, std::span<const std::uint8_t> data, 
     SteadyClock::time_point due = SteadyClock::now() + std::chrono::milliseconds(latency(rng_));
     // A reliable channel must not overtake itself in the queue; unreliable
     // sends may, as on a real network.
-    if (mode != DeliveryMode::Unreliable) {
+    if (IsReliable(mode)) {
       due = std::max(due, lastReliableDue_[channel]);
       lastReliableDue_[channel] = due;
     }
@@ -359,6 +384,13 @@ void ReliableUdpCore::ExpireHandshakes() {
     Slot& slot = slots_[i];
     if (slot.state == SlotState::Connecting || slot.state == SlotState::Connected) continue;
     ENetPeer& peer = host_->peers[i];
+    if (slot.state == SlotState::KeyPending) {
+      if (slot.deadline <= now) {
+        RefuseKey(&peer, "sent no connection key");
+        slot = Slot{};
+      }
+      continue;
+    }
     const bool pending = peer.state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
                          peer.state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
     if (!pending) {
@@ -399,11 +431,26 @@ void ReliableUdpCore::LogDroppedHandshakes(SteadyClock::time_point now) {
   }
 }
 
+void ReliableUdpCore::Report(ENetPeer* peer, Slot& slot, IReliableUdpListener& listener) {
+  slot.state = SlotState::Connected;
+  live_[slot.id] = peer;
+  listener.OnConnected(UdpConnection(weak_from_this(), slot.id));
+}
+
+// Unanswered and unreported; the reason names the fault, never the key.
+void ReliableUdpCore::RefuseKey(ENetPeer* peer, const char* reason) {
+  char ip[64] = "?";
+  enet_address_get_host_ip(&peer->address, ip, sizeof ip);
+  Console::LogWarning(std::string("[ReliableUdp] Refused a connection from ") + ip + ": it " + reason);
+  enet_peer_disconnect_now(peer, 0);
+}
+
 void ReliableUdpCore::Handle(const ENetEvent& event, IReliableUdpListener& listener) {
   switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT: {
       Slot& slot = SlotOf(event.peer);
-      if (slot.state != SlotState::Connecting) {
+      const bool outgoing = slot.state == SlotState::Connecting;
+      if (!outgoing) {
         if (!settings_.acceptConnections) {
           enet_peer_reset(event.peer);
           slot = Slot{};
@@ -411,11 +458,19 @@ void ReliableUdpCore::Handle(const ENetEvent& event, IReliableUdpListener& liste
         }
         slot.id = NextId();
       }
-      slot.state = SlotState::Connected;
       enet_peer_timeout(event.peer, 0, settings_.disconnectTimeoutMs, settings_.disconnectTimeoutMs);
       enet_peer_ping_interval(event.peer, settings_.pingIntervalMs);
-      live_[slot.id] = event.peer;
-      listener.OnConnected(UdpConnection(weak_from_this(), slot.id));
+      if (outgoing && !slot.key.empty()) {
+        ENetPacket* packet = enet_packet_create(slot.key.data(), slot.key.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet != nullptr && enet_peer_send(event.peer, kKeyChannel, packet) != 0) enet_packet_destroy(packet);
+        slot.key.clear();
+      }
+      if (!outgoing && !settings_.connectionKey.empty()) {
+        slot.state = SlotState::KeyPending;
+        slot.deadline = SteadyClock::now() + std::chrono::milliseconds(settings_.handshakeTimeoutMs);
+        return;
+      }
+      Report(event.peer, slot, listener);
       return;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
@@ -433,7 +488,20 @@ void ReliableUdpCore::Handle(const ENetEvent& event, IReliableUdpListener& liste
     case ENET_EVENT_TYPE_RECEIVE: {
       // The handler reads the packet in place; it is freed once it returns.
       ENetPacket* packet = event.packet;
-      const Slot& slot = SlotOf(event.peer);
+      Slot& slot = SlotOf(event.peer);
+      if (slot.state == SlotState::KeyPending) {
+        // Whatever comes first must be the key, on its channel.
+        const std::string_view got(reinterpret_cast<const char*>(packet->data), packet->dataLength);
+        const bool match = event.channelID == kKeyChannel && ConstantTimeEquals(got, settings_.connectionKey);
+        enet_packet_destroy(packet);
+        if (match) {
+          Report(event.peer, slot, listener);
+        } else {
+          RefuseKey(event.peer, "sent a wrong connection key");
+          slot = Slot{};
+        }
+        return;
+      }
       if (slot.state == SlotState::Connected) {
         listener.OnReceived(UdpConnection(weak_from_this(), slot.id),
                             std::span<const std::uint8_t>(packet->data, packet->dataLength));
@@ -497,6 +565,12 @@ std::uint32_t ReliableUdpCore::RoundTripTime(std::int32_t id) const {
   return it == live_.end() || stopped_ ? 0 : it->second->roundTripTime;
 }
 
+float ReliableUdpCore::PacketLossPercent(std::int32_t id) const {
+  auto it = live_.find(id);
+  if (it == live_.end() || stopped_) return 0.0f;
+  return 100.0f * static_cast<float>(it->second->packetLoss) / static_cast<float>(ENET_PEER_PACKET_LOSS_SCALE);
+}
+
 std::vector<UdpConnection> ReliableUdpCore::Connections() {
   std::vector<UdpConnection> out;
   if (stopped_) return out;
@@ -543,6 +617,11 @@ std::uint32_t UdpConnection::RoundTripTimeMs() const {
   return core ? core->RoundTripTime(id_) : 0;
 }
 
+float UdpConnection::PacketLossPercent() const {
+  auto core = core_.lock();
+  return core ? core->PacketLossPercent(id_) : 0.0f;
+}
+
 std::size_t UdpConnection::Hash() const { return id_ == 0 ? 0 : std::hash<std::int32_t>{}(id_); }
 
 std::unique_ptr<ReliableUdpHost> ReliableUdpHost::Create(const ReliableUdpSettings& settings, std::string* error) {
@@ -555,8 +634,9 @@ ReliableUdpHost::~ReliableUdpHost() { core_->Stop(); }
 
 std::uint16_t ReliableUdpHost::LocalPort() const { return core_->LocalPort(); }
 
-std::int32_t ReliableUdpHost::Connect(const std::string& address, std::uint16_t port, std::string* error) {
-  return core_->Connect(address, port, error);
+std::int32_t ReliableUdpHost::Connect(const std::string& address, std::uint16_t port, std::string* error,
+                                      std::string_view key) {
+  return core_->Connect(address, port, error, key);
 }
 
 void ReliableUdpHost::Broadcast(std::span<const std::uint8_t> data, DeliveryMode mode) { core_->Broadcast(data, mode); }

@@ -1,5 +1,5 @@
 #pragma once
-// Reliable UDP: connections, three delivery modes and a poll that delivers
+// Reliable UDP: connections, four delivery modes and a poll that delivers
 // the library's events. The game sees only this header; the library behind it
 // (ENet) stays in reliable_udp.cpp.
 //
@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cv {
@@ -19,6 +20,9 @@ enum class DeliveryMode : std::uint8_t {
   ReliableUnordered,  // delivered once; order between messages not promised
   ReliableOrdered,    // delivered once, in send order
   Unreliable,         // may be lost or arrive out of order
+  // May be lost; one older than the newest delivered is dropped, so what
+  // arrives is in send order (states where only the latest counts).
+  UnreliableSequenced,
 };
 
 // A poor network in software: a delay on every send and random drops of
@@ -59,6 +63,11 @@ struct ReliableUdpSettings {
   // arriving never reaches the listener. The library alone would take 32 MB
   // in one, which one connection could use to hold the receiver's thread.
   std::size_t maxDatagramBytes = 64 * 1024;
+  // A host that accepts connections and has a key reports a connection only
+  // once its first datagram equals the key; another first datagram, or none
+  // within handshakeTimeoutMs, disconnects it unreported. Empty: no key.
+  // The key is a secret: it is never logged.
+  std::string connectionKey;
   UdpSimulation simulation;
   std::uint32_t simulationSeed = 0;  // 0: a random seed
 };
@@ -87,6 +96,7 @@ class UdpConnectionOwner {
   virtual void Send(std::int32_t id, std::span<const std::uint8_t> data, DeliveryMode mode) = 0;
   virtual void Disconnect(std::int32_t id) = 0;
   virtual std::uint32_t RoundTripTime(std::int32_t id) const = 0;
+  virtual float PacketLossPercent(std::int32_t /*id*/) const { return 0.0f; }
 };
 
 // One connection of one host, as a copyable handle: the one connection type
@@ -109,6 +119,9 @@ class UdpConnection {
 
   // Round trip the library measures, in ms; 0 when gone.
   std::uint32_t RoundTripTimeMs() const;
+  // The library's estimate of this connection's reliable packets lost,
+  // percent; 0 when gone.
+  float PacketLossPercent() const;
 
   std::size_t Hash() const;
   // Same host and same connection; holds after the host is gone.
@@ -146,10 +159,13 @@ class ReliableUdpHost {
 
   std::uint16_t LocalPort() const;
 
-  // Starts a connect with an empty key. Returns the attempt's id, which the
-  // connection keeps when it is made; 0 with `error` filled when the address
-  // does not resolve or every slot is in use.
-  std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error);
+  // Starts a connect. Returns the attempt's id, which the connection keeps
+  // when it is made; 0 with `error` filled when the address does not resolve
+  // or every slot is in use. A non-empty `key` is the connection's first
+  // datagram, sent before the connection is reported here (the other host's
+  // connectionKey).
+  std::int32_t Connect(const std::string& address, std::uint16_t port, std::string* error,
+                       std::string_view key = {});
 
   // Queues the bytes for every live connection.
   void Broadcast(std::span<const std::uint8_t> data, DeliveryMode mode);

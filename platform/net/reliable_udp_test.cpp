@@ -140,6 +140,76 @@ TEST(ReliableUdpTest, ConnectsAndCarriesEveryModeBothWays) {
   EXPECT_TRUE(client.events.received[0].second.empty());
 }
 
+// The sequenced mode carries datagrams like the unsequenced one, and ENet's
+// sequencing never hands over one older than the newest delivered.
+TEST(ReliableUdpTest, SequencedDeliveryKeepsSendOrder) {
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
+  Connect(client, server);
+  for (int i = 0; i < 50; ++i) client.events.connected[0].Send(Bytes(std::to_string(i)), DeliveryMode::UnreliableSequenced);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] {
+    return !server.events.received.empty() && server.events.Texts().back() == "49";
+  }));
+  int last = -1;
+  for (const std::string& text : server.events.Texts()) {
+    EXPECT_GT(std::stoi(text), last);
+    last = std::stoi(text);
+  }
+}
+
+ReliableUdpSettings Keyed(const std::string& key, ReliableUdpSettings s = Fast()) {
+  s.connectionKey = key;
+  s.handshakeTimeoutMs = 300;
+  return s;
+}
+
+TEST(ReliableUdpTest, TheRightKeyIsTakenBeforeTheConnectionIsReported) {
+  UdpNode server = MakeServer(10, Keyed("sesame"));
+  UdpNode client = MakeClient();
+  std::string error;
+  ASSERT_NE(client.host->Connect("127.0.0.1", server.host->LocalPort(), &error, "sesame"), 0) << error;
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !server.events.connected.empty(); }));
+  client.events.connected[0].Send(Bytes("after"), DeliveryMode::ReliableOrdered);
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !server.events.received.empty(); }));
+  // The key itself is not a datagram of the connection.
+  EXPECT_EQ(server.events.Texts(), std::vector<std::string>{"after"});
+  EXPECT_EQ(server.host->ConnectionCount(), 1u);
+}
+
+TEST(ReliableUdpTest, AWrongOrMissingKeyIsDisconnectedUnreported) {
+  struct Case {
+    const char* name;
+    std::string key;
+  };
+  for (const Case& c : {Case{"wrong", "sesamf"}, Case{"longer", "sesame!"}, Case{"missing", ""}}) {
+    SCOPED_TRACE(c.name);
+    ScopedConsoleCapture logged;
+    UdpNode server = MakeServer(10, Keyed("sesame"));
+    UdpNode client = MakeClient();
+    std::string error;
+    ASSERT_NE(client.host->Connect("127.0.0.1", server.host->LocalPort(), &error, c.key), 0) << error;
+    ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !client.events.disconnected.empty(); }));
+    PumpFor({&client, &server}, 50ms);
+    EXPECT_TRUE(server.events.connected.empty());
+    EXPECT_TRUE(server.events.disconnected.empty());
+    EXPECT_EQ(server.host->ConnectionCount(), 0u);
+    EXPECT_TRUE(logged.Contains("[ReliableUdp] Refused a connection"));
+    EXPECT_FALSE(logged.Contains("sesame"));
+  }
+}
+
+TEST(ReliableUdpTest, PacketLossIsReadPerConnection) {
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
+  Connect(client, server);
+  const UdpConnection c = client.events.connected[0];
+  EXPECT_GE(c.PacketLossPercent(), 0.0f);
+  EXPECT_LE(c.PacketLossPercent(), 100.0f);
+  c.Disconnect();
+  ASSERT_TRUE(PumpUntil({&client, &server}, [&] { return !client.events.disconnected.empty(); }));
+  EXPECT_EQ(c.PacketLossPercent(), 0.0f);
+}
+
 TEST(ReliableUdpTest, ReliableModesSurviveASimulatedBadNetwork) {
   UdpSimulation bad;
   bad.simulateLatency = true;

@@ -5,7 +5,8 @@
 //               AddComponent for an active object);
 //   OnEnable    each time it becomes enabled and active;
 //   Start       once, before its first FixedUpdate/Update;
-//   FixedUpdate every fixed step; Update and LateUpdate every frame;
+//   FixedUpdate every fixed step; Update, LateUpdate and OnGUI every frame
+//               (OnGUI draws the immediate-mode GUI, platform/ui/immediate_gui.h);
 //   OnDisable   each time it stops being enabled and active (its routines stop);
 //   OnDestroy   once, when destroyed (only if Awake ran);
 //   OnApplicationPause/OnApplicationFocus/OnApplicationQuit when the runtime raises them;
@@ -69,6 +70,7 @@ class Component : public Object {
   virtual void FixedUpdate() {}
   virtual void Update() {}
   virtual void LateUpdate() {}
+  virtual void OnGUI() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}

@@ -139,6 +139,7 @@ struct SceneInternals {
   static void CallFixedUpdate(Component* c) { Call(c, "FixedUpdate", [c] { c->FixedUpdate(); }); }
   static void CallUpdate(Component* c) { Call(c, "Update", [c] { c->Update(); }); }
   static void CallLateUpdate(Component* c) { Call(c, "LateUpdate", [c] { c->LateUpdate(); }); }
+  static void CallOnGUI(Component* c) { Call(c, "OnGUI", [c] { c->OnGUI(); }); }
   static void CallPause(Component* c, bool p) { Call(c, "OnApplicationPause", [c, p] { c->OnApplicationPause(p); }); }
   static void CallFocus(Component* c, bool f) { Call(c, "OnApplicationFocus", [c, f] { c->OnApplicationFocus(f); }); }
   static void CallQuit(Component* c) { Call(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); }); }

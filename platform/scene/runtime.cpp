@@ -9,6 +9,7 @@
 #include "platform/scene/data_asset.h"
 #include "platform/scene/internal.h"
 #include "platform/scene/time.h"
+#include "platform/ui/immediate_gui.h"
 
 namespace cv {
 namespace {
@@ -203,6 +204,12 @@ void Runtime::Frame() {
 
   // 8. LateUpdate.
   ForEachStarted(s, [](Component* c) { SceneInternals::CallLateUpdate(c); });
+
+  // 8b. The immediate-mode GUI.
+  ImmediateGui& gui = ImmediateGui::Current();
+  gui.BeginFrame();
+  ForEachStarted(s, [](Component* c) { SceneInternals::CallOnGUI(c); });
+  gui.EndFrame();
 
   // 9. End-of-frame routines.
   s.routines.RunEndOfFrame(s.time, s.clock->Now());

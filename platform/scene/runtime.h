@@ -10,7 +10,8 @@
 //      FixedUpdate on every started component (Start runs first for newcomers);
 //   6. Start for newcomers, then Update on every started component;
 //   7. routines waiting for a frame, for time or for a predicate resume;
-//   8. LateUpdate on every started component;
+//   8. LateUpdate on every started component, then OnGUI on every started
+//      component inside the immediate-mode GUI's frame;
 //   9. routines waiting for the end of the frame resume;
 //  10. objects whose Destroy is due are destroyed; the memory of objects
 //      destroyed this frame is released.

@@ -10,14 +10,14 @@ if(NOT code EQUAL 0)
 endif()
 
 set(edges "match/server/match_server.cpp|combat/match/match_controller_server.h"
-          "app/log/logger.cpp|app/ui/view.h")
+          "shell/log/logger.cpp|app/ui/view.h")
 execute_process(COMMAND ${CMAKE_COMMAND} -DLAYERS=${LAYERS} -DSOURCE_DIR=${SOURCE_DIR} "-DEXTRA=${edges}" -P ${check}
                 RESULT_VARIABLE code ERROR_VARIABLE out)
 if(code EQUAL 0)
   message(FATAL_ERROR "The check let match include combat and app_core include app")
 endif()
 string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
-foreach(expected "app/log/logger.cpp (app_core) includes app/ui/view.h (app)"
+foreach(expected "shell/log/logger.cpp (app_core) includes app/ui/view.h (app)"
                  "match/server/match_server.cpp (match) includes combat/match/match_controller_server.h (combat)")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)

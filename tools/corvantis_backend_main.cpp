@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/json.h"
 #include "platform/testing/test_certificates.h"

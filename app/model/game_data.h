@@ -11,8 +11,8 @@
 
 #include "platform/files/json.h"
 
-#include "app/config/constants_data.h"
-#include "app/config/remote_config.h"
+#include "shell/config/constants_data.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_records.h"
 #include "combat/data/catalogues.h"
 #include "platform/render/sprite.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_records.h"
 #include "platform/files/json.h"
 #include "platform/text/date_time.h"

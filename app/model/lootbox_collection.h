@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/model/authored_lookup.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/data_asset.h"
 

@@ -14,7 +14,7 @@
 #include "app/model/game_data.h"
 #include "app/model/metagame_cache.h"
 #include "app/model/metagame_records.h"
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "platform/core/event.h"
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"

@@ -5,7 +5,7 @@
 #include "app/model/game_data.h"
 #include "app/model/in_memory_chat_client.h"
 #include "app/model/metagame_records.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/testing/recording_requestors.h"
 
 namespace cv {

@@ -10,7 +10,7 @@
 #include "app/model/in_memory_caches.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/device/desktop_bridges.h"
 #include "platform/device/native_bridges.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "app/badges/badge_system.h"
 #include "app/environment/environment.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/tick_system.h"
 #include "app/session/session_stand_ins.h"
 #include "app/ui/popups/store_page.h"

@@ -10,7 +10,7 @@
 #include "app/model/in_memory_chat_client.h"
 #include "app/model/tick_system.h"
 #include "app/session/session_stand_ins.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/recording_requestors.h"

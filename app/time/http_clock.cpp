@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/time/date_time_extensions.h"
 #include "platform/core/console.h"
 #include "platform/net/http_client.h"

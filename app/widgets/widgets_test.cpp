@@ -13,7 +13,7 @@
 #include "app/testing/loading_only_factory.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "combat/data/float_range.h"
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "platform/core/event.h"
 #include "platform/core/random.h"
 #include "platform/math/quaternion.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/game_utils.h"
+#include "shell/core/game_utils.h"
 #include "platform/files/json.h"
 
 namespace cv {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/constants_data.h"
-#include "app/config/remote_config.h"
+#include "shell/config/constants_data.h"
+#include "shell/config/remote_config.h"
 #include "combat/data/aircraft_attributes.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/purchase_info.h"

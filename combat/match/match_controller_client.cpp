@@ -8,9 +8,9 @@
 #include <limits>
 #include <random>
 
-#include "app/log/logger.h"
-#include "app/log/match_analytics.h"
-#include "app/text/localization.h"
+#include "shell/log/logger.h"
+#include "shell/log/match_analytics.h"
+#include "shell/text/localization.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"

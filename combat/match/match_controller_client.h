@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "combat/data/customization_textures.h"
-#include "combat/convoy/ship_data.h"
-#include "combat/health/jet_health_data.h"
+#include "combat/data/ship_data.h"
+#include "combat/data/jet_health_data.h"
 #include "combat/jets/jet_components.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/match/match.h"
 #include "combat/match/match_client_views.h"
 #include "combat/match/match_seats.h"

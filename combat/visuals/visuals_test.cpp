@@ -6,7 +6,7 @@
 
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/visuals/aircraft_paintjobs.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/data/item_data.h"
 #include "protocol/wire/map_order.h"
 #include "rewards.pb.h"

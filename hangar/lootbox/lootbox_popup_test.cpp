@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text/text_utils.h"
+#include "shell/text/text_utils.h"
 #include "hangar/lootbox/lootbox_opening_view_controller.h"
 #include "hangar/lootbox/lootbox_popup_view_controller.h"
 #include "hangar/lootbox/testing/lootbox_screen_fixture.h"

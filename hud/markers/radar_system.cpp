@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
 #include "platform/scene/time.h"

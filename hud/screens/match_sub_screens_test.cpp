@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "combat/jets/jet_components.h"
 #include "hud/screens/death_log_view.h"
 #include "hud/screens/match_screen_templates.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/device/build_info.h"
-#include "app/device/region.h"
+#include "shell/device/build_info.h"
+#include "shell/device/region.h"
 #include "app/environment/environment.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/startup/startup_services.h"
 
 namespace cv {

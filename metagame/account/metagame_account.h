@@ -23,9 +23,9 @@
 #include <optional>
 #include <string>
 
-#include "app/config/remote_config.h"
-#include "app/core/file_persistency.h"
-#include "app/core/task_barrier.h"
+#include "shell/config/remote_config.h"
+#include "shell/core/file_persistency.h"
+#include "shell/core/task_barrier.h"
 #include "app/model/metagame_requestors.h"
 #include "metagame/account/login_controller.h"
 #include "metagame/account/metagame_authentication_client.h"

@@ -1,7 +1,7 @@
 // Daily quests, their points and the chest cycle.
 #include <gtest/gtest.h>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "metagame/cache/metagame_quests_cache.h"
 #include "metagame/data/item_data.h"
 #include "metagame/cache/testing/timed_cache_test.h"

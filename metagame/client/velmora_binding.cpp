@@ -5,7 +5,7 @@
 
 #include "platform/files/json.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "velmora_error.pb.h"
 #include "platform/backend/framework_client.h"
 #include "protocol/wire/message_io.h"

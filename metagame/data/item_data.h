@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/authored_lookup.h"
 #include "app/model/metagame_records.h"
 #include "combat/data/purchase_info.h"
-#include "combat/health/enhancement_data.h"
+#include "combat/data/enhancement_data.h"
 #include "platform/math/color.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/data_asset.h"

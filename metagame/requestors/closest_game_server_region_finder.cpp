@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/net/host_resolver.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/time.h"

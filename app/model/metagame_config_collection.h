@@ -11,7 +11,7 @@
 #include "app/model/game_data.h"
 #include "app/model/leagues_data.h"
 #include "combat/data/bot_power_calculator.h"
-#include "combat/ai/jet_ai_logic.h"
+#include "combat/data/enemy_behaviour_data.h"
 #include "combat/data/ship_data.h"
 #include "combat/data/catalogues.h"
 #include "combat/data/enhancement_data.h"

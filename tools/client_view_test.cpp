@@ -469,8 +469,6 @@ TEST(MatchScreenPictureTest, TheMatchScreenAndTheEndScreenAreDrawn) {
     // The kill feed's line has ink at the top right, the HUD is up, and no
     // placeholder art is drawn.
     ASSERT_EQ(screen->DeathLog()->Lines().size(), 1u);
-    const Vector3 line = screen->DeathLog()->Lines()[0]->targetText->transform()->position();
-    auto light = [](const Color32& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
     auto ally = [](const Color32& c) { return c.b > 200 && c.r < 150; };
     const Vector3 agent = screen->DeathLog()->Lines()[0]->agentText->transform()->position();
     EXPECT_GT(Count(match, static_cast<int>(agent.x) - 80, static_cast<int>(agent.y) - 15, static_cast<int>(agent.x) + 80,

@@ -208,7 +208,9 @@ TEST_F(FactoryTest, EveryOperationCopiesItsTemplateAndHandsItsStandInTheCollabor
     EXPECT_FALSE(first->View()->gameObject()->activeSelf()) << "returned unpresented";
     EXPECT_THAT(Names(*standIn), ElementsAreArray(c.arguments));
     for (const auto& a : standIn->arguments())
-      if (a.name == "factory") EXPECT_EQ(std::any_cast<ViewControllerFactory*>(a.value), factory.get());
+      if (a.name == "factory") {
+        EXPECT_EQ(std::any_cast<ViewControllerFactory*>(a.value), factory.get());
+      }
     first->Destroy();
     second->Destroy();
   }

@@ -14,10 +14,10 @@ namespace cv {
 struct Lootbox {
   // The quality as the backend spells it ("Bronze", "Gold", ...).
   std::string qualityId;
-  std::string localizationKey;
-  SpritePtr icon;
+  std::string localizationKey{};
+  SpritePtr icon{};
   // The 3D model shown when the box opens, by asset name.
-  std::string model;
+  std::string model{};
 
   std::string GetBoxLocalizedName() const;
   std::string GetBoxLocalizedNameWithPreprocessing(LocalizationPreprocess preprocess) const;

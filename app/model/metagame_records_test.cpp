@@ -27,9 +27,9 @@ TEST(AircraftUpgradeInfoTest, FromIdTable) {
   struct Case {
     const char* id;
     bool parses;
-    const char* aircraft;
-    const char* part;
-    int level;
+    const char* aircraft = "";
+    const char* part = "";
+    int level = 0;
   } cases[] = {
       {"jet-a:wings:2", true, "jet-a", "wings", 2},
       {"jet-a:wings:2:extra", true, "jet-a", "wings", 2},

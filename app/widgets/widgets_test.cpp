@@ -117,7 +117,9 @@ TEST_F(WidgetsTest, BadgeShowsCountsForChatAndAMarkOtherwise) {
   for (const Case& c : cases) {
     c.badge->SetBadgeNumber(c.amount);
     EXPECT_EQ(c.badge->gameObject()->activeSelf(), c.shown) << c.amount;
-    if (c.shown) EXPECT_EQ(c.badge->label->text(), c.label) << c.amount;
+    if (c.shown) {
+      EXPECT_EQ(c.badge->label->text(), c.label) << c.amount;
+    }
   }
 }
 

@@ -26,7 +26,7 @@ struct Enhancement {
   float Modifier = 1.0f;
   std::string Type;  // "attack", "defense", "heal" (any first-letter case)
   std::int32_t MaxPerMatch = 0;
-  cv::PurchaseInfo PurchaseInfo;
+  cv::PurchaseInfo PurchaseInfo{};
 
   // The kind named by Type; none when it names no kind.
   std::optional<cv::EnhancementType> GetEnhancementType() const { return ParseEnhancementType(Type); }

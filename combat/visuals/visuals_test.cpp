@@ -279,7 +279,9 @@ TEST(AnimationSystemTest, SpeedLinesFollowTheThrottleOnTheOwnJetOnly) {
     own.system->SystemUpdate();
     remote.system->SystemUpdate();
     EXPECT_EQ(own.lines->gameObject()->activeSelf(), c.shown) << c.propulsion;
-    if (c.shown) EXPECT_NEAR(own.lines->main.startColor.a, c.alpha, 1e-5f) << c.propulsion;
+    if (c.shown) {
+      EXPECT_NEAR(own.lines->main.startColor.a, c.alpha, 1e-5f) << c.propulsion;
+    }
     EXPECT_TRUE(remote.lines->gameObject()->activeSelf());  // authored state, never switched
     EXPECT_EQ(remote.lines->main.startColor, Color::white());
   }

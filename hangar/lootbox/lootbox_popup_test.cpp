@@ -87,7 +87,9 @@ TEST_F(LootboxPopupTest, RewardRowsShowWhatTheChestMayHold) {
     catalogues.lootboxData.MutableConfig().Qualities.Add("Gold", gold);
     OpenForSale(LootboxQuality::Gold);
     EXPECT_EQ(Shown(kPanel + "ChanceRewards"), c.chanceShown);
-    if (c.chanceShown) EXPECT_EQ(TextAt(kPanel + "ChanceRewards/Text"), c.chance);
+    if (c.chanceShown) {
+      EXPECT_EQ(TextAt(kPanel + "ChanceRewards/Text"), c.chance);
+    }
     EXPECT_EQ(Shown(kPanel + "DiamondReward"), c.diamondsShown) << "the maximum decides";
     EXPECT_EQ(TextAt(kPanel + "GoldReward/Text"), "5k - 25k");
     EXPECT_EQ(TextAt(kPanel + "ItemRewards/Text"), "x3");

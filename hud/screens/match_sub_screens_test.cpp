@@ -121,8 +121,9 @@ TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   Frames(2);
   for (DeathLogElement* line : lines)
     for (Text* label : {line->agentText.Get(), line->targetText.Get()})
-      if (label->gameObject()->activeSelf())
+      if (label->gameObject()->activeSelf()) {
         EXPECT_NEAR(label->rectTransform()->sizeDelta().x, label->preferredWidth(), 0.5f) << label->text();
+      }
   const auto width = [](DeathLogElement* line) { return line->rect->sizeDelta().x; };
   EXPECT_GT(width(kill), 0.0f);
   EXPECT_LT(width(suicide), width(kill));

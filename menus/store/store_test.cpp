@@ -317,7 +317,9 @@ TEST_F(StoreTest, CurrencyPacksComeMostExpensiveFirstWithTheirPicturesAndTags) {
     ASSERT_NE(cell, nullptr) << c.id;
     EXPECT_EQ(cell->image->sprite(), hard[c.picture]) << c.id << ": packs beyond the pictures reuse the last";
     EXPECT_EQ(cell->tagInner->gameObject()->activeSelf(), *c.tag != '\0') << c.id;
-    if (*c.tag) EXPECT_EQ(cell->tagOuter->text(), c.tag) << c.id;
+    if (*c.tag) {
+      EXPECT_EQ(cell->tagOuter->text(), c.tag) << c.id;
+    }
   }
   auto* coins = Cell<CurrencyStoreCell>("coins", "coins.mid");
   EXPECT_FALSE(coins->tagOuter->gameObject()->activeSelf()) << "a pack of 50 has no tag";

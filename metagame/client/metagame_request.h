@@ -41,7 +41,7 @@ class IMetagameRequest : public virtual IMetagameRequestReadOnly {
   virtual void Execute(IMetagameClient& client, RequestCompletion completion) = 0;
 };
 
-class IMetagameQueueRequest : public IMetagameRequest {
+class IMetagameQueueRequest : public virtual IMetagameRequest {
  public:
   virtual bool ShouldHandlerError() const = 0;
   // The request leaves the queue without being sent: its caller receives `error`.

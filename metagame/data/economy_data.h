@@ -16,7 +16,7 @@
 namespace cv {
 
 struct Product {
-  cv::Reward Reward;
+  cv::Reward Reward{};
   cv::Price Price;
 };
 

@@ -25,10 +25,10 @@ enum class ConsumableType { None = 0, Missile = 1, Countermeasure = 2, Enhanceme
 struct Consumable {
   std::string id;
   ConsumableType type = ConsumableType::None;
-  SpritePtr icon;
-  SpritePtr background;
-  SpritePtr flatIcon;
-  Color flatColor;
+  SpritePtr icon{};
+  SpritePtr background{};
+  SpritePtr flatIcon{};
+  Color flatColor{};
 
   // "consumableName_" + id, in upper case.
   std::string GetNameLocalized() const;

@@ -437,7 +437,9 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     ASSERT_EQ(p1Now.lootboxes_size(), 1);
     EXPECT_EQ(p1Now.lootboxes(0).lootboxid(), awarded.lootboxes(0).lootboxid());
     for (const auto& c : p1Now.consumables())
-      if (c.itemid() == "missile_fast") EXPECT_EQ(c.amount(), 1);
+      if (c.itemid() == "missile_fast") {
+        EXPECT_EQ(c.amount(), 1);
+      }
     auto [code2, p2Now] = LogIn(device, p2.id, p2.token);
     ASSERT_EQ(code2, 0);
     EXPECT_EQ(p2Now.playerxp(), 0);

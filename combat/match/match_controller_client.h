@@ -11,6 +11,11 @@
 //
 // It lives in combat/ beside the server's controller because it sets up
 // jets and ships; match/flow/ keeps the data and rules' arithmetic.
+//
+// Its definitions sit in four files by what they do: the set-up and the
+// frame (match_controller_client.cpp), the connection and the start
+// (_handshake.cpp), the server's events and the kill feed (_events.cpp), the
+// end and its results (_end.cpp).
 #include <cstdint>
 #include <functional>
 #include <memory>

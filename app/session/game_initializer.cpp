@@ -138,7 +138,9 @@ Task<void> GameInitializer::AccountFlow(std::weak_ptr<bool> alive, std::shared_p
       if (!authentication || !configuration) throw std::runtime_error("the account clients are missing");
       flow = std::make_shared<cv::AccountFlow>(authentication, configuration, parts_.HasLocalAuthData);
     }
-    auto progress = [this, alive](const std::string& key) {
+    // A std::function, not a bare closure: a closure type in a coroutine's
+    // frame is a -Wsubobject-linkage warning in unity batches.
+    IAccountFlow::Progress progress = [this, alive](const std::string& key) {
       if (alive.expired()) return;
       SetState(key == IAccountFlow::kLoadingConfigsProgress ? SessionState::LoadingConfiguration
                                                             : SessionState::LoggingIn);

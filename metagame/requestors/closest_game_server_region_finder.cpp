@@ -1,6 +1,7 @@
 #include "metagame/requestors/closest_game_server_region_finder.h"
 
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -69,8 +70,11 @@ Routine ClosestGameServerRegionFinder::MeasureRegion(std::string region, std::st
   ResolveHostAsync(host, AddressFamily::Any, [answer](HostAddresses a) { *answer = std::move(a); });
   // Plain pointers in the predicates: the frame's own handles keep them
   // alive, and GCC mishandles captures with destructors in co_await operands.
+  // Named std::functions: a closure type in the frame is a
+  // -Wsubobject-linkage warning in unity batches.
   const std::optional<HostAddresses>* slot = answer.get();
-  co_await WaitUntil([slot] { return slot->has_value(); });
+  const std::function<bool()> resolved = [slot] { return slot->has_value(); };
+  co_await WaitUntil(resolved);
 
   std::unique_ptr<IPing> ping = StartPing(host, **answer);
   if (!ping) co_return;
@@ -78,8 +82,10 @@ Routine ClosestGameServerRegionFinder::MeasureRegion(std::string region, std::st
   // service that never reports.
   const double deadline = Time::realtimeSinceStartupAsDouble() + std::chrono::duration<double>(PingTimeLimit).count();
   const IPing* pending = ping.get();
-  co_await WaitUntil(
-      [pending, deadline] { return pending->IsDone() || Time::realtimeSinceStartupAsDouble() >= deadline; });
+  const std::function<bool()> pinged = [pending, deadline] {
+    return pending->IsDone() || Time::realtimeSinceStartupAsDouble() >= deadline;
+  };
+  co_await WaitUntil(pinged);
   // A failed ping reports a negative time and gives the region none.
   if (ping->IsDone() && ping->Time() >= 0.0) pingPerRegion_.emplace_back(region, ping->Time());
 }

@@ -1,6 +1,8 @@
 # The two set-up commands: `make run` and `make test`; `make play` for a person.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# WERROR=ON (the CI's `make test`) makes every compiler warning an error.
+WERROR ?= OFF
 
 .PHONY: deps configure build run play test sanitize bench clean
 
@@ -8,7 +10,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTIS_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/match/device_match_scene.h"
 #include "match/net/net_time.h"
 #include "platform/draw/drawer.h"

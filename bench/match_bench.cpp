@@ -26,7 +26,7 @@
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/match/match_controller_server.h"
 #include "combat/match/score_component.h"
 #include "combat/match/server_match_scene.h"

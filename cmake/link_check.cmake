@@ -10,9 +10,13 @@
 #   Stops the configure when a program's link closure reaches a testing
 #   library (NAME_testing, or one named in CORVANTIS_TESTING_LIBRARIES).
 #
-# corvantis_write_layers(file)
-#   Writes each library's folders and link closure for the include-layer
-#   test (cmake/include_layers.cmake).
+# corvantis_check_folder_links(FOLDERS folder ...)
+#   The folders in their order, lowest first: stops the configure when a
+#   library links one of a folder above its own (test links aside).
+#
+# corvantis_write_layers(file FOLDERS folder ...)
+#   Writes each library's folders and link closure, and the folders' order,
+#   for the include-layer test (cmake/include_layers.cmake).
 
 # The plain target names in one link item (generator expressions unwrapped).
 function(_corvantis_link_names item out)
@@ -111,11 +115,45 @@ function(_corvantis_link_closure out)
   set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
+# The top-level folder of a library made by corvantis_library.
+function(_corvantis_folder_of lib out)
+  get_target_property(dirs ${lib} CORVANTIS_DIRS)
+  list(GET dirs 0 dir)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" folder "${relative}")
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
+function(corvantis_check_folder_links)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  get_property(libraries GLOBAL PROPERTY CORVANTIS_LIBRARIES)
+  foreach(lib IN LISTS libraries)
+    _corvantis_folder_of(${lib} folder)
+    list(FIND ARG_FOLDERS ${folder} height)
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    foreach(item IN LISTS links)
+      _corvantis_link_names("${item}" names)
+      foreach(n IN LISTS names)
+        if(NOT n IN_LIST libraries)
+          continue()
+        endif()
+        _corvantis_folder_of(${n} other)
+        list(FIND ARG_FOLDERS ${other} other_height)
+        if(other_height GREATER height)
+          message(FATAL_ERROR "Folder check: ${lib} (${folder}/) links ${n} (${other}/), a higher folder "
+                              "(lowest first: ${ARG_FOLDERS})")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Writes, for the include-layer test, each library's folders and the
 # libraries its code and its tests may include from: those it links.
 function(corvantis_write_layers file)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
   get_property(libraries GLOBAL PROPERTY CORVANTIS_LIBRARIES)
-  set(text "set(LAYER_LIBRARIES ${libraries})\n")
+  set(text "set(LAYER_LIBRARIES ${libraries})\nset(LAYER_FOLDERS ${ARG_FOLDERS})\n")
   foreach(lib IN LISTS libraries)
     get_target_property(dirs ${lib} CORVANTIS_DIRS)
     get_target_property(excluded ${lib} CORVANTIS_EXCLUDED)

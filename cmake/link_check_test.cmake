@@ -1,8 +1,9 @@
-# Configures the project in scratch build trees: as it stands, which
-# must pass the server's link check, and with a deliberate edge from the
-# match library to the screen framework, which must stop the configure with
-# the path that reached it; and with the backend's service linking a testing
-# library, which must stop it too.
+# Configures the project in scratch build trees: as it stands, which must
+# pass the server's link check; with a deliberate edge from the match library
+# to the screen framework, which must stop the configure with the path that
+# reached it; with the backend's service linking a testing library, which
+# must stop it too; and with an edge from the hangar scene up to the menus,
+# which the folder check must stop.
 #   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DGENERATOR=.. -P link_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -39,5 +40,14 @@ endif()
 string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
 if(NOT out MATCHES "Link check: the program corvantis-backend must not link the testing library platform_testing")
   message(FATAL_ERROR "The configure failed, but not on the testing-library check:\n${out}")
+endif()
+
+configure_case(upward code out "-DCORVANTIS_EXTRA_LINK=hangar_scene\\;menus_fuel")
+if(code EQUAL 0)
+  message(FATAL_ERROR "The folder check let the hangar scene link a menus library")
+endif()
+string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
+if(NOT out MATCHES "Folder check: hangar_scene \\(hangar/\\) links menus_fuel \\(menus/\\), a higher folder")
+  message(FATAL_ERROR "The configure failed, but not on the folder check:\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

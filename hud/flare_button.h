@@ -4,7 +4,7 @@
 // flares left and the cool-down.
 #include <string>
 
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/flare_component.h"
 #include "hud/player_hud_sub_view.h"

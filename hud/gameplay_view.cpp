@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "app/config/remote_config.h"
-#include "app/log/logger.h"
-#include "app/text/localization.h"
+#include "shell/config/remote_config.h"
+#include "shell/log/logger.h"
+#include "shell/text/localization.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_components.h"
 #include "combat/match/score_component.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "app/ui/view.h"
 #include "hud/analog_stick_system.h"
 #include "hud/enhancements_view.h"

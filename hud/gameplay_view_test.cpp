@@ -10,8 +10,8 @@
 
 #include "app/factory/screen_makers.h"
 #include "app/factory/view_controller_factory.h"
-#include "app/settings/settings.h"
-#include "combat/health/enhancement_data.h"
+#include "shell/settings/settings.h"
+#include "combat/data/enhancement_data.h"
 #include "combat/weapons/missile_component.h"
 #include "hud/hud_bindings.h"
 #include "hud/match_screens.h"

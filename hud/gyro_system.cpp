@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/jets/components_container.h"
 #include "combat/jets/jet_components.h"
 #include "platform/input/input.h"

@@ -2,7 +2,7 @@
 // Tilt steering: the accelerometer's deviation from the calibrated neutral,
 // per axis clamped and shaped by the tuning's curve, becomes the own jet's
 // `rotation` input every frame (z rolls; x travels along unread).
-#include "combat/jets/gyro_data.h"
+#include "combat/data/gyro_data.h"
 #include "hud/player_hud_sub_view.h"
 #include "match/net/input_component.h"
 #include "platform/math/vector3.h"

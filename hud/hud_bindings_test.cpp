@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "combat/health/enhancement_data.h"
+#include "combat/data/enhancement_data.h"
 #include "combat/weapons/missile_component.h"
 #include "hud/hud_bindings.h"
 #include "hud/testing/hud_fixture.h"

@@ -1,6 +1,6 @@
 #include "hud/hud_consumables.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "metagame/data/item_data.h"
 
 namespace cv {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/settings/settings.h"
-#include "app/text/localization.h"
+#include "shell/settings/settings.h"
+#include "shell/text/localization.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"

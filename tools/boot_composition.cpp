@@ -99,7 +99,7 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.matchData = &match_;
   references.tickSystem = boot.AddComponent<TickSystem>();
   references.flagCollection = &flags_;
-  references.aircraftPrefabsCollection = &aircraft_;
+  references.aircraftPrefabsCollection = {&aircraft_, [](AircraftPrefabsCollection& c) { c.Initialize(); }};
   references.mapTexturesAsset = &mapTextures_;
   references.remoteConfigCollection = &configs_.collection;
   references.consumableCollection = {&consumables_, [](ConsumableCollection& c) { c.Initialize(); }};

@@ -6,13 +6,13 @@
 // the session runs on their local stand-ins.
 #include <memory>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/data/flag_collection.h"
 #include "app/data/league_collection.h"
 #include "app/data/map_textures_asset.h"
 #include "app/model/lootbox_collection.h"
 #include "app/session/app_delegate.h"
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "match/flow/match_data.h"
 #include "metagame/data/customisation_collections.h"

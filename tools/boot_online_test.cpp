@@ -15,13 +15,13 @@
 #include <mutex>
 #include <thread>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "app/environment/environment.h"
 #include "app/factory/stand_in_screens.h"
 #include "app/model/tick_system.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/ui/loading/loading_view.h"
-#include "app/settings/prefs_store.h"
+#include "shell/settings/prefs_store.h"
 #include "app/ui/popups/generic_popup.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/match/device_match_scene.h"

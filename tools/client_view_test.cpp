@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/testing/loading_only_factory.h"
 #include "app/testing/sample_screen.h"
 #include "app/testing/screen_test_fixture.h"
@@ -23,7 +23,7 @@
 #include "hud/hud_bindings.h"
 #include "hud/markers/radar_system.h"
 #include "hud/markers/target_screen.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
 #include "match/net/net_time.h"
@@ -40,11 +40,11 @@
 #include "hud/screens/ship_progression_view.h"
 #include "tools/match_screen_session.h"
 #include "tools/match_view.h"
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "hud/screens/full_map_view.h"
 #include "platform/ui/canvas.h"
 #ifdef CORVANTIS_DEV_TOOLS
-#include "combat/debug/dev_tools.h"
+#include "devtools/dev_tools.h"
 #endif
 
 namespace cv {
@@ -469,8 +469,6 @@ TEST(MatchScreenPictureTest, TheMatchScreenAndTheEndScreenAreDrawn) {
     // The kill feed's line has ink at the top right, the HUD is up, and no
     // placeholder art is drawn.
     ASSERT_EQ(screen->DeathLog()->Lines().size(), 1u);
-    const Vector3 line = screen->DeathLog()->Lines()[0]->targetText->transform()->position();
-    auto light = [](const Color32& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
     auto ally = [](const Color32& c) { return c.b > 200 && c.r < 150; };
     const Vector3 agent = screen->DeathLog()->Lines()[0]->agentText->transform()->position();
     EXPECT_GT(Count(match, static_cast<int>(agent.x) - 80, static_cast<int>(agent.y) - 15, static_cast<int>(agent.x) + 80,

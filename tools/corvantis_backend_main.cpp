@@ -27,7 +27,7 @@
 #include <set>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/json.h"
 #include "match/net/server.h"

@@ -19,16 +19,16 @@
 #include <string>
 #include <utility>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "app/factory/stand_in_screens.h"
 #include "app/environment/environment.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/session/app_delegate.h"
 #include "app/session/game_initializer.h"
 #include "combat/match/device_match_scene.h"
 #ifdef CORVANTIS_DEV_TOOLS
-#include "combat/debug/chat_cheats.h"
-#include "combat/debug/dev_tools.h"
+#include "devtools/chat_cheats.h"
+#include "devtools/dev_tools.h"
 #endif
 #include "platform/core/console.h"
 #include "platform/draw/draw_loop.h"

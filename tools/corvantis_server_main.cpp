@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/match/server_match_registration.h"
 #include "match/server/environment.h"
 #include "match/server/match_server.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "app/data/flag_collection.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/metagame_client.h"
 #include "metagame/account/metagame_account.h"
 #include "metagame/account/metagame_caches.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "match_found.pb.h"
 #include "metagame/account/metagame_account.h"
 #include "metagame/account/metagame_caches.h"

@@ -49,11 +49,11 @@
 #include <map>
 #include <string>
 
-#include "app/log/logger.h"
-#include "app/settings/settings.h"
+#include "shell/log/logger.h"
+#include "shell/settings/settings.h"
 #ifdef CORVANTIS_DEV_TOOLS
-#include "combat/debug/dev_tools.h"
-#include "combat/debug/gameplay_cheats.h"
+#include "devtools/dev_tools.h"
+#include "devtools/gameplay_cheats.h"
 #endif
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"

@@ -29,11 +29,11 @@ class MatchScreenSession final : public IAppDelegate {
   struct Options {
     std::string playerId;
     // The match's configuration documents (JSON object), as the device scene takes them.
-    std::string config;
+    std::string config{};
     std::int64_t softCurrency = 1000;
     std::int64_t hardCurrency = 20;
     // Once the hangar is reached (Continue), with the caches as the match left them.
-    std::function<void(const InMemoryCacheCollection&)> onHangar;
+    std::function<void(const InMemoryCacheCollection&)> onHangar{};
   };
 
   MatchScreenSession(MatchData& matchData, Options options);

@@ -27,7 +27,7 @@ struct OnlineSession {
   // Outlives the request handler, which leaves its events when it goes.
   std::shared_ptr<MetagameClientStatusEventHandler> status;
   std::shared_ptr<MetagameRequestHandler> requestHandler;
-  std::unique_ptr<MetagameAccount> account;
+  std::shared_ptr<MetagameAccount> account;
 };
 
 }  // namespace
@@ -84,11 +84,12 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options, SessionDocumentRea
       Iap::Initialize();
       Iap::UpdateProducts();
     }
-    session.account = std::make_unique<MetagameAccount>(*session.client, *session.requestHandler, *session.caches,
+    session.account = std::make_shared<MetagameAccount>(*session.client, *session.requestHandler, *session.caches,
                                                         *session.configs, options.dataFolder);
     requestors.Authentication = session.account->SharedAuthentication();
     requestors.Configuration = session.account->SharedConfiguration();
     requestors.AccountSync = session.account->SharedAccountSync();
+    requestors.Account = session.account;
     requestors.ReplaceCredentials = [path = MetagameAccount::GetAuthFilePath(options.dataFolder)](const Player& p) {
       return MetagameAuthenticationClient::ReplaceCredentials(path, p).error;
     };

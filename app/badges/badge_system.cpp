@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/log/logger.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/time/app_date_time.h"
 #include "app/time/date_time_extensions.h"
 

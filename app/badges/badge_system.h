@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/badges/badge_type.h"
-#include "app/core/singleton.h"
+#include "shell/core/singleton.h"
 #include "app/model/chat_client.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/metagame_config_collection.h"

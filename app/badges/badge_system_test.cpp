@@ -8,7 +8,7 @@
 
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/log/logger.h"
-#include "app/text/localization.h"
+#include "shell/log/logger.h"
+#include "shell/text/localization.h"
 #include "platform/core/console.h"
 
 namespace cv {

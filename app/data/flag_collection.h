@@ -23,7 +23,7 @@ struct FlagData {
   std::string countryName;
   std::string countryCode;
   cv::Continent continent = cv::Continent::Other;
-  SpritePtr sprite;
+  SpritePtr sprite{};
 
   // "countryCode_" + code, localised; the stored name when there is no translation.
   std::string CountryName() const;

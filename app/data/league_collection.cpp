@@ -1,7 +1,7 @@
 #include "app/data/league_collection.h"
 
-#include "app/log/logger.h"
-#include "app/text/localization.h"
+#include "shell/log/logger.h"
+#include "shell/text/localization.h"
 
 namespace cv {
 

@@ -12,8 +12,8 @@ namespace cv {
 
 struct LeagueData {
   std::string id;
-  SpritePtr sprite;
-  std::string localizationKey;
+  SpritePtr sprite{};
+  std::string localizationKey{};
 
   const std::string& Id() const { return id; }
   const SpritePtr& Sprite() const { return sprite; }

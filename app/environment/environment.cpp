@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 
 namespace cv {
 namespace {

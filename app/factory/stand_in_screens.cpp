@@ -1,6 +1,6 @@
 #include "app/factory/stand_in_screens.h"
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 
 namespace cv {
 

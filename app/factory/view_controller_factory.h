@@ -32,7 +32,7 @@
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_config_collection.h"
 #include "app/model/metagame_requestors.h"
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/popups/option_popups.h"

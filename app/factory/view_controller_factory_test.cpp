@@ -8,13 +8,13 @@
 #include "app/factory/stand_in_screens.h"
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/recording_requestors.h"
 #include "app/testing/screen_test_fixture.h"
 #include "app/testing/scripted_metagame_client.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
@@ -208,7 +208,9 @@ TEST_F(FactoryTest, EveryOperationCopiesItsTemplateAndHandsItsStandInTheCollabor
     EXPECT_FALSE(first->View()->gameObject()->activeSelf()) << "returned unpresented";
     EXPECT_THAT(Names(*standIn), ElementsAreArray(c.arguments));
     for (const auto& a : standIn->arguments())
-      if (a.name == "factory") EXPECT_EQ(std::any_cast<ViewControllerFactory*>(a.value), factory.get());
+      if (a.name == "factory") {
+        EXPECT_EQ(std::any_cast<ViewControllerFactory*>(a.value), factory.get());
+      }
     first->Destroy();
     second->Destroy();
   }

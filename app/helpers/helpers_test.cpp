@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "app/core/game_utils.h"
+#include "shell/core/game_utils.h"
 #include "app/data/flag_collection.h"
 #include "app/data/league_collection.h"
 #include "app/data/map_textures_asset.h"
@@ -18,9 +18,9 @@
 #include "app/testing/logged_console.h"
 #include "app/testing/sample_screen.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/clan_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/clan_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "platform/core/random.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/templates.h"

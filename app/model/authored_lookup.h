@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/text/format.h"
 
 namespace cv {

@@ -11,8 +11,8 @@
 
 #include "platform/files/json.h"
 
-#include "app/config/constants_data.h"
-#include "app/config/remote_config.h"
+#include "shell/config/constants_data.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_records.h"
 #include "combat/data/catalogues.h"
 #include "platform/render/sprite.h"
@@ -21,10 +21,10 @@
 namespace cv {
 
 struct Rank {
-  std::string Id;
-  std::string Name;
+  std::string Id{};
+  std::string Name{};
   // Key stem of the localised texts and of the emblem's resource path.
-  std::string Abbreviation;
+  std::string Abbreviation{};
   // 1 or less shows no grade in NameDisplay.
   std::int16_t GradeNumber = 0;
   std::int64_t XpNeeded = 0;
@@ -34,7 +34,7 @@ struct Rank {
   // The aircraft tier reaching this rank unlocks; 0 for none.
   std::int32_t TierUnlock = 0;
   // Authored emblem; otherwise loaded on first use from "Ranks/" + Abbreviation.
-  mutable SpritePtr sprite;
+  mutable SpritePtr sprite{};
 
   // "rankName_" + Abbreviation, localised with the grade (empty for 1 or less), trimmed.
   std::string NameDisplay() const;
@@ -114,18 +114,18 @@ struct LanguageConfig {
 
 struct RoleConfig {
   std::string Name;
-  std::string Key;
+  std::string Key{};
   std::int32_t Index = 0;
 };
 
 struct ClanConfig {
-  cv::CreateClanConfig CreateClan;
-  cv::JoinClanConfig JoinClan;
+  cv::CreateClanConfig CreateClan{};
+  cv::JoinClanConfig JoinClan{};
   std::int32_t MaxMembers = 0;
-  std::vector<PrivacyConfig> PrivacyFilters;
-  std::vector<LanguageConfig> Languages;
+  std::vector<PrivacyConfig> PrivacyFilters{};
+  std::vector<LanguageConfig> Languages{};
   // Lowest first; the highest has every right.
-  std::vector<RoleConfig> Roles;
+  std::vector<RoleConfig> Roles{};
 };
 void from_json(const OrderedJson& j, ClanConfig& c);
 
@@ -175,10 +175,10 @@ struct ClanWarsEligibility {
 };
 
 struct ClanWarsConfig {
-  ConfigDictionary<ClanWarsLeagueConfig> Leagues;
+  ConfigDictionary<ClanWarsLeagueConfig> Leagues{};
   std::int32_t MinutesBeforeToShowCountdown = 0;
   std::int32_t CacheTimeInSeconds = 0;
-  ClanWarsEligibility Eligibility;
+  ClanWarsEligibility Eligibility{};
   std::int32_t Penalty = 0;
   // Whole hours before a war's end at which the reminder fires.
   std::int32_t NotificationHoursBeforeEnd = 3;
@@ -206,7 +206,7 @@ struct EnergyConfig {
   // Seconds one free fuel charge takes.
   std::int32_t FreeRechargeDurationSeconds = 3600;
   // The direct purchase of a full refill.
-  std::string RefillPurchaseId;
+  std::string RefillPurchaseId{};
 };
 void from_json(const OrderedJson& j, EnergyConfig& c);
 

@@ -30,17 +30,17 @@ class InMemoryCache : public TInterface {
 };
 
 struct PlayerValues {
-  std::string PlayerId, Name, CountryCode, ClanId;
+  std::string PlayerId{}, Name{}, CountryCode{}, ClanId{};
   std::int64_t XP = 0, HardCurrency = 0, SoftCurrency = 0;
   std::int32_t Wins = 0, Losses = 0, NameChanges = 0, Tier = 1, LeagueIndex = 0;
-  cv::League League;
+  cv::League League{};
   const cv::Rank* Rank = nullptr;
   bool LeagueChanged = false;
   std::int32_t PreviousLeagueIndex = 0;
-  cv::League PreviousLeague;
-  std::map<std::string, std::int32_t> Onboarding;
+  cv::League PreviousLeague{};
+  std::map<std::string, std::int32_t> Onboarding{};
   bool OnboardingDirty = false;
-  DateTime BannedFromChatUntil;
+  DateTime BannedFromChatUntil{};
   bool IsPlayerBanned = false;
   std::int64_t CreatedAtUnix = 0;
 };
@@ -84,7 +84,7 @@ struct EnergyValues {
   std::int32_t Charges = 0, MaxCharges = 0;
   // When the next free charge arrives; ignored while the tank is full.
   DateTime NextFreeChargeAt;
-  DateTime FreeRechargeStartedAt;
+  DateTime FreeRechargeStartedAt{};
   std::int32_t ChargesPerMatch = 1;
 };
 

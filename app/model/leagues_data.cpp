@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/time/app_date_time.h"
 
 namespace cv {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_records.h"
 #include "platform/files/json.h"
 #include "platform/text/date_time.h"
@@ -27,7 +27,7 @@ struct LeagueDivisionConfig {
 struct LeagueTierConfig {
   std::string Id;
   // Lowest division first.
-  std::vector<LeagueDivisionConfig> Divisions;
+  std::vector<LeagueDivisionConfig> Divisions{};
   // Soft currency added to each match's reward in this tier.
   std::int64_t SoftCurrencyMatchBonus = 0;
 };
@@ -35,7 +35,7 @@ struct LeagueTierConfig {
 struct LeagueConfig {
   LeagueSchedule Schedule;
   // Lowest tier first.
-  std::vector<LeagueTierConfig> Leagues;
+  std::vector<LeagueTierConfig> Leagues{};
 };
 
 void from_json(const OrderedJson& j, LeagueSchedule& s);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 
 namespace cv {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/model/authored_lookup.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/data_asset.h"
 
@@ -14,10 +14,10 @@ namespace cv {
 struct Lootbox {
   // The quality as the backend spells it ("Bronze", "Gold", ...).
   std::string qualityId;
-  std::string localizationKey;
-  SpritePtr icon;
+  std::string localizationKey{};
+  SpritePtr icon{};
   // The 3D model shown when the box opens, by asset name.
-  std::string model;
+  std::string model{};
 
   std::string GetBoxLocalizedName() const;
   std::string GetBoxLocalizedNameWithPreprocessing(LocalizationPreprocess preprocess) const;

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/core/thread_dispatcher.h"
+#include "shell/core/thread_dispatcher.h"
 #include "platform/core/event.h"
 
 namespace cv {

@@ -1,7 +1,7 @@
 #include "app/model/metagame_caches.h"
 
-#include "app/settings/env_player_prefs.h"
-#include "app/text/localization.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/text/localization.h"
 #include "app/time/app_date_time.h"
 #include "app/time/date_time_extensions.h"
 

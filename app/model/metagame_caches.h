@@ -18,7 +18,7 @@
 #include "app/model/game_data.h"
 #include "app/model/metagame_cache.h"
 #include "app/model/metagame_records.h"
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "platform/core/event.h"
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"
@@ -155,9 +155,9 @@ class PartLevels {
 // One owned aircraft.
 struct MetagameAircraft {
   // The backend's id of this owned aircraft.
-  std::string Id;
+  std::string Id{};
   // The catalogue id of its model.
-  std::string AircraftId;
+  std::string AircraftId{};
   // The aircraft chosen for battle.
   bool Selected = false;
   // Part name to the part's level.
@@ -358,16 +358,16 @@ class IMetagameLootboxCache : public MetagameCache<IMetagameLootboxCache> {
 
 struct MetagameQuest {
   std::string Id;
-  std::string TemplateId;
+  std::string TemplateId{};
   std::int32_t Score = 0;
   std::int32_t TargetScore = 0;
   // Selects the quest points the quest earns.
-  std::string Difficulty;
+  std::string Difficulty{};
   bool IsClaimed = false;
-  DateTime ExpiresAt;
-  Reward Rewards;
+  DateTime ExpiresAt{};
+  Reward Rewards{};
   // Template parameters by name (a count, an aircraft).
-  std::map<std::string, std::string> Parameters;
+  std::map<std::string, std::string> Parameters{};
 
   bool IsComplete() const { return Score >= TargetScore; }
   // The key's text with every "__name__" replaced by that parameter's value.
@@ -624,9 +624,9 @@ struct MetagameCacheCollection {
   std::shared_ptr<IMetagameClanCache> Clan;
   std::shared_ptr<IMetagameClanWarsCache> ClanWars;
   std::shared_ptr<IMetagameConsumablesCache> Consumables;
-  std::shared_ptr<IMetagameLeaderboardsCache> Leaderboards;
-  std::shared_ptr<IMetagameDecalsCache> Decals;
-  std::shared_ptr<IMetagamePaintJobsCache> PaintJobs;
+  std::shared_ptr<IMetagameLeaderboardsCache> Leaderboards{};
+  std::shared_ptr<IMetagameDecalsCache> Decals{};
+  std::shared_ptr<IMetagamePaintJobsCache> PaintJobs{};
 };
 
 }  // namespace cv

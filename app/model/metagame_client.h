@@ -20,7 +20,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/task.h"
 
 namespace cv {

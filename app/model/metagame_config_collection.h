@@ -6,18 +6,18 @@
 // presentation's join their places before the first load (tools/ does).
 // The keys are the property names of the backend's "corvantis" document,
 // the same the match server reads its records by.
-#include "app/config/constants_data.h"
-#include "app/config/remote_config.h"
+#include "shell/config/constants_data.h"
+#include "shell/config/remote_config.h"
 #include "app/model/game_data.h"
 #include "app/model/leagues_data.h"
-#include "combat/ai/bot_power_calculator.h"
-#include "combat/ai/jet_ai_logic.h"
-#include "combat/convoy/ship_data.h"
+#include "combat/data/bot_power_calculator.h"
+#include "combat/data/enemy_behaviour_data.h"
+#include "combat/data/ship_data.h"
 #include "combat/data/catalogues.h"
-#include "combat/health/enhancement_data.h"
-#include "combat/health/jet_health_data.h"
-#include "combat/jets/gyro_data.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/enhancement_data.h"
+#include "combat/data/jet_health_data.h"
+#include "combat/data/gyro_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "match/flow/match_rules.h"
 #include "match/net/networking_data.h"
 

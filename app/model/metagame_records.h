@@ -30,7 +30,7 @@ struct Player {
 
 // The player's place in the leagues.
 struct League {
-  std::string TierId;
+  std::string TierId{};
   std::int32_t TierIndex = 0;
   // Counted from 1, the best division of a tier.
   std::int32_t Division = 1;
@@ -54,9 +54,9 @@ struct ItemType {
 struct MetagamePendingDelivery {
   std::string ItemType;
   std::string ItemId;
-  DateTime CreatedAt;
+  DateTime CreatedAt{};
   // The UTC instant at which the delivery becomes claimable.
-  DateTime ReadyAt;
+  DateTime ReadyAt{};
   // Set by the backend, or by the deliveries cache's tick once ReadyAt has passed.
   bool IsClaimable = false;
 

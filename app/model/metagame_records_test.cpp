@@ -5,7 +5,7 @@
 #include "app/model/game_data.h"
 #include "app/model/in_memory_chat_client.h"
 #include "app/model/metagame_records.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/testing/recording_requestors.h"
 
 namespace cv {
@@ -27,9 +27,9 @@ TEST(AircraftUpgradeInfoTest, FromIdTable) {
   struct Case {
     const char* id;
     bool parses;
-    const char* aircraft;
-    const char* part;
-    int level;
+    const char* aircraft = "";
+    const char* part = "";
+    int level = 0;
   } cases[] = {
       {"jet-a:wings:2", true, "jet-a", "wings", 2},
       {"jet-a:wings:2:extra", true, "jet-a", "wings", 2},

@@ -26,6 +26,8 @@ namespace cv {
 // The social sign-in, recovery and association of the metagame's account
 // side: passed through here, never read.
 class ILoginController;
+// The account flow of a connection (app/model/account_flow.h).
+class IAccountFlow;
 
 using RequestorSuccess = std::function<void()>;
 using RequestorFailure = std::function<void(const std::string& code, const MetagameMetadata& metadata)>;
@@ -278,6 +280,10 @@ struct MetagameRequestorCollection {
   // Every requestor of the session, owned together; when set it alone is
   // told of pauses and passes them on in its own order.
   std::shared_ptr<IMetagameRequestor> All;
+  // The account side's flow over Authentication and Configuration, which the
+  // session runs on each connection; none: the session runs the same flow
+  // over those two itself.
+  std::shared_ptr<IAccountFlow> Account;
 
   // Passes the pause state to every requestor.
   void OnApplicationPause(bool pause) const {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/singleton.h"
+#include "shell/core/singleton.h"
 #include "platform/core/event.h"
 #include "platform/text/date_time.h"
 

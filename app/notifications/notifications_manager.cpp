@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "app/device/build_info.h"
-#include "app/log/logger.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
+#include "shell/device/build_info.h"
+#include "shell/log/logger.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
 #include "app/time/app_date_time.h"
 
 namespace cv {

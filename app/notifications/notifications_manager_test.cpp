@@ -10,7 +10,7 @@
 #include "app/model/in_memory_caches.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/device/desktop_bridges.h"
 #include "platform/device/native_bridges.h"
 
@@ -163,8 +163,12 @@ TEST_F(NotificationsTest, ClanWarNotificationsByStatusAndPastFireTimesAreDropped
     std::vector<std::int64_t> delays;
     for (const auto& r : scheduled) delays.push_back(r.delaySeconds);
     EXPECT_EQ(delays, c.delays);
-    if (c.status == ClanWarStatus::Waiting) EXPECT_EQ(scheduled[0].message, "War against Red Wolves");
-    if (c.hoursBeforeEnd == 1) EXPECT_EQ(scheduled[0].message, "1 hours left");
+    if (c.status == ClanWarStatus::Waiting) {
+      EXPECT_EQ(scheduled[0].message, "War against Red Wolves");
+    }
+    if (c.hoursBeforeEnd == 1) {
+      EXPECT_EQ(scheduled[0].message, "1 hours left");
+    }
     runtime.SetApplicationPaused(false);
   }
   // Without a next event date nothing is announced.

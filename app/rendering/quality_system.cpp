@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 #include "platform/device/device_info.h"
 #include "platform/render/quality_settings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "platform/scene/component.h"
 #include "platform/scene/data_asset.h"
 

@@ -1,13 +1,12 @@
 #include "app/session/app_delegate.h"
 
-#include "app/core/thread_dispatcher.h"
+#include "shell/core/thread_dispatcher.h"
 #include "app/data/map_textures_asset.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/rendering/quality_system.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/settings.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/settings.h"
 #include "app/startup/startup_services.h"
-#include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "platform/render/screen.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
@@ -30,7 +29,7 @@ void AppDelegate::Start() {
   InitializeCatalogues();
   const AppDelegateReferences& r = references_;
   FactoryCatalogues catalogues{.flags = r.flagCollection,
-                               .aircraft = r.aircraftPrefabsCollection,
+                               .aircraft = r.aircraftPrefabsCollection.asset,
                                .consumables = r.consumableCollection.asset,
                                .lootboxes = r.lootboxCollection,
                                .leagues = r.leagueCollection,
@@ -57,7 +56,7 @@ void AppDelegate::ApplyGraphicsTier() {
 void AppDelegate::InitializeCatalogues() {
   const AppDelegateReferences& r = references_;
   if (r.flagCollection) r.flagCollection->Initialize();
-  if (r.aircraftPrefabsCollection) r.aircraftPrefabsCollection->Initialize();
+  r.aircraftPrefabsCollection.Initialize();
   r.consumableCollection.Initialize();
   if (r.lootboxCollection) r.lootboxCollection->Initialize();
   if (r.leagueCollection) r.leagueCollection->Initialize();

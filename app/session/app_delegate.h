@@ -28,7 +28,8 @@ class PaintJobCollection;
 class TickSystem;
 struct MatchData;
 
-// A catalogue whose type lives above app/: the composition says how it is initialised.
+// A catalogue whose type app/ does not link (above it, or the jets' models in
+// combat/): the composition says how it is initialised.
 template <typename T>
 struct AuthoredCatalogue {
   T* asset = nullptr;
@@ -47,7 +48,7 @@ struct AppDelegateReferences {
   MatchData* matchData = nullptr;
   TickSystem* tickSystem = nullptr;
   FlagCollection* flagCollection = nullptr;
-  AircraftPrefabsCollection* aircraftPrefabsCollection = nullptr;
+  AuthoredCatalogue<AircraftPrefabsCollection> aircraftPrefabsCollection;
   MapTexturesAsset* mapTexturesAsset = nullptr;
   MetagameConfigCollection* remoteConfigCollection = nullptr;
   AuthoredCatalogue<ConsumableCollection> consumableCollection;

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "app/data/flag_collection.h"
 #include "app/factory/stand_in_screens.h"
 #include "app/model/tick_system.h"
 #include "app/rendering/quality_system.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/settings.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/settings.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/screen_test_fixture.h"
 #include "app/ui/loading/loading_view.h"

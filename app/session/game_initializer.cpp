@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "app/badges/badge_system.h"
 #include "app/environment/environment.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
+#include "app/model/account_flow.h"
 #include "app/model/tick_system.h"
 #include "app/session/session_stand_ins.h"
 #include "app/ui/popups/store_page.h"
@@ -20,8 +21,8 @@ namespace cv {
 namespace {
 
 constexpr const char* kConnectionTask = "connection";
-constexpr const char* kPlayerAccountTask = "player_account";
-constexpr const char* kLoadConfigsTask = "load_configs";
+constexpr const char* kPlayerAccountTask = IAccountFlow::kPlayerAccountTask;
+constexpr const char* kLoadConfigsTask = IAccountFlow::kLoadConfigsTask;
 constexpr const char* kMetagameRequester = "metagame";
 constexpr const char* kStartingRequester = "starting";
 
@@ -124,39 +125,31 @@ void GameInitializer::Connected(std::function<void()> firstLoadCompleted) {
 }
 
 Task<void> GameInitializer::AccountFlow(std::weak_ptr<bool> alive, std::shared_ptr<ITaskBarrier> barrier) {
-  SetState(SessionState::LoggingIn);
-  wireframe_->ShowProgressMessage("loggingIn");
   std::optional<MetagameError> failure;
   bool unexpected = false;
   try {
-    const auto& authentication = requestorCollection_->Authentication;
-    const auto& configuration = requestorCollection_->Configuration;
-    if (!authentication || !configuration) throw std::runtime_error("the account clients are missing");
-    // Exactly one of the two requests: not a conditional expression under co_await.
-    Task<AuthenticationResult> login;
-    if (parts_.HasLocalAuthData())
-      login = authentication->Authenticate();
-    else
-      login = authentication->Create();
-    AuthenticationResult account = co_await login;
-    if (alive.expired()) co_return;
-    if (account.second || !account.first) {
-      failure = account.second.value_or(MetagameError());
-      Logger::Error("Player account error: Code: {0} / Message: {1}", failure->Code.value_or(""),
-                    failure->Msg.value_or(""));
-    } else {
-      const Player player = *account.first;
-      CrashReportingManager::SetPlayerId(player.Id);
-      SetState(SessionState::LoadingConfiguration);
-      wireframe_->ShowProgressMessage("loadingConfigs");
-      std::optional<MetagameError> configError = co_await configuration->GetConfigs(player.Id, player.SecurityToken);
-      if (alive.expired()) co_return;
-      if (configError) {
-        failure = configError;
-        Logger::Error("Config loading error: Code: {0} / Message: {1}", failure->Code.value_or(""),
-                      failure->Msg.value_or(""));
-      }
+    // The metagame's account flow; without one (the stand-ins, a bare app/)
+    // the same flow over the collection's account clients.
+    std::shared_ptr<IAccountFlow> flow = requestorCollection_->Account;
+    if (!flow) {
+      const auto& authentication = requestorCollection_->Authentication;
+      const auto& configuration = requestorCollection_->Configuration;
+      if (!authentication || !configuration) throw std::runtime_error("the account clients are missing");
+      flow = std::make_shared<cv::AccountFlow>(authentication, configuration, parts_.HasLocalAuthData);
     }
+    // A std::function, not a bare closure: a closure type in a coroutine's
+    // frame is a -Wsubobject-linkage warning in unity batches.
+    IAccountFlow::Progress progress = [this, alive](const std::string& key) {
+      if (alive.expired()) return;
+      SetState(key == IAccountFlow::kLoadingConfigsProgress ? SessionState::LoadingConfiguration
+                                                            : SessionState::LoggingIn);
+      wireframe_->ShowProgressMessage(key);
+    };
+    // The barrier is the session's to mark: a session gone meanwhile marks nothing.
+    Task<AccountFlowResult> running = flow->RunAccountFlow(progress, nullptr);
+    AccountFlowResult result = co_await running;
+    if (alive.expired()) co_return;
+    failure = result.Error;
   } catch (const std::exception& e) {
     unexpected = true;
     if (!alive.expired()) Logger::Error(e, "[GameInitializer] The account flow failed");

@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/task_barrier.h"
+#include "shell/core/task_barrier.h"
 #include "app/factory/view_controller_factory.h"
 #include "app/model/metagame_client_status_event_handler.h"
 #include "app/notifications/notifications_manager.h"

@@ -6,11 +6,12 @@
 
 #include "app/environment/environment.h"
 #include "app/factory/stand_in_screens.h"
+#include "app/model/account_flow.h"
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
 #include "app/model/tick_system.h"
 #include "app/session/session_stand_ins.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/recording_requestors.h"
@@ -53,6 +54,20 @@ class ThrowingAuthentication final : public IMetagameAuthenticationClient {
   }
 };
 
+// The account side's flow as the collection gives it: reports both steps and
+// ends with the result the test sets.
+class ScriptedAccountFlow final : public IAccountFlow {
+ public:
+  Task<AccountFlowResult> RunAccountFlow(Progress progress, ITaskBarrier*) override {
+    ++runs;
+    if (progress) progress(kLoggingInProgress);
+    if (progress) progress(kLoadingConfigsProgress);
+    return Task<AccountFlowResult>::FromResult(result);
+  }
+  AccountFlowResult result;
+  int runs = 0;
+};
+
 class SessionTest : public ScreenTest {
  protected:
   void SetUp() override {
@@ -84,6 +99,7 @@ class SessionTest : public ScreenTest {
       requestorsHadClient = backend.client != nullptr;
       MetagameRequestorCollection collection = requestors.Collection();
       if (authentication) collection.Authentication = authentication;
+      if (accountFlow) collection.Account = accountFlow;
       return collection;
     };
     parts.HasLocalAuthData = [this] { return hasCredentials; };
@@ -157,6 +173,7 @@ class SessionTest : public ScreenTest {
   std::shared_ptr<ScriptedMetagameClient> client = std::make_shared<ScriptedMetagameClient>();
   RecordingRequestorCollection requestors;
   std::shared_ptr<IMetagameAuthenticationClient> authentication;
+  std::shared_ptr<IAccountFlow> accountFlow;
   std::shared_ptr<StandInSessionAnalytics> analytics = std::make_shared<StandInSessionAnalytics>();
   SessionParts parts;
   bool hasCredentials = false;
@@ -216,6 +233,45 @@ TEST_F(SessionTest, ProgressMessagesFollowTheFlowOnTheOverlay) {
   EXPECT_EQ(requestors.Configuration->calls.at(0).first, "p");
 }
 
+// With the account side's flow in the collection the session runs that one,
+// not its own over the account clients: its steps move the states, its
+// failure code picks the popup.
+TEST_F(SessionTest, TheAccountSidesFlowRunsInPlaceOfTheAccountClients) {
+  struct Case {
+    std::optional<MetagameError> error;
+    SessionState state;
+    std::string popup;
+  };
+  const Case cases[] = {
+      {std::nullopt, SessionState::Running, ""},
+      {MetagameError("CV-503", "down", MetagameMetadata{}), SessionState::AccountFailed, "maintenanceTitle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error ? "failed" : "succeeded");
+    auto flow = std::make_shared<ScriptedAccountFlow>();
+    flow->result.Player = Player{"p-9", "t-9"};
+    flow->result.Error = c.error;
+    accountFlow = flow;
+    client = std::make_shared<ScriptedMetagameClient>();
+    requestors = RecordingRequestorCollection();
+    states.clear();
+    Start();
+    client->RaiseConnected();
+    EXPECT_EQ(flow->runs, 1);
+    EXPECT_EQ(requestors.Authentication->authenticateCalls + requestors.Authentication->createCalls, 0);
+    EXPECT_TRUE(requestors.Configuration->calls.empty());
+    EXPECT_EQ(session->State(), c.state);
+    if (c.error) {
+      EXPECT_EQ(PopupTitle(), c.popup);
+    } else {
+      EXPECT_EQ(states, (std::vector<SessionState>{SessionState::Connecting, SessionState::LoggingIn,
+                                                   SessionState::LoadingConfiguration, SessionState::Running}));
+      EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+    }
+    session->Destroy();
+  }
+}
+
 TEST_F(SessionTest, AccountErrorsShowTheirPopupAndDisconnectAndOnlyRetriesReconnect) {
   struct Case {
     std::string code;
@@ -241,7 +297,9 @@ TEST_F(SessionTest, AccountErrorsShowTheirPopupAndDisconnectAndOnlyRetriesReconn
     EXPECT_EQ(client->disconnectCalls, 1);
     // The server's text stands as it came, braces included.
     EXPECT_TRUE(console->Contains("Player account error: Code: " + c.code + " / Message: down {0} now"));
-    if (!c.logLine.empty()) EXPECT_TRUE(console->Contains(c.logLine));
+    if (!c.logLine.empty()) {
+      EXPECT_TRUE(console->Contains(c.logLine));
+    }
     EXPECT_EQ(PopupTitle(), c.title);
     EXPECT_EQ(CurrentOperation(), "");
     EXPECT_EQ(Count("PlayerStatus"), 0);

@@ -1,6 +1,6 @@
 #include "app/session/session_stand_ins.h"
 
-#include "app/core/thread_dispatcher.h"
+#include "shell/core/thread_dispatcher.h"
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
 

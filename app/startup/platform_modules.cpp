@@ -1,6 +1,6 @@
 #include "app/startup/platform_modules.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 #include "platform/device/native_bridges.h"
 

@@ -1,6 +1,6 @@
 #include "app/startup/startup_services.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/startup/platform_modules.h"
 #include "platform/core/console.h"
 #include "platform/device/native_bridges.h"
@@ -65,9 +65,11 @@ void SKAdNetworkManager::Initialize(Component& routineHost) {
 }
 
 Routine SKAdNetworkManager::WaitAndInitialize() {
-  co_await WaitUntil([] { return ConsentHelper::Initialized(); });
-  co_await WaitUntil([] { return Analytics::Initialized(); });
-  co_await WaitUntil([] { return RemoteConfiguration::Initialized(); });
+  // The flags' own functions, not closures: a closure type in a coroutine's
+  // frame is a -Wsubobject-linkage warning in unity batches.
+  co_await WaitUntil(&ConsentHelper::Initialized);
+  co_await WaitUntil(&Analytics::Initialized);
+  co_await WaitUntil(&RemoteConfiguration::Initialized);
   VoskSKAdNetwork::Initialize();
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/startup/platform_modules.h"
 #include "platform/core/console.h"
 #include "platform/device/desktop_bridges.h"

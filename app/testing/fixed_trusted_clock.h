@@ -5,7 +5,7 @@
 // with a loaded scene.
 #include <memory>
 
-#include "app/settings/prefs_store.h"
+#include "shell/settings/prefs_store.h"
 #include "platform/text/date_time.h"
 
 namespace cv {

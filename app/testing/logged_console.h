@@ -2,7 +2,7 @@
 // Installs the console logger and captures the console for a scope.
 #include <memory>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 
 namespace cv {

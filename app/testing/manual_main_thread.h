@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/thread_dispatcher.h"
+#include "shell/core/thread_dispatcher.h"
 
 namespace cv {
 

@@ -1,6 +1,6 @@
 #include "app/testing/screen_test_fixture.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/testing/sample_screen.h"
 #include "app/ui/view.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/services/analytics.h"
 #include "app/services/onboarding.h"
 #include "platform/core/console.h"

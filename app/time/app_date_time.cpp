@@ -1,6 +1,6 @@
 #include "app/time/app_date_time.h"
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/time/device_clock.h"
 #include "platform/scene/runtime.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/singleton.h"
+#include "shell/core/singleton.h"
 #include "app/time/date_changed_detector.h"
 #include "app/time/http_clock.h"
 #include "app/time/ntp_clock.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/time/date_time_extensions.h"
 #include "app/time/device_clock.h"
 #include "platform/core/console.h"

@@ -1,6 +1,6 @@
 #include "app/time/date_changed_detector.h"
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "platform/device/device_info.h"
 
 namespace cv {

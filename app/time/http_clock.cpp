@@ -1,8 +1,9 @@
 #include "app/time/http_clock.h"
 
+#include <functional>
 #include <memory>
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/time/date_time_extensions.h"
 #include "platform/core/console.h"
 #include "platform/net/http_client.h"
@@ -40,8 +41,11 @@ Routine HttpClock::Sync() {
   HttpClient::Shared().Send(std::move(request), [answer](HttpResponse response) { *answer = std::move(response); });
   // A plain pointer in the predicate: the frame's `answer` keeps the slot
   // alive, and GCC mishandles captures with destructors in co_await operands.
+  // A named std::function: a closure type in the frame is a
+  // -Wsubobject-linkage warning in unity batches.
   const std::optional<HttpResponse>* slot = answer.get();
-  co_await WaitUntil([slot] { return slot->has_value(); });
+  const std::function<bool()> answered = [slot] { return slot->has_value(); };
+  co_await WaitUntil(answered);
 
   const HttpResponse& response = **answer;
   if (!response.Completed()) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/ui/type_name.h"
 #include "app/ui/view.h"
 #include "platform/ui/canvas.h"

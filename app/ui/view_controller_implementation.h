@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/services/analytics.h"
 #include "app/services/onboarding.h"
 #include "app/ui/type_name.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/badge_view.h"
 
 #include "app/badges/badge_system.h"
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

@@ -1,6 +1,6 @@
 #include "app/widgets/player_league_view.h"
 
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "app/time/app_date_time.h"
 
 namespace cv {

@@ -1,6 +1,6 @@
 #include "app/widgets/player_name_view.h"
 
-#include "app/text/clan_utils.h"
+#include "shell/text/clan_utils.h"
 #include "platform/scene/game_object.h"
 #include "platform/tween/tween_shortcuts.h"
 

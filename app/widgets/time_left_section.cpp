@@ -1,7 +1,7 @@
 #include "app/widgets/time_left_section.h"
 
-#include "app/text/format_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/text_utils.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

@@ -13,7 +13,7 @@
 #include "app/testing/loading_only_factory.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
@@ -117,7 +117,9 @@ TEST_F(WidgetsTest, BadgeShowsCountsForChatAndAMarkOtherwise) {
   for (const Case& c : cases) {
     c.badge->SetBadgeNumber(c.amount);
     EXPECT_EQ(c.badge->gameObject()->activeSelf(), c.shown) << c.amount;
-    if (c.shown) EXPECT_EQ(c.badge->label->text(), c.label) << c.amount;
+    if (c.shown) {
+      EXPECT_EQ(c.badge->label->text(), c.label) << c.amount;
+    }
   }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The computer pilot's decisions without a scene: its tuning, the state
-// machine of Idle / Tailing / PursuingObjective with its timers and idle
-// point, and the steering and throttle arithmetic. JetAISystem feeds it the
-// jet's pose and the world's answers (closest enemy, closest convoy part).
+// The computer pilot's decisions without a scene: the state machine of
+// Idle / Tailing / PursuingObjective with its timers and idle point, and the
+// steering and throttle arithmetic, on its tuning (enemy_behaviour_data.h).
+// JetAISystem feeds it the jet's pose and the world's answers (closest enemy,
+// closest convoy part).
 #include <cstdint>
 
-#include "combat/data/float_range.h"
-#include "app/config/remote_config.h"
+#include "combat/data/enemy_behaviour_data.h"
 #include "platform/core/event.h"
 #include "platform/core/random.h"
 #include "platform/math/quaternion.h"
@@ -14,45 +14,6 @@
 #include "platform/math/vector3.h"
 
 namespace cv {
-
-// Distances in world units, times in seconds. The authored defaults are this
-// program's own starting values.
-struct EnemyBehaviourConfig {
-  FloatRange SafeDistance{150.0f, 600.0f};
-  float WithdrawOnDistance = 200.0f;  // breaks off before a head-on pass or a dive meets the sea
-  float WithdrawSafePointDistance = 800.0f;
-  float MinimumThrottle = 0.4f;
-  float MaximumThrottle = 1.0f;
-  float DefaultThrottle = 0.7f;
-  float ThrottleAcceleration = 0.1f;
-  float MovementPreciseness = 2.0f;
-  float DangerousHeightLimit = 100.0f;
-  float DangerousHeightStrength = 1.0f;  // not read
-  float MinimumFallThreshold = 0.0f;     // not read
-  float TimeAimingToShoot = 0.0f;        // not read
-  float MissilesOnPlayerCooldown = 0.0f; // not read
-  float MaxTimeTailing = 20.0f;
-  float MaxTimeTailingVariance = 10.0f;
-  float MaxTimeIdling = 4.0f;
-  float MaxTimeIdlingVariance = 4.0f;
-  float MaxTimePursuingObjective = 25.0f;
-  float MaxTimePursuingObjectiveVariance = 10.0f;
-  float ObjectiveProximityRadius = 5000.0f;
-  float MaxDistanceToAvoidCollision = 300.0f;  // sees the sea in time for a pull-out
-  CV_JSON_RECORD(EnemyBehaviourConfig, SafeDistance, WithdrawOnDistance, WithdrawSafePointDistance, MinimumThrottle,
-                 MaximumThrottle, DefaultThrottle, ThrottleAcceleration, MovementPreciseness, DangerousHeightLimit,
-                 DangerousHeightStrength, MinimumFallThreshold, TimeAimingToShoot, MissilesOnPlayerCooldown,
-                 MaxTimeTailing, MaxTimeTailingVariance, MaxTimeIdling, MaxTimeIdlingVariance,
-                 MaxTimePursuingObjective, MaxTimePursuingObjectiveVariance, ObjectiveProximityRadius,
-                 MaxDistanceToAvoidCollision)
-};
-
-class EnemyBehaviourData : public RemoteConfigurableData<EnemyBehaviourConfig> {
- public:
-  EnemyBehaviourData() : RemoteConfigurableData("BotBehaviour") {}
-  explicit EnemyBehaviourData(EnemyBehaviourConfig authored)
-      : RemoteConfigurableData("BotBehaviour", std::move(authored)) {}
-};
 
 enum class JetAIStateType : std::int32_t { Idle = 0, Tailing = 1, PursuingObjective = 2 };
 

@@ -6,7 +6,7 @@
 #include "combat/ai/jet_ai_logic.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "match/net/input_component.h"
 

@@ -4,9 +4,9 @@
 // finds the ones before it when it wakes).
 #include <cstdint>
 
-#include "combat/health/enhancement_data.h"
-#include "combat/health/jet_health_data.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/enhancement_data.h"
+#include "combat/data/jet_health_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "match/net/clock.h"
 #include "platform/scene/game_object.h"
 

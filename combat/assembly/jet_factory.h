@@ -14,7 +14,7 @@
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/gameplay_jet_data.h"
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/guns.h"
 #include "match/net/clock.h"

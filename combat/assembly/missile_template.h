@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 
 namespace cv {
 

@@ -4,7 +4,7 @@
 // object stands at the fraction n × 0.025 / StartingEta of the route's length.
 #include <cstdint>
 
-#include "combat/convoy/ship_data.h"
+#include "combat/data/ship_data.h"
 #include "match/net/clock.h"
 #include "platform/core/event.h"
 #include "platform/math/bezier_path.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/scene/time.h"
 
 namespace cv {

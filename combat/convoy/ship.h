@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "combat/convoy/follow_path.h"
-#include "combat/convoy/ship_data.h"
+#include "combat/data/ship_data.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/components_container.h"
 #include "combat/jets/jet_system.h"

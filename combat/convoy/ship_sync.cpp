@@ -1,6 +1,6 @@
 #include "combat/convoy/ship_sync.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/net_time.h"
 
 namespace cv {

@@ -1,6 +1,6 @@
 #include "combat/data/aircraft_attributes.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

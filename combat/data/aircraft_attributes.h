@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/game_utils.h"
+#include "shell/core/game_utils.h"
 #include "platform/files/json.h"
 
 namespace cv {
@@ -39,7 +39,7 @@ struct AircraftAttributes {
   float Speed = 0.0f;
   float Maneuverability = 0.0f;
   float FirePower = 0.0f;
-  cv::AircraftBaseManeuver AircraftBaseManeuver;
+  cv::AircraftBaseManeuver AircraftBaseManeuver{};
 
   // A JSON text of the four stats and the base manoeuvre (the clamp is a
   // cache and is left out).

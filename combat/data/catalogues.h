@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/constants_data.h"
-#include "app/config/remote_config.h"
+#include "shell/config/constants_data.h"
+#include "shell/config/remote_config.h"
 #include "combat/data/aircraft_attributes.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/purchase_info.h"
@@ -37,10 +37,10 @@ constexpr std::string_view ToString(UpgradePartName part) {
 // One level of one upgrade part: what reaching it adds to the base
 // attributes, and its price.
 struct AircraftPartUpgrade {
-  std::string Name;
+  std::string Name{};
   std::int32_t Level = 0;
-  UpgradeIncrement AttributesIncrement;
-  cv::PurchaseInfo PurchaseInfo;
+  UpgradeIncrement AttributesIncrement{};
+  cv::PurchaseInfo PurchaseInfo{};
 };
 
 // Part name to the part's ladder, in document order: entry i is level i + 1.
@@ -74,12 +74,12 @@ class AircraftUpgrade {
 
 struct Aircraft {
   std::string Id;
-  std::string Name;
+  std::string Name{};
   std::int32_t Tier = 0;
-  std::string PrefabIdentifier;
-  cv::PurchaseInfo PurchaseInfo;
-  AircraftAttributes BaseAttributes;
-  AircraftUpgrade Upgrades;
+  std::string PrefabIdentifier{};
+  cv::PurchaseInfo PurchaseInfo{};
+  AircraftAttributes BaseAttributes{};
+  AircraftUpgrade Upgrades{};
 
   // Shown by the attribute panel; the same for every aircraft.
   static constexpr std::int32_t Power = 9999;
@@ -138,15 +138,15 @@ class AircraftData : public RemoteConfigurableData<AircraftCatalogue> {
 
 struct DecalConfig {
   std::string Id;
-  std::string Name;
+  std::string Name{};
   // The customisation screen groups decals by it.
-  std::string Rarity;
+  std::string Rarity{};
   bool AvailableInLootboxes = false;
   std::int32_t TierToUnlock = 0;
   // Seconds a timed decal lasts.
   std::int64_t EffectTime = 0;
-  UpgradeIncrement AttributesIncrement;
-  cv::PurchaseInfo PurchaseInfo;
+  UpgradeIncrement AttributesIncrement{};
+  cv::PurchaseInfo PurchaseInfo{};
 
   // "decalName_" + Id, localised.
   std::string GetNameLocalized() const;
@@ -173,12 +173,12 @@ class DecalData : public RemoteConfigurableData<Decals> {
 
 struct PaintJobConfig {
   std::string Id;
-  std::string Name;
-  std::string Rarity;
+  std::string Name{};
+  std::string Rarity{};
   bool AvailableInLootboxes = false;
   std::int32_t TierToUnlock = 0;
-  UpgradeIncrement AttributesIncrement;
-  cv::PurchaseInfo PurchaseInfo;
+  UpgradeIncrement AttributesIncrement{};
+  cv::PurchaseInfo PurchaseInfo{};
 
   // "paintJobName_" + Id, localised: patterns and skins share one key space.
   std::string GetNameLocalized() const;

@@ -40,7 +40,7 @@ struct PurchaseInfo {
   std::int64_t Hard = 0;
   // Seconds from purchase until delivery.
   std::int64_t DeliverTime = 0;
-  std::string Selector;
+  std::string Selector{};
   std::int64_t IncreasePerTier = 0;
 
   static constexpr const char* HardType = CurrencyType::Hard;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/config/remote_config.h"
-#include "combat/health/jet_health_data.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "shell/config/remote_config.h"
+#include "combat/data/jet_health_data.h"
+#include "combat/data/jet_tuning_data.h"
 
 namespace cv {
 namespace {

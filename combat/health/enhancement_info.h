@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "combat/health/enhancement_data.h"
+#include "combat/data/enhancement_data.h"
 
 namespace cv {
 

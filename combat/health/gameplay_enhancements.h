@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "combat/health/enhancement_data.h"
+#include "combat/data/enhancement_data.h"
 #include "platform/scene/object.h"
 
 namespace cv {

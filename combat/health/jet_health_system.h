@@ -5,7 +5,7 @@
 // systems off (Kill) and on (Revive). The match controllers decide when to
 // call Kill and Revive; this system only says when a revive is allowed.
 #include "combat/health/health_component.h"
-#include "combat/health/jet_health_data.h"
+#include "combat/data/jet_health_data.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
 #include "match/net/input_component.h"

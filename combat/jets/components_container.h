@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

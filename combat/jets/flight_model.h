@@ -6,7 +6,7 @@
 //
 // Frame: y up, z forward, x right; degrees. A positive rotation about the
 // jet's right axis lowers the nose, about an up axis turns it right.
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/visuals/animation_component.h"
 #include "match/net/input_component.h"
 #include "match/net/match_routes.h"

@@ -5,7 +5,7 @@
 // carries both; the snapshot's scheme picks one).
 #include "combat/jets/flight_model.h"
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/visuals/animation_component.h"
 #include "match/net/input_component.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/json.h"
 
 namespace cv {

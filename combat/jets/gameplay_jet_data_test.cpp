@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/jets/gameplay_jet_data.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 
 namespace cv {
 namespace {

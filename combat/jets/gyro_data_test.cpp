@@ -2,7 +2,7 @@
 // remotely configured records under "Gyro".
 #include <gtest/gtest.h>
 
-#include "combat/jets/gyro_data.h"
+#include "combat/data/gyro_data.h"
 #include "combat/match/match_arena.h"
 
 namespace cv {

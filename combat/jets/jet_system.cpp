@@ -1,6 +1,6 @@
 #include "combat/jets/jet_system.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/health/health_component.h"
 #include "platform/scene/templates.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/weapons/missile_component.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "match/net/input_component.h"
 
 namespace cv {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/assembly/device_jet_model.h"
 #include "combat/convoy/ship.h"
 #include "combat/visuals/scene_effects.h"

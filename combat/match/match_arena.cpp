@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/assembly/missile_template.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/health/health_component.h"

@@ -11,17 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "combat/ai/jet_ai_logic.h"
 #include "combat/assembly/jet_factory.h"
 #include "combat/convoy/ship.h"
-#include "combat/convoy/ship_data.h"
+#include "combat/data/ship_data.h"
 #include "combat/data/catalogues.h"
-#include "combat/health/enhancement_data.h"
-#include "combat/health/jet_health_data.h"
+#include "combat/data/enhancement_data.h"
+#include "combat/data/jet_health_data.h"
 #include "combat/jets/gameplay_jet_data.h"
-#include "combat/jets/gyro_data.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/gyro_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/spawn_point_system.h"
 #include "match/flow/match_rules.h"
 #include "match/net/clock.h"

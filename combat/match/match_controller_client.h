@@ -11,6 +11,11 @@
 //
 // It lives in combat/ beside the server's controller because it sets up
 // jets and ships; match/flow/ keeps the data and rules' arithmetic.
+//
+// Its definitions sit in four files by what they do: the set-up and the
+// frame (match_controller_client.cpp), the connection and the start
+// (_handshake.cpp), the server's events and the kill feed (_events.cpp), the
+// end and its results (_end.cpp).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,10 +24,10 @@
 #include <vector>
 
 #include "combat/data/customization_textures.h"
-#include "combat/convoy/ship_data.h"
-#include "combat/health/jet_health_data.h"
+#include "combat/data/ship_data.h"
+#include "combat/data/jet_health_data.h"
 #include "combat/jets/jet_components.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/match/match.h"
 #include "combat/match/match_client_views.h"
 #include "combat/match/match_seats.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
-#include "app/log/match_analytics.h"
+#include "shell/log/logger.h"
+#include "shell/log/match_analytics.h"
 #include "combat/assembly/device_jet_model.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/health_component.h"

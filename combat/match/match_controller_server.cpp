@@ -4,7 +4,7 @@
 #include <numeric>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/ship.h"
 #include "combat/convoy/ship_sync.h"

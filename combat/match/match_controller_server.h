@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "combat/data/catalogues.h"
-#include "combat/health/jet_health_data.h"
+#include "combat/data/jet_health_data.h"
 #include "combat/jets/gameplay_jet_data.h"
 #include "combat/jets/jet_components.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/match/match.h"
 #include "combat/match/match_seats.h"
 #include "end_match.pb.h"

@@ -34,7 +34,7 @@
 #include "match/server/match_context.h"
 #include "match/server/velmora_server.h"
 #include "match/testing/fake_transport.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"

@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "combat/health/jet_health_data.h"
+#include "combat/data/jet_health_data.h"
 #include "combat/jets/jet_components.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "end_match.pb.h"
 #include "get_match_info.pb.h"
 #include "match/flow/damage_source.h"

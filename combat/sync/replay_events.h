@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/match_routes.h"
 #include "match/timeline/timeline.h"
 

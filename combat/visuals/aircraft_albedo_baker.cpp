@@ -1,6 +1,6 @@
 #include "combat/visuals/aircraft_albedo_baker.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 
 namespace cv {

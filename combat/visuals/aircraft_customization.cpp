@@ -1,6 +1,6 @@
 #include "combat/visuals/aircraft_customization.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 #include "platform/scene/runtime.h"
 

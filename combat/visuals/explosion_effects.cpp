@@ -1,6 +1,6 @@
 #include "combat/visuals/explosion_effects.h"
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider_components.h"
 #include "platform/scene/templates.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "platform/math/vector3.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/game_object.h"

@@ -127,7 +127,7 @@ struct AircraftPrefabData {
   std::string aircraftPrefabDataId;
   std::string gameplayPrefab;      // template name of the match model
   std::string presentationPrefab;  // template name of the hangar model
-  SpritePtr renderImage;           // a picture of the aircraft for menus
+  SpritePtr renderImage{};           // a picture of the aircraft for menus
 };
 
 class AircraftPrefabsCollection {

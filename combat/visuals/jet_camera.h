@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "combat/data/float_range.h"
 #include "combat/jets/jet_system.h"
 #include "platform/core/random.h"

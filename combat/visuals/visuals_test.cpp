@@ -6,7 +6,7 @@
 
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/visuals/aircraft_paintjobs.h"
@@ -279,7 +279,9 @@ TEST(AnimationSystemTest, SpeedLinesFollowTheThrottleOnTheOwnJetOnly) {
     own.system->SystemUpdate();
     remote.system->SystemUpdate();
     EXPECT_EQ(own.lines->gameObject()->activeSelf(), c.shown) << c.propulsion;
-    if (c.shown) EXPECT_NEAR(own.lines->main.startColor.a, c.alpha, 1e-5f) << c.propulsion;
+    if (c.shown) {
+      EXPECT_NEAR(own.lines->main.startColor.a, c.alpha, 1e-5f) << c.propulsion;
+    }
     EXPECT_TRUE(remote.lines->gameObject()->activeSelf());  // authored state, never switched
     EXPECT_EQ(remote.lines->main.startColor, Color::white());
   }

@@ -4,7 +4,7 @@
 
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "match/net/match_routes.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/templates.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/damage_source.h"
 #include "match/net/clock.h"

@@ -3,7 +3,7 @@
 // while the cool-down runs or when none are left. The cool-down counts down
 // with the frame time.
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/weapons/flare_component.h"
 #include "match/net/input_component.h"
 

@@ -11,7 +11,7 @@
 
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/missile_component.h"
 #include "combat/weapons/missile_reload_component.h"

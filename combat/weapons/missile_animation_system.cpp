@@ -1,6 +1,6 @@
 #include "combat/weapons/missile_animation_system.h"
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "platform/core/random.h"
 #include "platform/scene/engine.h"
 

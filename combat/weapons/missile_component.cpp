@@ -1,6 +1,6 @@
 #include "combat/weapons/missile_component.h"
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/flare_component.h"
 #include "match/net/match_routes.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "platform/core/event.h"
 #include "platform/scene/game_object.h"
 

@@ -5,7 +5,7 @@
 // a second later; it passes through its own shooter.
 #include <cstdint>
 
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/weapons/missile_component.h"
 #include "combat/weapons/missile_guidance.h"
 #include "match/net/clock.h"

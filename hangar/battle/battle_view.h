@@ -7,7 +7,7 @@
 #include "app/ui/topbar/button_highlight.h"
 #include "app/ui/view.h"
 #include "app/widgets/fuel_tank_view.h"
-#include "menus/inventory/loadout_view.h"
+#include "hangar/loadout/loadout_view.h"
 #include "platform/core/event.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/graphic.h"

@@ -5,17 +5,17 @@
 #include <cmath>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/game_data.h"
 #include "app/services/analytics.h"
 #include "app/settings/env_player_prefs.h"
 #include "app/text/localization.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
-#include "combat/ai/bot_power_calculator.h"
+#include "combat/data/bot_power_calculator.h"
+#include "hangar/loadout/consumable_caps.h"
+#include "hangar/loadout/loadout_picker.h"
 #include "match/flow/match_data.h"
-#include "menus/inventory/consumable_caps.h"
-#include "menus/inventory/inventory_view_controller.h"
 #include "metagame/cache/metagame_consumables_cache.h"
 #include "platform/core/routine.h"
 #include "platform/scene/scene.h"
@@ -292,18 +292,19 @@ void BattleViewController::ShowNotEnoughEnergyPopup() {
 
 void BattleViewController::OpenInventory(ConsumableType type, int loadoutIndex) {
   if (!vcFactory_ || IsPresentingViewController()) return;
-  auto inventory = std::dynamic_pointer_cast<InventoryViewController>(vcFactory_->CreateInventoryViewController());
-  if (!inventory) {
+  ViewControllerPtr inventory = vcFactory_->CreateInventoryViewController();
+  auto* picker = dynamic_cast<ILoadoutPicker*>(inventory.get());
+  if (!picker) {
     Logger::Error("[BattleViewController] No inventory screen");
     return;
   }
   switch (type) {
-    case ConsumableType::Missile: inventory->ShowMissiles(loadoutIndex); break;
-    case ConsumableType::Countermeasure: inventory->ShowCountermeasures(loadoutIndex); break;
-    default: inventory->ShowEnhancements(loadoutIndex); break;
+    case ConsumableType::Missile: picker->ShowMissiles(loadoutIndex); break;
+    case ConsumableType::Countermeasure: picker->ShowCountermeasures(loadoutIndex); break;
+    default: picker->ShowEnhancements(loadoutIndex); break;
   }
   std::weak_ptr<ViewController> weak = weak_from_this();
-  inventory->AfterDismiss.Add([weak] {
+  picker->Closed().Add([weak] {
     if (auto self = std::static_pointer_cast<BattleViewController>(weak.lock())) self->OnInventoryVcDismiss();
   });
   PresentViewController(inventory);

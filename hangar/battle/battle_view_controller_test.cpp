@@ -11,7 +11,7 @@
 
 #include "app/factory/view_controller_factory.h"
 #include "app/model/in_memory_caches.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/wireframe/scene_wireframe.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/services/analytics.h"
 #include "match/flow/match_data.h"
 #include "match_found.pb.h"

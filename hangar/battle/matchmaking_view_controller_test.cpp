@@ -11,7 +11,7 @@
 #include "app/factory/view_controller_factory.h"
 #include "app/testing/recording_requestors.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "hangar/battle/matchmaking_screen.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/text/format_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/text_utils.h"
 
 namespace cv {
 namespace {

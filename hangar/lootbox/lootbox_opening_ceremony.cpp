@@ -1,6 +1,6 @@
 #include "hangar/lootbox/lootbox_opening_ceremony.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/physics/physics_layers.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"

@@ -1,9 +1,10 @@
 #include "hangar/lootbox/lootbox_opening_view_controller.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/data/item_data.h"
 #include "protocol/wire/map_order.h"
 #include "rewards.pb.h"
@@ -98,8 +99,10 @@ Routine LootboxOpeningViewController::WaitRewardsResponse() {
   std::weak_ptr<ViewController> weak = weak_from_this();
   co_await WaitForSeconds(RewardsWaitSeconds);
   // Named, not a temporary in the co_await: GCC 12 destroys such a
-  // temporary twice, and this one holds a weak reference.
-  const auto answered = [weak] {
+  // temporary twice, and this one holds a weak reference. A std::function,
+  // not a bare closure: a closure type in a coroutine's frame is a
+  // -Wsubobject-linkage warning in unity batches.
+  const std::function<bool()> answered = [weak] {
     auto self = std::static_pointer_cast<LootboxOpeningViewController>(weak.lock());
     return !self || !self->actionQueue_.empty();
   };

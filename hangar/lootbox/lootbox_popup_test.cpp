@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text/text_utils.h"
+#include "shell/text/text_utils.h"
 #include "hangar/lootbox/lootbox_opening_view_controller.h"
 #include "hangar/lootbox/lootbox_popup_view_controller.h"
 #include "hangar/lootbox/testing/lootbox_screen_fixture.h"
@@ -87,7 +87,9 @@ TEST_F(LootboxPopupTest, RewardRowsShowWhatTheChestMayHold) {
     catalogues.lootboxData.MutableConfig().Qualities.Add("Gold", gold);
     OpenForSale(LootboxQuality::Gold);
     EXPECT_EQ(Shown(kPanel + "ChanceRewards"), c.chanceShown);
-    if (c.chanceShown) EXPECT_EQ(TextAt(kPanel + "ChanceRewards/Text"), c.chance);
+    if (c.chanceShown) {
+      EXPECT_EQ(TextAt(kPanel + "ChanceRewards/Text"), c.chance);
+    }
     EXPECT_EQ(Shown(kPanel + "DiamondReward"), c.diamondsShown) << "the maximum decides";
     EXPECT_EQ(TextAt(kPanel + "GoldReward/Text"), "5k - 25k");
     EXPECT_EQ(TextAt(kPanel + "ItemRewards/Text"), "x3");

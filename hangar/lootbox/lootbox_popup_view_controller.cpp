@@ -2,9 +2,9 @@
 
 #include "app/helpers/lootbox_utils.h"
 #include "app/helpers/purchase_utils.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/lootbox_collection.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "hangar/lootbox/lootbox_opening_view_controller.h"
 #include "hangar/scene/lootbox_model.h"
 #include "metagame/data/economy_data.h"

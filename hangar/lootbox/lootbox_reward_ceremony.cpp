@@ -1,6 +1,6 @@
 #include "hangar/lootbox/lootbox_reward_ceremony.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/tween/tween_shortcuts.h"

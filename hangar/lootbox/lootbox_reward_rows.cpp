@@ -1,6 +1,6 @@
 #include "hangar/lootbox/lootbox_reward_rows.h"
 
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 
 namespace cv {
 

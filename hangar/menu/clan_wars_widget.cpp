@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "app/text/clan_utils.h"
-#include "app/text/color_utils.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/clan_utils.h"
+#include "shell/text/color_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

@@ -8,7 +8,7 @@
 
 #include "app/model/game_data.h"
 #include "app/model/metagame_caches.h"
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "hangar/menu/menu_stand_ins.h"
 #include "platform/core/event.h"
 #include "platform/math/color.h"

@@ -9,8 +9,8 @@
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
 #include "hangar/menu/clan_wars_widget.h"
 #include "platform/scene/game_object.h"
 

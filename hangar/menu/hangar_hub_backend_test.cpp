@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/core/frame_thread_dispatcher.h"
-#include "app/core/thread_dispatcher.h"
-#include "app/log/logger.h"
+#include "shell/core/frame_thread_dispatcher.h"
+#include "shell/core/thread_dispatcher.h"
+#include "shell/log/logger.h"
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
 #include "app/model/metagame_config_collection.h"
@@ -31,7 +31,7 @@
 #include "metagame/requestors/metagame_leaderboard_requestor.h"
 #include "metagame/requestors/metagame_matchmaking_requestor.h"
 #include "metagame/testing/requestor_test_fixture.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "platform/core/console.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"

@@ -13,7 +13,7 @@
 #include "app/model/in_memory_chat_client.h"
 #include "app/model/metagame_config_collection.h"
 #include "app/testing/scripted_metagame_client.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "hangar/menu/hangar_menu_screens.h"

@@ -1,6 +1,6 @@
 #include "hangar/menu/hangar_jet.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/thread_dispatcher.h"
-#include "app/log/logger.h"
+#include "shell/core/thread_dispatcher.h"
+#include "shell/log/logger.h"
 #include "app/ui/popups/rating_popup.h"
 #include "hangar/scene/hangar_controller.h"
 #include "metagame/cache/player_leaderboard.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/text/clan_utils.h"
-#include "app/text/format_utils.h"
+#include "shell/text/clan_utils.h"
+#include "shell/text/format_utils.h"
 #include "metagame/cache/player_leaderboard.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"

@@ -1,7 +1,7 @@
 #include "hangar/menu/lootbox_inventory_button.h"
 
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
 #include "app/time/app_date_time.h"
 #include "platform/scene/game_object.h"
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/log/logger.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/log/logger.h"
+#include "shell/settings/env_player_prefs.h"
 #include "platform/device/native_bridges.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/model/metagame_caches.h"
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "platform/core/event.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "hangar/scene/hangar_scene.h"
 #include "hangar/scene/testing/hangar_scene_fixture.h"
 #include "platform/scene/engine.h"

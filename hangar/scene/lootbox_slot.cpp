@@ -1,9 +1,9 @@
 #include "hangar/scene/lootbox_slot.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/lootbox_collection.h"
 #include "app/model/metagame_records.h"
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "platform/scene/engine.h"
 
 namespace cv {

@@ -95,7 +95,9 @@ TEST_F(TouchDragTest, AQuickShortTouchOffTheInterfaceIsATap) {
       Frame(c.seconds, [&] { Input::TouchUp(id, end); });
     }
     ASSERT_EQ(taps.size(), c.tap ? 1u : 0u);
-    if (c.tap) EXPECT_EQ(taps[0], end);
+    if (c.tap) {
+      EXPECT_EQ(taps[0], end);
+    }
     EXPECT_FALSE(drag->IsDragging());
     EXPECT_TRUE(drag->Fingers().empty());
   }

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/jet_components.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/guns.h"
 #include "combat/weapons/missile_component.h"

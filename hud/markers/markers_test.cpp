@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/audio/audio_manager.h"
-#include "app/settings/settings.h"
+#include "shell/audio/audio_manager.h"
+#include "shell/settings/settings.h"
 #include "combat/jets/targeting.h"
 #include "combat/weapons/missile_component.h"
 #include "hud/markers/alerts.h"

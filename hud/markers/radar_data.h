@@ -4,7 +4,7 @@
 // followed objects the zoom keeps inside the radar.
 #include <cstdint>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "combat/data/float_range.h"
 
 namespace cv {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
 #include "platform/scene/time.h"

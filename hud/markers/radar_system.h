@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/data/map_textures_asset.h"
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "app/ui/pools/pool_factory.h"
 #include "combat/jets/radar_entity.h"
 #include "hud/markers/radar_data.h"

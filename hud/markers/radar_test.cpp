@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "combat/health/jet_health_system.h"
 #include "combat/jets/radar_entity.h"
 #include "combat/match/match_arena.h"

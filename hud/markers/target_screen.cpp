@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/audio/audio_manager.h"
-#include "app/text/clan_utils.h"
-#include "combat/convoy/ship_data.h"
+#include "shell/audio/audio_manager.h"
+#include "shell/text/clan_utils.h"
+#include "combat/data/ship_data.h"
 #include "combat/health/health_component.h"
-#include "combat/jets/jet_tuning_data.h"
+#include "combat/data/jet_tuning_data.h"
 #include "combat/jets/targeting.h"
 #include "combat/visuals/animation_system.h"
 #include "combat/visuals/jet_camera.h"

@@ -2,7 +2,7 @@
 // How the kill feed shows its lines (remotely configurable).
 #include <cstdint>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
 #include "hud/markers/radar_system.h"

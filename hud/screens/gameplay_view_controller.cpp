@@ -1,8 +1,8 @@
 #include "hud/screens/gameplay_view_controller.h"
 
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/text/localization.h"
+#include "shell/log/logger.h"
+#include "shell/text/localization.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/components_container.h"
 #include "combat/jets/jet_components.h"

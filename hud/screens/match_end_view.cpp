@@ -1,8 +1,8 @@
 #include "hud/screens/match_end_view.h"
 
 #include "app/model/game_data.h"
-#include "app/text/format_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/popups/rank_up_popup.h"
 #include "combat/data/purchase_info.h"
 #include "platform/tween/tween.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "combat/jets/jet_components.h"
 #include "hud/screens/death_log_view.h"
 #include "hud/screens/match_screen_templates.h"
@@ -135,8 +135,9 @@ TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   Frames(2);
   for (DeathLogElement* line : lines)
     for (Text* label : {line->agentText.Get(), line->targetText.Get()})
-      if (label->gameObject()->activeSelf())
+      if (label->gameObject()->activeSelf()) {
         EXPECT_NEAR(label->rectTransform()->sizeDelta().x, label->preferredWidth(), 0.5f) << label->text();
+      }
   const auto width = [](DeathLogElement* line) { return line->rect->sizeDelta().x; };
   EXPECT_GT(width(kill), 0.0f);
   EXPECT_LT(width(suicide), width(kill));

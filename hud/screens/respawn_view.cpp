@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
 #include "metagame/data/economy_data.h"
 #include "platform/scene/engine.h"
 

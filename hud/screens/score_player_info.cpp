@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/text/clan_utils.h"
+#include "shell/text/clan_utils.h"
 #include "platform/text/format.h"
 
 namespace cv {

@@ -1,6 +1,6 @@
 #include "hud/screens/score_table_view.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/health/health_component.h"
 #include "combat/match/score_component.h"
 #include "platform/render/sprite.h"

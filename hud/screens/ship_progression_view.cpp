@@ -5,7 +5,7 @@
 
 #include "app/ui/templates/view_template.h"
 #include "combat/convoy/ship.h"
-#include "combat/health/jet_health_data.h"
+#include "combat/data/jet_health_data.h"
 #include "hud/gameplay_view_template.h"
 #include "platform/text/format.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/text/clan_utils.h"
-#include "app/text/localization.h"
+#include "shell/text/clan_utils.h"
+#include "shell/text/localization.h"
 #include "match/net/net_time.h"
 #include "platform/text/format.h"
 

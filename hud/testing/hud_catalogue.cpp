@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 
 namespace cv {
 

@@ -1,7 +1,7 @@
 #include "hud/testing/hud_fixture.h"
 
-#include "app/log/logger.h"
-#include "app/settings/settings.h"
+#include "shell/log/logger.h"
+#include "shell/settings/settings.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
 #include "combat/weapons/flare_component.h"

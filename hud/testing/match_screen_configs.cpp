@@ -1,6 +1,6 @@
 #include "hud/testing/match_screen_configs.h"
 
-#include "combat/health/jet_health_data.h"
+#include "combat/data/jet_health_data.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "platform/scene/data_asset.h"
 #include "end_match.pb.h"
 

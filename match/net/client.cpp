@@ -1,6 +1,6 @@
 #include "match/net/client.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 #include <utility>
 

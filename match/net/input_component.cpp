@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "match/net/net_time.h"
 
 namespace cv {

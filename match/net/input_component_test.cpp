@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/input_component.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/input_remote_system.h"

@@ -1,6 +1,6 @@
 #include "match/net/input_remote_system.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/input_sync_args.h"
 #include "match/net/match_routes.h"
 #include "match/net/models.h"

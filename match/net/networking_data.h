@@ -3,7 +3,7 @@
 // ping controller's interval is authored with the device scene and the input
 // delays are the fixed tick offsets of match_routes.h, which peers of other
 // builds count on. Its defaults say what those are, in seconds.
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "match/net/match_routes.h"
 
 namespace cv {

@@ -12,7 +12,7 @@
 //   04 70 69 6e 67 | 01 00 00 00 | 78 00 00 00 | 08 | e8 03 00 00 00 00 00 00
 #include "match/net/router.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/pool.h"
 
 namespace cv {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/router.h"

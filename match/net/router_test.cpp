@@ -6,7 +6,7 @@
 #include <deque>
 #include <unordered_set>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/models.h"
 #include "match/net/pool.h"
 #include "match/testing/fake_transport.h"

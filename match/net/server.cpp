@@ -1,6 +1,6 @@
 #include "match/net/server.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/net/client.h"
 #include "match/net/match_client.h"
 #include "match/net/models.h"

@@ -1,6 +1,6 @@
 #include "match/server/environment.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/flow/match_data.h"
 #include "match/net/match_routes.h"
 #include "match/net/net_time.h"

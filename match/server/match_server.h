@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/remote_config.h"
-#include "app/core/file_persistency.h"
+#include "shell/config/remote_config.h"
+#include "shell/core/file_persistency.h"
 #include "get_match_info.pb.h"
 #include "match/net/match_routes.h"
 #include "match/net/models.h"

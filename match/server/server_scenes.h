@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "match/net/server.h"
 #include "match/server/match_context.h"
 #include "match/server/match_server.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/server/environment.h"
 #include "match/server/kestrom_client.h"
 #include "platform/core/console.h"

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "match/server/environment.h"
 #include "match/server/kestrom_client.h"
 #include "match/testing/fake_velmora_server.h"

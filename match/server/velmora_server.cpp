@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "base.pb.h"
 #include "end_match.pb.h"
 #include "get_match_info.pb.h"

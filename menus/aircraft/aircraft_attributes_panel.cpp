@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/catalogues.h"
 #include "platform/scene/game_object.h"

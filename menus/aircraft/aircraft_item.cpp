@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/lists/snap_scroll.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"

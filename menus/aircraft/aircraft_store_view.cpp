@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "app/log/logger.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/log/logger.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/text/format.h"

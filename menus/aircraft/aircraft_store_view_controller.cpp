@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "hangar/menu/hangar_jet.h"
 #include "hangar/scene/hangar_controller.h"

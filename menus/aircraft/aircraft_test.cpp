@@ -16,8 +16,8 @@
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/recording_requestors.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -91,9 +91,13 @@ TEST_F(ItemCardTest, RowsTurnValuesIntoBarFractionsAndPreviewTheirChange) {
     const std::string at = std::to_string(c.value) + " of " + std::to_string(c.max) + " " + std::to_string(c.modifier);
     EXPECT_FLOAT_EQ(ScaleX(row->attributeFillImage), c.main) << at;
     EXPECT_EQ(row->attributeFillUpgradeImage->gameObject()->activeSelf(), c.previewShown) << at;
-    if (c.previewShown) EXPECT_FLOAT_EQ(ScaleX(row->attributeFillUpgradeImage), c.preview) << at;
+    if (c.previewShown) {
+      EXPECT_FLOAT_EQ(ScaleX(row->attributeFillUpgradeImage), c.preview) << at;
+    }
     EXPECT_EQ(row->attributeUpgradeModifierValueLabel->gameObject()->activeSelf(), *c.label != '\0') << at;
-    if (*c.label) EXPECT_EQ(row->attributeUpgradeModifierValueLabel->text(), c.label) << at;
+    if (*c.label) {
+      EXPECT_EQ(row->attributeUpgradeModifierValueLabel->text(), c.label) << at;
+    }
     EXPECT_EQ(row->attributeMaxValueIndicator->gameObject()->activeSelf(), c.marker) << at;
   }
   EXPECT_EQ(row->attributeFillUpgradeImage->color(), row->positiveColor);

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/text/format_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"

@@ -1,7 +1,7 @@
 #include "menus/customisation/customization_action_button.h"
 
-#include "app/text/format_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/rect_transform.h"

@@ -1,6 +1,6 @@
 #include "menus/customisation/customization_view_controller.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/ui/popups/generic_popup.h"
 #include "hangar/menu/hangar_jet.h"
 #include "hangar/scene/hangar_controller.h"

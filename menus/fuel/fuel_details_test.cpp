@@ -11,7 +11,7 @@
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/wireframe/scene_wireframe.h"

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/purchase_info.h"
 #include "platform/tween/tween_shortcuts.h"

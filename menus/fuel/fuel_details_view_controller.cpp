@@ -1,9 +1,9 @@
 #include "menus/fuel/fuel_details_view_controller.h"
 
-#include "app/core/thread_dispatcher.h"
-#include "app/log/logger.h"
+#include "shell/core/thread_dispatcher.h"
+#include "shell/log/logger.h"
 #include "app/model/game_data.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
 #include "metagame/data/economy_data.h"

@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/settings/env_player_prefs.h"
-#include "app/text/localization.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/text/localization.h"
 #include "app/testing/loading_only_factory.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "menus/inventory/inventory_view_controller.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 #include "metagame/data/item_data.h"

@@ -6,7 +6,7 @@
 
 #include "app/ui/topbar/button_highlight.h"
 #include "app/ui/view.h"
-#include "menus/inventory/loadout_view.h"
+#include "hangar/loadout/loadout_view.h"
 #include "platform/core/event.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/selectable.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
-#include "menus/inventory/consumable_caps.h"
+#include "shell/log/logger.h"
+#include "hangar/loadout/consumable_caps.h"
 #include "metagame/cache/metagame_consumables_cache.h"
 
 namespace cv {

@@ -10,6 +10,7 @@
 #include "app/model/metagame_caches.h"
 #include "app/model/metagame_requestors.h"
 #include "app/ui/view_controller_implementation.h"
+#include "hangar/loadout/loadout_picker.h"
 #include "menus/inventory/inventory_view.h"
 #include "metagame/data/item_data.h"
 
@@ -18,7 +19,7 @@ namespace cv {
 class MetagameConsumablesCache;
 class RemoteConfigCollection;
 
-class InventoryViewController : public ViewControllerImplementation<InventoryView> {
+class InventoryViewController : public ViewControllerImplementation<InventoryView>, public ILoadoutPicker {
  public:
   static constexpr float ActiveAlpha = 1.0f;
   static constexpr float InactiveAlpha = 0.25f;
@@ -28,9 +29,10 @@ class InventoryViewController : public ViewControllerImplementation<InventoryVie
                           const ConsumableCollection* consumableCollection);
 
   // Put a category in focus at a strip slot; an empty slot focuses slot 0.
-  void ShowMissiles(int loadoutIndex);
-  void ShowCountermeasures(int loadoutIndex);
-  void ShowEnhancements(int loadoutIndex);
+  void ShowMissiles(int loadoutIndex) override;
+  void ShowCountermeasures(int loadoutIndex) override;
+  void ShowEnhancements(int loadoutIndex) override;
+  Event<>& Closed() override { return AfterDismiss; }
 
   void UpdateLoadouts(const IMetagameConsumablesCache& cache);
   void OnInventoryItemClicked(const Consumable& item, LoadoutSlotView* cell);

@@ -1,6 +1,6 @@
 #include "menus/profile/change_flag_view.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/templates.h"
 #include "platform/tween/tween_shortcuts.h"

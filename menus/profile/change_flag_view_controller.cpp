@@ -1,6 +1,6 @@
 #include "menus/profile/change_flag_view_controller.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

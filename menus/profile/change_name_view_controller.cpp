@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "app/audio/audio_manager.h"
-#include "app/config/remote_config.h"
-#include "app/core/thread_dispatcher.h"
+#include "shell/audio/audio_manager.h"
+#include "shell/config/remote_config.h"
+#include "shell/core/thread_dispatcher.h"
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/text/input_utils.h"
-#include "app/text/localization.h"
+#include "shell/log/logger.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/text/input_utils.h"
+#include "shell/text/localization.h"
 #include "app/ui/popups/generic_popup.h"
 #include "metagame/data/economy_data.h"
 #include "platform/text/unicode_regex.h"

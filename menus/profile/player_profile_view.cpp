@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/leagues_data.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/localization_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/localization_utils.h"
+#include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/catalogues.h"

@@ -1,7 +1,7 @@
 #include "menus/profile/player_profile_view_controller.h"
 
 #include "app/factory/customization_tabs.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/cache/player_leaderboard.h"
 #include "metagame/requestors/metagame_player_requestor.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/text/clan_badge_collection.h"
+#include "shell/text/clan_badge_collection.h"
 #include "app/ui/topbar/top_bar_view_controller.h"
 #include "menus/profile/player_profile_view.h"
 

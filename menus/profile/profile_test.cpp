@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "app/factory/view_controller_factory.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"

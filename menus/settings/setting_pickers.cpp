@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "metagame/requestors/closest_game_server_region_finder.h"
 
 namespace cv {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "platform/scene/component.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"

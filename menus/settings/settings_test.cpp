@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/audio/audio_manager.h"
+#include "shell/audio/audio_manager.h"
 #include "app/factory/view_controller_factory.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/in_memory_caches.h"
 #include "app/model/in_memory_chat_client.h"
 #include "app/rendering/quality_system.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/manual_main_thread.h"
-#include "app/text/localization.h"
-#include "app/text/localization_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/localization_utils.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/view_template.h"

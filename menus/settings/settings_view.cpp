@@ -1,6 +1,6 @@
 #include "menus/settings/settings_view.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/time.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "app/ui/topbar/top_bar.h"
 #include "app/widgets/settings_tab.h"
 #include "metagame/account/login_providers.h"

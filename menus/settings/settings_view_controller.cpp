@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "app/audio/audio_manager.h"
-#include "app/device/build_info.h"
-#include "app/log/logger.h"
+#include "shell/audio/audio_manager.h"
+#include "shell/device/build_info.h"
+#include "shell/log/logger.h"
 #include "app/rendering/quality_system.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/text/localization.h"
-#include "app/text/localization_utils.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/text/localization.h"
+#include "shell/text/localization_utils.h"
 #include "app/ui/popups/generic_popup.h"
 
 namespace cv {

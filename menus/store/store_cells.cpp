@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/model/store_product_catalogue.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
 #include "menus/store/store_view.h"
 #include "metagame/data/item_data.h"

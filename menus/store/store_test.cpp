@@ -16,9 +16,9 @@
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/recording_requestors.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -317,7 +317,9 @@ TEST_F(StoreTest, CurrencyPacksComeMostExpensiveFirstWithTheirPicturesAndTags) {
     ASSERT_NE(cell, nullptr) << c.id;
     EXPECT_EQ(cell->image->sprite(), hard[c.picture]) << c.id << ": packs beyond the pictures reuse the last";
     EXPECT_EQ(cell->tagInner->gameObject()->activeSelf(), *c.tag != '\0') << c.id;
-    if (*c.tag) EXPECT_EQ(cell->tagOuter->text(), c.tag) << c.id;
+    if (*c.tag) {
+      EXPECT_EQ(cell->tagOuter->text(), c.tag) << c.id;
+    }
   }
   auto* coins = Cell<CurrencyStoreCell>("coins", "coins.mid");
   EXPECT_FALSE(coins->tagOuter->gameObject()->activeSelf()) << "a pack of 50 has no tag";

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "app/helpers/lootbox_utils.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/lootbox_collection.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
 #include "platform/scene/game_object.h"

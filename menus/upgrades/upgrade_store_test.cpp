@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/factory/view_controller_factory.h"
-#include "app/text/format_utils.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -207,7 +207,7 @@ TEST_F(UpgradeStoreTest, ARunningDeliveryIsFocusedUpgradingOnItsPartOnlyAndBlock
   EXPECT_EQ(Button()->state, State::UPGRADING);
   EXPECT_EQ(Button()->priceValue->text(), TextUtils::GetCurrencyIcon("hard") + " " + FormatUtils::FormatInteger(5400))
       << "1800 for the hour above 3600 s, 3600 for the hour below";
-  for (const std::string& part : {"cockpit", "turbo", "wings"}) {
+  for (const std::string part : {"cockpit", "turbo", "wings"}) {
     Focus(part);
     EXPECT_EQ(Button()->state, State::UPGRADEABLE) << part;
     EXPECT_FALSE(Card(part)->badgeObject->activeSelf()) << "no badge while a delivery runs";

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
-#include "app/text/format_utils.h"
+#include "shell/log/logger.h"
+#include "shell/text/format_utils.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
 #include "combat/data/aircraft_upgrade_info.h"

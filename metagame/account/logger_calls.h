@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

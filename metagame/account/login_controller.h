@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/metagame_client.h"
 #include "metagame/account/login_providers.h"
 #include "metagame/client/hooks.h"

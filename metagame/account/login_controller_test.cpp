@@ -153,8 +153,9 @@ TEST_F(LoginControllerTest, RecoveryAfterAFacebookSignInSendsTheTokensUserAndRet
   ASSERT_FALSE(SignIn(ProviderType::Facebook).has_value());
   EXPECT_EQ(facebook->Count("LogInWithReadPermissions"), 1);
   for (const BridgeCall& call : facebook->Calls())
-    if (call.name == "LogInWithReadPermissions")
+    if (call.name == "LogInWithReadPermissions") {
       EXPECT_EQ(call.arguments, (std::vector<std::string>{"public_profile", "email"}));
+    }
   protos::PlayerInfoResponse answer;
   answer.set_playerid("p-42");
   answer.set_playeraccesstoken("tok-42");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/device/native_bridges.h"
 
 namespace cv {

@@ -2,11 +2,10 @@
 
 #include <filesystem>
 
-#include "app/device/build_info.h"
-#include "app/device/region.h"
+#include "shell/device/build_info.h"
+#include "shell/device/region.h"
 #include "app/environment/environment.h"
-#include "app/log/logger.h"
-#include "app/startup/startup_services.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 
@@ -14,14 +13,6 @@ namespace {
 
 // The device's platform as the backend knows it; the game ships its Android build's rules.
 constexpr const char* kPlatform = "android";
-
-void Report(const MetagameAccount::Progress& progress, const char* key) {
-  if (progress) progress(key);
-}
-
-void Done(ITaskBarrier* barrier, const char* task) {
-  if (barrier) barrier->TaskDone(task);
-}
 
 }  // namespace
 
@@ -53,6 +44,8 @@ MetagameAccount::MetagameAccount(IMetagameClient& client, IMetagameRequestHandle
   configuration_ =
       std::make_shared<MetagameConfigurationClient>(loader_->ConfigInfos(), requestHandler, configPersistency_, configHooks);
   accountSync_ = std::make_shared<LoginController>(requestHandler, Logger::Get(), recoveryHooks);
+  flow_ = std::make_unique<AccountFlow>(authentication_, configuration_,
+                                        [folder = folder_] { return HasLocalAuthData(folder); });
 }
 
 MetagameAccount::~MetagameAccount() = default;
@@ -91,39 +84,8 @@ protos::AuthenticateArgs MetagameAccount::HookArgAuthenticate(Player) {
   return args;
 }
 
-// Awaited tasks are named locals: GCC's coroutines may destroy temporaries
-// of a co_await expression twice.
 Task<AccountFlowResult> MetagameAccount::RunAccountFlow(Progress progress, ITaskBarrier* barrier) {
-  Report(progress, kLoggingInProgress);
-  AccountFlowResult result;
-  result.Created = !HasLocalAuthData(folder_);
-  Task<AuthenticationResult> account = result.Created ? authentication_->Create() : authentication_->Authenticate();
-  AuthenticationResult authenticated = co_await account;
-  if (authenticated.second || !authenticated.first) {
-    result.Error = authenticated.second.value_or(
-        MetagameError(MetagameAuthenticationClient::kAccountErrorCode, "No player", MetagameMetadata{}));
-    Logger::Error("Player account error: Code: {0} / Message: {1}", result.Error->Code.value_or(""),
-                  result.Error->Msg.value_or(""));
-    Done(barrier, kPlayerAccountTask);
-    co_return result;
-  }
-  result.Player = *authenticated.first;
-  CrashReportingManager::SetPlayerId(result.Player->Id);
-
-  Report(progress, kLoadingConfigsProgress);
-  Task<std::optional<MetagameError>> configs =
-      configuration_->GetConfigs(result.Player->Id, result.Player->SecurityToken);
-  std::optional<MetagameError> configError = co_await configs;
-  if (configError) {
-    result.Error = configError;
-    Logger::Error("Config loading error: Code: {0} / Message: {1}", configError->Code.value_or(""),
-                  configError->Msg.value_or(""));
-    Done(barrier, kPlayerAccountTask);
-    co_return result;
-  }
-  Done(barrier, kPlayerAccountTask);
-  Done(barrier, kLoadConfigsTask);
-  co_return result;
+  return flow_->RunAccountFlow(std::move(progress), barrier);
 }
 
 }  // namespace cv

@@ -2,18 +2,14 @@
 // The account side of the online metagame: the authentication and
 // configuration clients with their hooks, the login controller, what the
 // game adds to account creation and login, where the credentials and the
-// configuration cache live, and the account flow the app initialiser runs on
-// every connection of the backend client.
+// configuration cache live, and the account flow (app/model/account_flow.h)
+// the session runs on every connection of the backend client.
 //
 // Built once, on the first connection, and kept for the game run; a later
 // connection runs the flow again with the same objects, so the credentials
 // file and the configuration cache are read again.
-//
-//   "loggingIn"      ──> login (credentials file present) or account creation
-//        │ error: "player_account" done, failure with the error's code and metadata
-//   "loadingConfigs" ──> configuration documents, loaded through the loader's hook
-//        │ error: the same
-//   success: "player_account" and "load_configs" done
+// The flow logs in when the credentials file is present, else creates the
+// account; the configuration documents load through the loader's hook.
 //
 // The cache side of the hooks is a target with "HookPlayerCreated" and
 // "HookPlayerData" (the cache collection); a target without them, or with
@@ -23,9 +19,10 @@
 #include <optional>
 #include <string>
 
-#include "app/config/remote_config.h"
-#include "app/core/file_persistency.h"
-#include "app/core/task_barrier.h"
+#include "shell/config/remote_config.h"
+#include "shell/core/file_persistency.h"
+#include "shell/core/task_barrier.h"
+#include "app/model/account_flow.h"
 #include "app/model/metagame_requestors.h"
 #include "metagame/account/login_controller.h"
 #include "metagame/account/metagame_authentication_client.h"
@@ -37,25 +34,8 @@
 
 namespace cv {
 
-// How an account flow ended: a player, or the failure the app shell shows
-// ("CV-503" maintenance, "CV-426" forced update, anything else a server error).
-struct AccountFlowResult {
-  std::optional<cv::Player> Player;
-  bool Created = false;  // a new account rather than a login
-  std::optional<MetagameError> Error;
-
-  bool Succeeded() const { return !Error.has_value(); }
-};
-
-class MetagameAccount final : public IHookTarget {
+class MetagameAccount final : public IHookTarget, public IAccountFlow {
  public:
-  static constexpr const char* kPlayerAccountTask = "player_account";
-  static constexpr const char* kLoadConfigsTask = "load_configs";
-  static constexpr const char* kLoggingInProgress = "loggingIn";
-  static constexpr const char* kLoadingConfigsProgress = "loadingConfigs";
-
-  using Progress = std::function<void(const std::string& key)>;
-
   // `persistentDataFolder` holds the credentials file and one file per configuration document.
   MetagameAccount(IMetagameClient& client, IMetagameRequestHandler& requestHandler, IHookTarget& cacheCollection,
                   const IRemoteConfigCollection& remoteConfigCollection, std::string persistentDataFolder);
@@ -83,7 +63,7 @@ class MetagameAccount final : public IHookTarget {
   const HookMethods& GetHookMethods() const override { return methods_; }
 
   // The account flow of one connection. `progress` and `barrier` may be null.
-  Task<AccountFlowResult> RunAccountFlow(Progress progress, ITaskBarrier* barrier);
+  Task<AccountFlowResult> RunAccountFlow(Progress progress, ITaskBarrier* barrier) override;
 
  private:
   std::string folder_;
@@ -96,6 +76,7 @@ class MetagameAccount final : public IHookTarget {
   std::shared_ptr<MetagameAuthenticationClient> authentication_;
   std::shared_ptr<MetagameConfigurationClient> configuration_;
   std::shared_ptr<LoginController> accountSync_;
+  std::unique_ptr<AccountFlow> flow_;
 };
 
 }  // namespace cv

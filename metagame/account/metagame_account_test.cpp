@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "app/data/flag_collection.h"
-#include "app/device/region.h"
+#include "shell/device/region.h"
 #include "app/model/metagame_config_collection.h"
 #include "metagame/account/metagame_caches.h"
 #include "authenticate.pb.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/atomic_file.h"
 #include "metagame/client/backend_routes.h"
 #include "protos/authenticate_args.pb.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/file_persistency.h"
-#include "app/core/thread_dispatcher.h"
+#include "shell/core/file_persistency.h"
+#include "shell/core/thread_dispatcher.h"
 #include "app/environment/environment.h"
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_records.h"

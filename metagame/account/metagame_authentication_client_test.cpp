@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
 #include "intermediate.pb.h"

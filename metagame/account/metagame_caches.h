@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/data/flag_collection.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/tick_system.h"

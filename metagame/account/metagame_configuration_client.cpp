@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/client/backend_routes.h"
 #include "platform/core/sha1.h"
 #include "platform/net/url.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
-#include "app/core/file_persistency.h"
+#include "shell/config/remote_config.h"
+#include "shell/core/file_persistency.h"
 #include "app/model/metagame_requestors.h"
 #include "metagame/client/hooks.h"
 #include "metagame/client/metagame_request_handler.h"

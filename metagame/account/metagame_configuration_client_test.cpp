@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/testing/backend_test_fixture.h"
 #include "platform/core/console.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/metagame_records.h"
 

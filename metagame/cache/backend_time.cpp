@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/time/date_time_extensions.h"
 
 namespace cv {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/text/clan_utils.h"
+#include "shell/text/clan_utils.h"
 #include "app/time/app_date_time.h"
 #include "metagame/cache/backend_time.h"
 

@@ -3,7 +3,7 @@
 // wars requestor checks on its tick. Filled only by that requestor.
 #include <string_view>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_caches.h"
 #include "clan_war_info.pb.h"
 #include "clan_war_result.pb.h"

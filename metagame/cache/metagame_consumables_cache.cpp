@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "get_consumables.pb.h"
 #include "metagame/data/item_data.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/model/metagame_caches.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "get_consumables.pb.h"
 
 namespace cv {

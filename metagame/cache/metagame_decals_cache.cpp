@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/time/app_date_time.h"
 #include "metagame/cache/backend_time.h"
 

@@ -12,7 +12,7 @@
 // the epoch itself, is a running period.
 #include <cstdint>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/tick_system.h"
 #include "metagame/cache/tick_registration.h"

@@ -3,7 +3,7 @@
 // screens show it at once and the leaderboard requestor refetches stale ones.
 #include <map>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/data/flag_collection.h"
 #include "app/model/metagame_caches.h"
 #include "metagame/cache/player_leaderboard.h"

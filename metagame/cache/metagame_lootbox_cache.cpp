@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/data/item_data.h"
 
 namespace cv {

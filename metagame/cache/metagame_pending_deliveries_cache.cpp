@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/time/app_date_time.h"
 #include "app/time/date_time_extensions.h"
 #include "pending_delivery.pb.h"

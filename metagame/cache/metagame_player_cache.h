@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_caches.h"
 #include "app/model/tick_system.h"
 #include "metagame/cache/tick_registration.h"

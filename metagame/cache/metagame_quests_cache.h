@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_caches.h"
 #include "quest.pb.h"
 

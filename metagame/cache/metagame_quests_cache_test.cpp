@@ -1,7 +1,7 @@
 // Daily quests, their points and the chest cycle.
 #include <gtest/gtest.h>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "metagame/cache/metagame_quests_cache.h"
 #include "metagame/data/item_data.h"
 #include "metagame/cache/testing/timed_cache_test.h"
@@ -30,7 +30,7 @@ class QuestsCacheTest : public TimedCacheTest {
     quest.set_difficulty(difficulty);
     quest.set_expiresat(now.ToUnixTimeSeconds() + expiresIn);
     quest.mutable_questrewards()->mutable_rewards()->set_soft(250);
-    (*quest.mutable_parameters())["count"] = "5";
+    (*quest.mutable_parameters())["count"] = std::string("5");
     return quest;
   }
   std::vector<std::string> Ids() const {

@@ -1,7 +1,7 @@
 #include "metagame/client/device_info.h"
 
-#include "app/device/build_info.h"
-#include "app/device/region.h"
+#include "shell/device/build_info.h"
+#include "shell/device/region.h"
 #include "platform/device/device_info.h"
 #include "platform/device/native_bridges.h"
 

@@ -1,6 +1,6 @@
 #include "metagame/client/main_queue_dispatcher.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

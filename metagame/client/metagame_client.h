@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/metagame_client.h"
 #include "metagame/client/device_info.h"
 #include "metagame/client/velmora_client.h"

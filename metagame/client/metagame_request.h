@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/thread_dispatcher.h"
-#include "app/log/logger.h"
+#include "shell/core/thread_dispatcher.h"
+#include "shell/log/logger.h"
 #include "app/model/metagame_client.h"
 #include "protocol/wire/message_io.h"
 
@@ -41,7 +41,7 @@ class IMetagameRequest : public virtual IMetagameRequestReadOnly {
   virtual void Execute(IMetagameClient& client, RequestCompletion completion) = 0;
 };
 
-class IMetagameQueueRequest : public IMetagameRequest {
+class IMetagameQueueRequest : public virtual IMetagameRequest {
  public:
   virtual bool ShouldHandlerError() const = 0;
 };

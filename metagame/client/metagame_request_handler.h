@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/thread_dispatcher.h"
-#include "app/log/logger.h"
+#include "shell/core/thread_dispatcher.h"
+#include "shell/log/logger.h"
 #include "app/model/metagame_client.h"
 #include "app/model/metagame_client_status_event_handler.h"
 #include "metagame/client/metagame_request.h"

@@ -5,16 +5,16 @@
 
 #include "platform/files/json.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "velmora_error.pb.h"
 #include "platform/backend/framework_client.h"
 #include "protocol/wire/message_io.h"
 
 namespace cv {
 
-namespace {
-
-constexpr const char* kInternalMessage = "Internal Velmora error";
+// Outside the anonymous namespace: VelmoraBinding::Entry, a type of the
+// header, holds one, which a unity batch would warn about.
+namespace velmora_binding_detail {
 
 // What the library's callbacks need after the binding has handed them over:
 // they may still run while the handle is being disposed.
@@ -37,6 +37,14 @@ struct Slot {
                                                                   : SerializationFormat::Json;
   }
 };
+
+}  // namespace velmora_binding_detail
+
+namespace {
+
+using velmora_binding_detail::Slot;
+
+constexpr const char* kInternalMessage = "Internal Velmora error";
 
 std::optional<VelmoraError> DecodeServerError(const std::string& payload, SerializationFormat format) {
   VelmoraError error;
@@ -62,7 +70,7 @@ std::optional<VelmoraError> DecodeServerError(const std::string& payload, Serial
 }  // namespace
 
 struct VelmoraBinding::Entry {
-  std::shared_ptr<Slot> slot;
+  std::shared_ptr<velmora_binding_detail::Slot> slot;
   std::unique_ptr<FrameworkClient> client;
 };
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/metagame_client.h"
 #include "metagame/client/event_manager.h"
 #include "metagame/client/serializers.h"

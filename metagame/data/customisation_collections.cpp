@@ -1,6 +1,6 @@
 #include "metagame/data/customisation_collections.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 
 namespace cv {
 

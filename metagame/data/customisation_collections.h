@@ -12,7 +12,7 @@ namespace cv {
 
 struct Decal {
   std::string id;
-  SpritePtr icon;
+  SpritePtr icon{};
 };
 
 class DecalCollection : public DataAsset {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/metagame_records.h"
 #include "combat/data/purchase_info.h"
 #include "platform/text/time_span.h"
@@ -16,7 +16,7 @@
 namespace cv {
 
 struct Product {
-  cv::Reward Reward;
+  cv::Reward Reward{};
   cv::Price Price;
 };
 

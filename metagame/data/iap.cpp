@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/device/native_bridges.h"
 
 namespace cv {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/log/logger.h"
-#include "app/text/localization.h"
+#include "shell/log/logger.h"
+#include "shell/text/localization.h"
 
 namespace cv {
 

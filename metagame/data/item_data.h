@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "app/model/authored_lookup.h"
 #include "app/model/metagame_records.h"
 #include "combat/data/purchase_info.h"
-#include "combat/health/enhancement_data.h"
+#include "combat/data/enhancement_data.h"
 #include "platform/math/color.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/data_asset.h"
@@ -25,10 +25,10 @@ enum class ConsumableType { None = 0, Missile = 1, Countermeasure = 2, Enhanceme
 struct Consumable {
   std::string id;
   ConsumableType type = ConsumableType::None;
-  SpritePtr icon;
-  SpritePtr background;
-  SpritePtr flatIcon;
-  Color flatColor;
+  SpritePtr icon{};
+  SpritePtr background{};
+  SpritePtr flatIcon{};
+  Color flatColor{};
 
   // "consumableName_" + id, in upper case.
   std::string GetNameLocalized() const;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 
 namespace cv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 // The metagame's own remotely configurable catalogues, one asset each, set
 // into their named places of the client's configuration collection (the
 // app shell's and the match's are already in theirs).
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
 #include "metagame/data/jet_store_order_data.h"

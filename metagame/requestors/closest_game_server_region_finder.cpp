@@ -1,11 +1,12 @@
 #include "metagame/requestors/closest_game_server_region_finder.h"
 
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/net/host_resolver.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/time.h"
@@ -69,14 +70,18 @@ Routine ClosestGameServerRegionFinder::MeasureRegion(std::string region, std::st
   ResolveHostAsync(host, AddressFamily::Any, [answer](HostAddresses a) { *answer = std::move(a); });
   // Plain pointers in the predicates: the frame's own handles keep them
   // alive, and GCC mishandles captures with destructors in co_await operands.
+  // Named std::functions: a closure type in the frame is a
+  // -Wsubobject-linkage warning in unity batches.
   const std::optional<HostAddresses>* slot = answer.get();
-  co_await WaitUntil([slot] { return slot->has_value(); });
+  const std::function<bool()> resolved = [slot] { return slot->has_value(); };
+  co_await WaitUntil(resolved);
 
   std::unique_ptr<IPing> ping = StartPing(host, **answer);
   if (!ping) co_return;
   // No limit of our own: the service's time limit ends an unanswered ping.
   const IPing* pending = ping.get();
-  co_await WaitUntil([pending] { return pending->IsDone(); });
+  const std::function<bool()> pinged = [pending] { return pending->IsDone(); };
+  co_await WaitUntil(pinged);
   // A failed ping reports a negative time and gives the region none.
   if (ping->Time() >= 0.0) pingPerRegion_.emplace_back(region, ping->Time());
 }

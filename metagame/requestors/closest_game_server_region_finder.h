@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "metagame/requestors/metagame_matchmaking_requestor.h"
 #include "platform/net/host_resolver.h"
 #include "platform/net/icmp_ping.h"

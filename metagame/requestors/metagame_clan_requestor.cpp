@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/game_data.h"
 #include "approve_clan_member_application.pb.h"
 #include "base.pb.h"

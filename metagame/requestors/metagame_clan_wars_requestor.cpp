@@ -1,6 +1,6 @@
 #include "metagame/requestors/metagame_clan_wars_requestor.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "base.pb.h"
 #include "clan_war_info.pb.h"
 #include "create_clan_war.pb.h"

@@ -1,7 +1,7 @@
 #include "metagame/requestors/metagame_matchmaking_requestor.h"
 
-#include "app/log/logger.h"
-#include "app/settings/settings.h"
+#include "shell/log/logger.h"
+#include "shell/settings/settings.h"
 #include "base.pb.h"
 #include "find_match.pb.h"
 #include "ips_per_region.pb.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/settings.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/settings.h"
 #include "base.pb.h"
 #include "find_match.pb.h"
 #include "ips_per_region.pb.h"

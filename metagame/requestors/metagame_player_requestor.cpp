@@ -1,6 +1,6 @@
 #include "metagame/requestors/metagame_player_requestor.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "change_flag.pb.h"
 #include "change_name.pb.h"
 #include "change_xp.pb.h"

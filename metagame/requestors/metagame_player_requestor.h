@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/file_persistency.h"
+#include "shell/core/file_persistency.h"
 #include "metagame/account/metagame_profile.h"
 #include "metagame/requestors/metagame_requestor.h"
 

@@ -2,7 +2,7 @@
 // charged when, what a refusal undoes, and the events each answer reports.
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "base.pb.h"
 #include "platform/core/console.h"
 #include "change_name.pb.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/file_persistency.h"
+#include "shell/core/file_persistency.h"
 #include "app/model/chat_client.h"
 #include "metagame/requestors/metagame_aircraft_requestor.h"
 #include "metagame/requestors/metagame_clan_requestor.h"

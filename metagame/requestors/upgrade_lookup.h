@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config/remote_config.h"
+#include "shell/config/remote_config.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/catalogues.h"
 

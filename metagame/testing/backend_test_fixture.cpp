@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "platform/scene/scene.h"
 
 namespace cv::testing {

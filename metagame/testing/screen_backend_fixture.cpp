@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/wireframe/scene_wireframe.h"

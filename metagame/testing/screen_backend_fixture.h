@@ -8,7 +8,7 @@
 
 #include "app/factory/view_controller_factory.h"
 #include "app/model/in_memory_chat_client.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "metagame/testing/economy_requestor_fixture.h"
 #include "platform/core/console.h"
 

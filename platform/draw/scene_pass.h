@@ -55,7 +55,7 @@ class ScenePass {
   struct Trail {
     // A new trail may take a freed one's address: its id tells them apart.
     std::uint64_t instanceId = 0;
-    std::vector<TrailPoint> points;
+    std::vector<TrailPoint> points{};
     int clearCount = 0;
     bool seen = false;
   };

@@ -225,7 +225,10 @@ std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, fl
     if (len > 0) {
       fribidi_get_bidi_types(para, len, types.data());
       fribidi_get_bracket_types(para, len, types.data(), brackets.data());
-      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data());
+      // 0 is fribidi's failure (out of memory): the paragraph is then drawn
+      // left to right as it stands.
+      if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data()) == 0)
+        std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
     }
 
     // Shape each stretch of one level and one run, with the whole paragraph

@@ -42,15 +42,15 @@ class CommandBuffer {
   struct Command {
     Kind kind;
     RenderTargetIdentifier target{std::string()};
-    std::string property;
+    std::string property{};
     int width = 0, height = 0;
     GraphicsFormat format = GraphicsFormat::R8G8B8A8_UNorm;
     FilterMode filter = FilterMode::Bilinear;
     bool clearDepth = false, clearColor = false;
-    Color color;
-    Rect viewport;
-    std::shared_ptr<Texture> texture;
-    MaterialPtr material;
+    Color color{};
+    Rect viewport{};
+    std::shared_ptr<Texture> texture{};
+    MaterialPtr material{};
     int pass = 0;
     MeshTopology topology = MeshTopology::Triangles;
     int vertexCount = 0;

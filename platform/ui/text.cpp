@@ -205,9 +205,9 @@ std::vector<RichTextRun> RichText::Runs(std::string_view text, float fontSize, F
   struct State {
     float size;
     int bold = 0, italic = 0;
-    std::vector<Color> colors;
-    std::vector<float> sizes;
-    std::vector<float> alphas;
+    std::vector<Color> colors{};
+    std::vector<float> sizes{};
+    std::vector<float> alphas{};
   } st{fontSize};
   if (style == FontStyle::Bold || style == FontStyle::BoldAndItalic) st.bold = 1;
   if (style == FontStyle::Italic || style == FontStyle::BoldAndItalic) st.italic = 1;

@@ -7,7 +7,7 @@
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/message_differencer.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

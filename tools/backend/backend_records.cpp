@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/json.h"
 

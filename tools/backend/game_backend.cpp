@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "authenticate.pb.h"
 #include "create_account.pb.h"
 #include "find_match.pb.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/math/mathf.h"
@@ -27,11 +28,13 @@ void SnapScroll::OnEndDrag(PointerEventData&) { snap_ = StartRoutine(SnapRect())
 Routine SnapScroll::SnapRect() {
   if (!scrollRect) throw std::runtime_error("Scroll Rect can not be null");
   if (itemCount == 0) throw std::runtime_error("Item count can not be zero");
-  auto read = [this] {
+  // std::functions, not closures: a closure type in a coroutine's frame is a
+  // -Wsubobject-linkage warning in unity batches.
+  const std::function<float()> read = [this] {
     return direction == SnapDirection::Horizontal ? scrollRect->horizontalNormalizedPosition()
                                                   : scrollRect->verticalNormalizedPosition();
   };
-  auto write = [this](float v) {
+  const std::function<void(float)> write = [this](float v) {
     if (direction == SnapDirection::Horizontal) {
       scrollRect->SetHorizontalNormalizedPosition(v);
     } else {

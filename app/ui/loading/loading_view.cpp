@@ -1,6 +1,6 @@
 #include "app/ui/loading/loading_view.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/ui/text.h"
 
 namespace cv {

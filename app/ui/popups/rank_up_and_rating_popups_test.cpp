@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/model/in_memory_caches.h"
-#include "app/text/localization.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/text/localization.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/sample_screen.h"
 #include "app/testing/screen_test_fixture.h"
 #include "app/ui/popups/rank_up_popup.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 
 namespace cv {

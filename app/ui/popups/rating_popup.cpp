@@ -1,6 +1,6 @@
 #include "app/ui/popups/rating_popup.h"
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/ui/popups/store_page.h"
 #include "app/ui/templates/view_template.h"
 

@@ -1,6 +1,6 @@
 #include "app/ui/topbar/top_bar.h"
 
-#include "app/text/format_utils.h"
+#include "shell/text/format_utils.h"
 #include "platform/text/humanizer.h"
 
 namespace cv {

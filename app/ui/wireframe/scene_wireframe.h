@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/task_barrier.h"
+#include "shell/core/task_barrier.h"
 #include "app/ui/load_progress.h"
 #include "app/ui/overlays.h"
 #include "app/ui/view_controller.h"

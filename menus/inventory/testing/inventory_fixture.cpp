@@ -1,7 +1,7 @@
 #include "menus/inventory/testing/inventory_fixture.h"
 
 #include "get_consumables.pb.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "menus/inventory/inventory_screens.h"
 
 namespace cv {

@@ -14,7 +14,7 @@
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/manual_main_thread.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "metagame/cache/metagame_consumables_cache.h"
 #include "metagame/data/item_data.h"
 

@@ -1,6 +1,6 @@
 #include "metagame/cache/testing/cache_test_fixture.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/scene/scene.h"
 
 namespace cv {

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/frame_thread_dispatcher.h"
+#include "shell/core/frame_thread_dispatcher.h"
 #include "app/factory/view_controller_factory.h"
 #include "app/session/game_initializer.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/prefs_store.h"
-#include "app/text/localization.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/prefs_store.h"
+#include "shell/text/localization.h"
 #include "app/ui/view_controller.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "platform/files/files.h"

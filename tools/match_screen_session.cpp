@@ -17,7 +17,7 @@
 #include "combat/data/jet_health_data.h"
 #include "combat/jets/jet_system.h"
 #include "hud/match_screens.h"
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "hud/screens/match_view_controller.h"
 #include "metagame/data/economy_data.h"
 #include "platform/files/json.h"

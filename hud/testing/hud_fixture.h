@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "combat/match/match_arena.h"
 #include "combat/testing/combat_fixture.h"
 #include "hud/gameplay_view.h"

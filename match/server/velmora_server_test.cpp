@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "base.pb.h"
 #include "match/testing/match_remote_responder.h"
 #include "platform/testing/cluster_servers.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/services/analytics.h"
 #include "base.pb.h"
 #include "claim_lootbox_rewards.pb.h"

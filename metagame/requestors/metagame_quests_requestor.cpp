@@ -1,6 +1,6 @@
 #include "metagame/requestors/metagame_quests_requestor.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/services/analytics.h"
 #include "app/time/app_date_time.h"
 #include "base.pb.h"

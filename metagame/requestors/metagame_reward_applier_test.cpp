@@ -4,7 +4,7 @@
 
 #include "app/model/metagame_config_collection.h"
 #include "app/services/analytics.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/testing/manual_main_thread.h"
 #include "get_consumables.pb.h"
 #include "metagame/cache/metagame_consumables_cache.h"

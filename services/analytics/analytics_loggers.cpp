@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "app/device/module_data.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/device/module_data.h"
+#include "shell/settings/env_player_prefs.h"
 #include "services/analytics/json_lines_analytics_logger.h"
 
 namespace cv {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/log/match_analytics.h"
+#include "shell/log/match_analytics.h"
 #include "app/time/app_date_time.h"
 #include "catalog/currency/currency_variation.pb.h"
 #include "catalog/missions/mission_claimed.pb.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/match_analytics.h"
+#include "shell/log/match_analytics.h"
 #include "app/model/in_memory_caches.h"
 #include "platform/device/device_info.h"
 #include "services/analytics/analytics_module.h"

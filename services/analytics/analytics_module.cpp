@@ -1,8 +1,8 @@
 #include "services/analytics/analytics_module.h"
 
-#include "app/device/build_info.h"
-#include "app/device/player_profile.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/device/build_info.h"
+#include "shell/device/player_profile.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/startup/platform_modules.h"
 #include "app/time/app_date_time.h"
 

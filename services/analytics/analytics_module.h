@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/singleton.h"
+#include "shell/core/singleton.h"
 #include "platform/core/event.h"
 #include "platform/text/date_time.h"
 #include "services/analytics/analytics_internal.h"

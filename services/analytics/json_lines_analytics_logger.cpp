@@ -1,6 +1,6 @@
 #include "services/analytics/json_lines_analytics_logger.h"
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/json.h"
 
 namespace cv {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/device/region.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/text/localization_utils.h"
+#include "shell/device/region.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/text/localization_utils.h"
 #include "platform/core/console.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/core/routine.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"

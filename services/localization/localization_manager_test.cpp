@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text/localization.h"
-#include "app/text/localization_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/localization_utils.h"
 #include "platform/text/utf16.h"
 #include "services/localization/testing/localization_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/device/region.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/device/region.h"
+#include "shell/settings/env_player_prefs.h"
 #include "platform/core/console.h"
 #include "services/localization/localization_manager.h"
 

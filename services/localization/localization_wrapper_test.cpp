@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/device/region.h"
+#include "shell/device/region.h"
 #include "services/localization/localization_manager.h"
 #include "services/localization/testing/localization_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/scene/component.h"
 
 namespace cv {

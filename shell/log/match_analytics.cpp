@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/settings/settings.h"
+#include "shell/settings/settings.h"
 #include "platform/device/device_info.h"
 #include "platform/text/format.h"
 #include "platform/text/number_format.h"

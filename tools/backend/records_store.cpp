@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 
 namespace cv {

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "app/device/build_info.h"
-#include "app/device/player_profile.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/device/build_info.h"
+#include "shell/device/player_profile.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/startup/platform_modules.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/files/files.h"

@@ -11,7 +11,7 @@
 #include "platform/device/desktop_bridges.h"
 #include "platform/scene/runtime.h"
 #include "platform/testing/temp_folder.h"
-#include "app/settings/prefs_store.h"
+#include "shell/settings/prefs_store.h"
 #include "services/analytics/analytics_loggers.h"
 
 namespace cv {

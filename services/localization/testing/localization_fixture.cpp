@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/settings/env_player_prefs.h"
+#include "shell/settings/env_player_prefs.h"
 #include "platform/device/device_info.h"
 #include "platform/files/files.h"
 #include "platform/scene/game_object.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/prefs_store.h"
+#include "shell/settings/prefs_store.h"
 #include "platform/core/console.h"
 #include "platform/scene/runtime.h"
 #include "platform/testing/temp_folder.h"

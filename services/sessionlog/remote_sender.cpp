@@ -31,12 +31,19 @@ std::string HostOf(const std::string& url) {
 
 bool IsLoopbackHost(const std::string& host) {
   if (host == "localhost" || host == "[::1]") return true;
-  // 127.0.0.0/8, written as four decimal parts.
+  // 127.0.0.0/8, written as four decimal parts of 0 to 255.
   if (host.rfind("127.", 0) != 0) return false;
-  int parts = 1;
-  for (std::size_t i = 4; i < host.size(); ++i) {
-    if (host[i] == '.') ++parts;
-    else if (host[i] < '0' || host[i] > '9') return false;
+  int parts = 0;
+  std::size_t begin = 0;
+  while (begin <= host.size()) {
+    std::size_t end = host.find('.', begin);
+    if (end == std::string::npos) end = host.size();
+    const std::string part = host.substr(begin, end - begin);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(part) > 255)
+      return false;
+    ++parts;
+    begin = end + 1;
   }
   return parts == 4;
 }

@@ -61,14 +61,14 @@ std::string GameAnalytics::AdId() const { return Analytics::AdId(); }
 
 void SKAdNetworkManager::Initialize(Component& routineHost) {
   if (routine_ != 0) return;
-  routine_ = routineHost.StartRoutine(WaitAndInitialize());
+  routine_ = routineHost.StartRoutine(WaitAndInitialize(initializeAdNetwork_));
 }
 
-Routine SKAdNetworkManager::WaitAndInitialize() {
+Routine SKAdNetworkManager::WaitAndInitialize(std::function<void()> initializeAdNetwork) {
   co_await WaitUntil([] { return ConsentHelper::Initialized(); });
   co_await WaitUntil([] { return Analytics::Initialized(); });
   co_await WaitUntil([] { return RemoteConfiguration::Initialized(); });
-  VoskSKAdNetwork::Initialize();
+  if (initializeAdNetwork) initializeAdNetwork();
 }
 
 }  // namespace cv

@@ -183,8 +183,12 @@ TEST_F(NotificationsTest, ClanWarNotificationsByStatusAndPastFireTimesAreDropped
     std::vector<std::int64_t> delays;
     for (const auto& r : scheduled) delays.push_back(r.delaySeconds);
     EXPECT_EQ(delays, c.delays);
-    if (c.status == ClanWarStatus::Waiting) EXPECT_EQ(scheduled[0].message, "War against Red Wolves");
-    if (c.hoursBeforeEnd == 1) EXPECT_EQ(scheduled[0].message, "1 hours left");
+    if (c.status == ClanWarStatus::Waiting) {
+      EXPECT_EQ(scheduled[0].message, "War against Red Wolves");
+    }
+    if (c.hoursBeforeEnd == 1) {
+      EXPECT_EQ(scheduled[0].message, "1 hours left");
+    }
     runtime.SetApplicationPaused(false);
   }
   // Without a next event date nothing is announced.

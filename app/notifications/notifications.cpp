@@ -3,15 +3,15 @@
 namespace cv {
 
 namespace {
-Notifications::ModuleAccess& Access() {
+Notifications::ModuleAccess& ModuleAccessSlot() {
   static Notifications::ModuleAccess access;
   return access;
 }
 }  // namespace
 
-void Notifications::SetModuleAccess(ModuleAccess access) { Access() = std::move(access); }
+void Notifications::SetModuleAccess(ModuleAccess access) { ModuleAccessSlot() = std::move(access); }
 
-INotificationsModule* Notifications::Module(bool create) { return Access() ? Access()(create) : nullptr; }
+INotificationsModule* Notifications::Module(bool create) { return ModuleAccessSlot() ? ModuleAccessSlot()(create) : nullptr; }
 
 void Notifications::AskForPermission() {
   if (INotificationsModule* module = Module(true)) module->AskForPermission();

@@ -10,7 +10,7 @@ namespace cv::drovlogger {
 
 namespace {
 
-std::string Lower(std::string text) {
+std::string AsciiLower(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
 }
@@ -51,7 +51,7 @@ bool IsLoopbackHost(const std::string& host) {
 }  // namespace
 
 bool RestClient::IsAllowedBaseUrl(const std::string& url) {
-  const std::string lower = Lower(url);
+  const std::string lower = AsciiLower(url);
   if (lower.rfind("https://", 0) == 0) return true;
   if (lower.rfind("http://", 0) != 0) return false;
   return IsLoopbackHost(HostOf(lower));

@@ -97,6 +97,9 @@ class NotificationsData : public ModuleData {
   static inline NotificationsData* data_ = nullptr;
 };
 
+// Stands for the iOS binding, which this build does not carry.
+class NotificationsIosWrapper {};
+
 class NotificationsModule final : public AutoCreateManager<NotificationsModule>, public INotificationsModule {
  public:
   static constexpr const char* RemoteConfigKey = "ZelmoNotifications";

@@ -30,6 +30,9 @@
 #include "services/analytics/analytics_data.h"
 #include "services/analytics/analytics_manager.h"
 #include "services/analytics/analytics_module.h"
+#include "services/modules/attribution/attribution_module.h"
+#include "services/modules/attribution/vosk_sk_ad_network.h"
+#include "services/modules/notifications/notifications_module.h"
 
 namespace cv {
 
@@ -82,6 +85,12 @@ void BootComposition::StartAnalytics(SessionParts& parts) {
       data.AvailableAnalyticsLoggers = {{"JsonLinesAnalyticsLogger", true}};
     });
   AnalyticsModule::Initialize();
+  // The attribution SDK starts with the app; the desktop's bridge records it.
+  if (!DataAssets::IsRegistered("AttributionData")) DataAssets::Register<AttributionData>("AttributionData");
+  AttributionModule::Initialize();
+  // The game's notification providers reach the module from now on.
+  NotificationsModule::Install();
+  if (!parts.AdNetworkAttribution) parts.AdNetworkAttribution = [] { VoskSKAdNetwork::Initialize(); };
   if (!parts.Analytics)
     parts.Analytics = [] {
       static const auto analytics = std::make_shared<SessionAnalytics>();

@@ -46,7 +46,9 @@ class BootComposition {
   MatchData& matchData() { return match_; }
 
  private:
-  // The module once per process, and the game's events in the session's slot.
+  // The analytics and attribution modules once per process, the
+  // notifications module behind the game's facade, and the game's events and
+  // the ad-network attribution's start in the session's slots.
   static void StartAnalytics(SessionParts& parts);
 
   FlagCollection flags_;

@@ -1,24 +1,24 @@
 #pragma once
-// The local-notifications module: providers registered by the game are asked
-// for their notifications when the application goes to the background (or
-// quits), and what they return goes to the platform's notifications bridge,
-// followed by the retention messages. Main thread only.
+// The game's side of the local-notifications module: the notification
+// record, and the static facade the game registers its providers with. The
+// module itself (services/modules/notifications) decides when to ask the
+// providers and hands what they return to the device; it installs itself
+// behind this facade. Until it does, every call does nothing. Main thread
+// only.
 //
 //   Notifications::RegisterLocalScheduler({this, "metagame"}, [this] { return Collect(); });
 //   // ... the application goes to the background: everything is cancelled,
 //   // then every notification firing later than now is scheduled.
-#include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "shell/core/singleton.h"
 #include "platform/core/event.h"
 #include "platform/text/date_time.h"
 
 namespace cv {
 
+// One notification. Made empty: every text absent, the minimum date.
 struct GameNotification {
   std::string Message;
   std::string Title;
@@ -36,50 +36,30 @@ struct GameNotification {
   DateTime FireUtcDate;
 };
 
-// The module's configuration asset.
-struct NotificationsSettings {
-  bool enabled = true;
-  bool retentionEnabled = true;
-  // Days after leaving the game at which a retention message fires, in order.
-  std::vector<std::int32_t> retentionDays = {1, 3, 7};
-};
-
 using LocalScheduler = std::function<std::vector<GameNotification>()>;
 using RetentionProvider = std::function<std::vector<GameNotification>()>;
 
-class NotificationsModule final : public AutoCreateManager<NotificationsModule> {
+// What the module offers the game.
+class INotificationsModule {
  public:
-  NotificationsSettings settings;
-
-  // Cancels everything, then schedules the metagame and the retention notifications.
-  void ScheduleForBackground();
-  // Cancels everything, then schedules the retention notifications again.
-  void ScheduleForForeground();
-
- protected:
-  void OnApplicationPause(bool paused) override;
-  void OnApplicationQuit() override;
-
- private:
-  friend class Notifications;
-  struct Scheduler {
-    EventKey key;
-    LocalScheduler provider;
-  };
-  void ScheduleRetention(const DateTime& now);
-
-  std::vector<Scheduler> schedulers_;
-  RetentionProvider retention_;
-  std::mt19937 random_{std::random_device{}()};
+  virtual ~INotificationsModule() = default;
+  virtual void AskForPermission() = 0;
+  virtual void ClearRegisterLocalSchedulers() = 0;
+  virtual void RegisterLocalScheduler(EventKey key, LocalScheduler provider) = 0;
+  virtual void UnregisterLocalScheduler(const EventKey& key) = 0;
+  virtual void RegisterCustomRetentationMessages(RetentionProvider provider) = 0;
 };
 
-// The static facade over the module, created on first use.
 class Notifications {
  public:
-  // Replaces the module's configuration.
-  static void Configure(NotificationsSettings settings);
+  // How the facade reaches the module: with `create` it is made when none
+  // exists; without, none is answered then.
+  using ModuleAccess = std::function<INotificationsModule*(bool create)>;
+  static void SetModuleAccess(ModuleAccess access);
+
+  // Asks the user for permission to show notifications (Android: nothing).
   static void AskForPermission();
-  // Empties the list of metagame providers (when enabled).
+  // Empties the list of providers (when enabled).
   static void ClearRegisterLocalSchedulers();
   // Adds a provider named by `key` unless one of that key is registered (when enabled).
   static void RegisterLocalScheduler(EventKey key, LocalScheduler provider);
@@ -89,7 +69,7 @@ class Notifications {
   static void RegisterCustomRetentationMessages(RetentionProvider provider);
 
  private:
-  static NotificationsModule* Module();
+  static INotificationsModule* Module(bool create);
 };
 
 }  // namespace cv

@@ -62,6 +62,7 @@ GameInitializer::GameInitializer(IAppDelegate* appDelegate, ViewControllerFactor
       remoteConfigCollection_(remoteConfigCollection),
       notificationsManager_(
           std::make_unique<NotificationsManager>(cacheCollection_, &remoteConfigCollection, lootboxCollection)),
+      skAdNetworkManager_(parts_.AdNetworkAttribution),
       chatClient_(parts_.Chat(cacheCollection_)),
       consumableCollection_(consumableCollection),
       viewControllerFactory_(viewControllerFactory),

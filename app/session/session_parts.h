@@ -84,6 +84,9 @@ struct SessionParts {
   std::function<void()> DisableHeatmapAutoCaptures;
   // Game start: the first-run guide.
   std::function<void(const OnboardingSetup& setup)> Onboarding;
+  // Game start: the ad-network attribution's start, run once the consent,
+  // analytics and remote-configuration modules are up.
+  std::function<void()> AdNetworkAttribution;
 };
 
 }  // namespace cv

@@ -85,6 +85,7 @@ SessionParts WithStandIns(SessionParts parts) {
   if (!parts.Heatmaps) parts.Heatmaps = [] {};
   if (!parts.DisableHeatmapAutoCaptures) parts.DisableHeatmapAutoCaptures = [] {};
   if (!parts.Onboarding) parts.Onboarding = [](const OnboardingSetup&) {};
+  if (!parts.AdNetworkAttribution) parts.AdNetworkAttribution = [] {};
   return parts;
 }
 

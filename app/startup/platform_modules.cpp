@@ -1,7 +1,5 @@
 #include "app/startup/platform_modules.h"
 
-#include "shell/log/logger.h"
-#include "platform/core/console.h"
 #include "platform/device/native_bridges.h"
 
 namespace cv {
@@ -38,17 +36,5 @@ void ConsentHelper::Reset() {
   OnShouldAskForConsentUpdatedAction.Clear();
 }
 
-void VoskSKAdNetwork::Initialize() {
-  if (!ConsentHelper::Initialized() || !Analytics::Initialized() || !RemoteConfiguration::Initialized()) {
-    Logger::Error("[VoskSKAdNetwork] Cannot initialize before the consent, analytics and remote configuration modules");
-    return;
-  }
-  if (initialized_) {
-    Console::LogWarning("SKAdNetwork already initialized");
-    return;
-  }
-  initialized_ = true;
-  if (auto& bridge = NativeBridges::Instance().attribution) bridge->StartAdNetworkAttribution();
-}
 
 }  // namespace cv

@@ -1,8 +1,9 @@
 #pragma once
 // What the start-up needs of the maker's platform modules: whether the
 // analytics, consent and remote-configuration modules are up (each module's
-// own start-up sets its flag), the analytics module's device identifiers,
-// and the ad-network attribution, which starts only after all three.
+// own start-up sets its flag) and the analytics module's device identifiers.
+// The ad-network attribution, which starts only after all three, is a
+// module of its own (services/modules/attribution).
 #include <functional>
 #include <string>
 
@@ -58,18 +59,5 @@ class ConsentHelper : public ModuleInitializedFlag<ConsentHelper> {
   static inline ConsentStatus status_ = ConsentStatus::ConsentUnknown;
 };
 class RemoteConfiguration : public ModuleInitializedFlag<RemoteConfiguration> {};
-
-class VoskSKAdNetwork {
- public:
-  // Starts the platform's ad-network attribution over the attribution
-  // bridge, once: refused (logged) while a module it needs is not up.
-  static void Initialize();
-  static bool IsInitialized() { return initialized_; }
-  // Tests run several application lifetimes in one process.
-  static void Reset() { initialized_ = false; }
-
- private:
-  static inline bool initialized_ = false;
-};
 
 }  // namespace cv

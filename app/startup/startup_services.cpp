@@ -61,16 +61,16 @@ std::string GameAnalytics::AdId() const { return Analytics::AdId(); }
 
 void SKAdNetworkManager::Initialize(Component& routineHost) {
   if (routine_ != 0) return;
-  routine_ = routineHost.StartRoutine(WaitAndInitialize());
+  routine_ = routineHost.StartRoutine(WaitAndInitialize(initializeAdNetwork_));
 }
 
-Routine SKAdNetworkManager::WaitAndInitialize() {
+Routine SKAdNetworkManager::WaitAndInitialize(std::function<void()> initializeAdNetwork) {
   // The flags' own functions, not closures: a closure type in a coroutine's
   // frame is a -Wsubobject-linkage warning in unity batches.
   co_await WaitUntil(&ConsentHelper::Initialized);
   co_await WaitUntil(&Analytics::Initialized);
   co_await WaitUntil(&RemoteConfiguration::Initialized);
-  VoskSKAdNetwork::Initialize();
+  if (initializeAdNetwork) initializeAdNetwork();
 }
 
 }  // namespace cv

@@ -3,6 +3,7 @@
 // start-up without blocking it: crash reporting as the boot scene starts,
 // the analytics module's identifiers for the backend client's device
 // information, and the ad attribution once the modules it needs are up.
+#include <functional>
 #include <string>
 
 #include "platform/core/routine.h"
@@ -27,17 +28,22 @@ class GameAnalytics {
 };
 
 // Idle, then waiting for the consent, analytics and remote-configuration
-// modules in turn (one check per frame, no time limit), then done with
-// VoskSKAdNetwork::Initialize. One per session.
+// modules in turn (one check per frame, no time limit), then done with the
+// ad-network attribution's start (VoskSKAdNetwork::Initialize, handed in by
+// the composition). One per session.
 class SKAdNetworkManager {
  public:
+  explicit SKAdNetworkManager(std::function<void()> initializeAdNetwork = {})
+      : initializeAdNetwork_(std::move(initializeAdNetwork)) {}
   // Starts the waiting routine on `routineHost` (which lives for the
   // process) the first time; later calls do nothing.
   void Initialize(Component& routineHost);
   bool Started() const { return routine_ != 0; }
 
  private:
-  static Routine WaitAndInitialize();
+  // Takes the start by value: the routine may outlive this manager.
+  static Routine WaitAndInitialize(std::function<void()> initializeAdNetwork);
+  std::function<void()> initializeAdNetwork_;
   RoutineId routine_ = 0;
 };
 

@@ -26,13 +26,9 @@ class StartupServicesTest : public ::testing::Test {
     Analytics::SetInitialized(false);
     ConsentHelper::SetInitialized(false);
     RemoteConfiguration::SetInitialized(false);
-    VoskSKAdNetwork::Reset();
     Logger::Install(nullptr);
     SceneManager::UnregisterAll();
     NativeBridges::ResetToDesktop();
-  }
-  DesktopAttributionBridge& attribution() {
-    return *std::dynamic_pointer_cast<DesktopAttributionBridge>(NativeBridges::Instance().attribution);
   }
   DesktopCrashReportingBridge& crash() {
     return *std::dynamic_pointer_cast<DesktopCrashReportingBridge>(NativeBridges::Instance().crashReporting);
@@ -49,35 +45,35 @@ class StartupServicesTest : public ::testing::Test {
 };
 
 TEST_F(StartupServicesTest, AttributionWaitsForConsentAnalyticsAndRemoteConfigurationInTurn) {
-  SKAdNetworkManager manager;
+  int starts = 0;
+  SKAdNetworkManager manager([&] { ++starts; });
   manager.Initialize(*host);
   manager.Initialize(*host);  // a second call starts nothing more
   // Analytics and remote configuration up, consent never: the routine waits on.
   Analytics::SetInitialized(true);
   RemoteConfiguration::SetInitialized(true);
   runtime.RunFrames(30);
-  EXPECT_EQ(attribution().Count("StartAdNetworkAttribution"), 0);
-  EXPECT_FALSE(VoskSKAdNetwork::IsInitialized());
+  EXPECT_EQ(starts, 0);
   EXPECT_EQ(Errors(), 0);
 
   ConsentHelper::SetInitialized(true);
   runtime.RunFrames(5);
-  EXPECT_EQ(attribution().Count("StartAdNetworkAttribution"), 1);
-
-  // A new session's manager ends in the same call, which the module refuses.
-  SKAdNetworkManager next;
-  next.Initialize(*host);
-  runtime.RunFrames(3);
-  EXPECT_EQ(attribution().Count("StartAdNetworkAttribution"), 1);
-  EXPECT_TRUE(console.Contains("SKAdNetwork already initialized"));
+  EXPECT_EQ(starts, 1);
+  runtime.RunFrames(5);
+  EXPECT_EQ(starts, 1);
 }
 
-TEST_F(StartupServicesTest, AttributionRefusedWhileAModuleIsDown) {
+TEST_F(StartupServicesTest, TheAttributionStartOutlivesTheManagerThatWaitsForIt) {
+  int starts = 0;
+  {
+    SKAdNetworkManager manager([&] { ++starts; });
+    manager.Initialize(*host);
+  }
   Analytics::SetInitialized(true);
-  VoskSKAdNetwork::Initialize();
-  EXPECT_FALSE(VoskSKAdNetwork::IsInitialized());
-  EXPECT_EQ(attribution().Count("StartAdNetworkAttribution"), 0);
-  EXPECT_EQ(Errors(), 1);
+  RemoteConfiguration::SetInitialized(true);
+  ConsentHelper::SetInitialized(true);
+  runtime.RunFrames(3);
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(StartupServicesTest, CrashReportingStartsOrLogsOneErrorOnAFailedDependencyCheck) {

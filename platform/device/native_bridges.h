@@ -62,7 +62,8 @@ struct NotificationRequest {
   enum class Kind { Plain, UrlPicture, LocalPicture, CustomLayout };
   Kind kind = Kind::Plain;
   std::string analyticsId, title, message;
-  std::string pictureUrl, pictureName;  // per kind
+  std::string pictureUrl, pictureName;     // per kind
+  std::string pictureTitle, pictureText;  // of both picture kinds
   std::string customLayoutJson;
   std::int64_t delaySeconds = 0;
 };

@@ -25,6 +25,17 @@ void TestHttpServer::Start() {
   int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) throw std::runtime_error("test server: bind failed");
   port_ = static_cast<std::uint16_t>(port);
+  Listen();
+}
+
+void TestHttpServer::Restart() {
+  if (port_ == 0) return Start();
+  Stop();
+  if (!server_->bind_to_port("127.0.0.1", port_)) throw std::runtime_error("test server: cannot bind its port again");
+  Listen();
+}
+
+void TestHttpServer::Listen() {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!server_->is_running()) {

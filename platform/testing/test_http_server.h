@@ -25,6 +25,9 @@ class TestHttpServer {
   // Binds 127.0.0.1 on a port of the kernel's choice and returns once the server answers.
   void Start();
   void Stop();
+  // Listens again on the port it had before Stop: a service coming back at
+  // the address its clients know.
+  void Restart();
 
   std::uint16_t Port() const { return port_; }
   // "http://127.0.0.1:PORT" or "https://localhost:PORT" (the name the certificate carries).
@@ -32,6 +35,7 @@ class TestHttpServer {
   bool IsTls() const { return tls_; }
 
  private:
+  void Listen();
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::uint16_t port_ = 0;

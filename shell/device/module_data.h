@@ -19,7 +19,9 @@ class ModuleData : public DataAsset {
   virtual std::any configObject() const { return {}; }
 
   // The platform this build runs on.
-  static ModulePlatform CurrentPlatform() { return ModulePlatform::Other; }
+  static ModulePlatform CurrentPlatform() { return platform_; }
+  // Tests play a device of another platform.
+  static void SetCurrentPlatform(ModulePlatform platform) { platform_ = platform; }
   // The asset named after T's short name, with "_Android" or "_iOS" on those
   // platforms, falling back to the plain name. None when neither exists.
   template <typename T>
@@ -33,6 +35,9 @@ class ModuleData : public DataAsset {
     return nullptr;
   }
   static std::string ShortTypeName(const std::string& fullName);
+
+ private:
+  static inline ModulePlatform platform_ = ModulePlatform::Other;
 };
 
 class AndroidUtils {

@@ -11,8 +11,13 @@
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/screen_test_fixture.h"
 #include "shell/text/localization.h"
+#include "app/startup/platform_modules.h"
 #include "platform/device/desktop_bridges.h"
 #include "platform/device/native_bridges.h"
+#include "platform/scene/data_asset.h"
+#include "services/analytics/analytics_module.h"
+#include "services/modules/notifications/notifications_module.h"
+#include "services/modules/remote_config/remote_config_data.h"
 
 namespace cv {
 namespace {
@@ -43,17 +48,32 @@ class NotificationsTest : public ScreenTest {
     configs.aircraftData.Load({{{.Id = "f1", .Name = "Falcon"}}});
     configs.energyData.Load({.FreeRechargeDurationSeconds = 3600});
     configs.clanWarsData.Load({.NotificationHoursBeforeEnd = 3});
-    manager = std::make_unique<NotificationsManager>(caches.Collection(), &configs, &lootboxCatalogue);
-    manager->Initialize();
+    DataAssets::Register<NotificationsData>("NotificationsData");
+    NotificationsModule::Install();
+    StartManager();
   }
   void TearDown() override {
     manager.reset();
     NotificationsModule::Reset();
     NotificationsModule::ResetQuitting();
+    Notifications::SetModuleAccess(nullptr);
+    NotificationsData::Forget();
+    RemoteConfig::Reset();
+    AnalyticsModule::Shutdown();
+    ConsentHelper::Reset();
+    DataAssets::UnregisterAll();
     clock.reset();
     NativeBridges::ResetToDesktop();
     ScreenTest::TearDown();
   }
+
+  // A session's manager over a module that has had its first frame.
+  void StartManager() {
+    manager = std::make_unique<NotificationsManager>(caches.Collection(), &configs, &lootboxCatalogue);
+    manager->Initialize();
+    Frames(1);
+  }
+  NotificationsConfig& Config() { return NotificationsData::Data()->Config; }
 
   // What the device holds after a trip to the background, retention messages left out.
   std::vector<NotificationRequest> Background() {
@@ -194,7 +214,7 @@ TEST_F(NotificationsTest, RetentionPerConfiguredDayAndForegroundReschedulesOnlyR
     v.MaxCharges = 5;
     v.NextFreeChargeAt = now.AddMinutes(10);
   });
-  Notifications::Configure({.retentionDays = {1, 3}});
+  Config().RetentionDays = {1, 3};
   runtime.SetApplicationPaused(true);
   ASSERT_EQ(bridge->scheduled.size(), 3u);
   EXPECT_EQ(bridge->scheduled[0].analyticsId, "notification_full_fuel");
@@ -227,7 +247,11 @@ TEST_F(NotificationsTest, ProvidersRegisterOnceAndAGoneManagerProvidesNothing) {
 }
 
 TEST_F(NotificationsTest, DisabledModuleSchedulesNothing) {
-  Notifications::Configure({.enabled = false});
+  manager.reset();
+  NotificationsModule::Reset();
+  bridge->ClearAll();
+  Config().Enable = false;
+  StartManager();
   caches.Lootbox->Update([](LootboxValues& v) { v.lootboxes = {{"b1"}}; });
   runtime.SetApplicationPaused(true);
   EXPECT_TRUE(bridge->scheduled.empty());

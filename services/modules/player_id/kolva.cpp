@@ -1,0 +1,14 @@
+#include "services/modules/player_id/kolva.h"
+
+#include "app/device/player_profile.h"
+
+namespace cv {
+
+KOLVAData* KOLVAData::Data() {
+  if (!data_) data_ = ModuleData::Load<KOLVAData>();
+  return data_;
+}
+
+std::string KOLVA::GetPlayerId() { return PlayerProfile::PlayerId(); }
+
+}  // namespace cv

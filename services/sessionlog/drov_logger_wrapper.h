@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "services/sessionlog/tagged_logger.h"
 
 namespace cv::drovlogger {

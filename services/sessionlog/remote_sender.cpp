@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/net/http_client.h"
 #include "platform/text/format.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/core/console.h"
 #include "platform/files/files.h"
 #include "platform/files/json.h"

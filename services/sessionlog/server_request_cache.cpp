@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "platform/files/files.h"
 
 namespace cv::drovlogger {

@@ -6,7 +6,7 @@
 // start every call does nothing. Main thread only.
 #include <string>
 
-#include "app/device/module_data.h"
+#include "shell/device/module_data.h"
 
 namespace cv {
 

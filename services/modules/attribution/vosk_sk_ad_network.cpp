@@ -1,6 +1,6 @@
 #include "services/modules/attribution/vosk_sk_ad_network.h"
 
-#include "app/device/module_data.h"
+#include "shell/device/module_data.h"
 #include "app/startup/platform_modules.h"
 #include "platform/core/console.h"
 #include "platform/device/native_bridges.h"

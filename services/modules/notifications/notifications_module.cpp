@@ -1,6 +1,6 @@
 #include "services/modules/notifications/notifications_module.h"
 
-#include "app/device/player_profile.h"
+#include "shell/device/player_profile.h"
 #include "app/time/app_date_time.h"
 #include "platform/device/device_info.h"
 #include "services/analytics/analytics_module.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/singleton.h"
-#include "app/device/module_data.h"
+#include "shell/core/singleton.h"
+#include "shell/device/module_data.h"
 #include "app/notifications/notifications.h"
 #include "platform/device/native_bridges.h"
 #include "platform/files/json.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/device/player_profile.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/device/player_profile.h"
+#include "shell/settings/env_player_prefs.h"
 #include "app/startup/platform_modules.h"
 #include "app/testing/fixed_trusted_clock.h"
 #include "platform/device/desktop_bridges.h"

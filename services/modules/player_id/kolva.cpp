@@ -1,6 +1,6 @@
 #include "services/modules/player_id/kolva.h"
 
-#include "app/device/player_profile.h"
+#include "shell/device/player_profile.h"
 
 namespace cv {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/device/module_data.h"
+#include "shell/device/module_data.h"
 
 namespace cv {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/device/player_profile.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/prefs_store.h"
+#include "shell/device/player_profile.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/prefs_store.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/device/module_data.h"
-#include "app/log/logger.h"
+#include "shell/device/module_data.h"
+#include "shell/log/logger.h"
 #include "platform/files/json.h"
 
 namespace cv {

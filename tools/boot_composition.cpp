@@ -27,6 +27,9 @@
 #include "platform/scene/templates.h"
 #include "services/localization/localization_manager.h"
 #include "services/localization/localization_wrapper.h"
+#include "services/analytics/analytics_data.h"
+#include "services/analytics/analytics_manager.h"
+#include "services/analytics/analytics_module.h"
 
 namespace cv {
 
@@ -71,7 +74,23 @@ void BootComposition::RegisterScenesAndTemplates() {
   ViewControllerFactory::RegisterStandInTemplates();
 }
 
+void BootComposition::StartAnalytics(SessionParts& parts) {
+  // Authored with the build: the one further sink, the events file, writes
+  // only where the program's settings name a file.
+  if (!DataAssets::IsRegistered("AnalyticsData"))
+    DataAssets::Register<AnalyticsData>("AnalyticsData", [](AnalyticsData& data) {
+      data.AvailableAnalyticsLoggers = {{"JsonLinesAnalyticsLogger", true}};
+    });
+  AnalyticsModule::Initialize();
+  if (!parts.Analytics)
+    parts.Analytics = [] {
+      static const auto analytics = std::make_shared<SessionAnalytics>();
+      return analytics;
+    };
+}
+
 AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts parts) {
+  StartAnalytics(parts);
   AppDelegateReferences references;
   references.genericPopupViewTemplate = Templates::Get<GenericPopupView>("GenericPopupView");
   references.loadingViewTemplate = Templates::Get<LoadingView>("LoadingView");

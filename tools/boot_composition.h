@@ -35,7 +35,8 @@ class BootComposition {
   static void RegisterScenesAndTemplates();
 
   // Adds the boot component (with the tick runner and the localisation
-  // manager beside it) to `boot`.
+  // manager beside it) to `boot`, after starting the analytics module as the
+  // app loads.
   AppDelegate& AddAppDelegate(GameObject& boot, SessionParts parts = {});
 
   const ClientConfigs& configs() const { return configs_; }
@@ -45,6 +46,9 @@ class BootComposition {
   MatchData& matchData() { return match_; }
 
  private:
+  // The module once per process, and the game's events in the session's slot.
+  static void StartAnalytics(SessionParts& parts);
+
   FlagCollection flags_;
   AircraftPrefabsCollection aircraft_;
   MapTexturesAsset mapTextures_;

@@ -51,6 +51,12 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "app/startup/platform_modules.h"
+#include "app/ui/type_name.h"
+#include "platform/files/json.h"
+#include "services/analytics/analytics_manager.h"
+#include "services/analytics/analytics_module.h"
+#include "services/analytics/json_lines_analytics_logger.h"
 #include "tools/boot_composition.h"
 #include "tools/online_session_parts.h"
 
@@ -185,6 +191,47 @@ TEST_F(BootOnlineTest, AFirstStartCreatesTheAccountAndASecondLogsInWithTheStored
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   EXPECT_TRUE(Logged("authenticate p-1"));
   EXPECT_NE(Hub(), nullptr);
+}
+
+// The game's analytics with the events file on: the session's facts once
+// logged in, and one "ScreenDisplayed" per screen presented.
+TEST_F(BootOnlineTest, TheEventsFileHoldsTheSessionsFactsAndEveryScreenShown) {
+  // A fresh module, as at the start of a process, writing to the file.
+  AnalyticsManager::Reset();
+  AnalyticsModule::Shutdown();
+  ConsentHelper::Reset();
+  const std::filesystem::path events = folder / "events.jsonl";
+  JsonLinesAnalyticsLogger::SetFile(events);
+  SceneManager::LoadScene("Boot");
+  ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  auto hub = Hub();
+  ASSERT_NE(hub, nullptr);
+  hub->PresentViewController(app->GetViewControllerFactory()->CreateSettingsViewController());
+  PumpSeconds(0.2);
+  JsonLinesAnalyticsLogger::SetFile({});
+
+  std::vector<Json> lines;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  const auto named = [&](const std::string& id) {
+    std::vector<Json> found;
+    for (const Json& line : lines)
+      if (line["event"] == id) found.push_back(line);
+    return found;
+  };
+  for (const char* id : {"DeviceSettings", "PlayerStatus", "VelmoraConnected"}) {
+    const auto found = named(id);
+    ASSERT_EQ(found.size(), 1u) << id;
+    const Json& parameters = found[0]["parameters"];
+    EXPECT_EQ(parameters.value("PlayerId", ""), "p-1") << id;
+    EXPECT_EQ(parameters.value("SessionId", ""), AnalyticsManager::Instance()->SessionId()) << id;
+    EXPECT_TRUE(parameters.contains("UTCTimestampMs")) << id;
+  }
+  EXPECT_EQ(named("PlayerStatus")[0]["parameters"].value("CurrentAircraft", ""), "f1");
+  std::vector<std::string> screens;
+  for (const Json& line : named("ScreenDisplayed")) screens.push_back(line["parameters"].value("ScreenName", ""));
+  // The loading overlay came before the manager: the session starts it once logged in.
+  EXPECT_EQ(screens, (std::vector<std::string>{ShortTypeName(typeid(*hub->View())), "SettingsView"}));
 }
 
 TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {

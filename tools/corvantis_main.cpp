@@ -44,6 +44,8 @@
 #include "tools/match_view.h"
 #include "tools/metagame_autopilot.h"
 #include "tools/online_session_parts.h"
+#include "platform/device/desktop_bridges.h"
+#include "services/analytics/json_lines_analytics_logger.h"
 
 namespace {
 
@@ -146,8 +148,40 @@ BackendOption ParseBackendOption(int argc, char** argv) {
   return o;
 }
 
+// `--analytics-events FILE`: every analytics event also goes to FILE, one
+// JSON object a line. `--consent granted|not-granted|unknown`: what the
+// desktop's consent library answers (else "not applicable"); "unknown"
+// never answers, so events wait in memory.
+std::string ApplyAnalyticsOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg != "--analytics-events" && arg != "--consent") continue;
+    if (i + 1 >= argc) return arg + " needs a value";
+    const std::string value = argv[++i];
+    if (arg == "--analytics-events") {
+      cv::JsonLinesAnalyticsLogger::SetFile(value);
+      continue;
+    }
+    auto consent = std::dynamic_pointer_cast<cv::DesktopConsentBridge>(cv::NativeBridges::Instance().consent);
+    if (!consent) continue;
+    if (value == "granted")
+      consent->answer = cv::ConsentStatus::ConsentGranted;
+    else if (value == "not-granted")
+      consent->answer = cv::ConsentStatus::ConsentNotGranted;
+    else if (value == "unknown")
+      consent->answer.reset();
+    else
+      return "--consent needs granted, not-granted or unknown";
+  }
+  return {};
+}
+
 int main(int argc, char** argv) {
   if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
+  if (const std::string error = ApplyAnalyticsOptions(argc, argv); !error.empty()) {
+    std::fprintf(stderr, "corvantis: %s\n", error.c_str());
+    return 2;
+  }
   bool autopilot = false;
   for (int i = 1; i < argc; ++i) autopilot = autopilot || std::strcmp(argv[i], "--autopilot") == 0;
   const auto drawing = cv::draw::ParseDrawOptions(argc, argv);

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "app/settings/settings.h"
+#include "platform/device/device_info.h"
 #include "platform/text/format.h"
+#include "platform/text/number_format.h"
 
 namespace cv {
 
@@ -11,7 +14,21 @@ MatchAnalytics::Sink& InstalledSink() {
   static MatchAnalytics::Sink sink;
   return sink;
 }
-std::string Bool(bool v) { return v ? "true" : "false"; }
+// The catalogue writes truth values capitalised.
+std::string Bool(bool v) { return v ? "True" : "False"; }
+std::string OnlineOrOffline(bool isOnline) { return isOnline ? "online" : "offline"; }
+// Grouped digits in the device's number format.
+std::string DeviceGroupedNumber(double value, const char* pattern) {
+  const DeviceInfoValues& device = DeviceInfo::Current();
+  const std::string culture = device.languageCode.empty() || device.regionCode.empty()
+                                  ? std::string("en-US")
+                                  : device.languageCode + "-" + device.regionCode;
+  try {
+    return FormatNumber(FormatArg(value), pattern, culture);
+  } catch (const std::exception&) {
+    return FormatNumber(FormatArg(value), pattern, "en-US");
+  }
+}
 }  // namespace
 
 void MatchAnalytics::Install(Sink sink) { InstalledSink() = std::move(sink); }
@@ -23,10 +40,13 @@ void MatchAnalytics::Send(const std::string& name, const Parameters& parameters)
 void MatchAnalytics::MatchStarted(const std::string& interactionId, bool isOnline, const std::string& region,
                                   const std::string& team, const std::string& countryCode) {
   Send("MatchStarted", {{"InteractionId", interactionId},
-                        {"IsOnline", Bool(isOnline)},
-                        {"Region", region},
-                        {"Team", team},
-                        {"CountryCode", countryCode}});
+                        {"Type", OnlineOrOffline(isOnline)},
+                        {"PlayerTeam", team},
+                        {"ControlType", Settings::DefaultControlScheme == ControlScheme::Hybrid ? "Hybrid" : "Basic"},
+                        {"InvertedAxis", Bool(Settings::InvertYAxis)},
+                        {"SpringThrottle", Bool(Settings::SpringThrustLever)},
+                        {"GameServerRegion", region},
+                        {"PlayerLocale", countryCode}});
 }
 
 void MatchAnalytics::MatchConnectError(const std::string& interactionId, const std::string& host, std::int32_t port) {
@@ -35,11 +55,11 @@ void MatchAnalytics::MatchConnectError(const std::string& interactionId, const s
 
 void MatchAnalytics::MatchStatus(const std::string& interactionId, float pingAverage, float fpsAverage,
                                  const std::string& team) {
-  const auto ms = static_cast<std::int64_t>(std::lround(pingAverage * 1000.0f));
+  const auto ms = static_cast<double>(std::lround(pingAverage * 1000.0f));
   Send("MatchStatus", {{"InteractionId", interactionId},
-                       {"PingAverage", Format("{0}ms", ms)},
-                       {"FpsAverage", Format("{0}", fpsAverage)},
-                       {"Team", team}});
+                       {"PingAverage", DeviceGroupedNumber(ms, "N0") + "ms"},
+                       {"FPSAverage", DeviceGroupedNumber(fpsAverage, "N2")},
+                       {"PlayerTeam", team}});
 }
 
 void MatchAnalytics::PlayerDisconnectedDuringMatch(const std::string& interactionId) {
@@ -47,20 +67,22 @@ void MatchAnalytics::PlayerDisconnectedDuringMatch(const std::string& interactio
 }
 
 void MatchAnalytics::MatchResults(const std::string& interactionId, const Results& r) {
-  Parameters p{{"InteractionId", interactionId},
-               {"IsOnline", Bool(r.isOnline)},
-               {"Team", r.team},
-               {"HasWon", Bool(r.hasWon)},
-               {"PlayerScore", Format("{0}", r.playerScore)},
-               {"DidFirstKill", Bool(r.didFirstKill)},
-               {"JetsDestroyed", Format("{0}", r.jetsDestroyed)},
-               {"Deaths", Format("{0}", r.deaths)},
-               {"TargetsDestroyed", Format("{0}", r.targetsDestroyed)},
-               {"MaxStreak", Format("{0}", r.maxStreak)},
-               {"Assists", Format("{0}", r.assists)},
-               {"InstantRespawns", Format("{0}", r.instantRespawns)}};
-  for (const auto& [id, count] : r.usedConsumables) p.emplace_back("Used_" + id, Format("{0}", count));
-  Send("MatchResults", p);
+  std::string used;
+  for (const auto& [id, count] : r.usedConsumables) used += Format("{0}:{1}|", id, count);
+  if (!used.empty()) used.pop_back();
+  Send("MatchResults", {{"InteractionId", interactionId},
+                        {"Type", OnlineOrOffline(r.isOnline)},
+                        {"PlayerTeam", r.team},
+                        {"PlayerWon", Bool(r.hasWon)},
+                        {"PlayerScore", Format("{0}", r.playerScore)},
+                        {"ScoredFirstKill", Bool(r.didFirstKill)},
+                        {"Kills", Format("{0}", r.jetsDestroyed)},
+                        {"Deaths", Format("{0}", r.deaths)},
+                        {"TargetsDestroyed", Format("{0}", r.targetsDestroyed)},
+                        {"MaxStreak", Format("{0}", r.maxStreak)},
+                        {"KillAssists", Format("{0}", r.assists)},
+                        {"UsedConsumables", used},
+                        {"TotalInstantRespawns", Format("{0}", r.instantRespawns)}});
 }
 
 void MatchAnalytics::RankUp(const std::string& rankId, std::int64_t playerScore, std::int32_t totalBattles) {
@@ -75,7 +97,7 @@ void MatchAnalytics::InstantRespawn(const std::string& interactionId, std::int64
                           {"Price", Format("{0}", price)},
                           {"Currency", currency},
                           {"PlayerCurrencyBeforePurchase", Format("{0}", playerCurrencyBeforePurchase)},
-                          {"MatchTimeLeftSeconds", Format("{0}", matchTimeLeftSeconds)}});
+                          {"MatchTimeLeftInSeconds", Format("{0}", matchTimeLeftSeconds)}});
 }
 
 void MatchAnalytics::ReceivedLootbox(const std::string& qualityId) {

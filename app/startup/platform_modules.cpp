@@ -7,13 +7,35 @@
 namespace cv {
 
 std::string Analytics::FirstInstallId() {
+  if (Initialized() && facts_.firstInstallId) return facts_.firstInstallId();
   auto& bridge = NativeBridges::Instance().analytics;
   return Initialized() && bridge ? bridge->FirstInstallId() : std::string();
 }
 
 std::string Analytics::AdId() {
+  if (Initialized() && facts_.adId) return facts_.adId();
   auto& bridge = NativeBridges::Instance().analytics;
   return Initialized() && bridge ? bridge->AdId() : std::string();
+}
+
+void ConsentHelper::Initialize() {
+  if (Initialized()) return;
+  SetInitialized(true);
+  auto& bridge = NativeBridges::Instance().consent;
+  if (!bridge) return;
+  bridge->Initialize(
+      [](ConsentStatus status) {
+        status_ = status;
+        OnConsentResolvedAction.Raise(status);
+      },
+      [](bool shouldAsk) { OnShouldAskForConsentUpdatedAction.Raise(shouldAsk); });
+}
+
+void ConsentHelper::Reset() {
+  SetInitialized(false);
+  status_ = ConsentStatus::ConsentUnknown;
+  OnConsentResolvedAction.Clear();
+  OnShouldAskForConsentUpdatedAction.Clear();
 }
 
 void VoskSKAdNetwork::Initialize() {

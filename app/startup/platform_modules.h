@@ -3,7 +3,11 @@
 // analytics, consent and remote-configuration modules are up (each module's
 // own start-up sets its flag), the analytics module's device identifiers,
 // and the ad-network attribution, which starts only after all three.
+#include <functional>
 #include <string>
+
+#include "platform/core/event.h"
+#include "platform/device/native_bridges.h"
 
 namespace cv {
 
@@ -23,9 +27,36 @@ class Analytics : public ModuleInitializedFlag<Analytics> {
   // Empty until the module is initialised.
   static std::string FirstInstallId();
   static std::string AdId();
+  // Where the module, once up, answers them (its native SDK sink); without
+  // one, the platform's analytics bridge.
+  struct Facts {
+    std::function<std::string()> firstInstallId;
+    std::function<std::string()> adId;
+  };
+  static void SetFacts(Facts facts) { facts_ = std::move(facts); }
+
+ private:
+  static inline Facts facts_;
 };
 
-class ConsentHelper : public ModuleInitializedFlag<ConsentHelper> {};
+// The device's consent library: started once (the analytics module starts
+// it first), its two reports re-raised on the main thread.
+class ConsentHelper : public ModuleInitializedFlag<ConsentHelper> {
+ public:
+  // Acts once: subscribes to the platform's consent bridge and starts it.
+  static void Initialize();
+  // The user's decision, as the library reports it.
+  static inline Event<ConsentStatus> OnConsentResolvedAction;
+  // Whether the user must be asked.
+  static inline Event<bool> OnShouldAskForConsentUpdatedAction;
+  // The last decision reported; ConsentUnknown until the first.
+  static ConsentStatus Status() { return status_; }
+  // Tests run several application lifetimes in one process.
+  static void Reset();
+
+ private:
+  static inline ConsentStatus status_ = ConsentStatus::ConsentUnknown;
+};
 class RemoteConfiguration : public ModuleInitializedFlag<RemoteConfiguration> {};
 
 class VoskSKAdNetwork {

@@ -7,7 +7,7 @@
 #include "app/factory/view_controller_factory.h"
 #include "app/log/logger.h"
 #include "app/model/game_data.h"
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "app/settings/env_player_prefs.h"
 #include "app/text/localization.h"
 #include "app/time/app_date_time.h"
@@ -223,7 +223,7 @@ void BattleViewController::HandleStartClicked() {
 
 void BattleViewController::StartOnlineMatch() {
   if (!vcFactory_ || IsPresentingViewController()) return;
-  AnalyticsManager::RequestedOnlineMatch();
+  AnalyticsService::Events().RequestedOnlineMatch();
   if (auto matchmaking = vcFactory_->CreateMatchmakingViewController()) PresentViewController(matchmaking);
 }
 
@@ -383,7 +383,7 @@ void BattleViewController::HandlePracticeClicked(bool isAttackMode) {
     Logger::Error("[BattleViewController] No bot settings: the practice match has no bots");
   }
 
-  AnalyticsManager::RequestedPracticeMatch(isAttackMode ? "attack" : "defend");
+  AnalyticsService::Events().RequestedPracticeMatch(isAttackMode ? "attack" : "defend");
 
   ISceneWireframe* wireframe = wireframe_;
   ViewControllerFactory* factory = vcFactory_;

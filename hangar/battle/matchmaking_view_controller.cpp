@@ -156,7 +156,11 @@ void MatchmakingViewController::Finish(Search& search, Outcome outcome, const pr
   IAnalytics* analytics = AnalyticsService::Instance();
   switch (outcome) {
     case Outcome::Found:
-      if (analytics) analytics->MatchFound(analyticsInteractionId_, push->matchid());
+      if (analytics) {
+        std::vector<std::string> players;
+        for (const auto& player : push->matchinfo().players()) players.push_back(player.id());
+        analytics->MatchFound(analyticsInteractionId_, players, push->host(), push->port());
+      }
       break;
     case Outcome::Failed:
       if (analytics) analytics->MatchmakingError(analyticsInteractionId_, code);

@@ -1,6 +1,6 @@
 #include "metagame/requestors/metagame_delivery_requestor.h"
 
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "app/time/app_date_time.h"
 #include "claim_aircraft_upgrade.pb.h"
 #include "combat/data/aircraft_upgrade_info.h"
@@ -44,7 +44,7 @@ void MetagameDeliveryRequestor::ClaimAircraftUpgrade(const std::string& upgradeI
           secondsSinceStart = static_cast<std::int64_t>((AppDateTime::UtcNow() - it->second.CreatedAt).TotalSeconds());
           pendingDeliveries_->RemovePendingDelivery(upgradeId);
         }
-        AnalyticsManager::ClaimedAircraftUpgrade(info.AircraftId, tier, info.AircraftPart, currentLevel + 1,
+        AnalyticsService::Events().ClaimedAircraftUpgrade(info.AircraftId, tier, info.AircraftPart, currentLevel + 1,
                                                  secondsSinceStart);
         Succeed(success);
       },

@@ -1,7 +1,7 @@
 #include "metagame/requestors/metagame_energy_requestor.h"
 
 #include "app/model/game_data.h"
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "base.pb.h"
 #include "metagame/cache/metagame_energy_cache.h"
 #include "metagame/cache/metagame_player_cache.h"
@@ -34,7 +34,7 @@ void MetagameEnergyRequestor::BuyRefill(RequestorSuccess success, RequestorFailu
   Send<protos::Response>(
       BackendRoutes::EnergyBuyRefill, protos::Response(),
       [chargesBefore, success](protos::Response) {
-        AnalyticsManager::PurchasedEnergyRefill(chargesBefore);
+        AnalyticsService::Events().PurchasedEnergyRefill(chargesBefore);
         Succeed(success);
       },
       std::move(failure));

@@ -1,6 +1,6 @@
 #include "metagame/requestors/metagame_free_item_requestor.h"
 
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "app/time/app_date_time.h"
 #include "base.pb.h"
 #include "free_item.pb.h"
@@ -61,7 +61,7 @@ void MetagameFreeItemRequestor::Claim(RequestorSuccess success, RequestorFailure
   Send<protos::Response>(
       BackendRoutes::FreeItemClaim, protos::Response(),
       [type, amount, success](protos::Response) {
-        AnalyticsManager::FreeItemClaimed(type, amount);
+        AnalyticsService::Events().FreeItemClaimed(type, amount);
         Succeed(success);
       },
       std::move(failure));

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/log/logger.h"
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "base.pb.h"
 #include "claim_lootbox_rewards.pb.h"
 #include "get_lootboxes.pb.h"
@@ -63,7 +63,7 @@ void MetagameLootboxRequestor::UnlockLootbox(const std::string& lootboxId, Reque
       [this, lootboxId, qualityId, success](protos::StartLootboxDeliveryResponse response) {
         const auto& deliveries = pendingDeliveries_->PendingDeliveries();
         auto it = deliveries.find(lootboxId);
-        AnalyticsManager::StartedLootboxDelivery(qualityId,
+        AnalyticsService::Events().StartedLootboxDelivery(qualityId,
                                                  it != deliveries.end() ? it->second.TimeRemaining() : TimeSpan::Zero());
         try {
           pendingDeliveries_->SetReadyAt(lootboxId, DateTime::FromUnixTimeSeconds(response.readyat()));
@@ -88,7 +88,7 @@ void MetagameLootboxRequestor::ClaimLootboxReward(const std::string& lootboxId, 
       BackendRoutes::LootboxClaimLootboxRewards, args,
       [this, lootboxId, qualityId, success](protos::ClaimLootboxRewardsResponse response) {
         const protos::Rewards& rewards = response.rewards();
-        AnalyticsManager::ClaimLootboxRewards(qualityId, rewards.hard(), rewards.soft(),
+        AnalyticsService::Events().ClaimLootboxRewards(qualityId, rewards.hard(), rewards.soft(),
                                               {rewards.consumables().begin(), rewards.consumables().end()});
         rewardApplier_->ApplyReward(Reward::BuildReward(rewards));
         pendingDeliveries_->RemovePendingDelivery(lootboxId);

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "app/log/logger.h"
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "app/time/app_date_time.h"
 #include "base.pb.h"
 #include "change_name.pb.h"
@@ -48,7 +48,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-AnalyticsManager::RewardedConsumables Consumables(const protos::Rewards& rewards) {
+IAnalytics::RewardedConsumables Consumables(const protos::Rewards& rewards) {
   return {rewards.consumables().begin(), rewards.consumables().end()};
 }
 
@@ -122,7 +122,7 @@ void MetagamePurchaseRequestor::DirectPurchase(const std::string& productId, Req
         const auto& consumables = product.Reward.Consumables;
         if (consumables.size() == 1 && consumableCollection_) {
           if (const Consumable* item = consumableCollection_->GetById(consumables[0].ItemId))
-            AnalyticsManager::ConsumablePackPurchased(TypeName(item->type), tier, item->id, consumables[0].Amount,
+            AnalyticsService::Events().ConsumablePackPurchased(TypeName(item->type), tier, item->id, consumables[0].Amount,
                                                       charge.Price, charge.Currency, charge.BalanceBefore,
                                                       caches_.Consumables->GetAmount(item->id));
         }
@@ -145,7 +145,7 @@ void MetagamePurchaseRequestor::PurchaseLootbox(const std::string& qualityId, Re
       [this, price = product->Price, qualityId, success](protos::PurchaseLootboxResponse response) {
         const std::int32_t tier = caches_.Player->Tier();
         const Charge charge = ChargeNow(price.Value(tier), price.Hard <= 0 ? CurrencyType::Soft : CurrencyType::Hard);
-        AnalyticsManager::LootboxPackPurchased(tier, qualityId, charge.Price, charge.Currency, charge.BalanceBefore,
+        AnalyticsService::Events().LootboxPackPurchased(tier, qualityId, charge.Price, charge.Currency, charge.BalanceBefore,
                                                Consumables(response.rewards()));
         rewardApplier_->ApplyReward(Reward::BuildReward(response.rewards()));
         Succeed(success, response.rewards());
@@ -168,7 +168,7 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
       BackendRoutes::PurchasePurchaseAircraft, args,
       [this, charge, aircraftId, tier = aircraft->Tier, success](protos::PurchaseAircraftResponse response) {
         caches_.Aircrafts->AddOwnedAircraft(response.newaircraft());
-        AnalyticsManager::PurchasedAircraft(aircraftId, tier, charge.Price, charge.Currency, charge.BalanceBefore);
+        AnalyticsService::Events().PurchasedAircraft(aircraftId, tier, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
       // A refusal keeps the charge and the tier: the next payload corrects them.
@@ -190,7 +190,7 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgra
       BackendRoutes::PurchasePurchaseAircraftUpgrade, args,
       [charge, info = *info, tier = aircraft->Tier, deliverTime = upgrade.PurchaseInfo.DeliverTime,
        success](protos::Response) {
-        AnalyticsManager::PurchasedAircraftUpgrade(info.AircraftId, tier, charge.Price, charge.Currency,
+        AnalyticsService::Events().PurchasedAircraftUpgrade(info.AircraftId, tier, charge.Price, charge.Currency,
                                                    charge.BalanceBefore, info.AircraftPart, info.Level, deliverTime);
         Succeed(success);
       },
@@ -220,7 +220,7 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgradeSkipDeliveryTime(const st
           secondsLeft = static_cast<std::int64_t>((it->second.ReadyAt - AppDateTime::UtcNow()).TotalSeconds());
           caches_.PendingDeliveries->RemovePendingDelivery(upgradeId);
         }
-        AnalyticsManager::SkippedAndClaimedAircraftUpgrade(info.AircraftId, aircraft ? aircraft->Tier : 0,
+        AnalyticsService::Events().SkippedAndClaimedAircraftUpgrade(info.AircraftId, aircraft ? aircraft->Tier : 0,
                                                            info.AircraftPart, currentLevel + 1, secondsLeft, cost,
                                                            CurrencyType::Hard, balanceBefore);
         Succeed(success);
@@ -243,7 +243,7 @@ void MetagamePurchaseRequestor::PurchaseLootboxInstantOpen(const std::string& lo
       BackendRoutes::PurchasePurchaseLootboxInstantOpen, args,
       [this, lootboxId, cost, success](protos::PurchaseLootboxInstantOpenResponse response) {
         if (const MetagameLootbox* lootbox = caches_.Lootboxes->GetById(lootboxId))
-          AnalyticsManager::LootboxInstantOpenPurchased(
+          AnalyticsService::Events().LootboxInstantOpenPurchased(
               caches_.Player->Tier(), lootbox->Quality->Id(), cost, CurrencyType::Hard,
               GetRemainingTimeForLootbox(*lootbox), caches_.Player->HardCurrency(), Consumables(response.rewards()));
         caches_.Player->AddHardCurrency(-cost);
@@ -277,7 +277,7 @@ void MetagamePurchaseRequestor::PurchasePaintJob(const std::string& paintJobId, 
       [this, charge, paintJobId, success](protos::PurchasePaintJobResponse response) {
         caches_.PaintJobs->UnselectAllFromAircraft(SelectedAircraftId());
         caches_.PaintJobs->Add(response.paintjob());
-        AnalyticsManager::PurchasedPaintJob(paintJobId, charge.Price, charge.Currency, charge.BalanceBefore);
+        AnalyticsService::Events().PurchasedPaintJob(paintJobId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
       std::move(failure));
@@ -296,7 +296,7 @@ void MetagamePurchaseRequestor::PurchaseDecal(const std::string& decalId, Reques
   Send<protos::Response>(
       BackendRoutes::PurchasePurchaseDecal, args,
       [charge, decalId, success](protos::Response) {
-        AnalyticsManager::PurchasedDecal(decalId, charge.Price, charge.Currency, charge.BalanceBefore);
+        AnalyticsService::Events().PurchasedDecal(decalId, charge.Price, charge.Currency, charge.BalanceBefore);
         Succeed(success);
       },
       // A refusal keeps the charge and the decal until the next payload.

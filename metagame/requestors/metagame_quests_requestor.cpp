@@ -1,7 +1,7 @@
 #include "metagame/requestors/metagame_quests_requestor.h"
 
 #include "app/log/logger.h"
-#include "app/services/analytics_manager.h"
+#include "app/services/analytics.h"
 #include "app/time/app_date_time.h"
 #include "base.pb.h"
 #include "metagame/cache/metagame_player_cache.h"
@@ -55,10 +55,10 @@ void MetagameQuestsRequestor::Get(RequestorSuccess success, RequestorFailure) {
           staleSetBackoff_.Succeeded();
         }
         SubscribeToQuestProgressRoute();
-        std::vector<AnalyticsManager::ReceivedMission> received;
+        std::vector<IAnalytics::ReceivedMission> received;
         for (const protos::Quest& quest : response.activequests())
           received.push_back({quest.questid(), quest.difficulty(), quest.targetscore()});
-        AnalyticsManager::QuestsReceived(player_->PlayerId(), received);
+        AnalyticsService::Events().QuestsReceived(player_->PlayerId(), received);
         Succeed(success);
       },
       [this](const MetagameError&) {
@@ -118,7 +118,7 @@ void MetagameQuestsRequestor::Claim(const std::string& questId, RequestorSuccess
   const Reward rewards = quest->Rewards;
   quests_->SetQuestAsClaimed(questId);
   rewardApplier_->ApplyReward(rewards);
-  AnalyticsManager::QuestClaimed(questId, player_->PlayerId(), rewards.ToRewardsDictionary());
+  AnalyticsService::Events().QuestClaimed(questId, player_->PlayerId(), rewards.ToRewardsDictionary());
 
   protos::ClaimQuestArgs request;
   request.set_questid(questId);

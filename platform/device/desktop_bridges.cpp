@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/console.h"
 #include "platform/core/main_thread_queue.h"
 
 namespace cv {
@@ -37,6 +38,10 @@ void DesktopAnalyticsBridge::SetHeaderModifier(const std::string& key, const std
 
 void DesktopMonitoringBridge::LogEvent(const std::string& eventId, const BridgeParameters& parameters) {
   Record("LogEvent", {eventId});
+  // The desktop has no monitoring library: the debug log shows the event.
+  std::string line = "[Monitoring] " + eventId;
+  for (const auto& [key, value] : parameters) line += " " + key + "=" + value;
+  Console::Log(line);
   events.push_back({eventId, parameters});
 }
 
@@ -77,6 +82,8 @@ void DesktopConsentBridge::Initialize(std::function<void(ConsentStatus)> onConse
   Record("Initialize");
   onResolved_ = std::move(onConsentResolved);
   onShouldAsk_ = std::move(onShouldAskForConsent);
+  if (answer)
+    Later(alive_, [this, status = *answer] { ResolveConsent(status); });
 }
 void DesktopConsentBridge::ResolveConsent(ConsentStatus status) {
   if (onResolved_) onResolved_(status);

@@ -90,6 +90,10 @@ class DesktopConsentBridge : public IConsentBridge, public CallRecorder {
                   std::function<void(bool)> onShouldAskForConsent) override;
   // Raise the library's reports (tests).
   void ResolveConsent(ConsentStatus status);
+  // What the desktop answers on the frame after Initialize: no consent to
+  // ask for unless the program's settings say otherwise; none: no answer
+  // until ResolveConsent.
+  std::optional<ConsentStatus> answer = ConsentStatus::ConsentNotApplicable;
   void ReportShouldAsk(bool shouldAsk);
 
  private:

@@ -120,6 +120,13 @@ void DeviceInfo::Set(DeviceInfoValues values) {
   SetByTest() = true;
 }
 
+void DeviceInfo::SetGraphics(GraphicsInfo graphics) {
+  std::lock_guard lock(Mutex());
+  if (!DeviceInfoSlot()) DeviceInfoSlot() = Detect();
+  if (DeviceInfoSlot()->gpuName.empty()) DeviceInfoSlot()->gpuName = graphics.deviceName;
+  DeviceInfoSlot()->graphics = std::move(graphics);
+}
+
 void DeviceInfo::Reset() {
   std::lock_guard lock(Mutex());
   DeviceInfoSlot().reset();

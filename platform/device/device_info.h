@@ -8,6 +8,18 @@
 
 namespace cv {
 
+// What the drawing device says of itself once it is up (the GL strings and
+// limits); empty before, and in a program that never draws.
+struct GraphicsInfo {
+  std::string deviceName;      // GL_RENDERER
+  std::string deviceVendor;    // GL_VENDOR
+  std::string deviceVersion;   // GL_VERSION
+  std::string deviceType;      // the API: "OpenGLES3" or "OpenGLCore"
+  int maxTextureSize = 0;
+  int maxCubemapSize = 0;
+  int renderTargetCount = 0;   // GL_MAX_DRAW_BUFFERS
+};
+
 struct DeviceInfoValues {
   std::string model;             // "Desktop" when the machine does not say
   std::string operatingSystem;   // "Linux 6.1.0-18-amd64"
@@ -23,6 +35,7 @@ struct DeviceInfoValues {
   std::string timeZone;          // IANA name, "Europe/Berlin"
   std::int64_t bootTimeUnixMs = 0;  // the instant the machine booted, by the wall clock, when detected
   std::string deviceId;          // a stable id of this installation's machine, when known
+  GraphicsInfo graphics;
 };
 
 class DeviceInfo {
@@ -32,6 +45,8 @@ class DeviceInfo {
   static void Set(DeviceInfoValues values);
   static void Reset();
   static DeviceInfoValues Detect();
+  // The drawing device reports itself (the GPU's name too, when unknown).
+  static void SetGraphics(GraphicsInfo graphics);
 
   // The boot instant as the wall clock sees it now. Read afresh on every
   // call: it moves when someone sets the clock, which is what the trusted

@@ -8,6 +8,7 @@
 #include "platform/draw/scene_pass.h"
 #include "platform/draw/text_engine.h"
 #include "platform/draw/ui_pass.h"
+#include "platform/device/device_info.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_capture.h"
 #include "platform/ui/canvas.h"
@@ -28,10 +29,36 @@ int& LiveDrawers() {
   static int count = 0;
   return count;
 }
+
+// The game's device facts name the GPU it draws on.
+void ReportDrawingGraphics() {
+  const auto text = [](GLenum name) {
+    const auto* value = glGetString(name);
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+  };
+  const auto number = [](GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return static_cast<int>(value);
+  };
+  GraphicsInfo graphics;
+  graphics.deviceName = text(GL_RENDERER);
+  graphics.deviceVendor = text(GL_VENDOR);
+  graphics.deviceVersion = text(GL_VERSION);
+  graphics.deviceType = graphics.deviceVersion.find("OpenGL ES") != std::string::npos ? "OpenGLES3" : "OpenGLCore";
+  graphics.maxTextureSize = number(GL_MAX_TEXTURE_SIZE);
+  graphics.maxCubemapSize = number(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+  graphics.renderTargetCount = number(GL_MAX_DRAW_BUFFERS);
+  DeviceInfo::SetGraphics(std::move(graphics));
+}
+
 }  // namespace
 
 // Captures wait for a frame while any drawer lives.
-Drawer::Drawer() : impl_(std::make_unique<Impl>()) { ScreenCapture::SetDrawing(++LiveDrawers() > 0); }
+Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
+  ScreenCapture::SetDrawing(++LiveDrawers() > 0);
+  ReportDrawingGraphics();
+}
 Drawer::~Drawer() { ScreenCapture::SetDrawing(--LiveDrawers() > 0); }
 
 FrameStats Drawer::Draw(int width, int height) {

@@ -74,6 +74,7 @@ bool SecureNetworking::IsAllowedAddress(const std::string& url) {
 }
 
 void SecureNetworking::SetCaFile(std::string caFile) { CaFileSlot() = std::move(caFile); }
+std::string SecureNetworking::CaFile() { return CaFileSlot(); }
 
 HttpRequest SecureNetworking::CreateRequest(const std::string& url, const std::string& path,
                                             const std::string& method, const std::string& login,

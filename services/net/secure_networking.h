@@ -78,6 +78,7 @@ class SecureNetworking {
   static bool IsAllowedAddress(const std::string& url);
   // The CA the services' certificates must chain to; empty: the client's default.
   static void SetCaFile(std::string caFile);
+  static std::string CaFile();
 
  private:
   static Monitor& MonitorInstance();

@@ -128,26 +128,29 @@ bool HeatmapsCaptureManager::ShowsPersonalData() {
   return FindObjectOfType<PersonalDataView>() != nullptr || FindObjectOfType<InputField>() != nullptr;
 }
 
-void HeatmapsCaptureManager::Push(std::string screen, std::optional<bool> dialog) {
-  if (!screen.empty() || !dialog) screens_.push_back(std::move(screen));
-  if (dialog) dialogs_.push_back(*dialog);
-  // A long session keeps only its recent screens: the oldest go first.
+// A long session keeps only its recent entries: the oldest go first.
+void HeatmapsCaptureManager::PushScreen(std::string screen) {
+  screens_.push_back(std::move(screen));
   if (screens_.size() > MaxStackEntries) screens_.erase(screens_.begin(), screens_.end() - MaxStackEntries);
+}
+
+void HeatmapsCaptureManager::PushDialog(bool dialog) {
+  dialogs_.push_back(dialog);
   if (dialogs_.size() > MaxStackEntries) dialogs_.erase(dialogs_.begin(), dialogs_.end() - MaxStackEntries);
 }
 
 void HeatmapsCaptureManager::OnActiveSceneChanged(const std::string& sceneName) {
   const std::string name = ScreenName(sceneName);
-  Push(name, std::nullopt);
+  PushScreen(name);
   OnScreenChanged(name, Heatmaps::Config().CaptureSceneChanges ? true : TopDialog());
-  Push("", false);
+  PushDialog(false);
 }
 
 void HeatmapsCaptureManager::MarkPanelShowed(const std::string& panelName) {
   const std::string name = ScreenName(panelName);
-  Push(name, std::nullopt);
+  PushScreen(name);
   OnScreenChanged(name, TopDialog());
-  Push("", true);
+  PushDialog(true);
 }
 
 void HeatmapsCaptureManager::MarkLastPanelClosed() {

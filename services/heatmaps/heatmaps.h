@@ -89,7 +89,8 @@ class HeatmapsCaptureManager final : public Component {
   void AddPoints(const std::vector<HeatmapPoint>& points, PointType type);
   void RequestScreenshot(const Capture& capture);
   Routine TakeScreenshot(std::string url, std::int32_t width, std::int32_t height);
-  void Push(std::string screen, std::optional<bool> dialog);
+  void PushScreen(std::string screen);
+  void PushDialog(bool dialog);
 
   std::vector<std::string> screens_;
   std::vector<bool> dialogs_;

@@ -57,6 +57,9 @@
 #include "services/analytics/analytics_manager.h"
 #include "services/analytics/analytics_module.h"
 #include "services/analytics/json_lines_analytics_logger.h"
+#include "platform/testing/test_http_server.h"
+#include "services/heatmaps/heatmaps.h"
+#include "services/net/secure_networking.h"
 #include "tools/boot_composition.h"
 #include "tools/online_session_parts.h"
 
@@ -109,6 +112,8 @@ class BootOnlineTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    Heatmaps::Reset();
+    SecureNetworking::SetCaFile("");
     if (boot) DestroyImmediate(boot);
     runtime.Step(1.0 / 60);
     DOTween::KillAll();
@@ -232,6 +237,92 @@ TEST_F(BootOnlineTest, TheEventsFileHoldsTheSessionsFactsAndEveryScreenShown) {
   for (const Json& line : named("ScreenDisplayed")) screens.push_back(line["parameters"].value("ScreenName", ""));
   // The loading overlay came before the manager: the session starts it once logged in.
   EXPECT_EQ(screens, (std::vector<std::string>{ShortTypeName(typeid(*hub->View())), "SettingsView"}));
+}
+
+// The heatmaps service on loopback HTTPS (the test CA): what reached it.
+class HeatmapsService {
+ public:
+  explicit HeatmapsService(const testing::TestCertificates& certificates) : server_(certificates) {
+    auto& r = server_.Routes();
+    r.set_keep_alive_max_count(1);
+    auto record = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      arrived_.push_back(req.method + " " + req.path + " " + req.body.substr(0, 200));
+      res.status = 201;
+    };
+    r.Post("/client/game-sessions", record);
+    r.Post("/client/captures", record);
+    r.Get("/client/screenshots/presigned-url", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        arrived_.push_back("GET " + req.path + " screen=" + req.get_param_value("screen"));
+      }
+      res.set_content("\"" + server_.BaseUrl() + "/upload/hub.jpg\"", "application/json");
+    });
+    r.Put("/upload/hub.jpg", [this](const httplib::Request& req, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      arrived_.push_back("PUT " + req.path + " " + std::to_string(req.body.size()));
+      jpg_ = req.body;
+    });
+    server_.Start();
+    DataAssets::Register<HeatmapsData>("HeatmapsData", [url = server_.BaseUrl()](HeatmapsData& data) {
+      data.Access.ProductionUrl = url;
+    });
+  }
+  ~HeatmapsService() {
+    server_.Stop();
+    DataAssets::Register<HeatmapsData>("HeatmapsData");
+  }
+  // The first request whose line starts with `prefix`, or empty.
+  std::string Arrived(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    for (const std::string& line : arrived_)
+      if (line.rfind(prefix, 0) == 0) return line;
+    return {};
+  }
+  std::string Jpg() {
+    std::lock_guard lock(mutex_);
+    return jpg_;
+  }
+
+ private:
+  testing::TestHttpServer server_;
+  std::mutex mutex_;
+  std::vector<std::string> arrived_;
+  std::string jpg_;
+};
+
+TEST_F(BootOnlineTest, TheHeatmapsGetTheGameSessionOnceLoggedInAndNoScreenshotHeadless) {
+  SecureNetworking::SetCaFile((folder / "ca.pem").string());
+  HeatmapsService service(certificates);
+  SceneManager::LoadScene("Boot");
+  ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  ASSERT_TRUE(Pump([&] { return !service.Arrived("POST /client/game-sessions").empty(); }));
+  EXPECT_NE(service.Arrived("POST /client/game-sessions").find("\"game_id\":\"example\""), std::string::npos);
+  ASSERT_NE(Heatmaps::SharedInstance(), nullptr);
+  EXPECT_FALSE(Heatmaps::Config().CaptureSceneChanges);
+  PumpSeconds(1.5);
+  EXPECT_TRUE(service.Arrived("GET /client/screenshots").empty());
+  EXPECT_TRUE(service.Arrived("POST /client/captures").empty());
+}
+
+TEST_F(BootOnlineTest, InAWindowTheHubsScreenshotReachesTheUpload) {
+  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
+  if (!drawer) GTEST_SKIP() << "no offscreen GL context";
+  Screen::SetResolution(1280, 720);
+  SecureNetworking::SetCaFile((folder / "ca.pem").string());
+  HeatmapsService service(certificates);
+  SceneManager::LoadScene("Boot");
+  ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  ASSERT_TRUE(Pump([&] {
+    drawer->Draw();
+    return !service.Arrived("PUT /upload/hub.jpg").empty();
+  })) << service.Arrived("GET");
+  EXPECT_NE(service.Arrived("GET /client/screenshots/presigned-url"), "");
+  const std::string jpg = service.Jpg();
+  ASSERT_GE(jpg.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(jpg[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(jpg[1]), 0xD8);
 }
 
 TEST_F(BootOnlineTest, AMaintenanceAnswerShowsItsPopupWhoseRetryLogsIn) {

@@ -6,7 +6,9 @@
 // DIR, by default the app's data folder). `--autopilot` plays a round as a
 // player would, through the screens (metagame_autopilot.h), and ends back
 // on the hub; `--latency MS` and `--loss PERCENT` simulate a bad network
-// in the match.
+// in the match. `--heatmaps FILE` names the deployment's heatmaps settings
+// (JSON: "GameID" and "Access" with the service's address and credentials);
+// `--services-ca FILE` the CA the maker's HTTP services are checked against.
 //
 // The match mode, which joins one match without the metagame, takes the
 // options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
@@ -46,6 +48,9 @@
 #include "tools/online_session_parts.h"
 #include "platform/device/desktop_bridges.h"
 #include "services/analytics/json_lines_analytics_logger.h"
+#include "platform/files/atomic_file.h"
+#include "services/heatmaps/heatmaps_data.h"
+#include "services/net/secure_networking.h"
 
 namespace {
 
@@ -176,9 +181,32 @@ std::string ApplyAnalyticsOptions(int argc, char** argv) {
   return {};
 }
 
+// The heatmaps module's access data and the services' CA, as the deployment
+// sets them; without them the packaged defaults (a local development service).
+std::string ApplyServiceOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg != "--heatmaps" && arg != "--services-ca") continue;
+    if (i + 1 >= argc) return arg + " needs a value";
+    const std::string value = argv[++i];
+    if (arg == "--services-ca") {
+      cv::SecureNetworking::SetCaFile(value);
+      continue;
+    }
+    std::optional<std::string> text = cv::ReadWholeFile(value);
+    if (!text) return "--heatmaps: cannot read " + value;
+    cv::HeatmapsData check;
+    if (!check.FromJson(*text)) return "--heatmaps: " + value + " is not a heatmaps settings object";
+    cv::DataAssets::RegisterJson<cv::HeatmapsData>("HeatmapsData", *text);
+  }
+  return {};
+}
+
 int main(int argc, char** argv) {
   if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
-  if (const std::string error = ApplyAnalyticsOptions(argc, argv); !error.empty()) {
+  std::string error = ApplyAnalyticsOptions(argc, argv);
+  if (error.empty()) error = ApplyServiceOptions(argc, argv);
+  if (!error.empty()) {
     std::fprintf(stderr, "corvantis: %s\n", error.c_str());
     return 2;
   }

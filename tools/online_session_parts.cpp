@@ -12,7 +12,9 @@
 #include "metagame/client/velmora_client.h"
 #include "metagame/data/iap.h"
 #include "metagame/requestors/metagame_requestors.h"
+#include "services/modules/remote_config/remote_config_data.h"
 #include "platform/device/native_bridges.h"
+#include "services/heatmaps/heatmaps.h"
 
 namespace cv {
 
@@ -96,6 +98,21 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options, SessionDocumentRea
     return requestors;
   };
   parts.HasLocalAuthData = [options] { return MetagameAccount::HasLocalAuthData(options.dataFolder); };
+  // The maker's modules read their records from the login's game document.
+  // Weak: the source outlives these parts, and must not keep a session alive.
+  std::weak_ptr<std::shared_ptr<OnlineSession>> sessions = current;
+  RemoteConfig::SetDocumentSource([sessions]() -> std::optional<std::string> {
+    const auto slot = sessions.lock();
+    if (!slot || !*slot || !(*slot)->account) return std::nullopt;
+    const std::shared_ptr<OnlineSession>& session = *slot;
+    auto* configuration = dynamic_cast<MetagameConfigurationClient*>(&session->account->Configuration());
+    return configuration ? configuration->ReadCached(kGameConfigName) : std::nullopt;
+  });
+  parts.Heatmaps = [] { Heatmaps::Initialize(); };
+  // The game posts no capture on a plain screen change.
+  parts.DisableHeatmapAutoCaptures = [] {
+    if (Heatmaps* heatmaps = Heatmaps::SharedInstance()) heatmaps->DisableAutoCaptures();
+  };
   return parts;
 }
 

@@ -3,8 +3,9 @@
 // framework client with the backend client and the request handler over it,
 // and the account and configuration clients of the account flow, whose
 // credentials file and configuration copies live in the app's data folder.
-// What is not built yet (the other requestors, chat, analytics) keeps its
-// stand-in.
+// The tap heatmaps start with the game and post no capture on plain screen
+// changes. What is not built yet (the other requestors, chat, analytics)
+// keeps its stand-in.
 #include <functional>
 #include <optional>
 #include <string>

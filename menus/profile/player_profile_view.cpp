@@ -10,6 +10,7 @@
 #include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/templates/view_template.h"
+#include "app/ui/personal_data_view.h"
 #include "combat/data/catalogues.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "menus/aircraft/aircraft_attributes_panel.h"
@@ -323,6 +324,8 @@ void RegisterPlayerProfileViewTemplate() {
     cell->aircraftPower = ViewTemplate::AddText("Power", root.transform(), "", {180, -20}, {140, 40});
   });
   RegisterViewTemplate<PlayerProfileView>("PlayerProfileView", [](GameObject& root, PlayerProfileView& view) {
+    // Another player's name and record: never in a heatmaps screenshot.
+    root.AddComponent<PersonalDataView>();
     Transform* t = root.transform();
     view.topBar = AddTopBar("TopBar", t);
     RectTransform* tabs = ViewTemplate::Node("Tabs", t, {0, 230}, {700, 70});

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -29,6 +30,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
 #include "services/localization/localization_language.h"
+#include "services/localization/remote_assets_client.h"
 
 namespace cv {
 
@@ -85,6 +87,14 @@ class LocalizationManager final : public Component {
   // Reads the downloaded string file of the language off the main thread and
   // hands the table to `onComplete` on the main thread.
   Routine ReadDownloadedLanguageAsync(std::string langId, std::function<void(LocalizationTable)> onComplete);
+
+  // One update of the selected language from the remote-assets service: a
+  // file newer than the build's strings is downloaded into the download
+  // folder and merged into the live tables (remote_strings_download.cpp).
+  Routine DownloadStrings(std::shared_ptr<RemoteAssetsClient> client, RemoteAssetsClient::OnComplete onComplete,
+                          float requestTimeout);
+  // Whether a described file is worth downloading against the build's strings version.
+  bool RemoteVersionIsNewer(const LocalizationInfo& info) const;
 
   // The text prepared for display: colour-tag quotes removed, the
   // language's support when enabled, then the case transform by the

@@ -28,9 +28,30 @@ void RemoteConfig::SetDocument(OrderedJson document) {
   cache_.clear();
 }
 
+void RemoteConfig::SetDocumentSource(DocumentSource source) {
+  source_ = std::move(source);
+  sourceText_.clear();
+  document_ = OrderedJson::object();
+  cache_.clear();
+}
+
+void RemoteConfig::RefreshFromSource() {
+  if (!source_) return;
+  std::optional<std::string> text = source_();
+  if (!text) text.emplace();
+  if (*text == sourceText_) return;
+  sourceText_ = *text;
+  OrderedJson document = OrderedJson::parse(*text, nullptr, false);
+  if (!text->empty() && !document.is_object())
+    Logger::Error("[RemoteConfig] The configuration document does not read as an object");
+  SetDocument(document.is_object() ? std::move(document) : OrderedJson::object());
+}
+
 void RemoteConfig::Reset() {
   document_ = OrderedJson::object();
   cache_.clear();
+  source_ = nullptr;
+  sourceText_.clear();
   RemoteConfiguration::SetInitialized(false);
 }
 

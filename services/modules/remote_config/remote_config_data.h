@@ -6,9 +6,11 @@
 //   auto config = RemoteConfig::Get<NotificationsConfig>("ZelmoNotifications", data->Config);
 //
 // The module's service client is not part of this build: the document is
-// what SetDocument last handed over, empty until then, and every read
-// answers its default while it is empty.
+// what SetDocument last handed over, or what the host's document source
+// answers (on the client, the "corvantis" document of the current login),
+// empty until then, and every read answers its default while it is empty.
 #include <any>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -88,17 +90,27 @@ class RemoteConfig {
 
   // The document the module's client received: replaces the cached records.
   static void SetDocument(OrderedJson document);
+  // Where the host keeps the document's text (none before it arrives); read
+  // at each lookup, so a new login's document replaces the cached records.
+  using DocumentSource = std::function<std::optional<std::string>()>;
+  static void SetDocumentSource(DocumentSource source);
   // Forgets the document, the cache and the start (tests).
   static void Reset();
 
  private:
+  // Reads the source's text when it changed since the last lookup.
+  static void RefreshFromSource();
+
   static inline OrderedJson document_ = OrderedJson::object();
   static inline std::map<std::string, std::any> cache_;
+  static inline DocumentSource source_;
+  static inline std::string sourceText_;
 };
 
 template <typename T>
 T RemoteConfig::Get(const std::string& key, std::optional<T> defaultValue) {
   T fallback = defaultValue ? std::move(*defaultValue) : T{};
+  RefreshFromSource();
   if (!document_.is_object() || document_.empty()) return fallback;
   if (auto cached = cache_.find(key); cached != cache_.end()) {
     if (const T* record = std::any_cast<T>(&cached->second)) return *record;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "services/modules/remote_config/remote_config_data.h"
-#include "app/device/build_info.h"
+#include "shell/device/build_info.h"
 #include "app/startup/platform_modules.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/personal_data_view.h"

@@ -4,7 +4,7 @@
 // development service and placeholder credentials, replaced per deployment).
 #include <string>
 
-#include "app/device/module_data.h"
+#include "shell/device/module_data.h"
 #include "platform/scene/data_asset.h"
 
 namespace cv {

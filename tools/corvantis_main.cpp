@@ -6,7 +6,9 @@
 // DIR, by default the app's data folder). `--autopilot` plays a round as a
 // player would, through the screens (metagame_autopilot.h), and ends back
 // on the hub; `--latency MS` and `--loss PERCENT` simulate a bad network
-// in the match.
+// in the match; `--max-fps N` caps the frame rate (a slow device);
+// `--connect-retries N` is how often the autopilot retries a session that
+// failed to connect before it gives up (5).
 //
 // The match mode, which joins one match without the metagame, takes the
 // options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
   cv::Physics physics;
   cv::Application::SetBatchMode(drawing.headless);
   runtime.SetTargetFrameRate(60);
+  runtime.SetFrameRateCap(FrameRateCapOption(argc, argv));
   // Headless the boot ends by itself; drawn, it runs until the window closes
   // (or the screenshot is taken).
   const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
       auto* pilot = boot->AddComponent<cv::MetagameAutopilot>();
       pilot->app = &app;
       pilot->presses = autopilot;
+      if (const int retries = ConnectRetriesOption(argc, argv); retries >= 0) pilot->connectRetries = retries;
       pilot->print = PrintLine;
     }
     cv::Console::Log("corvantis: boot scene built, boot component awake");

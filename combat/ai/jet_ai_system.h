@@ -1,8 +1,10 @@
 #pragma once
-// The computer pilot of a jet: writes the jet's stick and throttle every
-// frame and asks for missiles where a player's controls would, so the input
-// pipeline turns its decisions into ticks like any other input. The state
-// machine and the arithmetic are in jet_ai_logic.h.
+// The computer pilot of a jet: writes the jet's stick and throttle and asks
+// for missiles where a player's controls would, so the input pipeline turns
+// its decisions into ticks like any other input. It steps once per tick of
+// frame time, as the server's frames do: a slow frame runs the steps it
+// spans (the throttle eases in per step), a fast one that spans none runs
+// none. The state machine and the arithmetic are in jet_ai_logic.h.
 #include "combat/ai/jet_ai_logic.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
@@ -34,6 +36,11 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
   const JetWeaponData* jetWeaponData = nullptr;
   const EnemyBehaviourData* enemyBehaviourData = nullptr;
   RandomSource* random = nullptr;  // the process-wide source when unset
+  // Seconds by which the pilot sees other jets ahead of where they show: a
+  // device shows them netcode::EchoDelay ticks behind its own jet, and a
+  // pilot that aims at and looks out for the shown jets flies into the real
+  // ones. 0 where every jet shows where it is (the server, practice).
+  float lead = 0.0f;
 
   TargetableComponent* CurrentTarget() const { return currentTarget_.Get(); }
   JetAIStateComponent* StateComponent() const { return state_.Get(); }
@@ -53,7 +60,12 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
   void OnDisable() override;
 
  private:
+  void Step();
   void UpdateMovement();
+  // Where the pilot takes a targetable to be: jets moved on by `lead`.
+  Vector3 SeenPosition(const TargetableComponent& t) const;
+  // Whether a jet, seen `lead` ahead, lies on the look-ahead ray.
+  bool LedJetAhead(const Vector3& position, const Vector3& forward, float length) const;
   void CheckState();
   void CheckWeaponTarget();
   bool ChooseClosestConvoyTarget() override;
@@ -72,6 +84,7 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
   Ref<TeamComponent> team_;
   Ref<TargetableComponent> currentTarget_;
   EventSubscription<MissileComponent*, std::int32_t> shot_;
+  double pending_ = 0.0;  // frame time not yet stepped
 };
 
 // Gives an assembled jet a computer pilot, switched off: adds the state

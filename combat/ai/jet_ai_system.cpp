@@ -14,9 +14,6 @@ namespace cv {
 namespace {
 // The world point a pilot without a target heads for.
 constexpr Vector3 kNoTargetAim{0.0f, 0.0f, 100.0f};
-// Half a jet's collider length plus its radius (combat/assembly/jet_factory.cpp):
-// a ray passing closer than this to a jet's centre may touch it.
-constexpr float kJetReach = 6.5f;
 }  // namespace
 
 void JetAIStateComponent::Update() { machine.AddTime(Time::deltaTime()); }
@@ -91,28 +88,6 @@ void JetAISystem::Step() {
   CheckWeaponTarget();
 }
 
-Vector3 JetAISystem::SeenPosition(const TargetableComponent& t) const {
-  const Vector3 shown = t.Position();
-  if (lead <= 0.0f) return shown;
-  const auto* physics = t.GetComponent<PhysicsComponent>();
-  return physics ? shown + physics->velocity * lead : shown;
-}
-
-bool JetAISystem::LedJetAhead(const Vector3& position, const Vector3& forward, float length) const {
-  if (lead <= 0.0f) return false;
-  for (TeamComponent* team : ComponentsContainer<TeamComponent>::Iterate()) {
-    if (team->gameObject() == gameObject() || !team->GetComponent<PhysicsComponent>()) continue;
-    auto* t = team->GetComponent<TargetableComponent>();
-    if (!t || !t->isActiveAndEnabled()) continue;
-    // The ray against a ball round the jet as long as its collider.
-    const Vector3 d = SeenPosition(*t) - position;
-    const float along = Vector3::Dot(d, forward);
-    if (along < 0.0f || along > length) continue;
-    if ((d - forward * along).sqrMagnitude() <= kJetReach * kJetReach) return true;
-  }
-  return false;
-}
-
 void JetAISystem::DropDisabledTarget() {
   TargetableComponent* t = currentTarget_.Get();
   if (!t || !t->isActiveAndEnabled()) currentTarget_ = nullptr;
@@ -133,7 +108,7 @@ void JetAISystem::UpdateMovement() {
   if (state != JetAIStateType::Idle && !currentTarget_) ChooseClosestEnemy();
 
   Vector3 aim = state == JetAIStateType::Idle ? machine.IdleTarget()
-                : currentTarget_                ? SeenPosition(*currentTarget_)
+                : currentTarget_                ? currentTarget_->Position()
                                                 : kNoTargetAim;
   aim = jet_ai::LiftAimPoint(aim, position.y, c.DangerousHeightLimit);
   const Vector3 d = aim - position;
@@ -146,8 +121,7 @@ void JetAISystem::UpdateMovement() {
   if (machine.IsEndedMatch()) return;
 
   if (Physics* world = Physics::Current()) {
-    if (world->World().Raycast(position, self->forward(), c.MaxDistanceToAvoidCollision, CollisionMask()) ||
-        LedJetAhead(position, self->forward(), c.MaxDistanceToAvoidCollision))
+    if (world->World().Raycast(position, self->forward(), c.MaxDistanceToAvoidCollision, CollisionMask()))
       input->buffer.steerDirection = jet_ai::AvoidCollision(input->buffer.steerDirection, input->buffer.invertAxisY);
   }
   input->buffer.propulsion =
@@ -158,7 +132,7 @@ void JetAISystem::CheckState() {
   DropDisabledTarget();
   const TargetableComponent* t = currentTarget_.Get();
   const Vector3 position = transform()->position();
-  const float distance = t ? Vector3::Distance(SeenPosition(*t), position) : 0.0f;
+  const float distance = t ? Vector3::Distance(t->Position(), position) : 0.0f;
   state_->machine.CheckState(t != nullptr, distance, IsAttacker(), position, *this);
 }
 

@@ -36,11 +36,6 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
   const JetWeaponData* jetWeaponData = nullptr;
   const EnemyBehaviourData* enemyBehaviourData = nullptr;
   RandomSource* random = nullptr;  // the process-wide source when unset
-  // Seconds by which the pilot sees other jets ahead of where they show: a
-  // device shows them netcode::EchoDelay ticks behind its own jet, and a
-  // pilot that aims at and looks out for the shown jets flies into the real
-  // ones. 0 where every jet shows where it is (the server, practice).
-  float lead = 0.0f;
 
   TargetableComponent* CurrentTarget() const { return currentTarget_.Get(); }
   JetAIStateComponent* StateComponent() const { return state_.Get(); }
@@ -62,10 +57,6 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
  private:
   void Step();
   void UpdateMovement();
-  // Where the pilot takes a targetable to be: jets moved on by `lead`.
-  Vector3 SeenPosition(const TargetableComponent& t) const;
-  // Whether a jet, seen `lead` ahead, lies on the look-ahead ray.
-  bool LedJetAhead(const Vector3& position, const Vector3& forward, float length) const;
   void CheckState();
   void CheckWeaponTarget();
   bool ChooseClosestConvoyTarget() override;

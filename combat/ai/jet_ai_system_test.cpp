@@ -146,36 +146,5 @@ TEST_F(JetAISystemTest, StepsOncePerTickOfFrameTime) {
   }
 }
 
-// A device shows the other jets behind its own: its pilot aims at where the
-// target is by now, and looks out for a jet that moves into its path.
-TEST_F(JetAISystemTest, ALeadAimsAndLooksOutWhereTheOtherJetsAreByNow) {
-  auto* hunter = world.MakeJet(0, Team::Defender, JetRole::ServerBot, {0, 500, 0});
-  auto* prey = world.MakeJet(1, Team::Attacker, JetRole::ServerBot, {0, 500, 400});
-  JetAISystem* ai = Pilot(hunter);
-  auto* input = hunter->GetComponent<InputComponent>();
-  prey->GetComponent<PhysicsComponent>()->velocity = {100.0f, 0.0f, 0.0f};
-  const float preciseness = behaviour.RemoteConfig().MovementPreciseness;
-
-  Frame();
-  EXPECT_NEAR(input->buffer.steerDirection.x, 0.0f, 1e-4f) << "straight ahead as shown";
-  ai->lead = 1.0f;
-  Frame();
-  const Vector2 led = jet_ai::SteerTowards(hunter->transform()->position(), hunter->transform()->rotation(),
-                                           {100.0f, 500.0f, 400.0f}, preciseness);
-  EXPECT_GT(led.x, 0.0f);
-  EXPECT_FLOAT_EQ(input->buffer.steerDirection.x, led.x);
-  EXPECT_FLOAT_EQ(input->buffer.steerDirection.y, led.y);
-
-  // A third jet shown beside the path but crossing it within the lead: the
-  // pilot pulls away as from anything the look-ahead ray hits.
-  auto* crossing = world.MakeJet(2, Team::Defender, JetRole::ServerBot, {60.0f, 500.0f, 100.0f});
-  crossing->GetComponent<PhysicsComponent>()->velocity = {-60.0f, 0.0f, 0.0f};
-  Frame();
-  EXPECT_EQ(input->buffer.steerDirection, jet_ai::AvoidCollision(led, input->buffer.invertAxisY));
-  ai->lead = 0.0f;
-  Frame();
-  EXPECT_NEAR(input->buffer.steerDirection.x, 0.0f, 1e-4f) << "without the lead it is not in the way";
-}
-
 }  // namespace
 }  // namespace cv

@@ -322,11 +322,7 @@ void MatchControllerClient::BeginMatch() {
       }
     EnableOn<JetHealthSystem>(own, true);
     // A device with nobody at the controls lets the computer pilot fly.
-    if (auto* pilot = own->GetComponent<JetAISystem>(); pilot && computerPilotsOwnJet) {
-      // Online the others show EchoDelay ticks behind the own jet.
-      pilot->lead = Online() ? static_cast<float>(netcode::EchoDelay) * netcode::TickSeconds : 0.0f;
-      pilot->SetEnabled(true);
-    }
+    if (auto* pilot = own->GetComponent<JetAISystem>(); pilot && computerPilotsOwnJet) pilot->SetEnabled(true);
     auto* enhancements = own->GetComponent<EnhancementComponent>();
     views_->SetEnhancementsVisible(enhancements && enhancements->TotalEnhancementsAmount() >= 1);
     if (auto* flares = own->GetComponent<FlareComponent>()) views_->SetFlareAmount(flares->amount);

@@ -1,5 +1,6 @@
 #include "hud/analog_stick_system.h"
 
+#include "combat/ai/jet_ai_system.h"
 #include "platform/ui/rect_transform.h"
 
 namespace cv {
@@ -59,10 +60,18 @@ void AnalogStickSystem::ResetAnalogStick() {
   }
 }
 
+bool FlownByComputer(const InputComponent& input) {
+  const auto* pilot = input.GetComponent<JetAISystem>();
+  return pilot && pilot->isActiveAndEnabled();
+}
+
 void AnalogStickSystem::Update() {
   InputComponent* input = inputComponent.Get();
   const float radius = Radius();
   if (!input || radius <= 0.0f) return;
+  // The stick at rest would hold a computer-flown jet (the autopilot's)
+  // straight: its pilot steers.
+  if (FlownByComputer(*input)) return;
   const Vector2 offset = KnobPosition() - _zero;
   input->buffer.steerDirection = {Curve(offset.x / radius), Curve(offset.y / radius)};
 }

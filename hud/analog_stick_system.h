@@ -20,6 +20,10 @@ class AnalogStickData : public DataAsset {
   AnimationCurve inputCurve = AnimationCurve::Linear(-1.0f, -1.0f, 1.0f, 1.0f);
 };
 
+// Whether the computer pilot flies the jet of this input (the autopilot's
+// device): then the HUD's controls leave its stick and throttle alone.
+bool FlownByComputer(const InputComponent& input);
+
 class AnalogStickSystem : public PlayerHudSubView,
                           public IPointerDownHandler,
                           public IPointerUpHandler,

@@ -22,6 +22,7 @@
 #include "platform/scene/scene.h"
 #include "hud/testing/hud_fixture.h"
 #include "match/net/net_time.h"
+#include "combat/ai/jet_ai_system.h"
 #include "platform/input/input.h"
 #include "platform/testing/ui_driver.h"
 
@@ -268,6 +269,31 @@ TEST_F(HudTest, APressAndReleaseWithoutADragLeaveTheStickAtRest) {
   EXPECT_EQ(input->buffer.steerDirection, Vector2(0, 0));
   EXPECT_FALSE(input->buffer.steerActive);
   EXPECT_EQ(stick.stick->GetImage()->sprite()->name(), "hud_knob");
+}
+
+// The autopilot's device shows the HUD over a jet the computer flies: the
+// stick at rest and a lever that moves must not take the controls from it.
+TEST_F(HudTest, AComputerFlownJetKeepsItsPilotsStickAndThrottle) {
+  PresentHud(jet);
+  auto* pilot = jet->GetComponent<JetAISystem>();
+  ASSERT_NE(pilot, nullptr);
+  // Paused, the pilot itself writes nothing: what stays is what it last wrote.
+  jet->GetComponent<PhysicsComponent>()->paused = true;
+  pilot->SetEnabled(true);
+  input->buffer.steerDirection = {0.3f, -0.2f};
+  input->buffer.propulsion = 0.7f;
+  Frames(2);
+  view->SetLeverValue(1.0f);
+  EXPECT_EQ(input->buffer.steerDirection, Vector2(0.3f, -0.2f));
+  EXPECT_FLOAT_EQ(input->buffer.propulsion, 0.7f);
+
+  // A person at the controls again: the stick and lever steer.
+  pilot->SetEnabled(false);
+  Frames(1);
+  view->SetLeverValue(0.5f);
+  view->SetLeverValue(1.0f);
+  EXPECT_EQ(input->buffer.steerDirection, Vector2(0, 0));
+  EXPECT_FLOAT_EQ(input->buffer.propulsion, 1.0f);
 }
 
 TEST_F(HudTest, ADragBeyondTheRingKeepsTheKnobOnItsEdge) {

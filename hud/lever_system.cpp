@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/settings/settings.h"
+#include "hud/analog_stick_system.h"
 #include "shell/text/localization.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/time.h"
@@ -32,7 +33,7 @@ void LeverSystem::HandleValueChanged(float value) {
   const float propulsion = Mathf::Clamp01(Mathf::InverseLerp(zero, 1.0f, t));
   // In double: at the border the float sum would brake a lever that shows 0 %.
   const bool braking = static_cast<double>(zero) - 0.01 > static_cast<double>(t);
-  if (InputComponent* input = _inputComponent.Get()) {
+  if (InputComponent* input = _inputComponent.Get(); input && !FlownByComputer(*input)) {
     input->buffer.propulsion = propulsion;
     input->buffer.braking = braking;
   }

@@ -8,6 +8,7 @@
 // offscreen into build/screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -49,6 +50,7 @@
 #include "platform/testing/ui_driver.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "app/startup/platform_modules.h"
@@ -61,6 +63,7 @@
 #include "services/heatmaps/heatmaps.h"
 #include "services/net/secure_networking.h"
 #include "tools/boot_composition.h"
+#include "tools/metagame_autopilot.h"
 #include "tools/online_session_parts.h"
 
 namespace cv {
@@ -362,6 +365,31 @@ TEST_F(BootOnlineTest, AConnectionDroppedInTheHangarBringsTheDisconnectedPopupWh
   EXPECT_TRUE(Logged("authenticate p-1"));
   EXPECT_NE(Hub(), nullptr);
   EXPECT_EQ(app->gameInitializer()->requestorCollection()->All, firstRequestors) << "reused after the reconnection";
+}
+
+// With no backend to reach, the autopilot presses the retry popup as often
+// as its setting allows; the next failure ends the program with the reason.
+TEST_F(BootOnlineTest, TheAutopilotRetriesAFailedConnectionABoundedNumberOfTimesThenExitsWithTheReason) {
+  backend->Stop();
+  // The autopilot presses through the event system, as a finger would.
+  GameObject* events = GameObject::Create("EventSystem");
+  events->AddComponent<EventSystem>();
+  DontDestroyOnLoad(events);
+  SceneManager::LoadScene("Boot");
+  auto* pilot = boot->AddComponent<MetagameAutopilot>();
+  pilot->app = app;
+  pilot->settle = 0.2f;
+  pilot->connectRetries = 2;
+  std::vector<std::string> said;
+  pilot->print = [&said](const std::string& line) { said.push_back(line); };
+  ASSERT_TRUE(Pump([&] { return runtime.quitRequested(); }, std::chrono::seconds(60)))
+      << SessionStateName(State()) << ", said: " << (said.empty() ? "" : said.back());
+  EXPECT_EQ(runtime.exitCode(), 1);
+  EXPECT_EQ(std::count(states.begin(), states.end(), SessionState::ConnectionFailed), 3) << "a first try and two retries";
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(),
+            "WAY gave up: the session failed to connect 3 times (2 retries): NO CONNECTION: Could not reach the servers. "
+            "Check your internet connection and try again.");
 }
 
 // The node's box on the screen (pixels, y from the bottom).

@@ -2,10 +2,12 @@
 // whole-match test can show the server shrugs it off. Loopback only: it
 // refuses any other host.
 //
-//   corvantis-intruder --host 127.0.0.1 --port P --seconds S [--junk-rate N] [--idle N]
+//   corvantis-intruder --host 127.0.0.1 --port P --seconds S [--junk-rate N] [--idle N] [--until-closed 1]
 //       sends N empty UDP datagrams a second (default 400) and holds N
 //       connections that never say "ready" (default 10), for S seconds;
-//       connections the server closes are not made again.
+//       connections the server closes are not made again. With
+//       --until-closed it ends as soon as every idle connection has been
+//       closed or refused (S then only bounds the wait).
 //   corvantis-intruder --host 127.0.0.1 --port P --seconds S --half-open N [--resend R]
 //       replays a real client's connect request from N sockets that never
 //       complete the handshake, again every R seconds (default 30), for S
@@ -46,7 +48,9 @@ std::map<std::string, std::string> ParseArgs(int argc, char** argv) {
 struct Connection {
   Client client;
   bool connected = false;
+  bool refused = false;  // the connect failed or timed out
   bool lost = false;
+  bool Over() const { return refused || lost; }
   Connection() {
     client.OnEnable();
     client.OnPeerDisconnected.Add([this](const UdpConnection&) { lost = true; });
@@ -57,7 +61,7 @@ struct Connection {
   }
 };
 
-int Harass(const std::string& host, int port, double seconds, int junkRate, int idle) {
+int Harass(const std::string& host, int port, double seconds, int junkRate, int idle, bool untilClosed) {
   UdpSocket junk;
   std::string error;
   if (!junk.Bind("127.0.0.1", 0, &error)) {
@@ -68,7 +72,10 @@ int Harass(const std::string& host, int port, double seconds, int junkRate, int 
   for (int i = 0; i < idle; ++i) {
     auto c = std::make_unique<Connection>();
     Connection* raw = c.get();
-    c->client.Connect(host, port, [raw](const ConnectResult& r) { raw->connected = r.Succeeded(); });
+    c->client.Connect(host, port, [raw](const ConnectResult& r) {
+      raw->connected = r.Succeeded();
+      raw->refused = !r.Succeeded();
+    });
     silent.push_back(std::move(c));
   }
   std::printf("INTRUDER %d empty datagrams a second and %d idle connections for %g s\n", junkRate, idle, seconds);
@@ -83,6 +90,7 @@ int Harass(const std::string& host, int port, double seconds, int junkRate, int 
       ++sent;
     }
     for (auto& c : silent) c->Poll();
+    if (untilClosed && std::all_of(silent.begin(), silent.end(), [](const auto& c) { return c->Over(); })) break;
     std::this_thread::sleep_for(2ms);
   }
   int connected = 0, closed = 0;
@@ -206,5 +214,5 @@ int main(int argc, char** argv) {
                         std::max(resend, 0.1));
   }
   const int idle = args.count("--idle") ? std::atoi(args["--idle"].c_str()) : 10;
-  return Harass(host, port, std::min(seconds, 600.0), junkRate, idle);
+  return Harass(host, port, std::min(seconds, 600.0), junkRate, idle, args.count("--until-closed") > 0);
 }

@@ -9,6 +9,9 @@
 // in the match. `--heatmaps FILE` names the deployment's heatmaps settings
 // (JSON: "GameID" and "Access" with the service's address and credentials);
 // `--services-ca FILE` the CA the maker's HTTP services are checked against.
+// `--max-fps N` caps the frame rate (a slow device);
+// `--connect-retries N` is how often the autopilot retries a session that
+// failed to connect before it gives up (5).
 //
 // The match mode, which joins one match without the metagame, takes the
 // options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
@@ -253,6 +256,7 @@ int main(int argc, char** argv) {
   cv::Physics physics;
   cv::Application::SetBatchMode(drawing.headless);
   runtime.SetTargetFrameRate(60);
+  runtime.SetFrameRateCap(FrameRateCapOption(argc, argv));
   // Headless the boot ends by itself; drawn, it runs until the window closes
   // (or the screenshot is taken).
   const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
@@ -272,6 +276,7 @@ int main(int argc, char** argv) {
       auto* pilot = boot->AddComponent<cv::MetagameAutopilot>();
       pilot->app = &app;
       pilot->presses = autopilot;
+      if (const int retries = ConnectRetriesOption(argc, argv); retries >= 0) pilot->connectRetries = retries;
       pilot->print = PrintLine;
     }
     cv::Console::Log("corvantis: boot scene built, boot component awake");

@@ -16,6 +16,7 @@
 //   corvantis --login --backend HOST:PORT --ca FILE [--data DIR]
 //   corvantis [--headless] --backend HOST:PORT --ca FILE [--data DIR] --find-match
 //                    [--latency MS] [--loss PERCENT] [--linger S]
+// Any of them takes --max-fps N: at most N frames a second (a slow device).
 //
 // --login runs the account flow against the game backend (TLS, checked
 // against the CA in --ca) and prints one line: "created" or "logged in",
@@ -42,6 +43,7 @@
 // (getMatchInfo.hex, endMatch.hex: a lootbox for the player of the given
 // slot), and the documents alone as corvantis.json (the configuration a
 // backend serves the devices).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -294,6 +296,7 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
     Application::SetBatchMode(drawing.headless);
     Application::SetTargetFrameRate(60);
     Application::SetVSyncCount(0);
+    if (args.count("--max-fps")) runtime.SetFrameRateCap(std::atoi(args["--max-fps"].c_str()));
 
     std::unique_ptr<MatchScreenSession> session;
     if (withScreen) {
@@ -374,6 +377,17 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
 void ApplyNetworkOptions(int argc, char** argv) {
   auto args = ParseArgs(argc, argv);
   ApplyNetworkOptions(args);
+}
+
+int FrameRateCapOption(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  const int fps = args.count("--max-fps") ? std::atoi(args["--max-fps"].c_str()) : 0;
+  return fps > 0 ? fps : 0;
+}
+
+int ConnectRetriesOption(int argc, char** argv) {
+  auto args = ParseArgs(argc, argv);
+  return args.count("--connect-retries") ? std::max(std::atoi(args["--connect-retries"].c_str()), 0) : -1;
 }
 
 bool IsMatchDeviceMode(int argc, char** argv) {

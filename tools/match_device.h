@@ -22,6 +22,10 @@ int RunMatchDevice(int argc, char** argv);
 // The simulated network of --latency MS and --loss PERCENT, for every match
 // this process joins.
 void ApplyNetworkOptions(int argc, char** argv);
+// --max-fps N: the frame-rate cap (0 without it), a device whose frames are slow.
+int FrameRateCapOption(int argc, char** argv);
+// --connect-retries N (-1 without it).
+int ConnectRetriesOption(int argc, char** argv);
 // Prints what a device sees of its match: the handshake's steps (online),
 // "MATCH started", and at the end the winner, every jet's score line, the
 // own result, then `ended`; and any lootbox awarded.

@@ -104,6 +104,7 @@ void MetagameAutopilot::Update() {
     Application::Quit(1);
     return;
   }
+  if (presses && FailedTooOften()) return;
   if (leaving_ >= 0.0f) {
     leaving_ += dt;
     if (leaving_ > 1.0f) Application::Quit(0);
@@ -133,6 +134,26 @@ void MetagameAutopilot::Update() {
   sincePress_ += dt;
   if (!presses || !top || shownFor_ < settle || (pressed_ && sincePress_ < repeat)) return;
   Act(top, name);
+}
+
+bool MetagameAutopilot::FailedTooOften() {
+  if (gaveUp_) return true;
+  GameInitializer* session = app ? app->gameInitializer() : nullptr;
+  const bool failed = session && session->State() == SessionState::ConnectionFailed;
+  if (failed && !wasFailed_) ++failedConnections_;
+  wasFailed_ = failed;
+  if (!failed || failedConnections_ <= connectRetries) return false;
+  // The popup says why; it shows once the frame after the state changes.
+  auto* popup = dynamic_cast<GenericPopupViewController*>(TopScreen());
+  GenericPopupView* view = popup ? popup->TView() : nullptr;
+  if (!view) return false;
+  const std::string title = view->titleText.Get() ? view->titleText->text() : std::string();
+  const std::string message = view->messageText.Get() ? view->messageText->text() : std::string();
+  Say(Format("WAY gave up: the session failed to connect {0} times ({1} retries): {2}: {3}", failedConnections_,
+             connectRetries, title, message));
+  gaveUp_ = true;
+  Application::Quit(1);
+  return true;
 }
 
 void MetagameAutopilot::Act(ViewController* top, const std::string& name) {

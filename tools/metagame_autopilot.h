@@ -4,7 +4,8 @@
 // battle, its online start, the wait for a match, the match (flown by the
 // computer pilot), the end screen and its continue, back to the hub; then
 // the program ends. It prints one "WAY <screen>" line per screen it meets
-// and, on the hub, the player's balances ("HUB ...").
+// and, on the hub, the player's balances ("HUB ..."). A session that fails to
+// connect shows the retry popup, which it presses a bounded number of times.
 #include <functional>
 #include <string>
 
@@ -25,6 +26,10 @@ class MetagameAutopilot final : public Component {
   float repeat = 3.0f;
   // Gives up (exit code 1) after this many seconds.
   float timeLimit = 600.0f;
+  // Presses the network-failure popup's "tryAgain" this many times at most;
+  // the session failing to connect once more ends the program (exit code 1)
+  // with the popup's text as the reason.
+  int connectRetries = 5;
   // Each line as it is printed.
   std::function<void(const std::string&)> print;
   // Whenever the screen changes, after its line ("hub", "battle", ...).
@@ -42,7 +47,12 @@ class MetagameAutopilot final : public Component {
   void Say(const std::string& line);
   void ShowBalances();
 
+  // Counts the session's failed connections; true once they are too many.
+  bool FailedTooOften();
+
   std::string screen_;
+  int failedConnections_ = 0;
+  bool wasFailed_ = false, gaveUp_ = false;
   float shownFor_ = 0.0f, sincePress_ = 0.0f, running_ = 0.0f, leaving_ = -1.0f;
   bool pressed_ = false, matchPlayed_ = false;
 };

@@ -6,6 +6,7 @@
 #include "combat/weapons/jet_missile_system.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_layers.h"
+#include "match/net/match_routes.h"
 #include "platform/scene/time.h"
 
 namespace cv {
@@ -71,6 +72,17 @@ void JetAISystem::OnDisable() { shot_.Reset(); }
 void JetAISystem::SetEndedMatchBehavior() { state_->machine.SetEndedMatch(transform()->position()); }
 
 void JetAISystem::SystemUpdate() {
+  // The steps a frame spans, as the runtime's fixed steps catch up (its
+  // frame time is already capped, which bounds them).
+  pending_ += Time::deltaTime();
+  constexpr double step = netcode::TickSeconds;
+  while (pending_ + 1e-6 >= step) {
+    pending_ -= step;
+    Step();
+  }
+}
+
+void JetAISystem::Step() {
   UpdateMovement();
   CheckState();
   CheckWeaponTarget();

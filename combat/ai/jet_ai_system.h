@@ -1,8 +1,10 @@
 #pragma once
-// The computer pilot of a jet: writes the jet's stick and throttle every
-// frame and asks for missiles where a player's controls would, so the input
-// pipeline turns its decisions into ticks like any other input. The state
-// machine and the arithmetic are in jet_ai_logic.h.
+// The computer pilot of a jet: writes the jet's stick and throttle and asks
+// for missiles where a player's controls would, so the input pipeline turns
+// its decisions into ticks like any other input. It steps once per tick of
+// frame time, as the server's frames do: a slow frame runs the steps it
+// spans (the throttle eases in per step), a fast one that spans none runs
+// none. The state machine and the arithmetic are in jet_ai_logic.h.
 #include "combat/ai/jet_ai_logic.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
@@ -53,6 +55,7 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
   void OnDisable() override;
 
  private:
+  void Step();
   void UpdateMovement();
   void CheckState();
   void CheckWeaponTarget();
@@ -72,6 +75,7 @@ class JetAISystem : public JetSystem, private IJetAITargetChooser {
   Ref<TeamComponent> team_;
   Ref<TargetableComponent> currentTarget_;
   EventSubscription<MissileComponent*, std::int32_t> shot_;
+  double pending_ = 0.0;  // frame time not yet stepped
 };
 
 // Gives an assembled jet a computer pilot, switched off: adds the state

@@ -111,3 +111,40 @@ TEST_F(JetAISystemTest, DeadJetsDoNotSteer) {
 
 }  // namespace
 }  // namespace cv
+
+namespace cv {
+namespace {
+
+// The pilot steps once per tick of frame time: the throttle eases in as
+// often at 15 frames a second as at 40, and a frame shorter than a tick
+// carries over to the next.
+TEST_F(JetAISystemTest, StepsOncePerTickOfFrameTime) {
+  struct Case {
+    std::vector<double> frames;
+    int steps;
+  };
+  const Case cases[] = {
+      {{0.025}, 1}, {{0.1}, 4}, {{1.0 / 15}, 2}, {{1.0 / 15, 1.0 / 15, 1.0 / 15}, 8}, {{0.01}, 0}, {{0.01, 0.015}, 1},
+  };
+  const auto& c = behaviour.RemoteConfig();
+  for (const Case& k : cases) {
+    testing::CombatWorld local;
+    auto* jet = local.MakeJet(0, Team::Attacker, JetRole::ServerBot, {0, 500, 2000});
+    JetAISystem* ai = jet->GetComponent<JetAISystem>();
+    ai->enemyBehaviourData = &behaviour;
+    ai->random = &random;
+    ai->SystemSetup();
+    ai->SetEnabled(true);
+    auto* input = jet->GetComponent<InputComponent>();
+    input->buffer.propulsion = 0.0f;
+    // The runtime's first frame has no time; the steps start with the next.
+    local.runtime->Step(0.0);
+    for (double dt : k.frames) local.runtime->Step(dt);
+    float expected = 0.0f;
+    for (int i = 0; i < k.steps; ++i) expected = jet_ai::NextThrottle(expected, c.MaximumThrottle, c.ThrottleAcceleration);
+    EXPECT_FLOAT_EQ(input->buffer.propulsion, expected) << k.frames.size() << " frames, first " << k.frames[0];
+  }
+}
+
+}  // namespace
+}  // namespace cv

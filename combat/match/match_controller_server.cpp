@@ -247,7 +247,9 @@ void MatchControllerServer::HandleJetDestroyed(const DamageSource& source, std::
   if (HealthComponent* h = victim->GetHealthComponent())
     if (auto k = h->GetAssistantJetIndex()) assistant = GetJet(*k);
   Match::IncrementScoreKill(JetBySource(source), assistant, victim, killCount_);
-  ++deathsByType_[static_cast<std::size_t>(source.damageType) % deathsByType_.size()];
+  const std::size_t cause = static_cast<std::size_t>(source.damageType) % deathsByType_.size();
+  ++deathsByType_[cause];
+  ++deathsBySeat_[IsHumanSlot(jetIndex) ? 1 : 0][cause];
   SendMatchEvent(routes::JetDestroyed, JetDestroyedArgs{source, jetIndex});
 }
 

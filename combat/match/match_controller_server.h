@@ -69,6 +69,11 @@ class MatchControllerServer : public Component {
   std::int32_t DeathsBy(DamageType type) const {
     return deathsByType_[static_cast<std::size_t>(type) % deathsByType_.size()];
   }
+  // The same, only of the seats that had a connected player at the start
+  // (devices: true) or only of the computer seats (false).
+  std::int32_t DeathsBy(DamageType type, bool devices) const {
+    return deathsBySeat_[devices ? 1 : 0][static_cast<std::size_t>(type) % deathsByType_.size()];
+  }
   std::int32_t KillCount() const { return killCount_; }
   JetSystemsController* GetJet(std::int32_t jetIndex) const;
   std::optional<std::int32_t> GetJetIndex(const Peer& peer) const;
@@ -112,6 +117,7 @@ class MatchControllerServer : public Component {
   std::int32_t eventCount_ = 0;
   Team winner_ = Team::None;
   std::array<std::int32_t, 3> deathsByType_{};
+  std::array<std::array<std::int32_t, 3>, 2> deathsBySeat_{};
   std::vector<AircraftAttributes> attackersAttributes_;
   std::vector<AircraftAttributes> defendersAttributes_;
   std::vector<bool> humanSlots_;

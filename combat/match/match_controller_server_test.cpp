@@ -276,6 +276,9 @@ TEST_F(MatchControllerServerTest, AMatchFromStartToArrivalReportsAndHandsTheLoot
   EXPECT_GT(sentAt("matchEnded"), sentAt("jetDestroyed"));
   EXPECT_EQ(controller->Winner(), Team::Defender);
   EXPECT_EQ(controller->DeathsBy(DamageType::MachineGun), 1);
+  // p2 flies from a device: its death counts there, not among the computer seats.
+  EXPECT_EQ(controller->DeathsBy(DamageType::MachineGun, true), 1);
+  EXPECT_EQ(controller->DeathsBy(DamageType::MachineGun, false), 0);
 
   // Done: no second report, and nothing scores any more.
   Jet(0)->GetHealthComponent()->Damage({3, DamageType::MachineGun}, 1000.0f);

@@ -41,6 +41,13 @@ class ServerMatchReporter : public Component {
       Console::Log(ScoreLine(i, i < roster.size() ? roster[i].id() : std::string(), controller->GetJet(i)));
     Console::Log(Format("DEATHS gun={0} missile={1} crash={2}", controller->DeathsBy(DamageType::MachineGun),
                         controller->DeathsBy(DamageType::Missile), controller->DeathsBy(DamageType::None)));
+    // The devices' jets and the server's own computer seats apart: both are
+    // flown by the same pilot, one over the network on the device's frames.
+    for (const bool devices : {true, false})
+      Console::Log(Format("DEATHS {0} gun={1} missile={2} crash={3}", devices ? "devices" : "seats",
+                          controller->DeathsBy(DamageType::MachineGun, devices),
+                          controller->DeathsBy(DamageType::Missile, devices),
+                          controller->DeathsBy(DamageType::None, devices)));
   }
 
  private:

@@ -55,6 +55,8 @@ class Server final : public Transport {
   // Why the server is not listening; empty when it is.
   const std::string& Error() const { return error_; }
   std::uint16_t Port() const;
+  // At most this many live connections (handshakes under way included).
+  std::size_t ConnectionLimit() const { return settings_.connectionLimit; }
   std::size_t ConnectionCount() const { return host_ ? host_->ConnectionCount() : 0; }
   std::vector<UdpConnection> Connections() const;
   UdpStatistics Statistics() const;

@@ -190,7 +190,7 @@ TEST(CorvantisServer, StartsWithNoEnvironmentOnPort8080AndEndsOnSigterm) {
   if (!UdpPortFree(8080)) GTEST_SKIP() << "UDP port 8080 is in use on this machine";
   ServerProcess server({});
   ASSERT_TRUE(server.Started());
-  ASSERT_TRUE(server.WaitLog("[MatchServer] Listening on UDP port 8080")) << server.Log();
+  ASSERT_TRUE(server.WaitLog("[MatchServer] Listening on UDP port 8080 for at most 10 connections")) << server.Log();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.WaitExit(), 0) << server.Log();
   // A run by hand has no room manager: said once, and not as an error.

@@ -28,7 +28,11 @@ void MatchServer::Start() {
   auto logger = std::make_shared<ConsoleLogger>();
   logger->SetLogLevel(LogLevel::Debug);
   Logger::Install(logger);
-  if (server && server->IsListening()) logger->Debug("[MatchServer] Listening on UDP port {0}", server->Port());
+  // The limit is logged for the operator and for run-match's intruders, who
+  // must leave room for the devices.
+  if (server && server->IsListening())
+    logger->Debug("[MatchServer] Listening on UDP port {0} for at most {1} connections", server->Port(),
+                  static_cast<std::int64_t>(server->ConnectionLimit()));
   ReportReadyOnceJoined();
 }
 

@@ -9,6 +9,7 @@ RealClock::RealClock() : start_(Clock::now()), last_(start_), nextDue_(start_) {
 double RealClock::BeginFrame() {
   double rate = vSyncCount > 0 ? static_cast<double>(displayRefreshRate) / vSyncCount
                                : static_cast<double>(targetFrameRate);
+  if (frameRateCap > 0 && (rate <= 0.0 || rate > frameRateCap)) rate = static_cast<double>(frameRateCap);
   if (!first_ && rate > 0.0) {
     auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     nextDue_ += period;

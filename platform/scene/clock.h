@@ -27,6 +27,9 @@ class RealClock final : public FrameClock {
   int targetFrameRate = -1;
   int vSyncCount = 0;
   int displayRefreshRate = 60;
+  // A ceiling over whatever pacing the game asks for (<= 0: none): stands in
+  // for a device whose frames are slow.
+  int frameRateCap = 0;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -129,6 +129,9 @@ void Runtime::SetVSyncCount(int count) {
   if (state_->realClock) state_->realClock->vSyncCount = count;
 }
 int Runtime::vSyncCount() const { return state_->vSyncCount; }
+void Runtime::SetFrameRateCap(int fps) {
+  if (state_->realClock) state_->realClock->frameRateCap = fps;
+}
 
 FrameClock& Runtime::clock() { return *state_->clock; }
 RoutineScheduler& Runtime::routines() { return state_->routines; }

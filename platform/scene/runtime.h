@@ -69,6 +69,9 @@ class Runtime {
   int targetFrameRate() const;
   void SetVSyncCount(int count);
   int vSyncCount() const;
+  // At most this many frames a second, whatever the target or vertical sync
+  // say (<= 0: no cap).
+  void SetFrameRateCap(int fps);
 
   FrameClock& clock();
   RoutineScheduler& routines();

@@ -10,7 +10,8 @@
 //
 // The match mode, which joins one match without the metagame, takes the
 // options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
-// `--login`, ...).
+// `--login`, ...); `--legacy-practice` an offline match under the host-based
+// controller (legacy_practice.h).
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +41,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/event_system.h"
 #include "tools/boot_composition.h"
+#include "tools/legacy_practice.h"
 #include "tools/match_device.h"
 #include "tools/match_view.h"
 #include "tools/metagame_autopilot.h"
@@ -147,6 +149,7 @@ BackendOption ParseBackendOption(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  if (IsLegacyPractice(argc, argv)) return RunLegacyPractice(argc, argv);
   if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
   bool autopilot = false;
   for (int i = 1; i < argc; ++i) autopilot = autopilot || std::strcmp(argv[i], "--autopilot") == 0;

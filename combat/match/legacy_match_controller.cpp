@@ -20,6 +20,7 @@
 #include "combat/match/score_line.h"
 #include "combat/sync/jet_sync.h"
 #include "combat/weapons/guns.h"
+#include "match/net/input_flush_system.h"
 #include "match/net/net_time.h"
 #include "platform/scene/time.h"
 
@@ -206,6 +207,8 @@ void LegacyMatchController::EnableComputerControl(JetSystemsController& jet) {
     if (done_) ai->SetEndedMatchBehavior();
   }
   EnableOn<JetSyncSystem>(&jet, true);
+  // The flight model steps on the input snapshots the flush makes.
+  EnableOn<InputFlushSystem>(&jet, true);
 }
 
 void LegacyMatchController::EnableBot(JetSystemsController& bot, bool isHost) {
@@ -219,7 +222,8 @@ void LegacyMatchController::EnableBot(JetSystemsController& bot, bool isHost) {
 }
 
 void LegacyMatchController::Subscribe(JetSystemsController& jet, const DeathLogPlayer& record) {
-  HealthComponent* health = jet.GetHealthComponent();
+  // Read off the object: a jet that never was active has not looked it up yet.
+  HealthComponent* health = jet.GetComponent<HealthComponent>();
   if (!health) return;
   Ref<HealthComponent> ref(health);
   subscriptions_.On(health, &HealthComponent::OnDestroyed, [this, ref, record](const DamageSource& source) {

@@ -148,7 +148,7 @@ TEST_F(StateSyncersTest, CompressionSkipsAxesWithoutBitsAndQuantisesTheOthers) {
 }
 
 // A received state applied as the network applies it.
-void Receive(TransformSyncer& syncer, const Vector3& position) {
+void ReceiveTransformState(TransformSyncer& syncer, const Vector3& position) {
   GameObject* source = GameObject::Create("Source");
   auto* from = source->AddComponent<TransformSyncer>();
   source->transform()->SetPosition(position);
@@ -174,7 +174,7 @@ TEST_F(StateSyncersTest, AnAntiFlickerModelGlidesAfterASmallJumpAndSnapsAfterALa
   syncer->onReceivedSync.push_back([&](float) { ++received; });
   runtime.Step(0.02);
 
-  Receive(*syncer, {2, 0, 0});
+  ReceiveTransformState(*syncer, {2, 0, 0});
   EXPECT_EQ(received, 1);
   EXPECT_FLOAT_EQ(ship->transform()->position().x, 2.0f);
   EXPECT_NEAR(flicker->SmoothPosition().x, 0.0f, 1e-5f);  // drawn where it was
@@ -189,7 +189,7 @@ TEST_F(StateSyncersTest, AnAntiFlickerModelGlidesAfterASmallJumpAndSnapsAfterALa
   for (int i = 0; i < 200; ++i) runtime.Step(0.02);
   EXPECT_NEAR(model->transform()->position().x, 2.0f, 0.01f);
 
-  Receive(*syncer, {6, 0, 0});  // 4 units: beyond 3
+  ReceiveTransformState(*syncer, {6, 0, 0});  // 4 units: beyond 3
   runtime.Step(0.02);
   EXPECT_NEAR(model->transform()->position().x, 6.0f, 1e-4f);
 }

@@ -173,7 +173,8 @@ struct RigidbodyConstraints {
 // are kept for copies and for code that reads them. A body made
 // non-kinematic drifts, each fixed step, by the velocity and spin its
 // forces gave it (unit mass; no gravity, drag or contacts): enough for
-// debris that only has to fly apart.
+// debris that only has to fly apart. Mass and axis constraints are for
+// code that steps a body itself (the object-sync toolkit's manual step).
 class Rigidbody final : public Component {
  public:
   // A force over one fixed step (unit mass), in world space.

@@ -110,7 +110,12 @@ class DemoBody final : public Component {
   void FixedUpdate() override {
     auto* obj = GetComponent<SyncObject>();
     if (obj == nullptr || !obj->IsOnline() || !obj->IsOwnedByLocalPeer()) return;
-    if (auto* body = GetComponent<Rigidbody>()) PhysicsSimulation::SimulateFixedUpdate(*body);
+    // Kinematic, so that the platform's own drift leaves it alone: the hand
+    // step is its only motion.
+    if (auto* body = GetComponent<Rigidbody>()) {
+      PhysicsSimulation::SimulateVelocity(*body, Time::fixedDeltaTime());
+      PhysicsSimulation::SimulateAngularSpeed(*body, Time::fixedDeltaTime());
+    }
   }
 };
 
@@ -176,7 +181,7 @@ void Register(const DemoOptions& options) {
     auto* obj = root.AddComponent<SyncObject>();
     obj->spawnType = SpawnType::Server;
     obj->_templateResourcePath = BodyTemplate;
-    root.AddComponent<Rigidbody>()->SetIsKinematic(false);
+    root.AddComponent<Rigidbody>();
     auto* demo = root.AddComponent<DemoBody>();
     demo->model = Ref<Transform>(GameObject::Create("Model", root.transform())->transform());
     auto* flicker = root.AddComponent<AntiFlicker>();

@@ -15,7 +15,8 @@
 //
 // The match mode, which joins one match without the metagame, takes the
 // options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
-// `--login`, ...).
+// `--login`, ...); `--legacy-practice` an offline match under the host-based
+// controller (legacy_practice.h).
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
@@ -45,6 +46,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/event_system.h"
 #include "tools/boot_composition.h"
+#include "tools/legacy_practice.h"
 #include "tools/match_device.h"
 #include "tools/match_view.h"
 #include "tools/metagame_autopilot.h"
@@ -206,6 +208,7 @@ std::string ApplyServiceOptions(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  if (IsLegacyPractice(argc, argv)) return RunLegacyPractice(argc, argv);
   if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
   std::string error = ApplyAnalyticsOptions(argc, argv);
   if (error.empty()) error = ApplyServiceOptions(argc, argv);

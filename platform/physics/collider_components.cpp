@@ -139,6 +139,23 @@ void Rigidbody::AddRelativeTorque(const Vector3& torque) {
   angularVelocity = angularVelocity + transform()->rotation() * torque * Time::fixedDeltaTime();
 }
 
+Vector3 Rigidbody::position() const { return transform()->position(); }
+void Rigidbody::SetPosition(const Vector3& p) { transform()->SetPosition(p); }
+Quaternion Rigidbody::rotation() const { return transform()->rotation(); }
+void Rigidbody::SetRotation(const Quaternion& q) { transform()->SetRotation(q); }
+
+std::optional<RaycastHit> Rigidbody::SweepTest(const Vector3& direction, float maxDistance,
+                                               const Vector3& startOffset, QueryTriggerInteraction triggers) {
+  PhysicsWorld* world = nullptr;
+  for (ColliderComponent* c : GetComponentsInChildren<ColliderComponent>(false)) {
+    if (c->collider_ == nullptr || c->attachedRigidbody() != this) continue;
+    c->Sync();  // the body may have moved since the world last saw it
+    world = &c->collider_->World();
+  }
+  if (world == nullptr) return std::nullopt;
+  return world->SweepBody(BodyId(), startOffset, direction, maxDistance, triggers);
+}
+
 void Rigidbody::FixedUpdate() {
   if (isKinematic_) return;
   const float dt = Time::fixedDeltaTime();

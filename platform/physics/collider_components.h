@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <memory>
 
+#include <optional>
+
 #include "platform/math/vector3.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/component.h"
 
 namespace cv {
@@ -151,11 +154,27 @@ class MeshCollider final : public ColliderComponent {
   bool convex_ = false;
 };
 
+// Axes a body may not move along or turn about; code that steps bodies
+// itself honours them.
+struct RigidbodyConstraints {
+  static constexpr std::int32_t None = 0;
+  static constexpr std::int32_t FreezePositionX = 2;
+  static constexpr std::int32_t FreezePositionY = 4;
+  static constexpr std::int32_t FreezePositionZ = 8;
+  static constexpr std::int32_t FreezeRotationX = 16;
+  static constexpr std::int32_t FreezeRotationY = 32;
+  static constexpr std::int32_t FreezeRotationZ = 64;
+  static constexpr std::int32_t FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ;
+  static constexpr std::int32_t FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ;
+  static constexpr std::int32_t FreezeAll = FreezePosition | FreezeRotation;
+};
+
 // Bodies are kinematic: they go where their Transform is put. The settings
 // are kept for copies and for code that reads them. A body made
 // non-kinematic drifts, each fixed step, by the velocity and spin its
 // forces gave it (unit mass; no gravity, drag or contacts): enough for
-// debris that only has to fly apart.
+// debris that only has to fly apart. Mass and axis constraints are for
+// code that steps a body itself (the object-sync toolkit's manual step).
 class Rigidbody final : public Component {
  public:
   // A force over one fixed step (unit mass), in world space.
@@ -169,6 +188,20 @@ class Rigidbody final : public Component {
   void SetIsKinematic(bool value) { isKinematic_ = value; }
   bool useGravity() const { return useGravity_; }
   void SetUseGravity(bool value) { useGravity_ = value; }
+  float mass() const { return mass_; }
+  void SetMass(float value) { if (value > 0.0f) mass_ = value; }
+  std::int32_t constraints() const { return constraints_; }
+  void SetConstraints(std::int32_t flags) { constraints_ = flags & RigidbodyConstraints::FreezeAll; }
+  Vector3 position() const;
+  void SetPosition(const Vector3& p);
+  Quaternion rotation() const;
+  void SetRotation(const Quaternion& q);
+
+  // Sweeps this body's live colliders, from their poses at the Transform plus
+  // `startOffset`, along `direction`; the nearest hit on anything else.
+  std::optional<RaycastHit> SweepTest(const Vector3& direction, float maxDistance = PhysicsWorld::MaxQueryDistance,
+                                      const Vector3& startOffset = {},
+                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Shared by the colliders of this body; never 0.
   std::uint32_t BodyId() const { return static_cast<std::uint32_t>(GetInstanceID() & 0x7FFFFFFFu) | 0x80000000u; }
 
@@ -183,6 +216,8 @@ class Rigidbody final : public Component {
 
   bool isKinematic_ = true;
   bool useGravity_ = false;
+  float mass_ = 1.0f;
+  std::int32_t constraints_ = RigidbodyConstraints::None;
 };
 
 }  // namespace cv

@@ -602,6 +602,62 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
   return result;
 }
 
+std::optional<RaycastHit> PhysicsWorld::SweepBody(std::uint32_t body, const Vector3& offset,
+                                                  const Vector3& direction, float maxDistance,
+                                                  QueryTriggerInteraction triggers) {
+  btVector3 o, dir;
+  btScalar distance = 0;
+  if (body == 0 || !Finite(offset) || !PrepareCast(Vector3{}, direction, maxDistance, o, dir, distance))
+    return std::nullopt;
+  const bool hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
+  std::optional<RaycastHit> nearest;
+  for (auto& owned : colliders_) {
+    Collider& c = *owned;
+    if (c.body_ != body || c.destroyed_ || !c.enabled_ || c.isTrigger_) continue;
+    const auto* convex = dynamic_cast<const btConvexShape*>(c.backend_->shape.get());
+    if (convex == nullptr) continue;  // a non-convex mesh cannot be swept
+    btTransform from = c.backend_->object.getWorldTransform();
+    from.setOrigin(from.getOrigin() + ToBt(offset));
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + dir * distance);
+    // What the shape already overlaps at its start does not stop it.
+    std::vector<std::uint32_t> inside;
+    {
+      btCollisionObject probe;
+      probe.setCollisionShape(c.backend_->shape.get());
+      probe.setWorldTransform(from);
+      const std::function<bool(const Collider&)> any = [&](const Collider& other) {
+        return other.body_ != body && !other.destroyed_ && other.enabled_;
+      };
+      OverlapCallback overlap(&probe, any);
+      backend_->world.contactTest(&probe, overlap);
+      for (Collider* f : overlap.found) inside.push_back(f->id_);
+      std::sort(inside.begin(), inside.end());
+    }
+    const std::function<bool(const Collider&)> accept = [&](const Collider& other) {
+      if (other.body_ == body || other.destroyed_ || !other.enabled_ || !Collides(c.layer_, other.layer_)) return false;
+      if (other.isTrigger_ && !hitTriggers) return false;
+      return !std::binary_search(inside.begin(), inside.end(), other.id_);
+    };
+    FilteredSweep sweep(accept, false);
+    backend_->world.convexSweepTest(convex, from, to, sweep);
+    for (const auto& h : sweep.hits) {
+      if (h.collider == nullptr) continue;
+      const float d = static_cast<float>(h.fraction * distance);
+      if (nearest && nearest->distance <= d) continue;
+      RaycastHit hit;
+      hit.collider = h.collider;
+      hit.distance = d;
+      hit.point = FromBt(h.point);
+      btVector3 normal = h.normal;
+      if (normal.length2() > btScalar(1e-12)) normal.normalize();
+      hit.normal = FromBt(normal);
+      nearest = hit;
+    }
+  }
+  return nearest;
+}
+
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::int32_t layerMask,
                                                    QueryTriggerInteraction triggers) {
   if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return {};

@@ -1,7 +1,8 @@
 #pragma once
 // A collision world: colliders, a layer collision matrix, trigger events and
 // ray, sphere and overlap queries. No dynamics: every body is kinematic and
-// moves only when its pose is set. Several worlds may live side by side (one
+// moves only when its pose is set; the gravity setting is for code that
+// steps bodies itself. Several worlds may live side by side (one
 // per scene or match); each is used from one thread.
 //
 // Trigger events. Step() finds every pair of enabled colliders that overlap,
@@ -71,6 +72,10 @@ class PhysicsWorld {
   bool QueriesHitTriggers() const { return queriesHitTriggers_; }
   void SetQueriesHitTriggers(bool value) { queriesHitTriggers_ = value; }
 
+  // Downwards 9.81 at first.
+  const Vector3& Gravity() const { return gravity_; }
+  void SetGravity(const Vector3& g) { gravity_ = g; }
+
   // Finds overlaps and raises the trigger events (see above).
   void Step();
 
@@ -95,6 +100,13 @@ class PhysicsWorld {
                                         float maxDistance = MaxQueryDistance,
                                         std::int32_t layerMask = LayerMask::AllLayers,
                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Sweeps the enabled solid convex colliders of `body`, each from its pose
+  // plus `offset`, along the direction; the nearest hit on another body's
+  // collider whose layer collides with the swept one's. Colliders a swept
+  // shape starts inside are not reported.
+  std::optional<RaycastHit> SweepBody(std::uint32_t body, const Vector3& offset, const Vector3& direction,
+                                      float maxDistance = MaxQueryDistance,
+                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Colliders touching the sphere, in id order.
   std::vector<Collider*> OverlapSphere(const Vector3& center, float radius,
                                        std::int32_t layerMask = LayerMask::AllLayers,
@@ -122,6 +134,7 @@ class PhysicsWorld {
   std::vector<std::uint64_t> pairs_;  // sorted (low id << 32 | high id) of the last step
   std::uint32_t nextId_ = 1;
   bool queriesHitTriggers_ = true;
+  Vector3 gravity_{0.0f, -9.81f, 0.0f};
   bool dispatching_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/core/process_signals.h"
 #include "platform/draw/draw_loop.h"
 #include "platform/draw/immediate_gui_draw.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
 #include "tools/sync/sync_demo.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     Runtime runtime(Runtime::ClockKind::Real);
+    Physics physics;
     // Headless without a host is the server; a client is never batch mode.
     Application::SetBatchMode(drawing.headless && options.host.empty());
     syncdemo::InstallPrinting();

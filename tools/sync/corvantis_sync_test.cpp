@@ -153,6 +153,48 @@ TEST_F(CorvantisSyncTest, TwoClientsShareObjectsAndCallsThroughTheServer) {
   EXPECT_EQ(server.Finish(), 0);
 }
 
+// Asks for "where" until the answer holds `text`.
+bool WhereShows(SyncProcess& process, const std::string& text, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    process.Say("where");
+    if (process.WaitFor(text, 1, 200ms)) return true;
+  }
+  return false;
+}
+
+TEST_F(CorvantisSyncTest, ABodyMovedOnTheServerReachesBothClientsAndTheirModelsGlide) {
+  SyncProcess server(folder.Path(), "server", Serve());
+  ASSERT_TRUE(server.WaitFor("SERVING " + std::to_string(port))) << server.Output();
+  SyncProcess one(folder.Path(), "one", Join());
+  SyncProcess two(folder.Path(), "two", Join());
+  ASSERT_TRUE(one.WaitFor("PEER")) << one.Output();
+  ASSERT_TRUE(two.WaitFor("PEER")) << two.Output();
+  ASSERT_TRUE(server.WaitFor("ENTER 2"));
+
+  one.Say("move 1 0 0");  // only its owner moves it
+  EXPECT_TRUE(one.WaitFor("NOT OWNER"));
+  server.Say("move 2 0 0");
+  // At arrival the model is still drawn where the body was.
+  for (SyncProcess* client : {&one, &two}) {
+    EXPECT_TRUE(client->WaitFor("STATE 2.00 0.00 0.00 MODEL 0.00 0.00 0.00")) << client->Output();
+    EXPECT_TRUE(WhereShows(*client, "BODY 2.00 0.00 0.00 MODEL 2.00 0.00 0.00")) << client->Output();
+  }
+  // The mover goes round on the clients too.
+  EXPECT_TRUE(WhereShows(two, "MOVER ")) << two.Output();
+  const std::string out = two.Output();
+  const std::string first = out.substr(out.rfind("MOVER "), out.find('\n', out.rfind("MOVER ")) - out.rfind("MOVER "));
+  bool moved = false;
+  for (int i = 0; i < 100 && !moved; ++i) {
+    two.Say("where");
+    std::this_thread::sleep_for(100ms);
+    const std::string now = two.Output();
+    moved = now.find("MOVER ", now.rfind(first) + 1) != std::string::npos &&
+            now.substr(now.rfind("MOVER "), first.size()) != first;
+  }
+  EXPECT_TRUE(moved) << two.Output();
+}
+
 TEST_F(CorvantisSyncTest, AWrongKeyIsRefused) {
   SyncProcess server(folder.Path(), "server", Serve());
   ASSERT_TRUE(server.WaitFor("SERVING " + std::to_string(port))) << server.Output();

@@ -1,9 +1,13 @@
 #include "tools/sync/sync_demo.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
+#include "match/objectsync/physics_simulation.h"
+#include "match/objectsync/state_syncers.h"
 #include "match/objectsync/sync_manager.h"
 #include "match/objectsync/sync_object.h"
 #include "match/objectsync/sync_rpc.h"
@@ -52,6 +56,70 @@ class DemoConsole final : public Component {
   }
 };
 
+std::string VectorText(const Vector3& v) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", v.x, v.y, v.z);
+  return text;
+}
+
+class DemoBody;
+class DemoMover;
+// The live copies (the last made).
+Ref<DemoBody> gBody;
+Ref<DemoMover> gMover;
+
+// Circles the origin on the peer that owns it; the others see it through its
+// transform syncer.
+class DemoMover final : public Component {
+ protected:
+  void Awake() override { gMover = Ref<DemoMover>(this); }
+  void Update() override {
+    auto* obj = GetComponent<SyncObject>();
+    if (obj == nullptr || !obj->IsOnline() || !obj->IsOwnedByLocalPeer()) return;
+    angle_ += Time::deltaTime() * 0.5f;
+    transform()->SetPosition({10.0f * std::cos(angle_), 0.0f, 10.0f * std::sin(angle_)});
+  }
+
+ private:
+  float angle_ = 0.0f;
+};
+
+// A body its owner steps by hand; elsewhere each received state is printed
+// with where its drawn model is at that moment (still the old pose: it glides).
+class DemoBody final : public Component {
+ public:
+  Ref<Transform> model;
+  Vector3 printed{1e9f, 0.0f, 0.0f};
+
+ protected:
+  void Awake() override {
+    gBody = Ref<DemoBody>(this);
+    auto* syncer = GetComponent<RigidbodySyncer>();
+    if (syncer == nullptr) return;
+    const Ref<DemoBody> self(this);
+    syncer->onReceivedSync.push_back([self](float) {
+      if (!self) return;
+      const Vector3 at = self->transform()->position();
+      if ((at - self->printed).magnitude() < 0.01f) return;
+      self->printed = at;
+      // Where the model is drawn from now on: the pose before the state.
+      auto* flicker = self->GetComponent<AntiFlicker>();
+      Say("STATE " + VectorText(at) + " MODEL " + VectorText(flicker ? flicker->SmoothPosition() : at));
+    });
+  }
+  void FixedUpdate() override {
+    auto* obj = GetComponent<SyncObject>();
+    if (obj == nullptr || !obj->IsOnline() || !obj->IsOwnedByLocalPeer()) return;
+    // Kinematic, so that the platform's own drift leaves it alone: the hand
+    // step is its only motion.
+    if (auto* body = GetComponent<Rigidbody>()) {
+      PhysicsSimulation::SimulateVelocity(*body, Time::fixedDeltaTime());
+      PhysicsSimulation::SimulateAngularSpeed(*body, Time::fixedDeltaTime());
+    }
+  }
+};
+
+
 DemoOptions gOptions;
 
 }  // namespace
@@ -70,6 +138,22 @@ bool RunCommand(const std::string& line) {
     if (marker) marker->owner = gOptions.nickname;
   } else if (line.rfind("call ", 0) == 0) {
     RPC_SyncManager_Debug(line.substr(5)).Execute();
+  } else if (line.rfind("move ", 0) == 0 || line.rfind("push ", 0) == 0) {
+    std::istringstream in(line.substr(5));
+    Vector3 v;
+    if (!(in >> v.x >> v.y >> v.z)) {
+      Say("UNKNOWN " + line);
+    } else if (!gBody || !gBody->GetComponent<SyncObject>()->IsOwnedByLocalPeer()) {
+      Say("NOT OWNER");
+    } else if (line[0] == 'm') {
+      gBody->transform()->SetPosition(v);
+    } else {
+      gBody->GetComponent<Rigidbody>()->velocity = v;
+    }
+  } else if (line == "where") {
+    if (gBody) Say("BODY " + VectorText(gBody->transform()->position()) + " MODEL " +
+                   VectorText(gBody->model ? gBody->model->position() : Vector3{}));
+    if (gMover) Say("MOVER " + VectorText(gMover->transform()->position()));
   } else if (line == "disconnect") {
     SyncManager::Disconnect();
   } else if (!line.empty()) {
@@ -86,7 +170,29 @@ void Register(const DemoOptions& options) {
     obj->_templateResourcePath = MarkerTemplate;
     obj->_syncBehaviours.push_back(Ref<SyncBehaviour>(root.AddComponent<DemoMarker>()));
   });
+  Templates::Register(MoverTemplate, [](GameObject& root) {
+    auto* obj = root.AddComponent<SyncObject>();
+    obj->spawnType = SpawnType::Server;
+    obj->_templateResourcePath = MoverTemplate;
+    obj->_syncBehaviours.push_back(Ref<SyncBehaviour>(root.AddComponent<TransformSyncer>()));
+    root.AddComponent<DemoMover>();
+  });
+  Templates::Register(BodyTemplate, [](GameObject& root) {
+    auto* obj = root.AddComponent<SyncObject>();
+    obj->spawnType = SpawnType::Server;
+    obj->_templateResourcePath = BodyTemplate;
+    root.AddComponent<Rigidbody>();
+    auto* demo = root.AddComponent<DemoBody>();
+    demo->model = Ref<Transform>(GameObject::Create("Model", root.transform())->transform());
+    auto* flicker = root.AddComponent<AntiFlicker>();
+    flicker->model = demo->model;
+    auto* syncer = root.AddComponent<RigidbodySyncer>();
+    syncer->antiFlicker = Ref<AntiFlicker>(flicker);
+    obj->_syncBehaviours.push_back(Ref<SyncBehaviour>(syncer));
+  });
   SceneManager::RegisterScene(SceneName, [](Scene&) {
+    Templates::Instantiate<SyncObject>(MoverTemplate);
+    Templates::Instantiate<SyncObject>(BodyTemplate);
     auto* panel = GameObject::Create("SyncStartupHUD")->AddComponent<SyncStartupHUD>();
     panel->nickname = gOptions.nickname;
     panel->serverPort = gOptions.port;

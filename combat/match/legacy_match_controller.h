@@ -1,0 +1,151 @@
+#pragma once
+// The earlier, host-based match controller: the match runs on the device.
+// It sets up the player's jet, fills every other seat with a computer pilot,
+// counts kills, deaths, assists, destroyed parts and ships from the local
+// health and ship events, ends the match by the convoy alone and reports the
+// player's score. Online, the device with the lowest seat among the online
+// players (the host) flies every computer pilot and the others show them as
+// remotely driven jets; it has no transport of its own: whoever wires it
+// online fills onlinePlayers before Setup and delivers HandleCreateJet,
+// HandlePlayerDisconnected and HandleDisconnected.
+//
+// Start-up: the seats, then a 5-second count-down with the time scale at 0
+// and the HUD hidden; then the HUD, time scale 1 and OnMatchStarted. A step
+// that fails is logged with its number and ends the controller with the
+// time scale back at 1.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "combat/jets/jet_components.h"
+#include "combat/match/match_client_views.h"
+#include "combat/match/match_seats.h"
+#include "match/flow/damage_source.h"
+#include "match/flow/match_data.h"
+#include "match/flow/match_rules.h"
+#include "platform/core/event.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
+#include "platform/scene/game_object.h"
+
+namespace cv {
+
+class HealthComponent;
+class JetSystemsController;
+class Ship;
+
+// A remote player's jet, as another device announces it.
+struct JetCreateArgs {
+  std::string Id;  // "J" and the seat
+  Vector3 Position;
+  Quaternion Rotation;
+  std::string PlayerName;
+  std::string PlayerCountryCode;
+  std::int64_t PlayerXp = 0;
+  Team team = Team::None;
+};
+
+class LegacyMatchController : public Component {
+ public:
+  // Authored with the scene.
+  MatchData* matchData = nullptr;
+  Ref<JetSystemsController> playerJet;
+  std::vector<Ref<Ship>> objectives;
+  std::vector<Ref<HealthComponent>> bots;  // one per seat, by seat
+  // Makes a remote player's jet (a copy of the remote jet template); null: none.
+  std::function<JetSystemsController*()> remoteJetPrefab;
+  // Flags a bot may carry.
+  std::vector<std::string> flagCollection;
+
+  // What the player takes into the match (from the metagame caches).
+  struct Loadout {
+    bool hasFlares = false;
+    std::int32_t flares = 0;      // owned, capped per match by the caller
+    bool hasEnhancements = false;
+  };
+  struct Collaborators {
+    IMatchClientViews* views = nullptr;
+    Scores scores;
+    Loadout loadout;
+    std::string countryCode;   // the player cache's
+    std::string region = "Automatic";
+  };
+
+  // Stores the collaborators, makes a new interaction id and starts the start-up.
+  void Setup(Collaborators collaborators);
+  void ForceSetDone(bool isDone) { done_ = isDone; }
+
+  // Online seats (offline the player's alone, set by Setup).
+  std::set<std::int32_t> onlinePlayers;
+  std::int32_t InstantRespawns = 0;
+  float pingFpsRefreshRate = 1.0f;
+  // Seconds of scaled time between status reports.
+  static constexpr float StatusPeriod = 20.0f;
+  static constexpr std::int64_t CountdownMs = 5000;
+
+  bool Done() const { return done_; }
+  bool Running() const { return running_; }
+  float TimeLeft() const { return eta_; }
+  const std::string& AnalyticsInteractionId() const { return analyticsInteractionId_; }
+  bool FirstKill() const { return firstKill_; }
+
+  static Team GetTeam(std::int32_t seat) { return seat % 2 == 0 ? Team::Attacker : Team::Defender; }
+  bool IsHost(std::int32_t seat) const { return !onlinePlayers.empty() && *onlinePlayers.begin() == seat; }
+
+  void HandleCreateJet(float timestamp, const JetCreateArgs& args);
+  void HandlePlayerDisconnected(std::int32_t playerIndex);
+  void HandleDisconnected();
+  void DestroyPlayerRemoteMissiles(const std::string&) {}
+  void HandleJetDestroyed(HealthComponent* health, const DeathLogPlayer& record, const DamageSource& source);
+  void EndMatch(Team winnerTeam);
+  JetSystemsController* RemoteJet(const std::string& id) const;
+
+  Event<> OnMatchStarted;
+  // Winner, the player's score, 0 and the configured soft-currency reward.
+  Event<Team, std::int32_t, std::int32_t, std::int32_t> OnMatchEnded;
+
+ protected:
+  void Update() override;
+  void OnDisable() override { shipSubscriptions_.Clear(); }
+  void OnDestroy() override;
+
+ private:
+  bool Online() const { return matchData && matchData->matchType == MatchType::Online; }
+  // Runs one start-up step; false (logged, time scale 1, done) when it throws.
+  bool Step(int number, const std::function<void()>& step);
+  void SetUpSeats();
+  void BeginMatch();
+  void EnableBot(JetSystemsController& bot, bool isHost);
+  void EnableComputerControl(JetSystemsController& jet);
+  void Subscribe(JetSystemsController& jet, const DeathLogPlayer& record);
+  JetSystemsController* ActiveJet(std::int32_t jetIndex) const;
+  std::vector<JetSystemsController*> ActiveJets() const;
+  void CheckEnd();
+  void Sample(float realDeltaTime);
+  void Report(float deltaTime);
+
+  IMatchClientViews noViews_;
+  IMatchClientViews* views_ = &noViews_;
+  Collaborators collaborators_;
+  std::map<std::string, Ref<JetSystemsController>> _remoteJets;
+  std::string analyticsInteractionId_;
+  bool setUp_ = false;
+  bool done_ = false;
+  bool running_ = false;
+  bool firstKill_ = false;
+  std::optional<std::int64_t> countdownEnd_;
+  float eta_ = std::numeric_limits<float>::infinity();
+  float timeCounter_ = 0.0f;
+  std::int32_t frameCounter_ = 0;
+  std::vector<float> pingValues_, fpsValues_;
+  float untilReport_ = StatusPeriod;
+  MatchSubscriptions subscriptions_;
+  MatchSubscriptions shipSubscriptions_;
+};
+
+}  // namespace cv

@@ -1,0 +1,357 @@
+#include "combat/match/legacy_match_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/log/logger.h"
+#include "app/log/match_analytics.h"
+#include "combat/ai/jet_ai_system.h"
+#include "combat/convoy/follow_path.h"
+#include "combat/convoy/ship.h"
+#include "combat/health/health_component.h"
+#include "combat/jets/jet_system.h"
+#include "combat/match/score_component.h"
+#include "combat/sync/jet_sync.h"
+#include "combat/testing/combat_fixture.h"
+#include "platform/core/console.h"
+
+namespace cv {
+namespace {
+
+struct LegacyViews : IMatchClientViews {
+  std::vector<std::string> feed;
+  std::vector<std::string> countdown;
+  bool hudActive = true;
+  void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override {
+    feed.push_back(cause.playerName + ">" + target.playerName + "/" + std::to_string(static_cast<int>(type)));
+  }
+  void AddCountdownPlayer(const std::string& name, const std::string&, const std::string&, Team team) override {
+    countdown.push_back(name + ":" + std::to_string(static_cast<int>(team)));
+  }
+  void SetHudAndSubviewsActive(bool active) override { hudActive = active; }
+};
+
+LegacyMatchController::Collaborators WithViews(IMatchClientViews* views) {
+  LegacyMatchController::Collaborators c;
+  c.views = views;
+  return c;
+}
+
+// A device-hosted match on the manual clock with the wall clock in the
+// test's hands: `seats` jets (bots[k] on seat k, the player's on its own
+// seat), one convoy ship whose route lasts `eta` seconds.
+class LegacyControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Logger::Install(std::make_shared<ConsoleLogger>());
+    NetTime::SetUnixTimeSource([this] { return now; });
+    MatchAnalytics::Install([this](const std::string& name, const MatchAnalytics::Parameters& p) {
+      analytics.push_back({name, p});
+    });
+    Time::SetTimeScale(1.0f);
+  }
+  void TearDown() override {
+    MatchAnalytics::Install(nullptr);
+    world.reset();
+    Logger::Install(nullptr);
+    NetTime::SetUnixTimeSource(nullptr);
+  }
+
+  JetSystemsController* Jet(std::int32_t seat, JetRole role) {
+    GameObject* go = world->MakeJet(seat, Team::None, role);
+    go->AddComponent<ScoreComponent>();
+    auto* jet = go->GetComponent<JetSystemsController>();
+    jet->GetHealthComponent()->Initialize(100.0f, 3);
+    return jet;
+  }
+
+  void Build(std::int32_t seats, std::int32_t playerSeat, float eta = 300.0f, bool withShip = true) {
+    matchData.playerIndex = playerSeat;
+    matchData.teamSize = seats / 2;
+    for (std::int32_t k = 0; k < seats; ++k) matchData.players.push_back({"player" + std::to_string(k), "PT", 0});
+    GameObject* root = GameObject::Create("LegacyMatch");
+    controller = root->AddComponent<LegacyMatchController>();
+    controller->matchData = &matchData;
+    controller->playerJet = Jet(playerSeat, JetRole::OfflinePlayer);
+    for (std::int32_t k = 0; k < seats; ++k) {
+      if (k == playerSeat) {
+        controller->bots.emplace_back();
+        continue;
+      }
+      JetSystemsController* bot = Jet(k, JetRole::OfflineBot);
+      bot->gameObject()->SetActive(false);
+      controller->bots.emplace_back(bot->GetHealthComponent());
+    }
+    if (withShip) {
+      shipData = std::make_unique<ShipData>("ships", ShipsConfig{0, eta, true, false});
+      GameObject* shipObject = GameObject::Create("Ship");
+      ship = shipObject->AddComponent<Ship>();
+      ship->data = shipData.get();
+      auto* follow = shipObject->AddComponent<FollowPath>();
+      follow->shipData = shipData.get();
+      follow->path = &route;
+      follow->clock = &world->clock;
+      ship->followPath = follow;
+      controller->objectives.emplace_back(ship);
+    }
+    world->runtime->Step(0.0);
+  }
+
+  void Start() {
+    controller->Setup(collaborators);
+    world->runtime->Step(0.0);
+    now += LegacyMatchController::CountdownMs;
+    world->runtime->Step(0.0);
+  }
+
+  JetSystemsController* Bot(std::int32_t seat) {
+    HealthComponent* h = controller->bots[static_cast<std::size_t>(seat)].Get();
+    return h ? h->GetComponent<JetSystemsController>() : nullptr;
+  }
+  JetSystemsController* Seat(std::int32_t seat) {
+    return seat == matchData.playerIndex ? controller->playerJet.Get() : Bot(seat);
+  }
+  ScoreComponent* ScoreOf(std::int32_t seat) { return Seat(seat)->GetComponent<ScoreComponent>(); }
+  bool Sent(const std::string& name) const {
+    return std::any_of(analytics.begin(), analytics.end(), [&](const auto& a) { return a.first == name; });
+  }
+  std::string Parameter(const std::string& event, const std::string& key) const {
+    for (const auto& [name, parameters] : analytics)
+      if (name == event)
+        for (const auto& [k, v] : parameters)
+          if (k == key) return v;
+    return "<none>";
+  }
+
+  std::int64_t now = 1'000'000;
+  std::unique_ptr<testing::CombatWorld> world = std::make_unique<testing::CombatWorld>();
+  BezierPath route{{{0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 1000}}};
+  std::unique_ptr<ShipData> shipData;
+  Ship* ship = nullptr;
+  MatchData matchData;
+  LegacyViews views;
+  LegacyMatchController::Collaborators collaborators = WithViews(&views);
+  std::vector<std::pair<std::string, MatchAnalytics::Parameters>> analytics;
+  LegacyMatchController* controller = nullptr;
+};
+
+TEST_F(LegacyControllerTest, OfflineTheOtherSeatsAreNumberedBotsOnAlternatingTeamsAfterAFrozenCountdown) {
+  Build(8, 2);
+  int started = 0;
+  controller->OnMatchStarted.Add([&] { ++started; });
+  controller->Setup(collaborators);
+  world->runtime->Step(0.0);
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_FALSE(views.hudActive);
+  EXPECT_EQ(controller->onlinePlayers, (std::set<std::int32_t>{2}));
+  for (std::int32_t k = 0; k < 8; ++k) {
+    JetSystemsController* jet = Seat(k);
+    EXPECT_EQ(jet->GetTeamComponent()->team, k % 2 == 0 ? Team::Attacker : Team::Defender) << k;
+    if (k == 2) {
+      EXPECT_EQ(jet->GetComponent<NameComponent>()->playerName, "player2");
+      continue;
+    }
+    EXPECT_EQ(jet->GetComponent<NameComponent>()->playerName, "Bot " + std::to_string(k + 1));
+    EXPECT_TRUE(jet->gameObject()->activeSelf());
+    EXPECT_TRUE(jet->GetComponent<JetAISystem>()->enabled());  // this device is the host
+  }
+  EXPECT_EQ(views.countdown.size(), 8u);
+
+  now += LegacyMatchController::CountdownMs - 1;
+  world->runtime->Step(0.0);
+  EXPECT_EQ(started, 0);
+  now += 1;
+  world->runtime->Step(0.0);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_TRUE(views.hudActive);
+  EXPECT_EQ(Parameter("MatchStarted", "Team"), "Attacker");
+}
+
+TEST_F(LegacyControllerTest, TheConvoyDecidesTheWinner) {
+  struct Case {
+    const char* name;
+    bool withShip;
+    bool routeActive;
+    std::int32_t ticks;
+    std::optional<Team> winner;
+  };
+  for (const Case& c : {Case{"no ship", false, true, 0, Team::Attacker},
+                        Case{"route switched off", true, false, 0, Team::Attacker},
+                        Case{"convoy under way", true, true, 39, std::nullopt},
+                        Case{"no time left", true, true, 40, Team::Defender}}) {
+    SCOPED_TRACE(c.name);
+    world.reset();  // one runtime at a time
+    world = std::make_unique<testing::CombatWorld>();
+    matchData = {};
+    analytics.clear();
+    Build(2, 0, 1.0f, c.withShip);
+    std::optional<Team> winner;
+    controller->OnMatchEnded.Add([&](Team t, std::int32_t, std::int32_t, std::int32_t) { winner = t; });
+    controller->Setup(collaborators);
+    world->runtime->Step(0.0);
+    if (ship) ship->followPath->elapsedTicks = c.ticks;
+    if (ship && !c.routeActive) ship->followPath->SetEnabled(false);
+    now += LegacyMatchController::CountdownMs;
+    world->runtime->Step(0.0);  // the start
+    world->runtime->Step(0.0);  // the first frame of the match
+    EXPECT_EQ(winner, c.winner);
+    EXPECT_EQ(controller->Done(), c.winner.has_value());
+    ship = nullptr;
+  }
+}
+
+TEST_F(LegacyControllerTest, DestructionsCountKillsDeathsAndAssistsLocally) {
+  Build(4, 0);
+  Start();
+  HealthComponent* victim = Bot(1)->GetHealthComponent();
+  // Without a source: a death and a line without killer.
+  victim->Damage({-1, DamageType::None}, 200.0f);
+  EXPECT_EQ(ScoreOf(1)->Deaths(), 1);
+  EXPECT_EQ(views.feed.back(), ">Bot 2/0");
+  EXPECT_EQ(ScoreOf(0)->Kills() + ScoreOf(2)->Kills() + ScoreOf(3)->Kills(), 0);
+  EXPECT_FALSE(controller->FirstKill());
+
+  // The killer dealt most of it himself: no assist for him.
+  victim->Revive();
+  victim->Damage({2, DamageType::Missile}, 200.0f);
+  EXPECT_EQ(views.feed.back(), "Bot 3>Bot 2/1");
+  EXPECT_EQ(ScoreOf(2)->Kills(), 1);
+  EXPECT_EQ(ScoreOf(2)->Assists(), 0);
+  EXPECT_TRUE(ScoreOf(2)->firstKill);
+  EXPECT_TRUE(controller->FirstKill());
+
+  // Seat 0 did the work, seat 2 the last blow: seat 0 assists; no second first kill.
+  victim->Revive();
+  victim->Damage({0, DamageType::MachineGun}, 90.0f);
+  victim->Damage({2, DamageType::MachineGun}, 20.0f);
+  EXPECT_EQ(ScoreOf(2)->Kills(), 2);
+  EXPECT_EQ(ScoreOf(0)->Assists(), 1);
+  EXPECT_FALSE(ScoreOf(0)->firstKill);
+  EXPECT_EQ(ScoreOf(1)->Deaths(), 3);
+}
+
+TEST_F(LegacyControllerTest, ALoserScoresKillsOnlyAndAWinnerByTheFormula) {
+  collaborators.scores.AttackerScorePerKill = 10;
+  collaborators.scores.AttackerScorePerFirstKill = 100;
+  collaborators.scores.AttackerScorePerStreak = 1000;
+  collaborators.scores.AttackerScorePerTarget = 10000;
+  collaborators.scores.AttackerScorePerObjective = 100000;
+  collaborators.scores.AttackerScorePerAssist = 1000000;
+  collaborators.scores.DefenderScorePerKill = 7;
+  collaborators.scores.MatchFinishedSoftCurrencyReward = 55;
+  Build(2, 0);
+  Start();
+  ScoreComponent* score = ScoreOf(0);
+  score->IncrementKills();
+  score->IncrementKills();
+  score->firstKill = true;
+  score->IncrementAssists();
+  score->IncrementTargets();
+  std::vector<std::int32_t> scores;
+  controller->OnMatchEnded.Add([&](Team, std::int32_t s, std::int32_t zero, std::int32_t reward) {
+    scores.push_back(s);
+    EXPECT_EQ(zero, 0);
+    EXPECT_EQ(reward, 55);
+  });
+  controller->EndMatch(Team::Defender);
+  controller->EndMatch(Team::Attacker);
+  // 2 kills, first kill, streak 2, 1 target, 0 objectives, 1 assist.
+  EXPECT_EQ(scores, (std::vector<std::int32_t>{20, 1012120}));
+  EXPECT_EQ(Parameter("MatchResults", "Team"), "attack");
+  // The computer pilot takes over the player's jet, in its ended-match state.
+  EXPECT_TRUE(controller->playerJet->GetComponent<JetAISystem>()->enabled());
+}
+
+TEST_F(LegacyControllerTest, ADefenderIsReportedAsDefend) {
+  Build(2, 1);
+  Start();
+  controller->EndMatch(Team::Attacker);
+  EXPECT_EQ(Parameter("MatchResults", "Team"), "defend");
+  EXPECT_EQ(Parameter("MatchResults", "HasWon"), "false");
+}
+
+TEST_F(LegacyControllerTest, OnlineTheLowestSeatHostsAndHandsOverWhenItLeaves) {
+  Build(4, 3);
+  matchData.matchType = MatchType::Online;
+  controller->onlinePlayers = {1, 3};
+  JetSystemsController* remote = Jet(5, JetRole::DeviceRemote);  // a number of its own
+  remote->gameObject()->SetActive(false);
+  controller->remoteJetPrefab = [remote] { return remote; };
+  Start();
+  // Seat 1 hosts: the bots here are driven remotely; seat 1 has none.
+  for (std::int32_t k : {0, 2}) {
+    EXPECT_FALSE(Bot(k)->GetComponent<JetAISystem>()->enabled()) << k;
+    EXPECT_TRUE(Bot(k)->GetComponent<JetRemoteSystem>()->enabled()) << k;
+    EXPECT_NE(Bot(k)->GetComponent<NameComponent>()->playerName, "Bot " + std::to_string(k + 1));
+  }
+  EXPECT_FALSE(Bot(1)->gameObject()->activeSelf());
+
+  // A leaving seat without its jet changes nothing.
+  controller->HandlePlayerDisconnected(1);
+  EXPECT_EQ(controller->onlinePlayers, (std::set<std::int32_t>{1, 3}));
+  EXPECT_FALSE(Bot(0)->GetComponent<JetAISystem>()->enabled());
+
+  JetCreateArgs args;
+  args.Id = "J1";
+  args.PlayerName = "remote-pilot";
+  args.team = Team::Defender;
+  controller->HandleCreateJet(0.0f, args);
+  ASSERT_EQ(controller->RemoteJet("J1"), remote);
+  EXPECT_EQ(remote->gameObject()->name(), "Remote Jet");
+  EXPECT_TRUE(remote->gameObject()->activeSelf());
+
+  controller->HandlePlayerDisconnected(1);
+  EXPECT_EQ(controller->RemoteJet("J1"), nullptr);
+  EXPECT_EQ(controller->onlinePlayers, (std::set<std::int32_t>{3}));
+  for (std::int32_t k : {0, 1, 2}) {
+    EXPECT_TRUE(Bot(k)->GetComponent<JetAISystem>()->enabled()) << k;
+    EXPECT_TRUE(Bot(k)->gameObject()->activeSelf()) << k;
+  }
+  EXPECT_FALSE(Bot(0)->GetComponent<JetRemoteSystem>()->enabled());
+
+  ScopedConsoleCapture console;
+  controller->HandleDisconnected();
+  EXPECT_TRUE(console.Contains("Lost connection!"));
+  EXPECT_TRUE(Sent("PlayerDisconnectedDuringMatch"));
+  EXPECT_FALSE(controller->Done());
+}
+
+TEST_F(LegacyControllerTest, AFailingStartUpStepIsLoggedAndUnfreezesTheGame) {
+  // An online seat without its matchmaking record fails the seats' step,
+  // after the count-down froze the game.
+  Build(4, 0);
+  matchData.matchType = MatchType::Online;
+  matchData.players.resize(2);
+  controller->onlinePlayers = {0, 3};
+  int started = 0;
+  controller->OnMatchStarted.Add([&] { ++started; });
+  ScopedConsoleCapture console;
+  controller->Setup(collaborators);
+  EXPECT_TRUE(console.Contains("Start-up step 11 failed")) << (console.Lines().empty() ? "" : console.Lines()[0].text);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_TRUE(controller->Done());
+  now += LegacyMatchController::CountdownMs;
+  world->runtime->Step(0.0);
+  world->runtime->Step(0.0);
+  EXPECT_EQ(started, 0);
+}
+
+TEST_F(LegacyControllerTest, TheStatusReportCarriesMeansAndAPeriodWithoutSamplesReportsNothing) {
+  Build(2, 0);
+  Start();
+  controller->pingFpsRefreshRate = 1000.0f;  // no sample within the period
+  for (int i = 0; i < 100; ++i) world->runtime->Step(0.25);  // 25 s
+  EXPECT_FALSE(Sent("MatchStatus"));
+
+  controller->pingFpsRefreshRate = 1.0f;
+  NetTime::rtt = 120.0f;
+  for (int i = 0; i < 80; ++i) world->runtime->Step(0.25);  // to the second report at 40 s
+  ASSERT_TRUE(Sent("MatchStatus"));
+  EXPECT_EQ(Parameter("MatchStatus", "Team"), "Attacker");
+  NetTime::rtt = 0.0f;
+}
+
+}  // namespace
+}  // namespace cv

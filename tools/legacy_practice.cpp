@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "combat/match/legacy_practice_scene.h"
 #include "platform/draw/draw_loop.h"
 #include "platform/physics/physics.h"

@@ -5,10 +5,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "app/core/game_utils.h"
-#include "app/log/logger.h"
-#include "app/log/match_analytics.h"
-#include "app/text/localization.h"
+#include "shell/core/game_utils.h"
+#include "shell/log/logger.h"
+#include "shell/log/match_analytics.h"
+#include "shell/text/localization.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/log/logger.h"
-#include "app/log/match_analytics.h"
+#include "shell/log/logger.h"
+#include "shell/log/match_analytics.h"
 #include "combat/ai/jet_ai_system.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"

@@ -72,6 +72,8 @@ bool MosquittoFixture::Launch(std::string* error) {
   if (!RunToEnd({"mosquitto_passwd", "-b", passwords, options_.user, options_.password}, dir + "/passwd.log", error)) {
     return false;
   }
+  for (const auto& [user, password] : options_.moreUsers)
+    if (!RunToEnd({"mosquitto_passwd", "-b", passwords, user, password}, dir + "/passwd.log", error)) return false;
   ::chmod(passwords.c_str(), 0644);
   port_ = FreeLoopbackPort();
   WriteFile(dir + "/mosquitto.conf",

@@ -4,6 +4,7 @@
 // duration of a test (suite).
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/cluster_process.h"
@@ -16,6 +17,8 @@ class MosquittoFixture {
   struct Options {
     std::string user = "pilot";
     std::string password = "secret";
+    // Further users (name, password) the broker accepts.
+    std::vector<std::pair<std::string, std::string>> moreUsers;
     // The names the server certificate carries.
     std::vector<std::string> certificateHosts = {"127.0.0.1"};
   };

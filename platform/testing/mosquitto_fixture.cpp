@@ -110,6 +110,18 @@ bool MosquittoFixture::Start(std::string* error) {
   return false;
 }
 
+void MosquittoFixture::Pause() { process_.Stop(); }
+
+bool MosquittoFixture::Resume(std::string* error) {
+  if (!folder_) {
+    *error = "mosquitto was never started";
+    return false;
+  }
+  const std::string dir = folder_->Path();
+  return process_.Start({"mosquitto", "-c", dir + "/mosquitto.conf"}, dir + "/mosquitto-resumed.log", error) &&
+         WaitReady(error);
+}
+
 void MosquittoFixture::Stop() {
   process_.Stop();
   folder_.reset();

@@ -31,6 +31,10 @@ class MosquittoFixture {
   // tries fresh ports when it does not come up.
   bool Start(std::string* error);
   void Stop();
+  // Stops the broker only, keeping its port, certificates and users, and
+  // starts it again on them: a broker that went away and came back.
+  void Pause();
+  bool Resume(std::string* error);
 
   int Port() const { return port_; }
   // The CA that signed the broker's certificate.

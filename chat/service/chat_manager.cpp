@@ -273,9 +273,9 @@ void ChatManager::AddMessage(ChatTopic room, const ChatMessage& msg, bool notify
       messages_[slot].RemoveAt(0);
   }
   std::weak_ptr<ChatManager> weak = weak_from_this();
-  MainThreadDispatcher::Dispatch([weak, slot, timestamp = msg.timestamp] {
+  MainThreadDispatcher::Dispatch([weak, slot, timestamp = msg.timestamp, session = session_.load()] {
     auto self = weak.lock();
-    if (!self || timestamp <= EnvPlayerPrefs::LastSeenChatMessageTimestamp()) return;
+    if (!self || session != self->session_ || timestamp <= EnvPlayerPrefs::LastSeenChatMessageTimestamp()) return;
     std::lock_guard lock(self->countsLock_);
     ++self->unreadCounts_[slot];
   });
@@ -327,9 +327,9 @@ void ChatManager::GetChatHistory(const std::string& topic) {
   request.caFile = chatConfiguration_.HistoryCaFile;
   HttpClient& http = options_.http ? *options_.http : HttpClient::Shared();
   std::weak_ptr<ChatManager> weak = weak_from_this();
-  http.Send(std::move(request), [weak, topic, url](HttpResponse response) {
+  http.Send(std::move(request), [weak, topic, url, session = session_.load()](HttpResponse response) {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self || session != self->session_) return;
     if (!response.IsSuccess()) {
       Logger::Error("[ChatManager] Failed to get chat history. Code: {0} url: {1}", response.status, url);
       if (!response.error.empty()) Logger::Error("[ChatManager] {0}", response.error);
@@ -417,6 +417,7 @@ void ChatManager::TopicChanged(ChatTopic topic) {
 }
 
 void ChatManager::EmptyRooms() {
+  ++session_;
   for (std::size_t slot = 0; slot < 3; ++slot) {
     std::lock_guard lock(roomLocks_[slot]);
     messages_[slot].Clear();

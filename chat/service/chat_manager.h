@@ -16,6 +16,7 @@
 // hands those over, so a client is never released on its own thread.
 // Dispose ends and joins the loop.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -155,6 +156,9 @@ class ChatManager final : public IChatManager, public std::enable_shared_from_th
 
   mutable std::array<std::mutex, 3> roomLocks_;
   std::array<ChatMessageList, 3> messages_;
+  // Bumped by each release: work queued for a connection that has gone
+  // (an unread increment, a history answer) finds the rooms of another.
+  std::atomic<std::uint64_t> session_{0};
   mutable std::mutex countsLock_;
   std::array<std::int32_t, 3> unreadCounts_{};
   std::mutex idsLock_;

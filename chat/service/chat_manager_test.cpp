@@ -213,7 +213,7 @@ class ChatLoopTest : public ChatRoomsTest {
     config.ChatTopics = {"chat/corvantis/room/general"};
     config.ClientId = "p1";
     config.ChatId = "corvantis:p1";
-    config.Password = "p1";
+    config.Password = "pw-of-p1";
     config.RetryInitialTimeoutInMs = firstPauseMs;
     return config;
   }
@@ -264,6 +264,11 @@ TEST_F(ChatLoopTest, AnAcceptedConnectionResetsThePauseAfterItsLoss) {
   }
   manager->Dispose();
   for (int pause : Pauses()) EXPECT_EQ(pause, 5);
+  // CONNECT carried the user name and the password.
+  const auto connects = broker.WaitFor(1, 1);
+  ASSERT_FALSE(connects.empty());
+  EXPECT_NE(connects[0].body.find("corvantis:p1"), std::string::npos);
+  EXPECT_NE(connects[0].body.find("pw-of-p1"), std::string::npos);
 }
 
 TEST_F(ChatLoopTest, DisposeDuringAPauseEndsTheLoopWithoutAnotherAttempt) {

@@ -82,9 +82,9 @@ bool MosquittoFixture::Launch(std::string* error) {
             "log_dest stderr\n"
             "listener " + std::to_string(port_) + " 127.0.0.1\n"
             "certfile " + dir + "/server.pem\n"
-            "keyfile " + dir + "/server-key.pem\n"
-            "allow_anonymous false\n"
-            "password_file " + passwords + "\n");
+            "keyfile " + dir + "/server-key.pem\n" +
+            (options_.anyUser ? std::string("allow_anonymous true\n")
+                              : "allow_anonymous false\npassword_file " + passwords + "\n"));
   return process_.Start({"mosquitto", "-c", dir + "/mosquitto.conf"}, dir + "/mosquitto.log", error);
 }
 

@@ -19,6 +19,9 @@ class MosquittoFixture {
     std::string password = "secret";
     // Further users (name, password) the broker accepts.
     std::vector<std::pair<std::string, std::string>> moreUsers;
+    // Takes any user name and password: for clients whose user names hold a
+    // ':', which a mosquitto password file cannot.
+    bool anyUser = false;
     // The names the server certificate carries.
     std::vector<std::string> certificateHosts = {"127.0.0.1"};
   };

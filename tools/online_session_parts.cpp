@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "chat/service/chat_client.h"
 #include "metagame/account/metagame_account.h"
 #include "metagame/account/metagame_caches.h"
 #include "metagame/account/metagame_configuration_client.h"
@@ -13,6 +14,7 @@
 #include "metagame/data/iap.h"
 #include "metagame/requestors/metagame_requestors.h"
 #include "platform/device/native_bridges.h"
+#include "services/localization/localization_manager.h"
 
 namespace cv {
 
@@ -94,6 +96,16 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options, SessionDocumentRea
     };
     return requestors;
   };
+  if (options.chat) {
+    // The Regional room is the room of the language the player chose.
+    ChatUtils::SetSelectedLanguageSource([] {
+      LocalizationManager* localization = LocalizationManager::Instance();
+      return localization ? localization->SelectedLanguage() : std::string(LocalizationManager::EnglishLangId);
+    });
+    parts.Chat = [](const MetagameCacheCollection& caches) -> std::shared_ptr<IChatClient> {
+      return std::make_shared<ChatClient>(caches);
+    };
+  }
   parts.HasLocalAuthData = [options] { return MetagameAccount::HasLocalAuthData(options.dataFolder); };
   return parts;
 }

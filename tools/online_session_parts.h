@@ -3,8 +3,8 @@
 // framework client with the backend client and the request handler over it,
 // and the account and configuration clients of the account flow, whose
 // credentials file and configuration copies live in the app's data folder.
-// What is not built yet (the other requestors, chat, analytics) keeps its
-// stand-in.
+// With `chat`, the chat client over the environment's broker. What is not
+// built yet (the other requestors, analytics) keeps its stand-in.
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +18,9 @@ struct OnlineSessionOptions {
   std::string caFile;
   // Holds the credentials file and the configuration copies.
   std::string dataFolder;
+  // The chat over the environment's broker and history service; off: the
+  // stand-in, which connects nowhere.
+  bool chat = false;
 };
 
 // A configuration document as the current session's account loaded it

@@ -20,7 +20,6 @@ std::size_t RoomSlot(ChatTopic room) {
   return slot < 3 ? slot : 0;
 }
 
-constexpr ChatTopic kRooms[] = {ChatTopic::Global, ChatTopic::Regional, ChatTopic::Clan};
 
 // Scheme and host of a base URL ("https://host:port/path").
 struct UrlParts {

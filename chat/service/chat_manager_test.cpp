@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "app/environment/environment.h"
 #include "app/log/logger.h"
 #include "app/model/in_memory_caches.h"
 #include "app/settings/env_player_prefs.h"
@@ -310,6 +311,42 @@ TEST_F(ChatRoomsTest, ChatClientBeforeTheFirstConnect) {
   mainThread.Advance(1.0);
   EXPECT_EQ(callbacks, 0);
   EXPECT_TRUE(recorder.Calls().empty());
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST(ChatClientConfiguration, IdentityFromTheCachesAndThePasswordFromTheEnvironment) {
+  InMemoryCacheCollection caches;
+  caches.Player->Update([](PlayerValues& v) { v.PlayerId = "p9"; });
+  ChatClient client(caches.Collection());
+  EnvironmentHosts hosts;
+  hosts.prodChatHost = "chat.example";
+  hosts.prodChatPort = 8884;
+  EnvironmentChooser::SetHosts(hosts);
+  ChatConfiguration config = client.BuildConfiguration();
+  EXPECT_EQ(config.ChatServerHost, "chat.example");
+  EXPECT_EQ(config.ChatServerPort, 8884);
+  EXPECT_TRUE(config.UseSsl);
+  EXPECT_EQ(config.ClientId, "p9");
+  EXPECT_EQ(config.ChatId, "corvantis:p9");
+  // No credential set: the player id, as today's broker expects.
+  EXPECT_EQ(config.Password, "p9");
+  EXPECT_EQ(config.ChatTopics.size(), 2u);
+
+  hosts.chatPassword = "issued-secret";
+  EnvironmentChooser::SetHosts(hosts);
+  caches.Clan->Update([](ClanValues& v) { v.ClanId = "c7"; });
+  config = client.BuildConfiguration();
+  EXPECT_EQ(config.Password, "issued-secret");
+  ASSERT_EQ(config.ChatTopics.size(), 3u);
+  EXPECT_EQ(config.ChatTopics[2], "chat/corvantis/room/clan/c7");
+  // The credential is no part of the settings' written form.
+  EXPECT_EQ(Json(hosts).dump().find("issued-secret"), std::string::npos);
+  EnvironmentChooser::SetHosts({});
 }
 
 }  // namespace

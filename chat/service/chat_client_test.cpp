@@ -203,7 +203,11 @@ TEST_F(ChatClientBrokerTest, WithAClanThreeRoomsAndItsUnsubackEmptiesTheClanRoom
   });
   ChatClient& chat = MakeClient(player1, recorder1);
   chat.Connect();
-  ASSERT_TRUE(Pump([&] { return HistoryRequests().size() == 3 && recorder1.Count("Updated(Clan)") == 1; }));
+  ASSERT_TRUE(Pump([&] {
+    return recorder1.Count("Updated(Global)") == 1 && recorder1.Count("Updated(Regional)") == 1 &&
+           recorder1.Count("Updated(Clan)") == 1;
+  }));
+  EXPECT_EQ(HistoryRequests().size(), 3u);
   EXPECT_EQ(HistoryRequests().count(kClan), 1u);
   ASSERT_EQ(chat.GetMessages(ChatTopic::Clan).size(), 1u);
 

@@ -127,6 +127,14 @@ struct BackendOption {
   int port = 0;
   std::string caFile;
   std::string dataFolder;
+  // `--chat HOST:PORT [--chat-ca FILE] [--chat-history URL]`: the chat
+  // broker (TLS), the CA of the broker and the history service, and the
+  // history's base URL. The broker password comes from the environment
+  // variable CORVANTIS_CHAT_PASSWORD, never from the command line.
+  std::string chatHost;
+  int chatPort = 0;
+  std::string chatCaFile;
+  std::string chatHistoryUrl;
   std::string error;
 };
 
@@ -134,7 +142,9 @@ BackendOption ParseBackendOption(int argc, char** argv) {
   BackendOption o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--backend" || arg == "--ca" || arg == "--data") && i + 1 >= argc) {
+    if ((arg == "--backend" || arg == "--ca" || arg == "--data" || arg == "--chat" || arg == "--chat-ca" ||
+         arg == "--chat-history") &&
+        i + 1 >= argc) {
       o.error = arg + " needs a value";
       return o;
     }
@@ -153,6 +163,20 @@ BackendOption ParseBackendOption(int argc, char** argv) {
       o.caFile = argv[++i];
     } else if (arg == "--data") {
       o.dataFolder = argv[++i];
+    } else if (arg == "--chat") {
+      const std::string value = argv[++i];
+      const auto colon = value.rfind(':');
+      const int port = colon == std::string::npos ? 0 : std::atoi(value.c_str() + colon + 1);
+      if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535) {
+        o.error = "--chat needs HOST:PORT";
+        return o;
+      }
+      o.chatHost = value.substr(0, colon);
+      o.chatPort = port;
+    } else if (arg == "--chat-ca") {
+      o.chatCaFile = argv[++i];
+    } else if (arg == "--chat-history") {
+      o.chatHistoryUrl = argv[++i];
     }
   }
   return o;
@@ -237,8 +261,18 @@ int main(int argc, char** argv) {
     cv::EnvironmentHosts hosts = cv::EnvironmentChooser::Hosts();
     hosts.prodServerUrl = backend.host;
     hosts.prodServerPort = backend.port;
+    const bool chat = !backend.chatHost.empty();
+    if (chat) {
+      hosts.prodChatHost = backend.chatHost;
+      hosts.prodChatPort = backend.chatPort;
+      hosts.chatBrokerCaFile = backend.chatCaFile;
+      hosts.chatHistoryCaFile = backend.chatCaFile;
+      if (!backend.chatHistoryUrl.empty()) hosts.prodChatHistoryUrl = backend.chatHistoryUrl;
+      if (const char* password = std::getenv("CORVANTIS_CHAT_PASSWORD")) hosts.chatPassword = password;
+    }
     cv::EnvironmentChooser::SetHosts(hosts);
-    sessionParts = cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string()}, &readDocument);
+    sessionParts =
+        cv::OnlineSessionParts({backend.caFile, cv::Files::AppDataPath().string(), chat}, &readDocument);
     cv::Console::Log(cv::Format("corvantis: backend {0}:{1}", backend.host, backend.port));
   }
 #ifdef CORVANTIS_DEV_TOOLS

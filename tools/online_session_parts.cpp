@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "chat/service/chat_client.h"
 #include "metagame/account/metagame_account.h"
 #include "metagame/account/metagame_caches.h"
 #include "metagame/account/metagame_configuration_client.h"
@@ -15,6 +16,7 @@
 #include "services/modules/remote_config/remote_config_data.h"
 #include "platform/device/native_bridges.h"
 #include "services/heatmaps/heatmaps.h"
+#include "services/localization/localization_manager.h"
 
 namespace cv {
 
@@ -97,6 +99,16 @@ SessionParts OnlineSessionParts(OnlineSessionOptions options, SessionDocumentRea
     };
     return requestors;
   };
+  if (options.chat) {
+    // The Regional room is the room of the language the player chose.
+    ChatUtils::SetSelectedLanguageSource([] {
+      LocalizationManager* localization = LocalizationManager::Instance();
+      return localization ? localization->SelectedLanguage() : std::string(LocalizationManager::EnglishLangId);
+    });
+    parts.Chat = [](const MetagameCacheCollection& caches) -> std::shared_ptr<IChatClient> {
+      return std::make_shared<ChatClient>(caches);
+    };
+  }
   parts.HasLocalAuthData = [options] { return MetagameAccount::HasLocalAuthData(options.dataFolder); };
   // The maker's modules read their records from the login's game document.
   // Weak: the source outlives these parts, and must not keep a session alive.

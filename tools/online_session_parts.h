@@ -4,8 +4,8 @@
 // and the account and configuration clients of the account flow, whose
 // credentials file and configuration copies live in the app's data folder.
 // The tap heatmaps start with the game and post no capture on plain screen
-// changes. What is not built yet (the other requestors, chat, analytics)
-// keeps its stand-in.
+// changes; with `chat`, the chat client over the environment's broker. What
+// is not built yet (the other requestors) keeps its stand-in.
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +19,9 @@ struct OnlineSessionOptions {
   std::string caFile;
   // Holds the credentials file and the configuration copies.
   std::string dataFolder;
+  // The chat over the environment's broker and history service; off: the
+  // stand-in, which connects nowhere.
+  bool chat = false;
 };
 
 // A configuration document as the current session's account loaded it

@@ -24,7 +24,12 @@ const EnvironmentHosts& EnvironmentChooser::Hosts() { return HostsSlot(); }
 std::string ProdEnvironment::VelmoraServerURL() const { return EnvironmentChooser::Hosts().prodServerUrl; }
 int ProdEnvironment::VelmoraServerPort() const { return EnvironmentChooser::Hosts().prodServerPort; }
 std::string ProdEnvironment::ChatServerHost() const { return EnvironmentChooser::Hosts().prodChatHost; }
+int ProdEnvironment::ChatServerPort() const { return EnvironmentChooser::Hosts().prodChatPort; }
 std::string ProdEnvironment::ChatHistoryServerHost() const { return EnvironmentChooser::Hosts().prodChatHistoryUrl; }
+
+std::string IEnvironment::ChatBrokerCaFile() const { return EnvironmentChooser::Hosts().chatBrokerCaFile; }
+std::string IEnvironment::ChatHistoryCaFile() const { return EnvironmentChooser::Hosts().chatHistoryCaFile; }
+std::string IEnvironment::ChatPassword() const { return EnvironmentChooser::Hosts().chatPassword; }
 
 std::string StagEnvironment::VelmoraServerURL() const { return EnvironmentChooser::Hosts().stagServerUrl; }
 int StagEnvironment::VelmoraServerPort() const { return PortForStack(EnvironmentChooser::CurrentStack()); }

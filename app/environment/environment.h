@@ -19,6 +19,13 @@ class IEnvironment {
   virtual std::string ChatHistoryServerHost() const = 0;  // base URL, scheme included
   virtual std::string ChatPrefix() const = 0;
   virtual bool ChatUseSSL() const = 0;
+  // The CA that signs the chat broker's certificate, and the history
+  // service's; empty: the system store.
+  std::string ChatBrokerCaFile() const;
+  std::string ChatHistoryCaFile() const;
+  // The chat broker's password; empty: the player id, which today's broker
+  // takes. Never logged.
+  std::string ChatPassword() const;
 };
 
 // The host names and URLs that belong to the deployment, not the code. The
@@ -31,9 +38,14 @@ struct EnvironmentHosts {
   std::string stagChatHost = "chat-staging.corvantis.example";
   std::string prodChatHistoryUrl = "https://chat-history.corvantis.example";
   std::string stagChatHistoryUrl = "https://chat-history-staging.corvantis.example";
+  int prodChatPort = 8883;
+  std::string chatBrokerCaFile;
+  std::string chatHistoryCaFile;
+  // A credential: kept out of the record, so that it is never written.
+  std::string chatPassword;
 
   CV_JSON_RECORD(EnvironmentHosts, prodServerUrl, prodServerPort, stagServerUrl, prodChatHost, stagChatHost,
-                 prodChatHistoryUrl, stagChatHistoryUrl)
+                 prodChatHistoryUrl, stagChatHistoryUrl, prodChatPort, chatBrokerCaFile, chatHistoryCaFile)
 };
 
 class ProdEnvironment final : public IEnvironment {
@@ -41,7 +53,7 @@ class ProdEnvironment final : public IEnvironment {
   std::string VelmoraServerURL() const override;
   int VelmoraServerPort() const override;
   std::string ChatServerHost() const override;
-  int ChatServerPort() const override { return 8883; }
+  int ChatServerPort() const override;
   std::string ChatHistoryServerHost() const override;
   std::string ChatPrefix() const override { return "corvantis"; }
   bool ChatUseSSL() const override { return true; }

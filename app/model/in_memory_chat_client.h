@@ -13,6 +13,15 @@ namespace cv {
 
 class InMemoryChatClient final : public IChatClient {
  public:
+  ChatTopic Topic() const override { return topic_; }
+  bool IsConnected() const override { return false; }
+  void Disconnect() override { Record("Disconnect"); }
+  bool CanConnect() const override { return true; }
+  void MarkMessagesAsRead(ChatTopic topic) override { SetUnreadCount(topic, 0); }
+  void ChangeCurrentTopic(ChatTopic topic) override { topic_ = topic; }
+  std::vector<ChatMessage> GetMessages(ChatTopic) const override { return {}; }
+  const std::function<void()>& Connected() const override { return connected_; }
+  void SetConnected(std::function<void()> connected) override { connected_ = std::move(connected); }
   void AddObserver(IChatObserver* observer) override;
   void RemoveObserver(IChatObserver* observer) override;
   std::int32_t GetUnreadMessagesCount() const override;
@@ -38,7 +47,7 @@ class InMemoryChatClient final : public IChatClient {
   bool Paused() const { return paused_; }
   std::size_t ObserverCount() const { return observers_.size(); }
 
-  // "Connect", "Subscribe(<topic>)", "Unsubscribe(<topic>)", in order.
+  // "Connect", "Disconnect", "Subscribe(<topic>)", "Unsubscribe(<topic>)", in order.
   std::vector<std::string> calls;
   // Set: the next calls throw std::runtime_error with this text (recorded first).
   std::optional<std::string> failWith;
@@ -47,6 +56,8 @@ class InMemoryChatClient final : public IChatClient {
   void Record(std::string call);
 
   std::array<std::int32_t, 3> unread_{};
+  ChatTopic topic_ = ChatTopic::Global;
+  std::function<void()> connected_;
   std::vector<IChatObserver*> observers_;
   bool paused_ = false;
 };

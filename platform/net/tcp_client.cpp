@@ -292,10 +292,17 @@ void TcpClient::Teardown() {
 void TcpClient::Close() {
   closing_ = true;
   wakeup_.Signal();
-  if (receiver_.joinable()) {
-    if (receiver_.get_id() == std::this_thread::get_id()) receiver_.detach();
-    else receiver_.join();
+  // The receiver may close on its own (peer gone) while another thread
+  // closes too: one of them takes the thread, the other leaves it alone.
+  std::thread receiver;
+  {
+    std::lock_guard lock(closeLock_);
+    if (receiver_.joinable()) {
+      if (receiver_.get_id() == std::this_thread::get_id()) receiver_.detach();
+      else receiver = std::move(receiver_);
+    }
   }
+  if (receiver.joinable()) receiver.join();
   {
     std::lock_guard lock(io_);
     if (ssl_ && connected_) {  // best effort, non-blocking

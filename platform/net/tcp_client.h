@@ -57,6 +57,7 @@ class TcpClient {
   std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
   net_detail::Wakeup wakeup_;
+  std::mutex closeLock_;  // guards receiver_ between concurrent closes
   std::thread receiver_;
   DataHandler onData_;
   ClosedHandler onClosed_;

@@ -72,6 +72,8 @@ bool MosquittoFixture::Launch(std::string* error) {
   if (!RunToEnd({"mosquitto_passwd", "-b", passwords, options_.user, options_.password}, dir + "/passwd.log", error)) {
     return false;
   }
+  for (const auto& [user, password] : options_.moreUsers)
+    if (!RunToEnd({"mosquitto_passwd", "-b", passwords, user, password}, dir + "/passwd.log", error)) return false;
   ::chmod(passwords.c_str(), 0644);
   port_ = FreeLoopbackPort();
   WriteFile(dir + "/mosquitto.conf",
@@ -80,9 +82,9 @@ bool MosquittoFixture::Launch(std::string* error) {
             "log_dest stderr\n"
             "listener " + std::to_string(port_) + " 127.0.0.1\n"
             "certfile " + dir + "/server.pem\n"
-            "keyfile " + dir + "/server-key.pem\n"
-            "allow_anonymous false\n"
-            "password_file " + passwords + "\n");
+            "keyfile " + dir + "/server-key.pem\n" +
+            (options_.anyUser ? std::string("allow_anonymous true\n")
+                              : "allow_anonymous false\npassword_file " + passwords + "\n"));
   return process_.Start({"mosquitto", "-c", dir + "/mosquitto.conf"}, dir + "/mosquitto.log", error);
 }
 
@@ -106,6 +108,18 @@ bool MosquittoFixture::Start(std::string* error) {
     if (Launch(error) && WaitReady(error)) return true;
   }
   return false;
+}
+
+void MosquittoFixture::Pause() { process_.Stop(); }
+
+bool MosquittoFixture::Resume(std::string* error) {
+  if (!folder_) {
+    *error = "mosquitto was never started";
+    return false;
+  }
+  const std::string dir = folder_->Path();
+  return process_.Start({"mosquitto", "-c", dir + "/mosquitto.conf"}, dir + "/mosquitto-resumed.log", error) &&
+         WaitReady(error);
 }
 
 void MosquittoFixture::Stop() {

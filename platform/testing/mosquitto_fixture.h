@@ -4,6 +4,7 @@
 // duration of a test (suite).
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/cluster_process.h"
@@ -16,6 +17,11 @@ class MosquittoFixture {
   struct Options {
     std::string user = "pilot";
     std::string password = "secret";
+    // Further users (name, password) the broker accepts.
+    std::vector<std::pair<std::string, std::string>> moreUsers;
+    // Takes any user name and password: for clients whose user names hold a
+    // ':', which a mosquitto password file cannot.
+    bool anyUser = false;
     // The names the server certificate carries.
     std::vector<std::string> certificateHosts = {"127.0.0.1"};
   };
@@ -28,6 +34,10 @@ class MosquittoFixture {
   // tries fresh ports when it does not come up.
   bool Start(std::string* error);
   void Stop();
+  // Stops the broker only, keeping its port, certificates and users, and
+  // starts it again on them: a broker that went away and came back.
+  void Pause();
+  bool Resume(std::string* error);
 
   int Port() const { return port_; }
   // The CA that signed the broker's certificate.

@@ -12,8 +12,8 @@
 
 #include "app/environment/environment.h"
 #include "app/model/in_memory_caches.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/prefs_store.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/prefs_store.h"
 #include "app/testing/logged_console.h"
 #include "chat/mqtt/mqtt_log.h"
 #include "chat/mqtt/testing/capture_log.h"

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <utility>
 
-#include "app/core/thread_dispatcher.h"
-#include "app/log/logger.h"
-#include "app/settings/env_player_prefs.h"
+#include "shell/core/thread_dispatcher.h"
+#include "shell/log/logger.h"
+#include "shell/settings/env_player_prefs.h"
 #include "chat/service/chat_message_json.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"

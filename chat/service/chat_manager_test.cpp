@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "app/environment/environment.h"
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/model/in_memory_caches.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/settings/prefs_store.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/settings/prefs_store.h"
 #include "app/testing/logged_console.h"
 #include "chat/mqtt/testing/scripted_broker.h"
 #include "chat/service/chat_client.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/core/thread_dispatcher.h"
+#include "shell/core/thread_dispatcher.h"
 
 namespace cv::chat_testing {
 

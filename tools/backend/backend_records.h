@@ -31,6 +31,40 @@ struct OwnedLootbox {
   bool operator==(const OwnedLootbox&) const = default;
 };
 
+// An aircraft owned, with the level of each part bought beyond the first.
+struct OwnedAircraft {
+  std::string aircraftId;
+  std::map<std::string, std::int32_t> upgrades;
+  bool operator==(const OwnedAircraft&) const = default;
+};
+
+// A decal owned (one of each catalogue id), placed on one aircraft.
+struct OwnedDecal {
+  std::string decalId;
+  std::string aircraftId;
+  bool selected = false;
+  std::int64_t createdAt = 0;
+  std::int64_t updatedAt = 0;
+  bool operator==(const OwnedDecal&) const = default;
+};
+
+// A paint job owned for one aircraft; at most one of an aircraft's is selected.
+struct OwnedPaintJob {
+  std::string paintJobId;
+  std::string aircraftId;
+  bool selected = false;
+  bool operator==(const OwnedPaintJob&) const = default;
+};
+
+// Something bought that arrives later (an upgrade level): its id and when it is ready.
+struct PendingItem {
+  std::string itemId;
+  std::string itemType;
+  std::int64_t createdAt = 0;
+  std::int64_t deliverSeconds = 0;
+  bool operator==(const PendingItem&) const = default;
+};
+
 struct PlayerRecord {
   std::string id;
   std::string name;
@@ -47,7 +81,18 @@ struct PlayerRecord {
   std::int64_t createdAt = 0;
   std::map<std::string, std::int32_t> consumables;
   std::vector<OwnedLootbox> lootboxes;
+  // The purchase tier: the highest tier of an aircraft bought, at least 1.
+  std::int32_t tier = 1;
+  std::int32_t nameChanges = 0;
+  // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
+  // of the JSON file, where the selected one is the only one.
+  std::vector<OwnedAircraft> aircraft;
+  std::vector<OwnedDecal> decals;
+  std::vector<OwnedPaintJob> paintJobs;
+  std::vector<PendingItem> deliveries;
   bool operator==(const PlayerRecord&) const = default;
+
+  OwnedAircraft* Aircraft(const std::string& catalogueId);
 };
 
 struct BackendRecordsData {

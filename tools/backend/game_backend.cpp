@@ -52,7 +52,8 @@ std::string Envelope(const google::protobuf::Message& message) {
 
 // The login snapshot of a record; creation and login carry the same fields.
 template <typename Snapshot>
-Snapshot SnapshotOf(const PlayerRecord& record) {
+Snapshot SnapshotOf(const PlayerRecord& record,
+                    const std::function<protos::Aircraft(const PlayerRecord&, const OwnedAircraft&)>& aircraftOf) {
   Snapshot snapshot;
   snapshot.set_playerid(record.id);
   snapshot.set_playername(record.name);
@@ -61,12 +62,32 @@ Snapshot SnapshotOf(const PlayerRecord& record) {
   snapshot.set_playerxp(record.xp);
   snapshot.set_wins(record.wins);
   snapshot.set_losses(record.losses);
-  snapshot.set_tier(1);
+  snapshot.set_tier(record.tier);
+  snapshot.set_namechanges(record.nameChanges);
   snapshot.set_createdatunix(record.createdAt);
-  protos::Aircraft* aircraft = snapshot.add_aircrafts();
-  aircraft->set_id(record.id + "-aircraft-1");
-  aircraft->set_aircraftid(record.aircraftId);
-  aircraft->set_selected(true);
+  for (const OwnedAircraft& owned : record.aircraft) *snapshot.add_aircrafts() = aircraftOf(record, owned);
+  for (const PendingItem& item : record.deliveries) {
+    protos::PendingDelivery* delivery = snapshot.add_pendingdeliveries();
+    delivery->set_itemid(item.itemId);
+    delivery->set_itemtype(item.itemType);
+    delivery->set_createdatunix(item.createdAt);
+    delivery->set_delivertime(item.deliverSeconds);
+  }
+  for (const OwnedDecal& owned : record.decals) {
+    protos::Decal* decal = snapshot.add_decals();
+    decal->set_id(owned.decalId);
+    decal->set_aircraftid(owned.aircraftId);
+    decal->set_selected(owned.selected);
+    decal->set_createdatunix(owned.createdAt);
+    decal->set_updatedatunix(owned.updatedAt);
+  }
+  if constexpr (requires { snapshot.add_paintjobs(); })
+    for (const OwnedPaintJob& owned : record.paintJobs) {
+      protos::PaintJob* paint = snapshot.add_paintjobs();
+      paint->set_id(owned.paintJobId);
+      paint->set_aircraftid(owned.aircraftId);
+      paint->set_selected(owned.selected);
+    }
   snapshot.mutable_playerenergy()->set_charges(record.energy);
   snapshot.mutable_playerenergy()->set_freerechargestartedatunix(record.energyRechargeStartedAt);
   snapshot.mutable_freeitem()->set_type("soft");
@@ -144,6 +165,7 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
     }
     if (!gone.empty()) Say("left the queue " + gone + " (its connection closed)");
   });
+  ServeStore();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -158,6 +180,26 @@ bool GameBackend::Start(std::string* error, bool* locked) {
     return false;
   }
   documentSha1_ = Sha1Hex(options_.document);
+  {
+    // The store reads the document through the client's own catalogues.
+    const OrderedJson ordered = OrderedJson::parse(options_.document, nullptr, false);
+    store_ = std::make_unique<StoreCatalogues>();
+    store_->aircraft.LoadFrom(ordered);
+    store_->decals.LoadFrom(ordered);
+    store_->paintJobs.LoadFrom(ordered);
+    store_->products.LoadFrom(ordered);
+    store_->lootboxes.LoadFrom(ordered);
+    store_->skipCosts.LoadFrom(ordered);
+    for (const char* kind : {"Fast", "Strong", "Tracking"})
+      if (document.contains("Missiles") && document["Missiles"].contains(kind))
+        store_->consumableIds.push_back(document["Missiles"][kind].value("Id", ""));
+    if (document.contains("PlayerFlare")) store_->consumableIds.push_back(document["PlayerFlare"].value("ConsumableId", ""));
+    if (document.contains("Enhancements") && document["Enhancements"].is_array())
+      for (const Json& e : document["Enhancements"])
+        if (e.is_object()) store_->consumableIds.push_back(e.value("ConsumableId", ""));
+    std::erase(store_->consumableIds, std::string());
+    draws_.seed(options_.lootboxSeed ? *options_.lootboxSeed : std::random_device()());
+  }
   lootboxLimit_ = static_cast<std::int32_t>(DocumentNumber(document, {"Lootbox", "InventoryLimit"}, 4));
   fuel_.maxCharges = DocumentNumber(document, {"Energy", "MaxCharges"}, options_.starting.energy);
   fuel_.chargesPerMatch = std::max<std::int64_t>(DocumentNumber(document, {"Energy", "ChargesPerMatch"}, 0), 0);
@@ -275,6 +317,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
     record.energy = options_.starting.energy;
     record.aircraftId = options_.starting.aircraftId;
     record.consumables = options_.starting.consumables;
+    record.aircraft = {{options_.starting.aircraftId, {}}};
     record.createdAt = Now();
     r.PutPlayer(record);
     return true;
@@ -286,11 +329,12 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
     sessions_[request.connection] = record.id;
   }
   server_->SetPlayer(request.connection, record.id);
+  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
   protos::auth::CreateAccountResponse response;
   response.set_id(record.id);
   response.set_security_token(token);
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf)));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
   return FrameworkReply::AnswerWith(response);
 }
@@ -311,9 +355,10 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
     sessions_[request.connection] = record.id;
   }
   server_->SetPlayer(request.connection, record.id);
+  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
   protos::auth::AuthenticateResponse response;
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf)));
   Say("authenticate " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft) +
       " xp=" + std::to_string(record.xp) + " lootboxes=" + std::to_string(record.lootboxes.size()));
   return FrameworkReply::AnswerWith(response);

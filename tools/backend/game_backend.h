@@ -47,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -58,6 +59,25 @@
 #include "protos/authenticate_args.pb.h"
 #include "protos/create_account_args.pb.h"
 #include "protos/get_configs_args.pb.h"
+#include "change_name.pb.h"
+#include "claim_aircraft_upgrade.pb.h"
+#include "combat/data/aircraft_upgrade_info.h"
+#include "combat/data/catalogues.h"
+#include "player_aircraft.pb.h"
+#include "consume_consumables.pb.h"
+#include "direct_purchase.pb.h"
+#include "metagame/data/economy_data.h"
+#include "metagame/data/item_data.h"
+#include "purchase_aircraft.pb.h"
+#include "purchase_aircraft_upgrade.pb.h"
+#include "purchase_decal.pb.h"
+#include "purchase_lootbox.pb.h"
+#include "purchase_lootbox_instant_open.pb.h"
+#include "purchase_paint_job.pb.h"
+#include "rewards.pb.h"
+#include "select_aircraft.pb.h"
+#include "select_decal.pb.h"
+#include "select_paint_job.pb.h"
 #include "platform/backend/framework_server.h"
 #include "platform/cluster/velmora_cluster.h"
 #include "tools/backend/backend_records.h"
@@ -96,6 +116,8 @@ struct GameBackendOptions {
   std::function<std::int64_t()> clock;
   std::string etcdPrefix = "cor-vantis/";
   std::string stack = "default";
+  // The seed of the lootbox draws; a random one when empty.
+  std::optional<std::uint64_t> lootboxSeed;
 };
 
 class GameBackend {
@@ -105,6 +127,20 @@ class GameBackend {
   static constexpr const char* kBadCredentialsCode = "CV-401";
   static constexpr const char* kBadRequestCode = "CV-400";
   static constexpr const char* kStorageCode = "CV-500";
+  // The player cannot afford it (the client's own code for it).
+  static constexpr const char* kNotAffordableCode = "CV-CURR-000";
+  // No product of that id in the data set (the client's own code for it).
+  static constexpr const char* kUnknownProductCode = "CV-PURC-000";
+  // An id the data set or the player's records do not hold.
+  static constexpr const char* kNotFoundCode = "CV-404";
+  // Not now: already owned, not owned, not ready, a limit reached.
+  static constexpr const char* kConflictCode = "CV-409";
+  // Why a change of a player's records was refused: the code answered and its message.
+  struct Refusal {
+    std::string code;
+    std::string message;
+  };
+
 
   GameBackend(GameBackendOptions options, FrameworkServerTls tls);
   ~GameBackend();
@@ -143,6 +179,54 @@ class GameBackend {
   FrameworkReply FindMatch(const FrameworkRequest& request, const protos::FindMatchArgs& args);
   FrameworkReply CancelMatchmaking(const FrameworkRequest& request);
   FrameworkReply GetIPsPerRegion(const FrameworkRequest& request);
+
+  // What the player buys and equips (store_routes.cpp).
+  void ServeStore();
+  FrameworkReply SelectAircraft(const FrameworkRequest& request, const protos::SelectAircraftArgs& args);
+  FrameworkReply GetConsumables(const FrameworkRequest& request);
+  FrameworkReply Consume(const FrameworkRequest& request, const protos::ConsumeConsumablesArgs& args);
+  FrameworkReply SelectDecal(const FrameworkRequest& request, const protos::SelectDecalArgs& args);
+  FrameworkReply DeselectDecal(const FrameworkRequest& request, const protos::SelectDecalArgs& args);
+  FrameworkReply SelectPaintJob(const FrameworkRequest& request, const protos::SelectPaintJobArgs& args);
+  FrameworkReply UnselectPaintJob(const FrameworkRequest& request, const protos::SelectPaintJobArgs& args);
+  FrameworkReply DirectPurchase(const FrameworkRequest& request, const protos::DirectPurchaseArgs& args);
+  FrameworkReply PurchaseLootbox(const FrameworkRequest& request, const protos::PurchaseLootboxArgs& args);
+  FrameworkReply PurchaseAircraft(const FrameworkRequest& request, const protos::PurchaseAircraftArgs& args);
+  FrameworkReply PurchaseAircraftUpgrade(const FrameworkRequest& request,
+                                         const protos::PurchaseAircraftUpgradeArgs& args);
+  FrameworkReply SkipUpgradeDelivery(const FrameworkRequest& request, const protos::PurchaseAircraftUpgradeArgs& args);
+  FrameworkReply ClaimAircraftUpgrade(const FrameworkRequest& request, const protos::ClaimAircraftUpgradeArgs& args);
+  FrameworkReply PurchaseLootboxInstantOpen(const FrameworkRequest& request,
+                                            const protos::PurchaseLootboxInstantOpenArgs& args);
+  FrameworkReply PurchasePaintJob(const FrameworkRequest& request, const protos::PurchasePaintJobArgs& args);
+  FrameworkReply PurchaseDecal(const FrameworkRequest& request, const protos::PurchaseDecalArgs& args);
+  FrameworkReply PurchaseNameChange(const FrameworkRequest& request, const protos::ChangeNameArgs& args);
+
+  using PlayerChange = std::function<std::optional<Refusal>(PlayerRecord&, RecordsStore::Records&)>;
+  // The logged-in player's record changed by `change` in one transaction,
+  // stored unless it refuses; the answer once it committed.
+  FrameworkReply ChangePlayer(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
+                              const std::function<FrameworkReply(const PlayerRecord&)>& answer);
+  // What a lootbox of that quality holds, drawn from the data set's chances.
+  protos::Rewards DrawLootbox(const LootboxRewardsConfig& rules);
+  static void Grant(PlayerRecord& record, const protos::Rewards& rewards);
+  // An owned aircraft as the device reads it: each part of its ladder at the level owned.
+  protos::Aircraft AircraftMessage(const PlayerRecord& record, const OwnedAircraft& owned) const;
+  void PartLevels(const OwnedAircraft& owned, google::protobuf::Map<std::string, std::int32_t>& into) const;
+  void Deliver(PlayerRecord& record, const AircraftUpgradeInfo& info, protos::ClaimAircraftUpgradeResponse& response) const;
+  // The catalogues of the document the store reads.
+  struct StoreCatalogues {
+    AircraftData aircraft;
+    DecalData decals;
+    PaintJobData paintJobs;
+    PurchasableData products;
+    LootboxData lootboxes;
+    SkipDeliveryCostData skipCosts;
+    // Every consumable id a lootbox may hold.
+    std::vector<std::string> consumableIds;
+  };
+  std::unique_ptr<StoreCatalogues> store_;
+  std::mt19937_64 draws_;  // used inside store transactions only, which the store serialises
 
   // Under the lock: the player logged in on that connection, or empty.
   std::string LoggedIn(std::uint64_t connection) const;

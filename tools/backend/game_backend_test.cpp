@@ -31,6 +31,7 @@
 #include "protos/create_account_response.pb.h"
 #include "protos/get_configs_args.pb.h"
 #include "protos/get_configs_response.pb.h"
+#include "get_consumables.pb.h"
 
 namespace cv {
 namespace {
@@ -329,6 +330,8 @@ TEST_F(GameBackendTest, TheJsonRecordsBesideAreImportedOnce) {
   auto backend = StartBackend(Options());
   EXPECT_EQ(backend->Imported(), folder / "records.json.imported");
   EXPECT_FALSE(fs::exists(folder / "records.json"));
+  // The aircraft it flies is the one it owns.
+  record.aircraft = {{"aircraft_a", {}}};
   EXPECT_EQ(backend->Record("p7"), record);
   Device device(caFile.string());
   ASSERT_TRUE(device.Connect(backend->Port()));
@@ -639,6 +642,206 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
   ASSERT_TRUE(third.Connect(backend->Port()));
   EXPECT_EQ(CreateAccount(third).id, "p3");
   matchServer.Terminate();
+}
+
+
+// The project's data set, as the program serves it.
+std::string DataSet() {
+  std::ifstream in(CORVANTIS_DATA_SET);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One request of the store family and what must follow: the refusal code
+// (empty for an answer) and the balances the records hold afterwards.
+struct StoreStep {
+  const char* what;
+  const char* route;
+  std::string body;
+  const char* code;
+  std::int64_t soft;
+  std::int64_t hard;
+};
+
+template <typename Args>
+std::string Body(const std::function<void(Args&)>& fill) {
+  Args args;
+  fill(args);
+  return args.SerializeAsString();
+}
+
+// Every purchase and equipment route in the order a player meets them, with
+// prices from the project's data set: each answer, each refusal code, and
+// that a repeated request never charges twice, all read back from the records.
+TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  options.starting.soft = 5000;
+  options.starting.hard = 50;
+  options.lootboxSeed = 7;
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+
+  auto product = [](const char* id) { return Body<protos::DirectPurchaseArgs>([&](auto& a) { a.set_productid(id); }); };
+  auto aircraft = [](const char* id) { return Body<protos::PurchaseAircraftArgs>([&](auto& a) { a.set_aircraftid(id); }); };
+  auto select = [](const char* id) { return Body<protos::SelectAircraftArgs>([&](auto& a) { a.set_aircraftid(id); }); };
+  auto upgrade = [](const char* id) {
+    return Body<protos::PurchaseAircraftUpgradeArgs>([&](auto& a) { a.set_upgradeid(id); });
+  };
+  auto claim = [](const char* id) { return Body<protos::ClaimAircraftUpgradeArgs>([&](auto& a) { a.set_upgradeid(id); }); };
+  auto decal = [](const char* id) { return Body<protos::PurchaseDecalArgs>([&](auto& a) { a.set_decalid(id); }); };
+  auto pickDecal = [](const char* id) { return Body<protos::SelectDecalArgs>([&](auto& a) { a.set_decalid(id); }); };
+  auto paint = [](const char* id) { return Body<protos::PurchasePaintJobArgs>([&](auto& a) { a.set_paintjobid(id); }); };
+  auto pickPaint = [](const char* id) { return Body<protos::SelectPaintJobArgs>([&](auto& a) { a.set_paintjobid(id); }); };
+  auto name = [](const char* text) { return Body<protos::ChangeNameArgs>([&](auto& a) { a.set_name(text); }); };
+  const char* ok = "";
+  const StoreStep steps[] = {
+      {"unknown product", BackendRoutes::PurchaseDirectPurchase, product("nope"), "CV-PURC-000", 5000, 50},
+      {"flares pack, 200 soft", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50},
+      {"aircraft_b, 2500 soft, tier 2", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), ok, 2300, 50},
+      {"aircraft_b again", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), "CV-409", 2300, 50},
+      {"no such aircraft", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_z"), "CV-404", 2300, 50},
+      {"select one not owned", BackendRoutes::AircraftSelectAircraft, select("aircraft_z"), "CV-409", 2300, 50},
+      {"upgrade skipping a level", BackendRoutes::PurchasePurchaseAircraftUpgrade, upgrade("aircraft_a:Wings:3"),
+       "CV-404", 2300, 50},
+      {"upgrade wings, 300 soft", BackendRoutes::PurchasePurchaseAircraftUpgrade, upgrade("aircraft_a:Wings:2"), ok,
+       2000, 50},
+      {"the same upgrade again", BackendRoutes::PurchasePurchaseAircraftUpgrade, upgrade("aircraft_a:Wings:2"),
+       "CV-409", 2000, 50},
+      {"claimed before it is ready", BackendRoutes::DeliveryClaimAircraftUpgrade, claim("aircraft_a:Wings:2"), "CV-409",
+       2000, 50},
+      {"select aircraft_b", BackendRoutes::AircraftSelectAircraft, select("aircraft_b"), ok, 2000, 50},
+      {"decal star, 200 + 50 a tier", BackendRoutes::PurchasePurchaseDecal, decal("decal_star"), ok, 1750, 50},
+      {"decal star again", BackendRoutes::PurchasePurchaseDecal, decal("decal_star"), "CV-409", 1750, 50},
+      {"decal wings", BackendRoutes::PurchasePurchaseDecal, decal("decal_wings"), ok, 1600, 50},
+      {"decal shark, 5 hard", BackendRoutes::PurchasePurchaseDecal, decal("decal_shark"), ok, 1600, 45},
+      {"decal skull, 12 hard", BackendRoutes::PurchasePurchaseDecal, decal("decal_skull"), ok, 1600, 33},
+      {"select star", BackendRoutes::DecalSelectDecal, pickDecal("decal_star"), ok, 1600, 33},
+      {"select wings", BackendRoutes::DecalSelectDecal, pickDecal("decal_wings"), ok, 1600, 33},
+      {"select shark", BackendRoutes::DecalSelectDecal, pickDecal("decal_shark"), ok, 1600, 33},
+      {"a fourth decal is past the limit", BackendRoutes::DecalSelectDecal, pickDecal("decal_skull"), "CV-409", 1600, 33},
+      {"deselect wings", BackendRoutes::DecalDeselectDecal, pickDecal("decal_wings"), ok, 1600, 33},
+      {"now the fourth fits", BackendRoutes::DecalSelectDecal, pickDecal("decal_skull"), ok, 1600, 33},
+      {"paint job camo, 10 hard", BackendRoutes::PurchasePurchasePaintJob, paint("pattern_camo"), ok, 1600, 23},
+      {"camo again for the same aircraft", BackendRoutes::PurchasePurchasePaintJob, paint("pattern_camo"), "CV-409",
+       1600, 23},
+      {"select a paint job not owned", BackendRoutes::PaintJobSelect, pickPaint("pattern_stripes"), "CV-409", 1600, 23},
+      {"unselect camo", BackendRoutes::PaintJobUnselect, pickPaint("pattern_camo"), ok, 1600, 23},
+      {"select camo", BackendRoutes::PaintJobSelect, pickPaint("pattern_camo"), ok, 1600, 23},
+      {"name change, 20 hard", BackendRoutes::PurchasePurchaseNameChange, name("Ace"), ok, 1600, 3},
+      {"the same name again", BackendRoutes::PurchasePurchaseNameChange, name("Ace"), ok, 1600, 3},
+      {"another name, not affordable", BackendRoutes::PurchasePurchaseNameChange, name("Bee"), "CV-CURR-000", 1600, 3},
+      {"gold skin, 25 hard, not affordable", BackendRoutes::PurchasePurchasePaintJob, paint("skin_kestrel_gold"),
+       "CV-CURR-000", 1600, 3},
+      {"open a lootbox not owned", BackendRoutes::PurchasePurchaseLootboxInstantOpen,
+       Body<protos::PurchaseLootboxInstantOpenArgs>([](auto& a) { a.set_lootboxid("lb-1"); }), "CV-409", 1600, 3},
+      {"consume 3 flares", BackendRoutes::ConsumableConsume,
+       Body<protos::ConsumeConsumablesArgs>([](auto& a) { (*a.mutable_usedconsumables())["flare"] = 3; }), ok, 1600, 3},
+  };
+  for (const StoreStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto [code, body] = device.Request(step.route, step.body);
+    if (*step.code) {
+      EXPECT_EQ(code, framework_code::ServerError);
+      EXPECT_NE(body.find(step.code), std::string::npos) << body;
+    } else {
+      EXPECT_EQ(code, 0) << body;
+    }
+    const auto record = backend->Record(account.id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->soft, step.soft);
+    EXPECT_EQ(record->hard, step.hard);
+  }
+
+  // Once its time has come the upgrade is claimed, and only once.
+  now += 600;
+  EXPECT_EQ(device.Request(BackendRoutes::DeliveryClaimAircraftUpgrade, claim("aircraft_a:Wings:2")).first, 0);
+  EXPECT_EQ(device.Request(BackendRoutes::DeliveryClaimAircraftUpgrade, claim("aircraft_a:Wings:2")).first,
+            framework_code::ServerError);
+
+  // A lootbox bought is opened at once: its answer is what the records gained.
+  const auto [code, body] = device.Request(BackendRoutes::PurchasePurchaseLootbox,
+                                           Body<protos::PurchaseLootboxArgs>([](auto& a) { a.set_qualityid("Bronze"); }));
+  ASSERT_EQ(code, 0);
+  protos::PurchaseLootboxResponse opened;
+  ASSERT_TRUE(opened.ParseFromString(body));
+  EXPECT_GE(opened.rewards().soft(), 50);
+  EXPECT_LE(opened.rewards().soft(), 150);
+  std::int32_t drawn = 0;
+  for (const auto& [item, amount] : opened.rewards().consumables()) drawn += amount;
+  EXPECT_EQ(drawn, 2);
+
+  const auto record = backend->Record(account.id);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->soft, 1600 - 300 + opened.rewards().soft());
+  EXPECT_EQ(record->hard, 3 + opened.rewards().hard());
+  EXPECT_EQ(record->consumables.at("flare") - (opened.rewards().consumables().count("flare") ? opened.rewards().consumables().at("flare") : 0),
+            5 + 10 - 3);
+  EXPECT_EQ(record->name, "Ace");
+  EXPECT_EQ(record->nameChanges, 1);
+  EXPECT_EQ(record->tier, 2);
+
+  // The next login shows it all.
+  Device again(caFile.string());
+  ASSERT_TRUE(again.Connect(backend->Port()));
+  auto [login, snapshot] = LogIn(again, account.id, account.token);
+  ASSERT_EQ(login, 0);
+  EXPECT_EQ(snapshot.tier(), 2);
+  ASSERT_EQ(snapshot.aircrafts_size(), 2);
+  for (const protos::Aircraft& owned : snapshot.aircrafts()) {
+    EXPECT_EQ(owned.selected(), owned.aircraftid() == "aircraft_b");
+    EXPECT_EQ(owned.upgrades().at("Wings"), owned.aircraftid() == "aircraft_a" ? 2 : 1);
+  }
+  EXPECT_EQ(snapshot.pendingdeliveries_size(), 0);
+  int selectedDecals = 0;
+  for (const protos::Decal& owned : snapshot.decals()) selectedDecals += owned.selected() ? 1 : 0;
+  EXPECT_EQ(snapshot.decals_size(), 4);
+  EXPECT_EQ(selectedDecals, 3);
+  ASSERT_EQ(snapshot.paintjobs_size(), 1);
+  EXPECT_TRUE(snapshot.paintjobs(0).selected());
+  EXPECT_EQ(snapshot.paintjobs(0).aircraftid(), "aircraft_b");
+
+  // The consumables route reads the same records.
+  const auto [listed, list] = device.Request(BackendRoutes::ConsumableGetConsumables, "null");
+  ASSERT_EQ(listed, 0);
+  protos::GetConsumablesResponse consumables;
+  ASSERT_TRUE(consumables.ParseFromString(list));
+  std::map<std::string, std::int32_t> held;
+  for (const protos::Consumable& item : consumables.consumables()) held[item.itemid()] = item.amount();
+  EXPECT_EQ(held, record->consumables);
+}
+
+// A player whose wait for an upgrade is skipped pays by the time left, in hard currency.
+TEST_F(GameBackendTest, SkippingAnUpgradesDeliveryCostsTheTimeLeft) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  options.starting.hard = 50;
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+  const std::string id = Body<protos::PurchaseAircraftUpgradeArgs>([](auto& a) { a.set_upgradeid("aircraft_a:Turbo:2"); });
+  EXPECT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id).first,
+            framework_code::ServerError);  // nothing on its way
+  ASSERT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgrade, id).first, 0);
+  now += 100;
+  const auto [code, body] = device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id);
+  ASSERT_EQ(code, 0) << body;
+  protos::ClaimAircraftUpgradeResponse skipped;
+  ASSERT_TRUE(skipped.ParseFromString(body));
+  EXPECT_EQ(skipped.upgrades().at("Turbo"), 2);
+  SkipDeliveryCostData costs;
+  ASSERT_TRUE(costs.LoadFrom(OrderedJson::parse(DataSet())));
+  const auto record = backend->Record(account.id);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->hard, 50 - costs.CalculateCost(500.0f));
+  EXPECT_EQ(record->soft, 500 - 300);
+  EXPECT_TRUE(record->deliveries.empty());
+  // Skipped once: a repeat finds nothing on its way and charges nothing.
+  EXPECT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id).first,
+            framework_code::ServerError);
+  EXPECT_EQ(backend->Record(account.id)->hard, record->hard);
 }
 
 }  // namespace

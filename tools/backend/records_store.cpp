@@ -1,9 +1,11 @@
 #include "tools/backend/records_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "app/log/logger.h"
 #include "platform/core/console.h"
+#include "platform/files/json.h"
 
 namespace cv {
 
@@ -18,6 +20,10 @@ namespace {
 //   lootboxes    id -> owner, quality
 //   matches      id -> number, formation time, roster (protos::MatchInfo); the answer of "endMatch" once booked
 //   match_seats  (match, player) for the humans of each roster
+//   aircraft     (player, aircraft) -> the part levels bought (JSON object); players.aircraft_id is the selected one
+//   decals       (player, decal) -> the aircraft it is on, selected, times
+//   paint_jobs   (player, paint job, aircraft) -> selected
+//   deliveries   (player, item) -> type, when bought, seconds until ready
 const char* const kSchemaSteps[] = {
     // 1
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -34,6 +40,19 @@ const char* const kSchemaSteps[] = {
     "  roster BLOB NOT NULL, answer BLOB, ended_at INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE match_seats (player_id TEXT NOT NULL, match_number INTEGER NOT NULL, match_id TEXT NOT NULL,"
     "  PRIMARY KEY (player_id, match_number)) WITHOUT ROWID;",
+    // 2: what a player buys and equips
+    "ALTER TABLE players ADD COLUMN tier INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE players ADD COLUMN name_changes INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE aircraft (player_id TEXT NOT NULL, aircraft_id TEXT NOT NULL, upgrades TEXT NOT NULL,"
+    "  PRIMARY KEY (player_id, aircraft_id)) WITHOUT ROWID;"
+    "INSERT INTO aircraft (player_id, aircraft_id, upgrades) SELECT id, aircraft_id, '{}' FROM players;"
+    "CREATE TABLE decals (player_id TEXT NOT NULL, decal_id TEXT NOT NULL, aircraft_id TEXT NOT NULL,"
+    "  selected INTEGER NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL,"
+    "  PRIMARY KEY (player_id, decal_id)) WITHOUT ROWID;"
+    "CREATE TABLE paint_jobs (player_id TEXT NOT NULL, paint_job_id TEXT NOT NULL, aircraft_id TEXT NOT NULL,"
+    "  selected INTEGER NOT NULL, PRIMARY KEY (player_id, paint_job_id, aircraft_id)) WITHOUT ROWID;"
+    "CREATE TABLE deliveries (player_id TEXT NOT NULL, item_id TEXT NOT NULL, item_type TEXT NOT NULL,"
+    "  created_at INTEGER NOT NULL, deliver_seconds INTEGER NOT NULL, PRIMARY KEY (player_id, item_id)) WITHOUT ROWID;",
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);
@@ -54,7 +73,7 @@ StoredMatch MatchRow(const SqliteStatement& row) {
 std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id) {
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
-      " created_at FROM players WHERE id = ?");
+      " created_at, tier, name_changes FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -70,6 +89,8 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   record.energyRechargeStartedAt = row.Int(8);
   record.aircraftId = row.Text(9);
   record.createdAt = row.Int(10);
+  record.tier = static_cast<std::int32_t>(row.Int(11));
+  record.nameChanges = static_cast<std::int32_t>(row.Int(12));
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
@@ -77,15 +98,42 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   SqliteStatement& boxes = db_.Prepare("SELECT id, quality FROM lootboxes WHERE player_id = ? ORDER BY position");
   boxes.Bind(1, id);
   while (boxes.Step()) record.lootboxes.push_back({boxes.Text(0), boxes.Text(1)});
+  SqliteStatement& planes = db_.Prepare("SELECT aircraft_id, upgrades FROM aircraft WHERE player_id = ?");
+  planes.Bind(1, id);
+  while (planes.Step()) {
+    OwnedAircraft owned{planes.Text(0), {}};
+    const Json levels = Json::parse(planes.Text(1), nullptr, false);
+    if (levels.is_object())
+      for (auto it = levels.begin(); it != levels.end(); ++it)
+        if (it->is_number_integer()) owned.upgrades[it.key()] = it->get<std::int32_t>();
+    record.aircraft.push_back(std::move(owned));
+  }
+  SqliteStatement& decals = db_.Prepare(
+      "SELECT decal_id, aircraft_id, selected, created_at, updated_at FROM decals WHERE player_id = ?"
+      " ORDER BY updated_at, decal_id");
+  decals.Bind(1, id);
+  while (decals.Step())
+    record.decals.push_back({decals.Text(0), decals.Text(1), decals.Int(2) != 0, decals.Int(3), decals.Int(4)});
+  SqliteStatement& paints =
+      db_.Prepare("SELECT paint_job_id, aircraft_id, selected FROM paint_jobs WHERE player_id = ?");
+  paints.Bind(1, id);
+  while (paints.Step()) record.paintJobs.push_back({paints.Text(0), paints.Text(1), paints.Int(2) != 0});
+  SqliteStatement& pending = db_.Prepare(
+      "SELECT item_id, item_type, created_at, deliver_seconds FROM deliveries WHERE player_id = ? ORDER BY created_at");
+  pending.Bind(1, id);
+  while (pending.Step())
+    record.deliveries.push_back({pending.Text(0), pending.Text(1), pending.Int(2), pending.Int(3)});
   return record;
 }
 
 void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
-         " energy_recharge_started_at, aircraft_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+         " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
-         " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12")
+         " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
+         " tier = ?13, name_changes = ?14")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -98,6 +146,8 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(10, r.energyRechargeStartedAt)
       .Bind(11, r.aircraftId)
       .Bind(12, r.createdAt)
+      .Bind(13, std::int64_t{r.tier})
+      .Bind(14, std::int64_t{r.nameChanges})
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)
@@ -114,6 +164,52 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
         .Bind(2, r.id)
         .Bind(3, box.quality)
         .Bind(4, position++)
+        .Run();
+  db_.Prepare("DELETE FROM aircraft WHERE player_id = ?").Bind(1, r.id).Run();
+  std::vector<OwnedAircraft> planes = r.aircraft;
+  // A record of the JSON file names only the aircraft it flies.
+  if (!r.aircraftId.empty() && std::none_of(planes.begin(), planes.end(), [&](const OwnedAircraft& a) {
+        return a.aircraftId == r.aircraftId;
+      }))
+    planes.push_back({r.aircraftId, {}});
+  for (const OwnedAircraft& owned : planes) {
+    Json levels = Json::object();
+    for (const auto& [part, level] : owned.upgrades) levels[part] = level;
+    db_.Prepare("INSERT INTO aircraft (player_id, aircraft_id, upgrades) VALUES (?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, owned.aircraftId)
+        .Bind(3, levels.dump())
+        .Run();
+  }
+  db_.Prepare("DELETE FROM decals WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const OwnedDecal& decal : r.decals)
+    db_.Prepare(
+           "INSERT INTO decals (player_id, decal_id, aircraft_id, selected, created_at, updated_at)"
+           " VALUES (?, ?, ?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, decal.decalId)
+        .Bind(3, decal.aircraftId)
+        .Bind(4, std::int64_t{decal.selected ? 1 : 0})
+        .Bind(5, decal.createdAt)
+        .Bind(6, decal.updatedAt)
+        .Run();
+  db_.Prepare("DELETE FROM paint_jobs WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const OwnedPaintJob& paint : r.paintJobs)
+    db_.Prepare("INSERT INTO paint_jobs (player_id, paint_job_id, aircraft_id, selected) VALUES (?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, paint.paintJobId)
+        .Bind(3, paint.aircraftId)
+        .Bind(4, std::int64_t{paint.selected ? 1 : 0})
+        .Run();
+  db_.Prepare("DELETE FROM deliveries WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const PendingItem& item : r.deliveries)
+    db_.Prepare(
+           "INSERT INTO deliveries (player_id, item_id, item_type, created_at, deliver_seconds) VALUES (?, ?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, item.itemId)
+        .Bind(3, item.itemType)
+        .Bind(4, item.createdAt)
+        .Bind(5, item.deliverSeconds)
         .Run();
 }
 
@@ -228,7 +324,8 @@ void RecordsStore::Migrate() {
     db_->ExecScript(kSchemaSteps[step]);
     db_->Prepare("DELETE FROM schema_version").Run();
     db_->Prepare("INSERT INTO schema_version (version) VALUES (?)").Bind(1, std::int64_t{step + 1}).Run();
-    if (step == 0) Import(JsonBeside(file_));
+    // A new database takes the JSON file's players once its whole schema is there.
+    if (version == 0 && step == kSteps - 1) Import(JsonBeside(file_));
     transaction.Commit();
   }
 }

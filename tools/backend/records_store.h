@@ -38,7 +38,7 @@ struct StoredMatch {
 class RecordsStore {
  public:
   enum class OpenStatus { Opened, Locked, Failed };
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // What a transaction sees and changes. Only valid inside Write or Read.
   class Records {

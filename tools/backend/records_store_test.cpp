@@ -19,6 +19,7 @@ PlayerRecord StoredPilot(const std::string& id) {
   record.hard = 25;
   record.energy = 5;
   record.aircraftId = "aircraft_a";
+  record.aircraft = {{"aircraft_a", {{"Wings", 2}}}};
   record.createdAt = 1767225600;
   record.consumables = {{"flare", 5}, {"missile_fast", 3}};
   record.lootboxes = {{"lb-9-" + id, "Gold"}, {"lb-2-" + id, "Bronze"}};

@@ -28,6 +28,8 @@ namespace cv {
 struct OwnedLootbox {
   std::string id;
   std::string quality;
+  // Unix seconds its delivery is done; 0 until it is started.
+  std::int64_t readyAt = 0;
   bool operator==(const OwnedLootbox&) const = default;
 };
 
@@ -84,6 +86,8 @@ struct PlayerRecord {
   // The purchase tier: the highest tier of an aircraft bought, at least 1.
   std::int32_t tier = 1;
   std::int32_t nameChanges = 0;
+  // The UTC day (days since the epoch) the daily free item was last claimed; 0 for never.
+  std::int64_t freeItemClaimedDay = 0;
   // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
   // of the JSON file, where the selected one is the only one.
   std::vector<OwnedAircraft> aircraft;

@@ -53,7 +53,8 @@ std::string Envelope(const google::protobuf::Message& message) {
 // The login snapshot of a record; creation and login carry the same fields.
 template <typename Snapshot>
 Snapshot SnapshotOf(const PlayerRecord& record,
-                    const std::function<protos::Aircraft(const PlayerRecord&, const OwnedAircraft&)>& aircraftOf) {
+                    const std::function<protos::Aircraft(const PlayerRecord&, const OwnedAircraft&)>& aircraftOf,
+                    const protos::FreeItem& freeItem, const std::function<std::int64_t(const std::string&)>& deliverySeconds) {
   Snapshot snapshot;
   snapshot.set_playerid(record.id);
   snapshot.set_playername(record.name);
@@ -90,8 +91,7 @@ Snapshot SnapshotOf(const PlayerRecord& record,
     }
   snapshot.mutable_playerenergy()->set_charges(record.energy);
   snapshot.mutable_playerenergy()->set_freerechargestartedatunix(record.energyRechargeStartedAt);
-  snapshot.mutable_freeitem()->set_type("soft");
-  snapshot.mutable_freeitem()->set_amount(100);
+  *snapshot.mutable_freeitem() = freeItem;
   for (const auto& [item, amount] : record.consumables) {
     protos::Consumable* consumable = snapshot.add_consumables();
     consumable->set_itemid(item);
@@ -101,6 +101,15 @@ Snapshot SnapshotOf(const PlayerRecord& record,
     protos::Lootbox* lootbox = snapshot.add_lootboxes();
     lootbox->set_lootboxid(box.id);
     lootbox->set_quality(box.quality);
+    // A box being delivered is a pending delivery under its id.
+    if (box.readyAt > 0) {
+      const std::int64_t seconds = deliverySeconds(box.quality);
+      protos::PendingDelivery* delivery = snapshot.add_pendingdeliveries();
+      delivery->set_itemid(box.id);
+      delivery->set_itemtype("lootbox");
+      delivery->set_createdatunix(box.readyAt - seconds);
+      delivery->set_delivertime(seconds);
+    }
   }
   return snapshot;
 }
@@ -198,6 +207,9 @@ bool GameBackend::Start(std::string* error, bool* locked) {
       for (const Json& e : document["Enhancements"])
         if (e.is_object()) store_->consumableIds.push_back(e.value("ConsumableId", ""));
     std::erase(store_->consumableIds, std::string());
+    store_->refillProductId = document.contains("Energy") && document["Energy"].is_object()
+                                  ? document["Energy"].value("RefillPurchaseId", "energy.refill")
+                                  : "energy.refill";
     draws_.seed(options_.lootboxSeed ? *options_.lootboxSeed : std::random_device()());
   }
   lootboxLimit_ = static_cast<std::int32_t>(DocumentNumber(document, {"Lootbox", "InventoryLimit"}, 4));
@@ -289,6 +301,12 @@ void GameBackend::Recharge(PlayerRecord& record, std::int64_t now) const {
   record.energyRechargeStartedAt += periods * fuel_.rechargeSeconds;
 }
 
+void GameBackend::TakeFuel(PlayerRecord& record, std::int64_t charges, std::int64_t now) const {
+  if (charges <= 0) return;
+  if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
+  record.energy = std::max<std::int64_t>(record.energy - charges, 0);
+}
+
 void GameBackend::Say(const std::string& line) const {
   if (log_) log_(line);
 }
@@ -330,11 +348,15 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
   }
   server_->SetPlayer(request.connection, record.id);
   const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
+  const auto deliverySeconds = [this](const std::string& quality) {
+    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
+    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
+  };
   protos::auth::CreateAccountResponse response;
   response.set_id(record.id);
   response.set_security_token(token);
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
   return FrameworkReply::AnswerWith(response);
 }
@@ -356,9 +378,13 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
   }
   server_->SetPlayer(request.connection, record.id);
   const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
+  const auto deliverySeconds = [this](const std::string& quality) {
+    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
+    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
+  };
   protos::auth::AuthenticateResponse response;
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
   Say("authenticate " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft) +
       " xp=" + std::to_string(record.xp) + " lootboxes=" + std::to_string(record.lootboxes.size()));
   return FrameworkReply::AnswerWith(response);
@@ -472,10 +498,7 @@ std::string GameBackend::FormMatch(const std::vector<QueuedPlayer>& group, proto
       PlayerRecord& record = *found;
       // The match costs its fuel; a full tank starts recharging now.
       Recharge(record, now);
-      if (fuel_.chargesPerMatch > 0) {
-        if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
-        record.energy = std::max<std::int64_t>(record.energy - fuel_.chargesPerMatch, 0);
-      }
+      TakeFuel(record, fuel_.chargesPerMatch, now);
       r.PutPlayer(record);
       seat->set_name(record.name);
       seat->set_xp(record.xp);

@@ -60,6 +60,9 @@
 #include "protos/create_account_args.pb.h"
 #include "protos/get_configs_args.pb.h"
 #include "change_name.pb.h"
+#include "claim_lootbox_rewards.pb.h"
+#include "free_item.pb.h"
+#include "start_lootbox_delivery.pb.h"
 #include "claim_aircraft_upgrade.pb.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/catalogues.h"
@@ -135,6 +138,9 @@ class GameBackend {
   static constexpr const char* kNotFoundCode = "CV-404";
   // Not now: already owned, not owned, not ready, a limit reached.
   static constexpr const char* kConflictCode = "CV-409";
+  // What the store gives away each UTC day.
+  static constexpr const char* kFreeItemType = "soft";
+  static constexpr std::int32_t kFreeItemAmount = 100;
   // Why a change of a player's records was refused: the code answered and its message.
   struct Refusal {
     std::string code;
@@ -201,6 +207,19 @@ class GameBackend {
   FrameworkReply PurchasePaintJob(const FrameworkRequest& request, const protos::PurchasePaintJobArgs& args);
   FrameworkReply PurchaseDecal(const FrameworkRequest& request, const protos::PurchaseDecalArgs& args);
   FrameworkReply PurchaseNameChange(const FrameworkRequest& request, const protos::ChangeNameArgs& args);
+  // Lootboxes, fuel and the daily free item.
+  FrameworkReply GetLootboxes(const FrameworkRequest& request);
+  FrameworkReply StartLootboxDelivery(const FrameworkRequest& request, const protos::StartLootboxDeliveryArgs& args);
+  FrameworkReply ClaimLootboxRewards(const FrameworkRequest& request, const protos::ClaimLootboxRewardsArgs& args);
+  FrameworkReply BuyRefill(const FrameworkRequest& request);
+  FrameworkReply EmptyTank(const FrameworkRequest& request);
+  FrameworkReply DecreaseEnergy(const FrameworkRequest& request);
+  FrameworkReply GetFreeItem(const FrameworkRequest& request);
+  FrameworkReply ClaimFreeItem(const FrameworkRequest& request);
+  // The free item of the UTC day `now` falls in.
+  protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
+  // The fuel taken: a full tank starts recharging now.
+  void TakeFuel(PlayerRecord& record, std::int64_t charges, std::int64_t now) const;
 
   using PlayerChange = std::function<std::optional<Refusal>(PlayerRecord&, RecordsStore::Records&)>;
   // The logged-in player's record changed by `change` in one transaction,
@@ -224,6 +243,7 @@ class GameBackend {
     SkipDeliveryCostData skipCosts;
     // Every consumable id a lootbox may hold.
     std::vector<std::string> consumableIds;
+    std::string refillProductId;
   };
   std::unique_ptr<StoreCatalogues> store_;
   std::mt19937_64 draws_;  // used inside store transactions only, which the store serialises

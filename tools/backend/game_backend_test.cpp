@@ -32,6 +32,7 @@
 #include "protos/get_configs_args.pb.h"
 #include "protos/get_configs_response.pb.h"
 #include "get_consumables.pb.h"
+#include "get_lootboxes.pb.h"
 
 namespace cv {
 namespace {
@@ -842,6 +843,143 @@ TEST_F(GameBackendTest, SkippingAnUpgradesDeliveryCostsTheTimeLeft) {
   EXPECT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id).first,
             framework_code::ServerError);
   EXPECT_EQ(backend->Record(account.id)->hard, record->hard);
+}
+
+
+// A player of the records with three lootboxes, logged in on a fresh device.
+class GameBackendInventoryTest : public GameBackendTest {
+ protected:
+  void SetUp() override {
+    BackendRecordsData old;
+    old.nextPlayer = 8;
+    PlayerRecord record;
+    record.id = "p7";
+    record.name = "Pilot 7";
+    record.tokenSha256 = Sha256Hex("token-7");
+    record.soft = 100;
+    record.hard = 30;
+    record.energy = 5;
+    record.aircraftId = "aircraft_a";
+    record.lootboxes = {{"lb-1", "Bronze"}, {"lb-2", "Silver"}, {"lb-3", "Bronze"}};
+    old.players[record.id] = record;
+    ASSERT_TRUE(WriteFileAtomic(folder / "records.json", BackendRecords::Serialize(old)));
+    GameBackendOptions options = Options();
+    options.document = DataSet();
+    options.lootboxSeed = 11;
+    backend = StartBackend(options);
+    device = std::make_unique<Device>(caFile.string());
+    ASSERT_TRUE(device->Connect(backend->Port()));
+    ASSERT_EQ(LogIn(*device, "p7", "token-7").first, 0);
+  }
+
+  // The answer's code and body; a refusal must carry `refusal`.
+  std::string Ask(const char* route, const std::string& body, const char* refusal = nullptr) {
+    const auto [code, answer] = device->Request(route, body);
+    if (refusal) {
+      EXPECT_EQ(code, framework_code::ServerError) << route;
+      EXPECT_NE(answer.find(refusal), std::string::npos) << route << ": " << answer;
+    } else {
+      EXPECT_EQ(code, 0) << route << ": " << answer;
+    }
+    return answer;
+  }
+  PlayerRecord Stored() { return backend->Record("p7").value_or(PlayerRecord{}); }
+
+  std::unique_ptr<GameBackend> backend;
+  std::unique_ptr<Device> device;
+};
+
+std::string BoxArgs(const char* id) {
+  return Body<protos::StartLootboxDeliveryArgs>([&](auto& a) { a.set_lootboxid(id); });
+}
+
+// One delivery at a time by the backend's clock; rewards drawn and booked once.
+TEST_F(GameBackendInventoryTest, LootboxesAreDeliveredOneAtATimeAndClaimedOnce) {
+  protos::GetLootboxesResponse owned;
+  ASSERT_TRUE(owned.ParseFromString(Ask(BackendRoutes::LootboxGetLootboxes, "null")));
+  EXPECT_EQ(owned.lootboxes_size(), 3);
+  Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"), "CV-409");  // not started
+  protos::StartLootboxDeliveryResponse started, repeated;
+  ASSERT_TRUE(started.ParseFromString(Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-1"))));
+  EXPECT_EQ(started.readyat(), kStart + 900);
+  now += 10;
+  ASSERT_TRUE(repeated.ParseFromString(Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-1"))));
+  EXPECT_EQ(repeated.readyat(), started.readyat());
+  Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-2"), "CV-409");  // one at a time
+  Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-9"), "CV-409");  // not owned
+  Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"), "CV-409");   // not ready
+  // A login meanwhile shows the delivery under the box's id.
+  Device other(caFile.string());
+  ASSERT_TRUE(other.Connect(backend->Port()));
+  const auto login = LogIn(other, "p7", "token-7");
+  ASSERT_EQ(login.second.pendingdeliveries_size(), 1);
+  EXPECT_EQ(login.second.pendingdeliveries(0).itemid(), "lb-1");
+  EXPECT_EQ(login.second.pendingdeliveries(0).createdatunix() + login.second.pendingdeliveries(0).delivertime(),
+            started.readyat());
+
+  now = started.readyat();
+  protos::ClaimLootboxRewardsResponse claimed;
+  ASSERT_TRUE(claimed.ParseFromString(Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"))));
+  EXPECT_GE(claimed.rewards().soft(), 50);
+  EXPECT_LE(claimed.rewards().soft(), 150);
+  const PlayerRecord after = Stored();
+  EXPECT_EQ(after.soft, 100 + claimed.rewards().soft());
+  EXPECT_EQ(after.hard, 30 + claimed.rewards().hard());
+  EXPECT_EQ(after.lootboxes.size(), 2u);
+  Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"), "CV-409");
+  EXPECT_EQ(Stored().soft, after.soft);
+  // The next may start now.
+  Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-2"));
+
+  // Opened at once for the cost of its whole delivery time; a repeat finds it gone.
+  SkipDeliveryCostData costs;
+  ASSERT_TRUE(costs.LoadFrom(OrderedJson::parse(DataSet())));
+  const std::string open = Body<protos::PurchaseLootboxInstantOpenArgs>([](auto& a) { a.set_lootboxid("lb-3"); });
+  Ask(BackendRoutes::PurchasePurchaseLootboxInstantOpen, open);
+  const PlayerRecord opened = Stored();
+  EXPECT_EQ(opened.lootboxes.size(), 1u);
+  EXPECT_LE(opened.hard, after.hard - costs.CalculateCost(900.0f) + 1);
+  Ask(BackendRoutes::PurchasePurchaseLootboxInstantOpen, open, "CV-409");
+  EXPECT_EQ(Stored().hard, opened.hard);
+}
+
+TEST_F(GameBackendInventoryTest, FuelRoutesAndTheDailyFreeItem) {
+  Ask(BackendRoutes::EnergyDecreaseEnergy, "null");
+  EXPECT_EQ(Stored().energy, 4);
+  EXPECT_EQ(Stored().energyRechargeStartedAt, kStart);
+  Ask(BackendRoutes::EnergyEmpty, "null");
+  EXPECT_EQ(Stored().energy, 0);
+  Ask(BackendRoutes::EnergyBuyRefill, "null");  // 10 hard
+  EXPECT_EQ(Stored().energy, 5);
+  EXPECT_EQ(Stored().hard, 20);
+  Ask(BackendRoutes::EnergyBuyRefill, "null");
+  Ask(BackendRoutes::EnergyBuyRefill, "null");
+  Ask(BackendRoutes::EnergyBuyRefill, "null", "CV-CURR-000");
+  EXPECT_EQ(Stored().hard, 0);
+
+  struct Day {
+    std::int64_t at;
+    bool claimedBefore;
+    const char* claim;  // the refusal, or null
+    std::int64_t soft;
+  };
+  const std::int64_t midnight = kStart - kStart % 86400 + 86400;
+  const Day days[] = {{kStart, false, nullptr, 200},
+                      {kStart + 60, true, "CV-409", 200},
+                      {midnight - 1, true, "CV-409", 200},
+                      {midnight, false, nullptr, 300},
+                      {midnight + 5, true, "CV-409", 300}};
+  for (const Day& day : days) {
+    SCOPED_TRACE(day.at);
+    now = day.at;
+    protos::FreeItem item;
+    ASSERT_TRUE(item.ParseFromString(Ask(BackendRoutes::FreeItemGet, "null")));
+    EXPECT_EQ(item.claimed(), day.claimedBefore);
+    EXPECT_EQ(item.type(), "soft");
+    EXPECT_EQ(item.refreshedat(), day.at - day.at % 86400);
+    Ask(BackendRoutes::FreeItemClaim, "null", day.claim);
+    EXPECT_EQ(Stored().soft, day.soft);
+  }
 }
 
 }  // namespace

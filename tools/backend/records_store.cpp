@@ -17,7 +17,7 @@ namespace {
 //   meta         key -> value: "schema" (the version), "next_player", "next_match", "next_lootbox"
 //   players      one row per account; the token only as its SHA-256 digest
 //   consumables  (player, item) -> amount
-//   lootboxes    id -> owner, quality
+//   lootboxes    id -> owner, quality, when its delivery is done (0: not started)
 //   matches      id -> number, formation time, roster (protos::MatchInfo); the answer of "endMatch" once booked
 //   match_seats  (match, player) for the humans of each roster
 //   aircraft     (player, aircraft) -> the part levels bought (JSON object); players.aircraft_id is the selected one
@@ -43,6 +43,8 @@ const char* const kSchemaSteps[] = {
     // 2: what a player buys and equips
     "ALTER TABLE players ADD COLUMN tier INTEGER NOT NULL DEFAULT 1;"
     "ALTER TABLE players ADD COLUMN name_changes INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN free_item_claimed_day INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE lootboxes ADD COLUMN ready_at INTEGER NOT NULL DEFAULT 0;"
     "CREATE TABLE aircraft (player_id TEXT NOT NULL, aircraft_id TEXT NOT NULL, upgrades TEXT NOT NULL,"
     "  PRIMARY KEY (player_id, aircraft_id)) WITHOUT ROWID;"
     "INSERT INTO aircraft (player_id, aircraft_id, upgrades) SELECT id, aircraft_id, '{}' FROM players;"
@@ -73,7 +75,7 @@ StoredMatch MatchRow(const SqliteStatement& row) {
 std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id) {
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
-      " created_at, tier, name_changes FROM players WHERE id = ?");
+      " created_at, tier, name_changes, free_item_claimed_day FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -91,13 +93,14 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   record.createdAt = row.Int(10);
   record.tier = static_cast<std::int32_t>(row.Int(11));
   record.nameChanges = static_cast<std::int32_t>(row.Int(12));
+  record.freeItemClaimedDay = row.Int(13);
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
   while (items.Step()) record.consumables[items.Text(0)] = static_cast<std::int32_t>(items.Int(1));
-  SqliteStatement& boxes = db_.Prepare("SELECT id, quality FROM lootboxes WHERE player_id = ? ORDER BY position");
+  SqliteStatement& boxes = db_.Prepare("SELECT id, quality, ready_at FROM lootboxes WHERE player_id = ? ORDER BY position");
   boxes.Bind(1, id);
-  while (boxes.Step()) record.lootboxes.push_back({boxes.Text(0), boxes.Text(1)});
+  while (boxes.Step()) record.lootboxes.push_back({boxes.Text(0), boxes.Text(1), boxes.Int(2)});
   SqliteStatement& planes = db_.Prepare("SELECT aircraft_id, upgrades FROM aircraft WHERE player_id = ?");
   planes.Bind(1, id);
   while (planes.Step()) {
@@ -129,11 +132,11 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
 void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
-         " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes)"
-         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"
+         " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
          " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
-         " tier = ?13, name_changes = ?14")
+         " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -148,6 +151,7 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(12, r.createdAt)
       .Bind(13, std::int64_t{r.tier})
       .Bind(14, std::int64_t{r.nameChanges})
+      .Bind(15, r.freeItemClaimedDay)
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)
@@ -159,11 +163,12 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare("DELETE FROM lootboxes WHERE player_id = ?").Bind(1, r.id).Run();
   std::int64_t position = 0;
   for (const OwnedLootbox& box : r.lootboxes)
-    db_.Prepare("INSERT INTO lootboxes (id, player_id, quality, position) VALUES (?, ?, ?, ?)")
+    db_.Prepare("INSERT INTO lootboxes (id, player_id, quality, position, ready_at) VALUES (?, ?, ?, ?, ?)")
         .Bind(1, box.id)
         .Bind(2, r.id)
         .Bind(3, box.quality)
         .Bind(4, position++)
+        .Bind(5, box.readyAt)
         .Run();
   db_.Prepare("DELETE FROM aircraft WHERE player_id = ?").Bind(1, r.id).Run();
   std::vector<OwnedAircraft> planes = r.aircraft;

@@ -7,6 +7,7 @@
 #include "base.pb.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "get_consumables.pb.h"
+#include "get_lootboxes.pb.h"
 #include "metagame/client/backend_routes.h"
 #include "tools/backend/game_backend.h"
 
@@ -81,6 +82,15 @@ void GameBackend::ServeStore() {
   Serve<protos::PurchasePaintJobArgs>(BackendRoutes::PurchasePurchasePaintJob, &GameBackend::PurchasePaintJob);
   Serve<protos::PurchaseDecalArgs>(BackendRoutes::PurchasePurchaseDecal, &GameBackend::PurchaseDecal);
   Serve<protos::ChangeNameArgs>(BackendRoutes::PurchasePurchaseNameChange, &GameBackend::PurchaseNameChange);
+  server_->On(BackendRoutes::LootboxGetLootboxes, [this](const FrameworkRequest& r) { return GetLootboxes(r); });
+  Serve<protos::StartLootboxDeliveryArgs>(BackendRoutes::LootboxStartLootboxDelivery,
+                                          &GameBackend::StartLootboxDelivery);
+  Serve<protos::ClaimLootboxRewardsArgs>(BackendRoutes::LootboxClaimLootboxRewards, &GameBackend::ClaimLootboxRewards);
+  server_->On(BackendRoutes::EnergyBuyRefill, [this](const FrameworkRequest& r) { return BuyRefill(r); });
+  server_->On(BackendRoutes::EnergyEmpty, [this](const FrameworkRequest& r) { return EmptyTank(r); });
+  server_->On(BackendRoutes::EnergyDecreaseEnergy, [this](const FrameworkRequest& r) { return DecreaseEnergy(r); });
+  server_->On(BackendRoutes::FreeItemGet, [this](const FrameworkRequest& r) { return GetFreeItem(r); });
+  server_->On(BackendRoutes::FreeItemClaim, [this](const FrameworkRequest& r) { return ClaimFreeItem(r); });
 }
 
 FrameworkReply GameBackend::ChangePlayer(const FrameworkRequest& request, const std::string& what,
@@ -399,7 +409,10 @@ FrameworkReply GameBackend::PurchaseLootboxInstantOpen(const FrameworkRequest& r
         if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
         const LootboxQualityConfig* quality = store_->lootboxes.RemoteConfig().Qualities.Find(box->quality);
         if (!quality) return NotFound("lootbox quality " + box->quality);
-        const std::int64_t cost = store_->skipCosts.CalculateCost(static_cast<float>(quality->DeliveryDurationSeconds));
+        // The time its delivery still takes: all of it while it is not started.
+        const std::int64_t left = box->readyAt > 0 ? std::max<std::int64_t>(box->readyAt - Now(), 0)
+                                                   : quality->DeliveryDurationSeconds;
+        const std::int64_t cost = store_->skipCosts.CalculateCost(static_cast<float>(left));
         if (auto refused = Pay(record, true, cost, "opening " + args.lootboxid())) return refused;
         *response.mutable_rewards() = DrawLootbox(quality->Rewards);
         record.lootboxes.erase(box);
@@ -475,6 +488,166 @@ FrameworkReply GameBackend::PurchaseNameChange(const FrameworkRequest& request, 
         return std::nullopt;
       },
       [](const PlayerRecord&) { return FrameworkReply::AnswerWith(protos::Response()); });
+}
+
+namespace {
+
+constexpr std::int64_t kSecondsADay = 24 * 60 * 60;
+
+std::int64_t DayOf(std::int64_t unixSeconds) {
+  return unixSeconds >= 0 ? unixSeconds / kSecondsADay : (unixSeconds - kSecondsADay + 1) / kSecondsADay;
+}
+
+FrameworkReply Done(const PlayerRecord&) { return FrameworkReply::AnswerWith(protos::Response()); }
+
+}  // namespace
+
+FrameworkReply GameBackend::GetLootboxes(const FrameworkRequest& request) {
+  protos::GetLootboxesResponse response;
+  return ChangePlayer(
+      request, "getLootboxes",
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        for (const OwnedLootbox& box : record.lootboxes) {
+          protos::Lootbox* lootbox = response.add_lootboxes();
+          lootbox->set_lootboxid(box.id);
+          lootbox->set_quality(box.quality);
+        }
+        return std::nullopt;
+      },
+      [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
+}
+
+FrameworkReply GameBackend::StartLootboxDelivery(const FrameworkRequest& request,
+                                                 const protos::StartLootboxDeliveryArgs& args) {
+  protos::StartLootboxDeliveryResponse response;
+  return ChangePlayer(
+      request, "startLootboxDelivery " + args.lootboxid(),
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        const std::int64_t now = Now();
+        const auto box = std::find_if(record.lootboxes.begin(), record.lootboxes.end(),
+                                      [&](const OwnedLootbox& b) { return b.id == args.lootboxid(); });
+        if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
+        // A repeat finds it started: the same time again.
+        if (box->readyAt > 0) {
+          response.set_readyat(box->readyAt);
+          return std::nullopt;
+        }
+        const LootboxQualityConfig* quality = store_->lootboxes.RemoteConfig().Qualities.Find(box->quality);
+        if (!quality) return NotFound("lootbox quality " + box->quality);
+        const auto running = std::count_if(record.lootboxes.begin(), record.lootboxes.end(),
+                                           [&](const OwnedLootbox& b) { return b.readyAt > now; });
+        const std::int32_t limit = std::max(store_->lootboxes.SimultaneousDeliveryLimit(), 1);
+        if (running >= limit)
+          return Conflict(std::to_string(running) + " lootbox deliveries run, the most at a time");
+        box->readyAt = now + quality->DeliveryDurationSeconds;
+        response.set_readyat(box->readyAt);
+        return std::nullopt;
+      },
+      [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
+}
+
+FrameworkReply GameBackend::ClaimLootboxRewards(const FrameworkRequest& request,
+                                                const protos::ClaimLootboxRewardsArgs& args) {
+  protos::ClaimLootboxRewardsResponse response;
+  return ChangePlayer(
+      request, "claimLootboxRewards " + args.lootboxid(),
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        // Booked once: a repeat finds the box gone.
+        const auto box = std::find_if(record.lootboxes.begin(), record.lootboxes.end(),
+                                      [&](const OwnedLootbox& b) { return b.id == args.lootboxid(); });
+        if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
+        if (box->readyAt <= 0) return Conflict("the delivery of " + args.lootboxid() + " is not started");
+        const std::int64_t left = box->readyAt - Now();
+        if (left > 0) return Conflict("the lootbox " + args.lootboxid() + " is ready in " + std::to_string(left) + " s");
+        const LootboxQualityConfig* quality = store_->lootboxes.RemoteConfig().Qualities.Find(box->quality);
+        if (!quality) return NotFound("lootbox quality " + box->quality);
+        *response.mutable_rewards() = DrawLootbox(quality->Rewards);
+        record.lootboxes.erase(box);
+        Grant(record, response.rewards());
+        return std::nullopt;
+      },
+      [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
+}
+
+FrameworkReply GameBackend::BuyRefill(const FrameworkRequest& request) {
+  return ChangePlayer(
+      request, "buyRefill",
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        const Product* product = store_->products.GetProductById(store_->refillProductId);
+        if (!product) return Refusal{kUnknownProductCode, "no product " + store_->refillProductId};
+        // As the device charges it: checked at the tier's price, the base hard amount taken.
+        if (product->Price.Value(record.tier) > record.hard)
+          return Refusal{kNotAffordableCode, "the refill costs " + std::to_string(product->Price.Value(record.tier)) +
+                                                 " hard, " + std::to_string(record.hard) + " held"};
+        record.hard -= std::max<std::int64_t>(product->Price.Hard, 0);
+        record.energy = std::max(record.energy, fuel_.maxCharges);
+        record.energyRechargeStartedAt = 0;
+        return std::nullopt;
+      },
+      Done);
+}
+
+FrameworkReply GameBackend::EmptyTank(const FrameworkRequest& request) {
+  return ChangePlayer(
+      request, "empty",
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        const std::int64_t now = Now();
+        Recharge(record, now);
+        TakeFuel(record, record.energy, now);
+        return std::nullopt;
+      },
+      Done);
+}
+
+FrameworkReply GameBackend::DecreaseEnergy(const FrameworkRequest& request) {
+  return ChangePlayer(
+      request, "decreaseEnergy",
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        const std::int64_t now = Now();
+        Recharge(record, now);
+        TakeFuel(record, 1, now);
+        return std::nullopt;
+      },
+      Done);
+}
+
+protos::FreeItem GameBackend::FreeItemOf(const PlayerRecord& record, std::int64_t now) const {
+  protos::FreeItem item;
+  item.set_type(kFreeItemType);
+  item.set_amount(kFreeItemAmount);
+  item.set_claimed(record.freeItemClaimedDay == DayOf(now));
+  item.set_refreshedat(DayOf(now) * kSecondsADay);
+  return item;
+}
+
+FrameworkReply GameBackend::GetFreeItem(const FrameworkRequest& request) {
+  protos::FreeItem item;
+  return ChangePlayer(
+      request, "freeItem get",
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        item = FreeItemOf(record, Now());
+        return std::nullopt;
+      },
+      [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(item); });
+}
+
+FrameworkReply GameBackend::ClaimFreeItem(const FrameworkRequest& request) {
+  return ChangePlayer(
+      request, "freeItem claim",
+      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        const std::int64_t today = DayOf(Now());
+        // One a day: a repeat the same UTC day gets nothing more.
+        if (record.freeItemClaimedDay == today) return Conflict("the free item of today is claimed");
+        record.freeItemClaimedDay = today;
+        protos::Rewards rewards;
+        const std::string type = kFreeItemType;
+        if (type == CurrencyType::Soft) rewards.set_soft(kFreeItemAmount);
+        else if (type == CurrencyType::Hard) rewards.set_hard(kFreeItemAmount);
+        else (*rewards.mutable_consumables())[type] = kFreeItemAmount;
+        Grant(record, rewards);
+        return std::nullopt;
+      },
+      Done);
 }
 
 }  // namespace cv

@@ -6,7 +6,7 @@
 //
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
-//                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N]
+//                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N] [--lootbox-seed N]
 //
 // --records is the SQLite database of the records (made when missing; a
 // JSON records file of the earlier backend beside it, FILE.json, is read
@@ -18,7 +18,8 @@
 // limit) have queued, or --match-wait seconds (5)
 // after the first of them; computer pilots take the seats left. With --nats
 // and --etcd it joins the backend cluster as the "metagame" server
-// --server-id (metagame-1) and answers the match server.
+// --server-id (metagame-1) and answers the match server. --hard and --soft
+// are what a new account starts with; --lootbox-seed fixes the lootbox draws.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,8 @@ bool ReadSeconds(const std::string& text, double min, double& out) {
 int main(int argc, char** argv) {
   static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
                                                "--data-set", "--convoy-eta", "--seats", "--match-wait",
-                                               "--nats", "--etcd", "--server-id", "--hard", "--soft"};
+                                               "--nats", "--etcd", "--server-id", "--hard", "--soft",
+                                               "--lootbox-seed"};
   std::map<std::string, std::string> args;
   for (int i = 1; i < argc; i += 2) {
     if (!known.count(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
@@ -103,6 +105,10 @@ int main(int argc, char** argv) {
   if (args.count("--soft")) {
     if (!ReadWhole(args["--soft"], 0, number)) return Usage("--soft wants an amount");
     options.starting.soft = number;
+  }
+  if (args.count("--lootbox-seed")) {
+    if (!ReadWhole(args["--lootbox-seed"], 0, number)) return Usage("--lootbox-seed wants a whole number");
+    options.lootboxSeed = static_cast<std::uint64_t>(number);
   }
   options.natsUrl = args["--nats"];
   options.etcdUrl = args["--etcd"];

@@ -7,6 +7,7 @@
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N] [--lootbox-seed N]
+//                     [--cheats]
 //
 // --records is the SQLite database of the records (made when missing; a
 // JSON records file of the earlier backend beside it, FILE.json, is read
@@ -20,6 +21,7 @@
 // and --etcd it joins the backend cluster as the "metagame" server
 // --server-id (metagame-1) and answers the match server. --hard and --soft
 // are what a new account starts with; --lootbox-seed fixes the lootbox draws.
+// --cheats (development only) lets "changeXP" set a player's experience.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +74,13 @@ int main(int argc, char** argv) {
                                                "--nats", "--etcd", "--server-id", "--hard", "--soft",
                                                "--lootbox-seed"};
   std::map<std::string, std::string> args;
+  bool cheats = false;
   for (int i = 1; i < argc; i += 2) {
+    if (std::string(argv[i]) == "--cheats") {
+      cheats = true;
+      --i;
+      continue;
+    }
     if (!known.count(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
     if (i + 1 >= argc) return Usage(std::string("missing value for ") + argv[i]);
     args[argv[i]] = argv[i + 1];
@@ -83,6 +91,7 @@ int main(int argc, char** argv) {
 
   cv::GameBackendOptions options;
   options.recordsFile = args["--records"];
+  options.cheats = cheats;
   long long number = 0;
   if (!ReadWhole(args["--match-port"], 1, number) || number > 65535) return Usage("--match-port wants a port");
   options.matchPort = static_cast<int>(number);

@@ -88,6 +88,9 @@ struct PlayerRecord {
   std::int32_t nameChanges = 0;
   // The UTC day (days since the epoch) the daily free item was last claimed; 0 for never.
   std::int64_t freeItemClaimedDay = 0;
+  std::string flagId;
+  // Onboarding step name to its state, as the device last sent it.
+  std::map<std::string, std::int32_t> onboarding;
   // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
   // of the JSON file, where the selected one is the only one.
   std::vector<OwnedAircraft> aircraft;

@@ -65,6 +65,8 @@ Snapshot SnapshotOf(const PlayerRecord& record,
   snapshot.set_losses(record.losses);
   snapshot.set_tier(record.tier);
   snapshot.set_namechanges(record.nameChanges);
+  snapshot.set_playerflagid(record.flagId);
+  for (const auto& [step, value] : record.onboarding) (*snapshot.mutable_playeronboarding())[step] = value;
   snapshot.set_createdatunix(record.createdAt);
   for (const OwnedAircraft& owned : record.aircraft) *snapshot.add_aircrafts() = aircraftOf(record, owned);
   for (const PendingItem& item : record.deliveries) {
@@ -175,6 +177,7 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
     if (!gone.empty()) Say("left the queue " + gone + " (its connection closed)");
   });
   ServeStore();
+  ServePlayer();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });

@@ -60,6 +60,11 @@
 #include "protos/create_account_args.pb.h"
 #include "protos/get_configs_args.pb.h"
 #include "change_name.pb.h"
+#include "change_flag.pb.h"
+#include "change_xp.pb.h"
+#include "profile.pb.h"
+#include "switch_account.pb.h"
+#include "update_onboarding.pb.h"
 #include "claim_lootbox_rewards.pb.h"
 #include "free_item.pb.h"
 #include "start_lootbox_delivery.pb.h"
@@ -119,6 +124,8 @@ struct GameBackendOptions {
   std::function<std::int64_t()> clock;
   std::string etcdPrefix = "cor-vantis/";
   std::string stack = "default";
+  // Development only: "changeXP" sets a player's experience.
+  bool cheats = false;
   // The seed of the lootbox draws; a random one when empty.
   std::optional<std::uint64_t> lootboxSeed;
 };
@@ -138,6 +145,10 @@ class GameBackend {
   static constexpr const char* kNotFoundCode = "CV-404";
   // Not now: already owned, not owned, not ready, a limit reached.
   static constexpr const char* kConflictCode = "CV-409";
+  // Not allowed to this player or this backend.
+  static constexpr const char* kForbiddenCode = "CV-403";
+  // Name changes without a price; later ones cost the "name.change" product.
+  static constexpr std::int32_t kFreeNameChanges = 2;
   // What the store gives away each UTC day.
   static constexpr const char* kFreeItemType = "soft";
   static constexpr std::int32_t kFreeItemAmount = 100;
@@ -216,6 +227,14 @@ class GameBackend {
   FrameworkReply DecreaseEnergy(const FrameworkRequest& request);
   FrameworkReply GetFreeItem(const FrameworkRequest& request);
   FrameworkReply ClaimFreeItem(const FrameworkRequest& request);
+  // The player's own routes (player_routes.cpp).
+  void ServePlayer();
+  FrameworkReply ChangeName(const FrameworkRequest& request, const protos::ChangeNameArgs& args);
+  FrameworkReply ChangeFlag(const FrameworkRequest& request, const protos::ChangeFlagArgs& args);
+  FrameworkReply ChangeXP(const FrameworkRequest& request, const protos::ChangeXPArgs& args);
+  FrameworkReply UpdateOnboarding(const FrameworkRequest& request, const protos::UpdateOnboardingArgs& args);
+  FrameworkReply PreSwitchAccountStep(const FrameworkRequest& request, const protos::SwitchAccountArgs& args);
+  FrameworkReply GetProfile(const FrameworkRequest& request, const protos::GetProfileArgs& args);
   // The free item of the UTC day `now` falls in.
   protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
   // The fuel taken: a full tank starts recharging now.

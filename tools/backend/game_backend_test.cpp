@@ -982,5 +982,81 @@ TEST_F(GameBackendInventoryTest, FuelRoutesAndTheDailyFreeItem) {
   }
 }
 
+
+// The player's own routes, in one table: each answer or refusal and the records after it.
+TEST_F(GameBackendInventoryTest, PlayerRoutesChangeOnlyWhatTheyMayAndNameChangesPastTheFreeOnesCost) {
+  auto name = [](const char* text) { return Body<protos::ChangeNameArgs>([&](auto& a) { a.set_name(text); }); };
+  auto flag = [](const char* code) { return Body<protos::ChangeFlagArgs>([&](auto& a) { a.set_countrycode(code); }); };
+  struct Step {
+    const char* what;
+    const char* route;
+    std::string body;
+    const char* refusal;
+    const char* name;
+    std::int32_t nameChanges;
+    std::int64_t hard;
+  };
+  const Step steps[] = {
+      {"a first free change", BackendRoutes::PlayerChangeName, name("Ace"), nullptr, "Ace", 1, 30},
+      {"the same name again", BackendRoutes::PlayerChangeName, name("Ace"), nullptr, "Ace", 1, 30},
+      {"a second free change", BackendRoutes::PlayerChangeName, name("Bee"), nullptr, "Bee", 2, 30},
+      {"a third costs name.change", BackendRoutes::PlayerChangeName, name("Cat"), nullptr, "Cat", 3, 10},
+      {"a fourth is not affordable", BackendRoutes::PlayerChangeName, name("Dog"), "CV-CURR-000", "Cat", 3, 10},
+      {"an empty name", BackendRoutes::PlayerChangeName, name(""), "CV-400", "Cat", 3, 10},
+      {"a name of control characters", BackendRoutes::PlayerChangeName, name("a\nb"), "CV-400", "Cat", 3, 10},
+      {"a flag", BackendRoutes::PlayerChangeFlag, flag("DE"), nullptr, "Cat", 3, 10},
+      {"not a country code", BackendRoutes::PlayerChangeFlag, flag("x';--"), "CV-400", "Cat", 3, 10},
+      {"experience without --cheats", BackendRoutes::PlayerChangeXP,
+       Body<protos::ChangeXPArgs>([](auto& a) { a.set_xp(5000); }), "CV-403", "Cat", 3, 10},
+      {"onboarding", BackendRoutes::PlayerUpdateOnboarding,
+       Body<protos::UpdateOnboardingArgs>([](auto& a) { (*a.mutable_onboarding())["hangar"] = 1; }), nullptr, "Cat", 3,
+       10},
+      {"a switch to an account not linked", BackendRoutes::PlayerPreSwitchAccountStep,
+       Body<protos::SwitchAccountArgs>([](auto& a) { a.set_playerid("p1"); }), "CV-403", "Cat", 3, 10},
+      {"the profile of nobody", BackendRoutes::PlayerGetProfile,
+       Body<protos::GetProfileArgs>([](auto& a) { a.set_playerid("p99"); }), "CV-404", "Cat", 3, 10},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Ask(step.route, step.body, step.refusal);
+    const PlayerRecord record = Stored();
+    EXPECT_EQ(record.name, step.name);
+    EXPECT_EQ(record.nameChanges, step.nameChanges);
+    EXPECT_EQ(record.hard, step.hard);
+    EXPECT_EQ(record.xp, 0);
+  }
+  EXPECT_EQ(Stored().flagId, "DE");
+  EXPECT_EQ(Stored().onboarding, (std::map<std::string, std::int32_t>{{"hangar", 1}}));
+
+  // Any player's profile, as another device reads it.
+  Device other(caFile.string());
+  ASSERT_TRUE(other.Connect(backend->Port()));
+  CreateAccount(other);
+  const auto [code, body] =
+      other.Request(BackendRoutes::PlayerGetProfile, Body<protos::GetProfileArgs>([](auto& a) { a.set_playerid("p7"); }));
+  ASSERT_EQ(code, 0);
+  protos::Profile profile;
+  ASSERT_TRUE(profile.ParseFromString(body));
+  EXPECT_EQ(profile.playername(), "Cat");
+  EXPECT_EQ(profile.playerflagid(), "DE");
+  ASSERT_EQ(profile.aircrafts_size(), 1);
+  EXPECT_EQ(profile.aircrafts(0).aircraftid(), "aircraft_a");
+  // The next login brings the flag and the onboarding back.
+  const auto login = LogIn(other, "p7", "token-7");
+  EXPECT_EQ(login.second.playerflagid(), "DE");
+  EXPECT_EQ(login.second.playeronboarding().at("hangar"), 1);
+}
+
+TEST_F(GameBackendTest, ABackendRunWithCheatsSetsExperience) {
+  GameBackendOptions options = Options();
+  options.cheats = true;
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+  EXPECT_EQ(device.Request(BackendRoutes::PlayerChangeXP, Body<protos::ChangeXPArgs>([](auto& a) { a.set_xp(900); })).first, 0);
+  EXPECT_EQ(backend->Record(account.id)->xp, 900);
+}
+
 }  // namespace
 }  // namespace cv

@@ -44,6 +44,8 @@ const char* const kSchemaSteps[] = {
     "ALTER TABLE players ADD COLUMN tier INTEGER NOT NULL DEFAULT 1;"
     "ALTER TABLE players ADD COLUMN name_changes INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE players ADD COLUMN free_item_claimed_day INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN flag_id TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE players ADD COLUMN onboarding TEXT NOT NULL DEFAULT '{}';"
     "ALTER TABLE lootboxes ADD COLUMN ready_at INTEGER NOT NULL DEFAULT 0;"
     "CREATE TABLE aircraft (player_id TEXT NOT NULL, aircraft_id TEXT NOT NULL, upgrades TEXT NOT NULL,"
     "  PRIMARY KEY (player_id, aircraft_id)) WITHOUT ROWID;"
@@ -58,6 +60,12 @@ const char* const kSchemaSteps[] = {
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);
+
+std::string OnboardingText(const std::map<std::string, std::int32_t>& steps) {
+  Json object = Json::object();
+  for (const auto& [step, value] : steps) object[step] = value;
+  return object.dump();
+}
 
 StoredMatch MatchRow(const SqliteStatement& row) {
   StoredMatch match;
@@ -75,7 +83,7 @@ StoredMatch MatchRow(const SqliteStatement& row) {
 std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id) {
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
-      " created_at, tier, name_changes, free_item_claimed_day FROM players WHERE id = ?");
+      " created_at, tier, name_changes, free_item_claimed_day, flag_id, onboarding FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -94,6 +102,11 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   record.tier = static_cast<std::int32_t>(row.Int(11));
   record.nameChanges = static_cast<std::int32_t>(row.Int(12));
   record.freeItemClaimedDay = row.Int(13);
+  record.flagId = row.Text(14);
+  const Json steps = Json::parse(row.Text(15), nullptr, false);
+  if (steps.is_object())
+    for (auto it = steps.begin(); it != steps.end(); ++it)
+      if (it->is_number_integer()) record.onboarding[it.key()] = it->get<std::int32_t>();
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
@@ -132,11 +145,11 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
 void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
-         " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day)"
-         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"
+         " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day,"
+         " flag_id, onboarding) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
          " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
-         " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15")
+         " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15, flag_id = ?16, onboarding = ?17")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -152,6 +165,8 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(13, std::int64_t{r.tier})
       .Bind(14, std::int64_t{r.nameChanges})
       .Bind(15, r.freeItemClaimedDay)
+      .Bind(16, r.flagId)
+      .Bind(17, OnboardingText(r.onboarding))
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)

@@ -67,6 +67,18 @@ struct PendingItem {
   bool operator==(const PendingItem&) const = default;
 };
 
+// One daily quest of a player.
+struct PlayerQuest {
+  std::string questId;
+  std::string templateId;
+  std::int32_t score = 0;
+  std::int32_t target = 0;
+  std::string difficulty;
+  bool claimed = false;
+  std::int64_t expiresAt = 0;  // unix seconds
+  bool operator==(const PlayerQuest&) const = default;
+};
+
 struct PlayerRecord {
   std::string id;
   std::string name;
@@ -91,6 +103,10 @@ struct PlayerRecord {
   std::string flagId;
   // Onboarding step name to its state, as the device last sent it.
   std::map<std::string, std::int32_t> onboarding;
+  std::vector<PlayerQuest> quests;
+  // The quest chest: points gathered, chests opened.
+  std::int32_t questPoints = 0;
+  std::int32_t questCycle = 0;
   // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
   // of the JSON file, where the selected one is the only one.
   std::vector<OwnedAircraft> aircraft;

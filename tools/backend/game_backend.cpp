@@ -178,6 +178,7 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
   });
   ServeStore();
   ServePlayer();
+  ServeQuests();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -210,6 +211,14 @@ bool GameBackend::Start(std::string* error, bool* locked) {
       for (const Json& e : document["Enhancements"])
         if (e.is_object()) store_->consumableIds.push_back(e.value("ConsumableId", ""));
     std::erase(store_->consumableIds, std::string());
+    store_->quests.LoadFrom(ordered);
+    store_->questChest.LoadFrom(ordered);
+    if (document.contains("QuestRewards") && document["QuestRewards"].is_object())
+      for (auto it = document["QuestRewards"].begin(); it != document["QuestRewards"].end(); ++it) {
+        protos::Rewards& rewards = store_->questRewards[it.key()];
+        rewards.set_soft(DocumentNumber(*it, {"Soft"}, 0));
+        rewards.set_hard(DocumentNumber(*it, {"Hard"}, 0));
+      }
     store_->refillProductId = document.contains("Energy") && document["Energy"].is_object()
                                   ? document["Energy"].value("RefillPurchaseId", "energy.refill")
                                   : "energy.refill";
@@ -646,9 +655,11 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
   enum class Outcome { Booked, Repeat, Refused, NotFound } outcome = Outcome::NotFound;
   std::string matchId, refusal, answer;
   std::vector<std::string> lines;
+  std::map<std::string, std::vector<PlayerQuest>> advanced;
   const bool committed = records_.Write([&](RecordsStore::Records& r) {
     outcome = Outcome::NotFound;
     lines.clear();
+    advanced.clear();
     // The results name no match: it is the latest open one of the first
     // player whose humans they name, else an ended one they name (a repeat),
     // else the latest open one holding the first player (to say what is wrong).
@@ -714,6 +725,8 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
       record.soft += soft + rankSoft;
       record.hard += hard + rankHard;
       (result.haswon() ? record.wins : record.losses) += 1;
+      if (auto quests = AdvanceQuests(record, result.haswon(), Now()); !quests.empty())
+        advanced[record.id] = std::move(quests);
       for (const auto& [item, used] : result.usedconsumables()) {
         const auto owned = record.consumables.find(item);
         if (owned == record.consumables.end() || used <= 0) continue;
@@ -743,6 +756,7 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
     case Outcome::Booked:
       if (!committed) break;
       for (const std::string& line : lines) Say(line);
+      PushQuestsProgress(advanced);
       return velmora::ReplyWith(ToBytes(answer));
     case Outcome::Repeat:
       Logger::Error("[GameBackend] endMatch for {0} again; the results stay booked once", matchId);

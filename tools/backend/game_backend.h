@@ -60,6 +60,7 @@
 #include "protos/create_account_args.pb.h"
 #include "protos/get_configs_args.pb.h"
 #include "change_name.pb.h"
+#include "quest.pb.h"
 #include "change_flag.pb.h"
 #include "change_xp.pb.h"
 #include "profile.pb.h"
@@ -235,6 +236,21 @@ class GameBackend {
   FrameworkReply UpdateOnboarding(const FrameworkRequest& request, const protos::UpdateOnboardingArgs& args);
   FrameworkReply PreSwitchAccountStep(const FrameworkRequest& request, const protos::SwitchAccountArgs& args);
   FrameworkReply GetProfile(const FrameworkRequest& request, const protos::GetProfileArgs& args);
+  // The daily quests and their chest (quest_routes.cpp).
+  void ServeQuests();
+  FrameworkReply GetQuests(const FrameworkRequest& request);
+  FrameworkReply ClaimQuest(const FrameworkRequest& request, const protos::ClaimQuestArgs& args);
+  FrameworkReply ClaimQuestChest(const FrameworkRequest& request);
+  FrameworkReply ResetPlayerQuests(const FrameworkRequest& request);
+  FrameworkReply SetQuestScore(const FrameworkRequest& request, const protos::SetQuestScoreArgs& args);
+  // The quests of the day `now` falls in, made when the player has none of it.
+  void RenewQuests(PlayerRecord& record, std::int64_t now) const;
+  protos::GetQuestsResponse QuestsOf(const PlayerRecord& record, std::int64_t now) const;
+  protos::Quest QuestMessage(const std::string& playerId, const PlayerQuest& quest) const;
+  // A booked result's progress: the quests it advanced, as pushed to the player.
+  std::vector<PlayerQuest> AdvanceQuests(PlayerRecord& record, bool won, std::int64_t now) const;
+  // "questsProgress" to each of these players who is connected.
+  void PushQuestsProgress(const std::map<std::string, std::vector<PlayerQuest>>& advanced);
   // The free item of the UTC day `now` falls in.
   protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
   // The fuel taken: a full tank starts recharging now.
@@ -263,6 +279,10 @@ class GameBackend {
     // Every consumable id a lootbox may hold.
     std::vector<std::string> consumableIds;
     std::string refillProductId;
+    QuestTemplateData quests;
+    QuestChestData questChest;
+    // The rewards of a quest by its difficulty.
+    std::map<std::string, protos::Rewards> questRewards;
   };
   std::unique_ptr<StoreCatalogues> store_;
   std::mt19937_64 draws_;  // used inside store transactions only, which the store serialises

@@ -42,7 +42,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDocument =
     R"({"Scores": {"AttackerScorePerKill": 100, "DefenderScorePerKill": 100, "MatchFinishedSoftCurrencyReward": 100}, )"
-    R"("Lootbox": {"InventoryLimit": 1}, )"
+    R"("Lootbox": {"InventoryLimit": 1, "Qualities": {"Bronze": {"Rewards": {"MinSoftCurrency": 10, )"
+    R"("MaxSoftCurrency": 10}, "DeliveryDurationSeconds": 60}}}, )"
+    R"("Quests": {"win_matches": {"metadata": {"goal": "1", "difficulty": "easy"}}, )"
+    R"("destroy_jets": {"metadata": {"goal": "10", "difficulty": "medium"}}}, )"
+    R"("QuestRewards": {"easy": {"Soft": 100}}, )"
+    R"("QuestChest": {"Cycle": ["Bronze"], "PointsPerQuest": {"easy": 1}, "PointsToOpen": {"Bronze": 1}}, )"
     R"("Ranks": [{"Id": "r1", "XpNeeded": 0}, {"Id": "r2", "XpNeeded": 300, "HardCurrencyReward": 5, )"
     R"("SoftCurrencyReward": 50}, {"Id": "r3", "XpNeeded": 900, "SoftCurrencyReward": 70}], )"
     R"("Energy": {"MaxCharges": 5, "ChargesPerMatch": 1, "FreeRechargeDurationSeconds": 1800}})";
@@ -86,6 +91,18 @@ class Device {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, 10s, [&] { return answers_.count(id) > 0; })) return {-101, ""};
     return answers_[id];
+  }
+
+  // The body of the first push on `route`.
+  std::optional<std::string> WaitPush(const std::string& route, std::chrono::seconds timeout = 10s) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> body;
+    changed_.wait_for(lock, timeout, [&] {
+      for (const auto& [pushed, bytes] : pushes_)
+        if (pushed == route) body = bytes;
+      return body.has_value();
+    });
+    return body;
   }
 
   std::optional<protos::MatchFoundPush> WaitMatchFound(std::chrono::seconds timeout = 10s) {
@@ -1056,6 +1073,71 @@ TEST_F(GameBackendTest, ABackendRunWithCheatsSetsExperience) {
   const Account account = CreateAccount(device);
   EXPECT_EQ(device.Request(BackendRoutes::PlayerChangeXP, Body<protos::ChangeXPArgs>([](auto& a) { a.set_xp(900); })).first, 0);
   EXPECT_EQ(backend->Record(account.id)->xp, 900);
+}
+
+
+// A won match advances the winner's quest and pushes it; a quest and the
+// chest are claimed once each; the development routes need --cheats.
+TEST_F(GameBackendEndMatchTest, AWonMatchAdvancesTheQuestWhichIsClaimedOnceAndFillsTheChest) {
+  protos::GetQuestsResponse quests;
+  auto [code, body] = first.Request(BackendRoutes::QuestsGetQuests, "null");
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(quests.ParseFromString(body));
+  ASSERT_EQ(quests.activequests_size(), 2);
+  std::string winQuest;
+  for (const protos::Quest& quest : quests.activequests()) {
+    EXPECT_EQ(quest.score(), 0);
+    EXPECT_EQ(quest.expiresat(), kStart - kStart % 86400 + 86400);
+    if (quest.templateid() == "win_matches") winQuest = quest.questid();
+  }
+  ASSERT_FALSE(winQuest.empty());
+  auto claim = [&](Device& device) {
+    protos::ClaimQuestArgs args;
+    args.set_questid(winQuest);
+    return device.Request(BackendRoutes::QuestsClaimQuest, args.SerializeAsString());
+  };
+  EXPECT_EQ(claim(first).first, framework_code::ServerError);  // 0 of 1
+
+  ASSERT_TRUE(End(Played()).ok);
+  const auto pushed = first.WaitPush(BackendRoutes::QuestsQuestsProgressPush);
+  ASSERT_TRUE(pushed);
+  protos::PlayerQuestsProgressPushResponse progress;
+  ASSERT_TRUE(progress.ParseFromString(*pushed));
+  ASSERT_EQ(progress.updatedquests_size(), 1);
+  EXPECT_EQ(progress.updatedquests(0).questid(), winQuest);
+  EXPECT_EQ(progress.updatedquests(0).score(), 1);
+
+  const std::int64_t soft = backend->Record(p1.id)->soft;
+  EXPECT_EQ(claim(first).first, 0);
+  EXPECT_EQ(claim(first).first, framework_code::ServerError);  // once
+  EXPECT_EQ(backend->Record(p1.id)->soft, soft + 100);
+  EXPECT_EQ(backend->Record(p1.id)->questPoints, 1);
+  // The loser's quest of the same template did not move.
+  EXPECT_EQ(claim(second).first, framework_code::ServerError);
+
+  std::tie(code, body) = first.Request(BackendRoutes::QuestsClaimQuestChest, "null");
+  ASSERT_EQ(code, 0);
+  protos::ClaimQuestChestResponse chest;
+  ASSERT_TRUE(chest.ParseFromString(body));
+  EXPECT_EQ(chest.rewards().soft(), 10);
+  EXPECT_EQ(chest.playerquestchest().cyclecount(), 1);
+  EXPECT_EQ(chest.playerquestchest().questpoints(), 0);
+  EXPECT_EQ(backend->Record(p1.id)->soft, soft + 110);
+  EXPECT_EQ(first.Request(BackendRoutes::QuestsClaimQuestChest, "null").first, framework_code::ServerError);
+
+  EXPECT_EQ(first.Request(BackendRoutes::QuestsResetPlayerQuests, "null").first, framework_code::ServerError);
+  protos::SetQuestScoreArgs score;
+  score.set_questid(winQuest);
+  score.set_score(1);
+  EXPECT_EQ(second.Request(BackendRoutes::QuestsSetQuestScore, score.SerializeAsString()).first,
+            framework_code::ServerError);
+
+  // The next day brings new quests.
+  now = kStart - kStart % 86400 + 86400;
+  std::tie(code, body) = first.Request(BackendRoutes::QuestsGetQuests, "null");
+  ASSERT_TRUE(quests.ParseFromString(body));
+  ASSERT_EQ(quests.activequests_size(), 2);
+  for (const protos::Quest& quest : quests.activequests()) EXPECT_NE(quest.questid(), winQuest);
 }
 
 }  // namespace

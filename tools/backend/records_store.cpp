@@ -24,6 +24,7 @@ namespace {
 //   decals       (player, decal) -> the aircraft it is on, selected, times
 //   paint_jobs   (player, paint job, aircraft) -> selected
 //   deliveries   (player, item) -> type, when bought, seconds until ready
+//   quests       (player, quest) -> template, score, target, difficulty, claimed, expiry
 const char* const kSchemaSteps[] = {
     // 1
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -46,6 +47,11 @@ const char* const kSchemaSteps[] = {
     "ALTER TABLE players ADD COLUMN free_item_claimed_day INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE players ADD COLUMN flag_id TEXT NOT NULL DEFAULT '';"
     "ALTER TABLE players ADD COLUMN onboarding TEXT NOT NULL DEFAULT '{}';"
+    "ALTER TABLE players ADD COLUMN quest_points INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN quest_cycle INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE quests (player_id TEXT NOT NULL, quest_id TEXT NOT NULL, template_id TEXT NOT NULL,"
+    "  score INTEGER NOT NULL, target INTEGER NOT NULL, difficulty TEXT NOT NULL, claimed INTEGER NOT NULL,"
+    "  expires_at INTEGER NOT NULL, PRIMARY KEY (player_id, quest_id)) WITHOUT ROWID;"
     "ALTER TABLE lootboxes ADD COLUMN ready_at INTEGER NOT NULL DEFAULT 0;"
     "CREATE TABLE aircraft (player_id TEXT NOT NULL, aircraft_id TEXT NOT NULL, upgrades TEXT NOT NULL,"
     "  PRIMARY KEY (player_id, aircraft_id)) WITHOUT ROWID;"
@@ -83,7 +89,8 @@ StoredMatch MatchRow(const SqliteStatement& row) {
 std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id) {
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
-      " created_at, tier, name_changes, free_item_claimed_day, flag_id, onboarding FROM players WHERE id = ?");
+      " created_at, tier, name_changes, free_item_claimed_day, flag_id, onboarding,"
+      " quest_points, quest_cycle FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -107,6 +114,8 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   if (steps.is_object())
     for (auto it = steps.begin(); it != steps.end(); ++it)
       if (it->is_number_integer()) record.onboarding[it.key()] = it->get<std::int32_t>();
+  record.questPoints = static_cast<std::int32_t>(row.Int(16));
+  record.questCycle = static_cast<std::int32_t>(row.Int(17));
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
@@ -139,6 +148,14 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   pending.Bind(1, id);
   while (pending.Step())
     record.deliveries.push_back({pending.Text(0), pending.Text(1), pending.Int(2), pending.Int(3)});
+  SqliteStatement& quests = db_.Prepare(
+      "SELECT quest_id, template_id, score, target, difficulty, claimed, expires_at FROM quests WHERE player_id = ?"
+      " ORDER BY expires_at, quest_id");
+  quests.Bind(1, id);
+  while (quests.Step())
+    record.quests.push_back({quests.Text(0), quests.Text(1), static_cast<std::int32_t>(quests.Int(2)),
+                             static_cast<std::int32_t>(quests.Int(3)), quests.Text(4), quests.Int(5) != 0,
+                             quests.Int(6)});
   return record;
 }
 
@@ -146,10 +163,12 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
          " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day,"
-         " flag_id, onboarding) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"
+         " flag_id, onboarding, quest_points, quest_cycle)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
          " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
-         " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15, flag_id = ?16, onboarding = ?17")
+         " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15, flag_id = ?16, onboarding = ?17,"
+         " quest_points = ?18, quest_cycle = ?19")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -167,6 +186,8 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(15, r.freeItemClaimedDay)
       .Bind(16, r.flagId)
       .Bind(17, OnboardingText(r.onboarding))
+      .Bind(18, std::int64_t{r.questPoints})
+      .Bind(19, std::int64_t{r.questCycle})
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)
@@ -220,6 +241,20 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
         .Bind(2, paint.paintJobId)
         .Bind(3, paint.aircraftId)
         .Bind(4, std::int64_t{paint.selected ? 1 : 0})
+        .Run();
+  db_.Prepare("DELETE FROM quests WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const PlayerQuest& quest : r.quests)
+    db_.Prepare(
+           "INSERT INTO quests (player_id, quest_id, template_id, score, target, difficulty, claimed, expires_at)"
+           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, quest.questId)
+        .Bind(3, quest.templateId)
+        .Bind(4, std::int64_t{quest.score})
+        .Bind(5, std::int64_t{quest.target})
+        .Bind(6, quest.difficulty)
+        .Bind(7, std::int64_t{quest.claimed ? 1 : 0})
+        .Bind(8, quest.expiresAt)
         .Run();
   db_.Prepare("DELETE FROM deliveries WHERE player_id = ?").Bind(1, r.id).Run();
   for (const PendingItem& item : r.deliveries)

@@ -7,7 +7,7 @@
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N] [--lootbox-seed N]
-//                     [--cheats]
+//                     [--queue-timeout SECONDS] [--cheats]
 //
 // --records is the SQLite database of the records (made when missing; a
 // JSON records file of the earlier backend beside it, FILE.json, is read
@@ -22,6 +22,8 @@
 // --server-id (metagame-1) and answers the match server. --hard and --soft
 // are what a new account starts with; --lootbox-seed fixes the lootbox draws.
 // --cheats (development only) lets "changeXP" set a player's experience.
+// --queue-timeout tells a player queued that long without a match
+// "matchError" and takes it out of the queue.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
   static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
                                                "--data-set", "--convoy-eta", "--seats", "--match-wait",
                                                "--nats", "--etcd", "--server-id", "--hard", "--soft",
-                                               "--lootbox-seed"};
+                                               "--lootbox-seed", "--queue-timeout"};
   std::map<std::string, std::string> args;
   bool cheats = false;
   for (int i = 1; i < argc; i += 2) {
@@ -114,6 +116,11 @@ int main(int argc, char** argv) {
   if (args.count("--soft")) {
     if (!ReadWhole(args["--soft"], 0, number)) return Usage("--soft wants an amount");
     options.starting.soft = number;
+  }
+  if (args.count("--queue-timeout")) {
+    double seconds = 0;
+    if (!ReadSeconds(args["--queue-timeout"], 0, seconds)) return Usage("--queue-timeout wants seconds");
+    options.queueTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
   }
   if (args.count("--lootbox-seed")) {
     if (!ReadWhole(args["--lootbox-seed"], 0, number)) return Usage("--lootbox-seed wants a whole number");

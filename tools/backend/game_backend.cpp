@@ -555,7 +555,20 @@ void GameBackend::MatchmakingLoop() {
       matchmaker_.Leave(player.connection);
       Say("left the queue " + player.playerId + " (its connection closed)");
     }
-    for (const std::vector<QueuedPlayer>& group : matchmaker_.Form(std::chrono::steady_clock::now())) {
+    const auto steadyNow = std::chrono::steady_clock::now();
+    if (options_.queueTimeout.count() > 0) {
+      std::vector<QueuedPlayer> late;
+      for (const QueuedPlayer& player : matchmaker_.Waiting())
+        if (steadyNow - player.queuedAt >= options_.queueTimeout) late.push_back(player);
+      for (const QueuedPlayer& player : late) matchmaker_.Leave(player.connection);
+      if (!late.empty()) PushMatchError(lock, late, "no match within the queue's time");
+    }
+    for (const std::vector<QueuedPlayer>& group : matchmaker_.Form(steadyNow)) {
+      // Without a match server there is nothing to send them to: nothing is taken from them.
+      if (options_.matchPort <= 0) {
+        PushMatchError(lock, group, "no match server is offered");
+        continue;
+      }
       protos::MatchFoundPush push;
       const std::string matchId = FormMatch(group, *push.mutable_matchinfo());
       std::string ids;
@@ -583,6 +596,19 @@ void GameBackend::MatchmakingLoop() {
       lock.lock();
     }
   }
+}
+
+void GameBackend::PushMatchError(std::unique_lock<std::mutex>& lock, const std::vector<QueuedPlayer>& players,
+                                 const std::string& reason) {
+  protos::MatchErrorPush push;
+  push.set_reason(reason);
+  const std::string body = push.SerializeAsString();
+  lock.unlock();
+  for (const QueuedPlayer& player : players) {
+    server_->Push(player.connection, BackendRoutes::MatchmakingMatchErrorPush, body);
+    Say("matchError " + player.playerId + ": " + reason);
+  }
+  lock.lock();
 }
 
 velmora::RemoteReply GameBackend::GetMatchInfo(std::span<const std::uint8_t> payload) {

@@ -125,6 +125,8 @@ struct GameBackendOptions {
   std::function<std::int64_t()> clock;
   std::string etcdPrefix = "cor-vantis/";
   std::string stack = "default";
+  // A player queued this long without a match is told "matchError" and leaves the queue; none when zero.
+  std::chrono::milliseconds queueTimeout{0};
   // Development only: "changeXP" sets a player's experience.
   bool cheats = false;
   // The seed of the lootbox draws; a random one when empty.
@@ -295,6 +297,9 @@ class GameBackend {
   std::string CheckResult(const protos::EndMatchArgs& args, const protos::MatchInfo& roster,
                           std::int64_t seconds) const;
   void MatchmakingLoop();
+  // Under the lock, released while pushing: "matchError" with `reason` to each of them.
+  void PushMatchError(std::unique_lock<std::mutex>& lock, const std::vector<QueuedPlayer>& players,
+                      const std::string& reason);
   void Say(const std::string& line) const;
 
   GameBackendOptions options_;

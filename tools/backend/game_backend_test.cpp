@@ -1140,5 +1140,38 @@ TEST_F(GameBackendEndMatchTest, AWonMatchAdvancesTheQuestWhichIsClaimedOnceAndFi
   for (const protos::Quest& quest : quests.activequests()) EXPECT_NE(quest.questid(), winQuest);
 }
 
+
+// "matchError" when no match can be formed: no match server, or the queue's time is up.
+TEST_F(GameBackendTest, AMatchThatCannotBeFormedIsAMatchError) {
+  struct Case {
+    const char* what;
+    int matchPort;
+    std::chrono::milliseconds wait, timeout;
+    const char* reason;
+  };
+  const Case cases[] = {{"no match server", 0, 10ms, 0ms, "no match server is offered"},
+                        {"the queue's time is up", 4242, std::chrono::hours(1), 200ms, "no match within the queue's time"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameBackendOptions options = Options();
+    options.recordsFile = folder / (std::to_string(c.matchPort) + ".db");
+    options.matchPort = c.matchPort;
+    options.matchmaking = {6, c.wait};
+    options.queueTimeout = c.timeout;
+    auto backend = StartBackend(options);
+    Device device(caFile.string());
+    ASSERT_TRUE(device.Connect(backend->Port()));
+    const Account account = CreateAccount(device);
+    ASSERT_EQ(FindMatch(device), 0);
+    const auto pushed = device.WaitPush(BackendRoutes::MatchmakingMatchErrorPush);
+    ASSERT_TRUE(pushed);
+    protos::MatchErrorPush error;
+    ASSERT_TRUE(error.ParseFromString(*pushed));
+    EXPECT_EQ(error.reason(), c.reason);
+    // Nothing was taken: the tank is as full as it was.
+    EXPECT_EQ(backend->Record(account.id)->energy, 5);
+  }
+}
+
 }  // namespace
 }  // namespace cv

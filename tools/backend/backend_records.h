@@ -107,6 +107,7 @@ struct PlayerRecord {
   // The quest chest: points gathered, chests opened.
   std::int32_t questPoints = 0;
   std::int32_t questCycle = 0;
+  std::int32_t leagueIndex = 0;
   // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
   // of the JSON file, where the selected one is the only one.
   std::vector<OwnedAircraft> aircraft;

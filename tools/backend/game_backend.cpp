@@ -179,6 +179,7 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
   ServeStore();
   ServePlayer();
   ServeQuests();
+  ServeLeagues();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -224,6 +225,8 @@ bool GameBackend::Start(std::string* error, bool* locked) {
                                   : "energy.refill";
     draws_.seed(options_.lootboxSeed ? *options_.lootboxSeed : std::random_device()());
   }
+  leadersShown_ = static_cast<int>(std::clamp<std::int64_t>(
+      DocumentNumber(document, {"Leaderboard", "NumberOfLeadersToShow"}, 50), 1, 500));
   lootboxLimit_ = static_cast<std::int32_t>(DocumentNumber(document, {"Lootbox", "InventoryLimit"}, 4));
   fuel_.maxCharges = DocumentNumber(document, {"Energy", "MaxCharges"}, options_.starting.energy);
   fuel_.chargesPerMatch = std::max<std::int64_t>(DocumentNumber(document, {"Energy", "ChargesPerMatch"}, 0), 0);

@@ -253,6 +253,11 @@ class GameBackend {
   std::vector<PlayerQuest> AdvanceQuests(PlayerRecord& record, bool won, std::int64_t now) const;
   // "questsProgress" to each of these players who is connected.
   void PushQuestsProgress(const std::map<std::string, std::vector<PlayerQuest>>& advanced);
+  // The leaderboards and the league (league_routes.cpp).
+  void ServeLeagues();
+  FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);
+  FrameworkReply GetLeagueInfo(const FrameworkRequest& request);
+  int leadersShown_ = 50;
   // The free item of the UTC day `now` falls in.
   protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
   // The fuel taken: a full tank starts recharging now.

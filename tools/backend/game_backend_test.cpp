@@ -33,6 +33,8 @@
 #include "protos/get_configs_response.pb.h"
 #include "get_consumables.pb.h"
 #include "get_lootboxes.pb.h"
+#include "leaderboard.pb.h"
+#include "platform/files/json.h"
 
 namespace cv {
 namespace {
@@ -1171,6 +1173,57 @@ TEST_F(GameBackendTest, AMatchThatCannotBeFormedIsAMatchError) {
     // Nothing was taken: the tank is as full as it was.
     EXPECT_EQ(backend->Record(account.id)->energy, 5);
   }
+}
+
+
+// The boards from the records: the leaders shown, in order, and the asking player's own place.
+TEST_F(GameBackendTest, LeaderboardsRankByExperienceWithinTheirCountryAndLeague) {
+  GameBackendOptions options = Options();
+  Json document = Json::parse(kDocument);
+  document["Leaderboard"] = {{"NumberOfLeadersToShow", 2}};
+  options.document = document.dump();
+  options.cheats = true;
+  auto backend = StartBackend(options);
+  struct Pilot {
+    std::int64_t xp;
+    const char* flag;
+  };
+  const Pilot pilots[] = {{300, "DE"}, {900, "FR"}, {600, "DE"}, {100, "DE"}};
+  std::vector<std::unique_ptr<Device>> devices;
+  for (const Pilot& pilot : pilots) {
+    devices.push_back(std::make_unique<Device>(caFile.string()));
+    ASSERT_TRUE(devices.back()->Connect(backend->Port()));
+    CreateAccount(*devices.back());
+    protos::ChangeXPArgs xp;
+    xp.set_xp(pilot.xp);
+    ASSERT_EQ(devices.back()->Request(BackendRoutes::PlayerChangeXP, xp.SerializeAsString()).first, 0);
+    protos::ChangeFlagArgs flag;
+    flag.set_countrycode(pilot.flag);
+    ASSERT_EQ(devices.back()->Request(BackendRoutes::PlayerChangeFlag, flag.SerializeAsString()).first, 0);
+  }
+  struct Case {
+    const char* route;
+    std::vector<std::string> leaders;
+    std::int64_t position;  // of p4, the last
+  };
+  const Case cases[] = {{BackendRoutes::LeaderboardGetGlobalPlayerLeaderboard, {"p2", "p3"}, 4},
+                        {BackendRoutes::LeaderboardGetRegionalPlayerLeaderboard, {"p3", "p1"}, 3},
+                        {BackendRoutes::LeaderboardGetLeagueLeaderboard, {"p2", "p3"}, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    const auto [code, body] = devices.back()->Request(c.route, "null");
+    ASSERT_EQ(code, 0);
+    protos::PlayerLeaderboard board;
+    ASSERT_TRUE(board.ParseFromString(body));
+    std::vector<std::string> leaders;
+    for (const protos::PlayerEntry& entry : board.leaders()) leaders.push_back(entry.playerid());
+    EXPECT_EQ(leaders, c.leaders);
+    EXPECT_EQ(board.leaders(0).position(), 1);
+    EXPECT_EQ(board.player().playerid(), "p4");
+    EXPECT_EQ(board.player().position(), c.position);
+    EXPECT_EQ(board.player().xp(), 100);
+  }
+  EXPECT_EQ(devices.back()->Request(BackendRoutes::LeaguesGetLeagueInfo, "null").first, 0);
 }
 
 }  // namespace

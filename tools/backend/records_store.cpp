@@ -48,6 +48,10 @@ const char* const kSchemaSteps[] = {
     "ALTER TABLE players ADD COLUMN flag_id TEXT NOT NULL DEFAULT '';"
     "ALTER TABLE players ADD COLUMN onboarding TEXT NOT NULL DEFAULT '{}';"
     "ALTER TABLE players ADD COLUMN quest_points INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN league_index INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX players_by_xp ON players (xp DESC, id);"
+    "CREATE INDEX players_by_flag_xp ON players (flag_id, xp DESC, id);"
+    "CREATE INDEX players_by_league_xp ON players (league_index, xp DESC, id);"
     "ALTER TABLE players ADD COLUMN quest_cycle INTEGER NOT NULL DEFAULT 0;"
     "CREATE TABLE quests (player_id TEXT NOT NULL, quest_id TEXT NOT NULL, template_id TEXT NOT NULL,"
     "  score INTEGER NOT NULL, target INTEGER NOT NULL, difficulty TEXT NOT NULL, claimed INTEGER NOT NULL,"
@@ -90,7 +94,7 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
       " created_at, tier, name_changes, free_item_claimed_day, flag_id, onboarding,"
-      " quest_points, quest_cycle FROM players WHERE id = ?");
+      " quest_points, quest_cycle, league_index FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -116,6 +120,7 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
       if (it->is_number_integer()) record.onboarding[it.key()] = it->get<std::int32_t>();
   record.questPoints = static_cast<std::int32_t>(row.Int(16));
   record.questCycle = static_cast<std::int32_t>(row.Int(17));
+  record.leagueIndex = static_cast<std::int32_t>(row.Int(18));
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
@@ -163,12 +168,12 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
          " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day,"
-         " flag_id, onboarding, quest_points, quest_cycle)"
-         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"
+         " flag_id, onboarding, quest_points, quest_cycle, league_index)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
          " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
          " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15, flag_id = ?16, onboarding = ?17,"
-         " quest_points = ?18, quest_cycle = ?19")
+         " quest_points = ?18, quest_cycle = ?19, league_index = ?20")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -188,6 +193,7 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(17, OnboardingText(r.onboarding))
       .Bind(18, std::int64_t{r.questPoints})
       .Bind(19, std::int64_t{r.questCycle})
+      .Bind(20, std::int64_t{r.leagueIndex})
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)
@@ -324,6 +330,47 @@ void RecordsStore::Records::EndMatch(const std::string& id, const std::string& a
       .Bind(2, endedAt)
       .Bind(3, id)
       .Run();
+}
+
+namespace {
+
+// The board's filter column; none for the global board.
+const char* BoardColumn(RecordsStore::Board board) {
+  switch (board) {
+    case RecordsStore::Board::Regional: return "flag_id";
+    case RecordsStore::Board::League: return "league_index";
+    case RecordsStore::Board::Global: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<BoardEntry> RecordsStore::Records::Leaders(Board board, const std::string& filter, int limit) {
+  const char* column = BoardColumn(board);
+  const std::string where = column ? std::string(" WHERE ") + column + " = ?1" : std::string();
+  SqliteStatement& rows = db_.Prepare("SELECT id, name, flag_id, xp FROM players" + where +
+                                      " ORDER BY xp DESC, id LIMIT ?2");
+  if (column) rows.Bind(1, filter);
+  rows.Bind(2, std::int64_t{limit});
+  std::vector<BoardEntry> out;
+  while (rows.Step()) out.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Int(3), 0});
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].position = static_cast<std::int64_t>(i) + 1;
+  return out;
+}
+
+std::int64_t RecordsStore::Records::PositionOf(Board board, const std::string& filter, std::int64_t xp,
+                                               const std::string& id) {
+  const char* column = BoardColumn(board);
+  const std::string where = column ? std::string(column) + " = ?3 AND " : std::string();
+  SqliteStatement& count = db_.Prepare("SELECT count(*) FROM players WHERE " + where +
+                                       "(xp > ?1 OR (xp = ?1 AND id < ?2))");
+  count.Bind(1, xp).Bind(2, id);
+  if (column) count.Bind(3, filter);
+  count.Step();
+  const std::int64_t ahead = count.Int(0);
+  count.Reset();
+  return ahead + 1;
 }
 
 std::vector<StoredMatch> RecordsStore::Records::MatchesOf(const std::string& playerId, int limit) {

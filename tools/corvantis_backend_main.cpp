@@ -7,7 +7,7 @@
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [--nats URL --etcd URL [--server-id ID]] [--hard N] [--soft N] [--lootbox-seed N]
-//                     [--queue-timeout SECONDS] [--cheats]
+//                     [--queue-timeout SECONDS] [--local-provider-key-file FILE] [--cheats]
 //
 // --records is the SQLite database of the records (made when missing; a
 // JSON records file of the earlier backend beside it, FILE.json, is read
@@ -23,8 +23,11 @@
 // are what a new account starts with; --lootbox-seed fixes the lootbox draws.
 // --cheats (development only) lets "changeXP" set a player's experience.
 // --queue-timeout tells a player queued that long without a match
-// "matchError" and takes it out of the queue.
+// "matchError" and takes it out of the queue. --local-provider-key-file holds
+// the key of the local sign-in provider of account recovery (a user's token
+// is the HMAC-SHA256 of its id under it); without it no provider is checked.
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
   static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
                                                "--data-set", "--convoy-eta", "--seats", "--match-wait",
                                                "--nats", "--etcd", "--server-id", "--hard", "--soft",
-                                               "--lootbox-seed", "--queue-timeout"};
+                                               "--lootbox-seed", "--queue-timeout", "--local-provider-key-file"};
   std::map<std::string, std::string> args;
   bool cheats = false;
   for (int i = 1; i < argc; i += 2) {
@@ -121,6 +124,11 @@ int main(int argc, char** argv) {
     double seconds = 0;
     if (!ReadSeconds(args["--queue-timeout"], 0, seconds)) return Usage("--queue-timeout wants seconds");
     options.queueTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
+  if (args.count("--local-provider-key-file")) {
+    std::ifstream in(args["--local-provider-key-file"]);
+    std::getline(in, options.localProviderKey);
+    if (options.localProviderKey.empty()) return Usage("--local-provider-key-file names no key");
   }
   if (args.count("--lootbox-seed")) {
     if (!ReadWhole(args["--lootbox-seed"], 0, number)) return Usage("--lootbox-seed wants a whole number");

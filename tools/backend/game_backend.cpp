@@ -180,6 +180,7 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
   ServePlayer();
   ServeQuests();
   ServeLeagues();
+  ServeRecovery();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -335,6 +336,15 @@ std::optional<PlayerRecord> GameBackend::Record(const std::string& playerId) {
 std::string GameBackend::LoggedIn(std::uint64_t connection) const {
   const auto it = sessions_.find(connection);
   return it == sessions_.end() ? std::string() : it->second;
+}
+
+std::string GameBackend::LoginSnapshot(const PlayerRecord& record) const {
+  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
+  const auto deliverySeconds = [this](const std::string& quality) {
+    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
+    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
+  };
+  return Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds));
 }
 
 FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {

@@ -60,6 +60,8 @@
 #include "protos/create_account_args.pb.h"
 #include "protos/get_configs_args.pb.h"
 #include "change_name.pb.h"
+#include "protos/associate_account_to_player_args.pb.h"
+#include "protos/get_player_by_provider_args.pb.h"
 #include "quest.pb.h"
 #include "change_flag.pb.h"
 #include "change_xp.pb.h"
@@ -125,6 +127,9 @@ struct GameBackendOptions {
   std::function<std::int64_t()> clock;
   std::string etcdPrefix = "cor-vantis/";
   std::string stack = "default";
+  // The key of the local sign-in provider ("local"): a user's token is the
+  // HMAC-SHA256 of its user id under it (LocalProviderToken). No provider when empty.
+  std::string localProviderKey;
   // A player queued this long without a match is told "matchError" and leaves the queue; none when zero.
   std::chrono::milliseconds queueTimeout{0};
   // Development only: "changeXP" sets a player's experience.
@@ -152,6 +157,9 @@ class GameBackend {
   static constexpr const char* kForbiddenCode = "CV-403";
   // Name changes without a price; later ones cost the "name.change" product.
   static constexpr std::int32_t kFreeNameChanges = 2;
+  static constexpr const char* kLocalProvider = "local";
+  // The token the local provider gives its user `userId` (for devices and tests).
+  static std::string LocalProviderToken(const std::string& key, const std::string& userId);
   // What the store gives away each UTC day.
   static constexpr const char* kFreeItemType = "soft";
   static constexpr std::int32_t kFreeItemAmount = 100;
@@ -253,6 +261,15 @@ class GameBackend {
   std::vector<PlayerQuest> AdvanceQuests(PlayerRecord& record, bool won, std::int64_t now) const;
   // "questsProgress" to each of these players who is connected.
   void PushQuestsProgress(const std::map<std::string, std::vector<PlayerQuest>>& advanced);
+  // Account recovery through the local provider (recovery_routes.cpp).
+  void ServeRecovery();
+  FrameworkReply GetPlayerByProvider(const FrameworkRequest& request, const protos::GetPlayerByProviderArgs& args);
+  FrameworkReply AssociateAccount(const FrameworkRequest& request, const protos::AssociateAccountToPlayerArgs& args);
+  // The login's snapshot of a record, in its hook envelope.
+  std::string LoginSnapshot(const PlayerRecord& record) const;
+  // Why a provider's sign-in is not accepted, or none.
+  std::optional<Refusal> CheckProvider(const std::string& provider, const std::string& userId,
+                                       const std::string& token) const;
   // The leaderboards and the league (league_routes.cpp).
   void ServeLeagues();
   FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);

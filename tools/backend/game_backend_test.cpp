@@ -34,6 +34,8 @@
 #include "get_consumables.pb.h"
 #include "get_lootboxes.pb.h"
 #include "leaderboard.pb.h"
+#include "protos/associate_account_response.pb.h"
+#include "protos/player_info_response.pb.h"
 #include "platform/files/json.h"
 
 namespace cv {
@@ -1224,6 +1226,82 @@ TEST_F(GameBackendTest, LeaderboardsRankByExperienceWithinTheirCountryAndLeague)
     EXPECT_EQ(board.player().xp(), 100);
   }
   EXPECT_EQ(devices.back()->Request(BackendRoutes::LeaguesGetLeagueInfo, "null").first, 0);
+}
+
+
+// The settings screen's account sync end to end: a local provider's account
+// linked once, then the player recovered on a fresh device with a new token.
+TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDevice) {
+  GameBackendOptions options = Options();
+  options.localProviderKey = "test-key";
+  auto backend = StartBackend(options);
+  Device phone(caFile.string()), other(caFile.string()), tablet(caFile.string());
+  for (Device* device : {&phone, &other, &tablet}) ASSERT_TRUE(device->Connect(backend->Port()));
+  const Account p1 = CreateAccount(phone);
+  CreateAccount(other);
+  const std::string token = GameBackend::LocalProviderToken("test-key", "alice@example.org");
+  auto associate = [](const char* provider, const char* user, const std::string& userToken) {
+    protos::AssociateAccountToPlayerArgs args;
+    args.set_providername(provider);
+    args.set_provideruserid(user);
+    args.set_providerusertoken(userToken);
+    return args.SerializeAsString();
+  };
+  auto recover = [](const char* provider, const char* user, const std::string& userToken) {
+    protos::GetPlayerByProviderArgs args;
+    args.set_providername(provider);
+    args.set_provideruserid(user);
+    args.set_providerusertoken(userToken);
+    return args.SerializeAsString();
+  };
+  struct Case {
+    const char* what;
+    Device* device;
+    const char* route;
+    std::string body;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a forged token", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", "0000"), "CV-401"},
+      {"a provider it cannot check", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("facebook", "alice@example.org", token), "CV-403"},
+      {"linked", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", token), nullptr},
+      {"linked again", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", token), nullptr},
+      {"the same account for another player", &other, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", token), "CV-409"},
+      {"a user linked to nobody", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
+       recover("local", "bob", GameBackend::LocalProviderToken("test-key", "bob")), "CV-404"},
+      {"a recovery with a forged token", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
+       recover("local", "alice@example.org", "0000"), "CV-401"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [code, body] = c.device->Request(c.route, c.body);
+    if (c.refusal) {
+      EXPECT_EQ(code, framework_code::ServerError);
+      EXPECT_NE(body.find(c.refusal), std::string::npos) << body;
+    } else {
+      ASSERT_EQ(code, 0) << body;
+      protos::AssociateAccountResponse linked;
+      ASSERT_TRUE(linked.ParseFromString(body));
+      EXPECT_EQ(linked.playerid(), p1.id);
+    }
+  }
+  const auto [code, body] = tablet.Request(BackendRoutes::AccountRecoveryGetPlayerByProvider,
+                                           recover("local", "alice@example.org", token));
+  ASSERT_EQ(code, 0) << body;
+  protos::PlayerInfoResponse recovered;
+  ASSERT_TRUE(recovered.ParseFromString(body));
+  EXPECT_EQ(recovered.playerid(), p1.id);
+  EXPECT_EQ(EnvelopeValue<protos::AuthenticateResponse>(recovered.additionalpayload()).playerid(), p1.id);
+  // The new token logs in; the old one no longer does.
+  Device later(caFile.string());
+  ASSERT_TRUE(later.Connect(backend->Port()));
+  EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
+  EXPECT_EQ(LogIn(later, p1.id, p1.token).first, framework_code::ServerError);
 }
 
 }  // namespace

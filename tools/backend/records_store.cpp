@@ -24,6 +24,7 @@ namespace {
 //   decals       (player, decal) -> the aircraft it is on, selected, times
 //   paint_jobs   (player, paint job, aircraft) -> selected
 //   deliveries   (player, item) -> type, when bought, seconds until ready
+//   provider_links (provider, its user id) -> the player it recovers
 //   quests       (player, quest) -> template, score, target, difficulty, claimed, expiry
 const char* const kSchemaSteps[] = {
     // 1
@@ -50,6 +51,8 @@ const char* const kSchemaSteps[] = {
     "ALTER TABLE players ADD COLUMN quest_points INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE players ADD COLUMN league_index INTEGER NOT NULL DEFAULT 0;"
     "CREATE INDEX players_by_xp ON players (xp DESC, id);"
+    "CREATE TABLE provider_links (provider TEXT NOT NULL, provider_user_id TEXT NOT NULL, player_id TEXT NOT NULL,"
+    "  PRIMARY KEY (provider, provider_user_id)) WITHOUT ROWID;"
     "CREATE INDEX players_by_flag_xp ON players (flag_id, xp DESC, id);"
     "CREATE INDEX players_by_league_xp ON players (league_index, xp DESC, id);"
     "ALTER TABLE players ADD COLUMN quest_cycle INTEGER NOT NULL DEFAULT 0;"
@@ -371,6 +374,23 @@ std::int64_t RecordsStore::Records::PositionOf(Board board, const std::string& f
   const std::int64_t ahead = count.Int(0);
   count.Reset();
   return ahead + 1;
+}
+
+std::string RecordsStore::Records::LinkedPlayer(const std::string& provider, const std::string& userId) {
+  SqliteStatement& row =
+      db_.Prepare("SELECT player_id FROM provider_links WHERE provider = ? AND provider_user_id = ?");
+  row.Bind(1, provider).Bind(2, userId);
+  std::string player = row.Step() ? row.Text(0) : std::string();
+  row.Reset();
+  return player;
+}
+
+void RecordsStore::Records::Link(const std::string& provider, const std::string& userId, const std::string& playerId) {
+  db_.Prepare("INSERT INTO provider_links (provider, provider_user_id, player_id) VALUES (?, ?, ?)")
+      .Bind(1, provider)
+      .Bind(2, userId)
+      .Bind(3, playerId)
+      .Run();
 }
 
 std::vector<StoredMatch> RecordsStore::Records::MatchesOf(const std::string& playerId, int limit) {

@@ -68,6 +68,9 @@ class RecordsStore {
     std::vector<StoredMatch> MatchesOf(const std::string& playerId, int limit);
     // The first `limit` of a board (`filter`: the country or the league index), from its index.
     std::vector<BoardEntry> Leaders(Board board, const std::string& filter, int limit);
+    // The player a provider's account is linked to, or empty.
+    std::string LinkedPlayer(const std::string& provider, const std::string& userId);
+    void Link(const std::string& provider, const std::string& userId, const std::string& playerId);
     // A player's place on a board, 1 for the first.
     std::int64_t PositionOf(Board board, const std::string& filter, std::int64_t xp, const std::string& id);
 

@@ -1,5 +1,7 @@
 #include "tools/boot_composition.h"
 
+#include "tools/data_set_catalogues.h"
+
 #include "app/factory/screen_makers.h"
 #include "app/factory/view_controller_factory.h"
 #include "app/model/tick_system.h"
@@ -60,7 +62,10 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
 
 }  // namespace
 
-BootComposition::BootComposition() = default;
+BootComposition::BootComposition() {
+  // The item catalogues hold every id of the document the backend serves.
+  AuthorFromDataSet(BuiltDataSet(), {&consumables_, &lootboxes_, &decals_, &paintJobs_});
+}
 
 void BootComposition::RegisterScenesAndTemplates() {
   HangarScene::Register();

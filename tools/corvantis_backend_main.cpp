@@ -7,6 +7,7 @@
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [(--nats URL | --grpc HOST:PORT) --etcd URL [--server-id ID]] [--hard N] [--soft N]
+//                     [--lootbox-seed N] [--queue-timeout SECONDS] [--local-provider-key-file FILE] [--cheats]
 //
 // --records is the SQLite database of the records (made when missing; a
 // JSON records file of the earlier backend beside it, FILE.json, is read
@@ -19,8 +20,15 @@
 // after the first of them; computer pilots take the seats left. With --nats
 // and --etcd it joins the backend cluster as the "metagame" server
 // --server-id (metagame-1) and answers the match server; with --grpc in
-// place of --nats it joins over gRPC, serving on HOST:PORT.
+// place of --nats it joins over gRPC, serving on HOST:PORT. --hard and --soft
+// are what a new account starts with; --lootbox-seed fixes the lootbox draws.
+// --cheats (development only) lets "changeXP" set a player's experience.
+// --queue-timeout tells a player queued that long without a match
+// "matchError" and takes it out of the queue. --local-provider-key-file holds
+// the key of the local sign-in provider of account recovery (a user's token
+// is the HMAC-SHA256 of its id under it); without it no provider is checked.
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -69,9 +77,16 @@ bool ReadSeconds(const std::string& text, double min, double& out) {
 int main(int argc, char** argv) {
   static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
                                                "--data-set", "--convoy-eta", "--seats", "--match-wait",
-                                               "--nats", "--grpc", "--etcd", "--server-id", "--hard", "--soft"};
+                                               "--nats", "--grpc", "--etcd", "--server-id", "--hard", "--soft",
+                                               "--lootbox-seed", "--queue-timeout", "--local-provider-key-file"};
   std::map<std::string, std::string> args;
+  bool cheats = false;
   for (int i = 1; i < argc; i += 2) {
+    if (std::string(argv[i]) == "--cheats") {
+      cheats = true;
+      --i;
+      continue;
+    }
     if (!known.count(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
     if (i + 1 >= argc) return Usage(std::string("missing value for ") + argv[i]);
     args[argv[i]] = argv[i + 1];
@@ -82,6 +97,7 @@ int main(int argc, char** argv) {
 
   cv::GameBackendOptions options;
   options.recordsFile = args["--records"];
+  options.cheats = cheats;
   long long number = 0;
   if (!ReadWhole(args["--match-port"], 1, number) || number > 65535) return Usage("--match-port wants a port");
   options.matchPort = static_cast<int>(number);
@@ -104,6 +120,20 @@ int main(int argc, char** argv) {
   if (args.count("--soft")) {
     if (!ReadWhole(args["--soft"], 0, number)) return Usage("--soft wants an amount");
     options.starting.soft = number;
+  }
+  if (args.count("--queue-timeout")) {
+    double seconds = 0;
+    if (!ReadSeconds(args["--queue-timeout"], 0, seconds)) return Usage("--queue-timeout wants seconds");
+    options.queueTimeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  }
+  if (args.count("--local-provider-key-file")) {
+    std::ifstream in(args["--local-provider-key-file"]);
+    std::getline(in, options.localProviderKey);
+    if (options.localProviderKey.empty()) return Usage("--local-provider-key-file names no key");
+  }
+  if (args.count("--lootbox-seed")) {
+    if (!ReadWhole(args["--lootbox-seed"], 0, number)) return Usage("--lootbox-seed wants a whole number");
+    options.lootboxSeed = static_cast<std::uint64_t>(number);
   }
   options.natsUrl = args["--nats"];
   options.etcdUrl = args["--etcd"];

@@ -16,6 +16,9 @@ std::string RandomHexToken(std::size_t bytes = 16);
 std::string Sha256Hex(std::string_view bytes);
 
 // Compares two texts in time that depends on their lengths only.
+// The HMAC-SHA256 of `bytes` under `key`, in lower-case hex.
+std::string HmacSha256Hex(std::string_view key, std::string_view bytes);
+
 bool ConstantTimeEquals(std::string_view a, std::string_view b);
 
 }  // namespace cv

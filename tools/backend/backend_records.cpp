@@ -210,4 +210,10 @@ bool BackendRecords::Save(std::string* error) const {
   return false;
 }
 
+OwnedAircraft* PlayerRecord::Aircraft(const std::string& catalogueId) {
+  for (OwnedAircraft& owned : aircraft)
+    if (owned.aircraftId == catalogueId) return &owned;
+  return nullptr;
+}
+
 }  // namespace cv

@@ -28,7 +28,55 @@ namespace cv {
 struct OwnedLootbox {
   std::string id;
   std::string quality;
+  // Unix seconds its delivery is done; 0 until it is started.
+  std::int64_t readyAt = 0;
   bool operator==(const OwnedLootbox&) const = default;
+};
+
+// An aircraft owned, with the level of each part bought beyond the first.
+struct OwnedAircraft {
+  std::string aircraftId;
+  std::map<std::string, std::int32_t> upgrades;
+  bool operator==(const OwnedAircraft&) const = default;
+};
+
+// A decal owned (one of each catalogue id), placed on one aircraft.
+struct OwnedDecal {
+  std::string decalId;
+  std::string aircraftId;
+  bool selected = false;
+  std::int64_t createdAt = 0;
+  std::int64_t updatedAt = 0;
+  bool operator==(const OwnedDecal&) const = default;
+};
+
+// A paint job owned for one aircraft; at most one of an aircraft's is selected.
+struct OwnedPaintJob {
+  std::string paintJobId;
+  std::string aircraftId;
+  bool selected = false;
+  bool operator==(const OwnedPaintJob&) const = default;
+};
+
+// Something bought that arrives later (an upgrade level): its id and when it is ready.
+struct PendingItem {
+  std::string itemId;
+  std::string itemType;
+  std::int64_t createdAt = 0;
+  std::int64_t deliverSeconds = 0;
+  bool operator==(const PendingItem&) const = default;
+};
+
+// One daily quest of a player.
+struct PlayerQuest {
+  std::string questId;
+  std::string templateId;
+  std::int32_t score = 0;
+  std::int32_t target = 0;
+  std::string difficulty;
+  bool claimed = false;
+  std::int64_t expiresAt = 0;  // unix seconds
+  bool operator==(const PlayerQuest&) const = default;
 };
 
 struct PlayerRecord {
@@ -47,7 +95,28 @@ struct PlayerRecord {
   std::int64_t createdAt = 0;
   std::map<std::string, std::int32_t> consumables;
   std::vector<OwnedLootbox> lootboxes;
+  // The purchase tier: the highest tier of an aircraft bought, at least 1.
+  std::int32_t tier = 1;
+  std::int32_t nameChanges = 0;
+  // The UTC day (days since the epoch) the daily free item was last claimed; 0 for never.
+  std::int64_t freeItemClaimedDay = 0;
+  std::string flagId;
+  // Onboarding step name to its state, as the device last sent it.
+  std::map<std::string, std::int32_t> onboarding;
+  std::vector<PlayerQuest> quests;
+  // The quest chest: points gathered, chests opened.
+  std::int32_t questPoints = 0;
+  std::int32_t questCycle = 0;
+  std::int32_t leagueIndex = 0;
+  // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
+  // of the JSON file, where the selected one is the only one.
+  std::vector<OwnedAircraft> aircraft;
+  std::vector<OwnedDecal> decals;
+  std::vector<OwnedPaintJob> paintJobs;
+  std::vector<PendingItem> deliveries;
   bool operator==(const PlayerRecord&) const = default;
+
+  OwnedAircraft* Aircraft(const std::string& catalogueId);
 };
 
 struct BackendRecordsData {

@@ -52,7 +52,9 @@ std::string Envelope(const google::protobuf::Message& message) {
 
 // The login snapshot of a record; creation and login carry the same fields.
 template <typename Snapshot>
-Snapshot SnapshotOf(const PlayerRecord& record) {
+Snapshot SnapshotOf(const PlayerRecord& record,
+                    const std::function<protos::Aircraft(const PlayerRecord&, const OwnedAircraft&)>& aircraftOf,
+                    const protos::FreeItem& freeItem, const std::function<std::int64_t(const std::string&)>& deliverySeconds) {
   Snapshot snapshot;
   snapshot.set_playerid(record.id);
   snapshot.set_playername(record.name);
@@ -61,16 +63,37 @@ Snapshot SnapshotOf(const PlayerRecord& record) {
   snapshot.set_playerxp(record.xp);
   snapshot.set_wins(record.wins);
   snapshot.set_losses(record.losses);
-  snapshot.set_tier(1);
+  snapshot.set_tier(record.tier);
+  snapshot.set_namechanges(record.nameChanges);
+  snapshot.set_playerflagid(record.flagId);
+  for (const auto& [step, value] : record.onboarding) (*snapshot.mutable_playeronboarding())[step] = value;
   snapshot.set_createdatunix(record.createdAt);
-  protos::Aircraft* aircraft = snapshot.add_aircrafts();
-  aircraft->set_id(record.id + "-aircraft-1");
-  aircraft->set_aircraftid(record.aircraftId);
-  aircraft->set_selected(true);
+  for (const OwnedAircraft& owned : record.aircraft) *snapshot.add_aircrafts() = aircraftOf(record, owned);
+  for (const PendingItem& item : record.deliveries) {
+    protos::PendingDelivery* delivery = snapshot.add_pendingdeliveries();
+    delivery->set_itemid(item.itemId);
+    delivery->set_itemtype(item.itemType);
+    delivery->set_createdatunix(item.createdAt);
+    delivery->set_delivertime(item.deliverSeconds);
+  }
+  for (const OwnedDecal& owned : record.decals) {
+    protos::Decal* decal = snapshot.add_decals();
+    decal->set_id(owned.decalId);
+    decal->set_aircraftid(owned.aircraftId);
+    decal->set_selected(owned.selected);
+    decal->set_createdatunix(owned.createdAt);
+    decal->set_updatedatunix(owned.updatedAt);
+  }
+  if constexpr (requires { snapshot.add_paintjobs(); })
+    for (const OwnedPaintJob& owned : record.paintJobs) {
+      protos::PaintJob* paint = snapshot.add_paintjobs();
+      paint->set_id(owned.paintJobId);
+      paint->set_aircraftid(owned.aircraftId);
+      paint->set_selected(owned.selected);
+    }
   snapshot.mutable_playerenergy()->set_charges(record.energy);
   snapshot.mutable_playerenergy()->set_freerechargestartedatunix(record.energyRechargeStartedAt);
-  snapshot.mutable_freeitem()->set_type("soft");
-  snapshot.mutable_freeitem()->set_amount(100);
+  *snapshot.mutable_freeitem() = freeItem;
   for (const auto& [item, amount] : record.consumables) {
     protos::Consumable* consumable = snapshot.add_consumables();
     consumable->set_itemid(item);
@@ -80,6 +103,15 @@ Snapshot SnapshotOf(const PlayerRecord& record) {
     protos::Lootbox* lootbox = snapshot.add_lootboxes();
     lootbox->set_lootboxid(box.id);
     lootbox->set_quality(box.quality);
+    // A box being delivered is a pending delivery under its id.
+    if (box.readyAt > 0) {
+      const std::int64_t seconds = deliverySeconds(box.quality);
+      protos::PendingDelivery* delivery = snapshot.add_pendingdeliveries();
+      delivery->set_itemid(box.id);
+      delivery->set_itemtype("lootbox");
+      delivery->set_createdatunix(box.readyAt - seconds);
+      delivery->set_delivertime(seconds);
+    }
   }
   return snapshot;
 }
@@ -144,6 +176,11 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
     }
     if (!gone.empty()) Say("left the queue " + gone + " (its connection closed)");
   });
+  ServeStore();
+  ServePlayer();
+  ServeQuests();
+  ServeLeagues();
+  ServeRecovery();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -158,6 +195,39 @@ bool GameBackend::Start(std::string* error, bool* locked) {
     return false;
   }
   documentSha1_ = Sha1Hex(options_.document);
+  {
+    // The store reads the document through the client's own catalogues.
+    const OrderedJson ordered = OrderedJson::parse(options_.document, nullptr, false);
+    store_ = std::make_unique<StoreCatalogues>();
+    store_->aircraft.LoadFrom(ordered);
+    store_->decals.LoadFrom(ordered);
+    store_->paintJobs.LoadFrom(ordered);
+    store_->products.LoadFrom(ordered);
+    store_->lootboxes.LoadFrom(ordered);
+    store_->skipCosts.LoadFrom(ordered);
+    for (const char* kind : {"Fast", "Strong", "Tracking"})
+      if (document.contains("Missiles") && document["Missiles"].contains(kind))
+        store_->consumableIds.push_back(document["Missiles"][kind].value("Id", ""));
+    if (document.contains("PlayerFlare")) store_->consumableIds.push_back(document["PlayerFlare"].value("ConsumableId", ""));
+    if (document.contains("Enhancements") && document["Enhancements"].is_array())
+      for (const Json& e : document["Enhancements"])
+        if (e.is_object()) store_->consumableIds.push_back(e.value("ConsumableId", ""));
+    std::erase(store_->consumableIds, std::string());
+    store_->quests.LoadFrom(ordered);
+    store_->questChest.LoadFrom(ordered);
+    if (document.contains("QuestRewards") && document["QuestRewards"].is_object())
+      for (auto it = document["QuestRewards"].begin(); it != document["QuestRewards"].end(); ++it) {
+        protos::Rewards& rewards = store_->questRewards[it.key()];
+        rewards.set_soft(DocumentNumber(*it, {"Soft"}, 0));
+        rewards.set_hard(DocumentNumber(*it, {"Hard"}, 0));
+      }
+    store_->refillProductId = document.contains("Energy") && document["Energy"].is_object()
+                                  ? document["Energy"].value("RefillPurchaseId", "energy.refill")
+                                  : "energy.refill";
+    draws_.seed(options_.lootboxSeed ? *options_.lootboxSeed : std::random_device()());
+  }
+  leadersShown_ = static_cast<int>(std::clamp<std::int64_t>(
+      DocumentNumber(document, {"Leaderboard", "NumberOfLeadersToShow"}, 50), 1, 500));
   lootboxLimit_ = static_cast<std::int32_t>(DocumentNumber(document, {"Lootbox", "InventoryLimit"}, 4));
   fuel_.maxCharges = DocumentNumber(document, {"Energy", "MaxCharges"}, options_.starting.energy);
   fuel_.chargesPerMatch = std::max<std::int64_t>(DocumentNumber(document, {"Energy", "ChargesPerMatch"}, 0), 0);
@@ -251,6 +321,12 @@ void GameBackend::Recharge(PlayerRecord& record, std::int64_t now) const {
   record.energyRechargeStartedAt += periods * fuel_.rechargeSeconds;
 }
 
+void GameBackend::TakeFuel(PlayerRecord& record, std::int64_t charges, std::int64_t now) const {
+  if (charges <= 0) return;
+  if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
+  record.energy = std::max<std::int64_t>(record.energy - charges, 0);
+}
+
 void GameBackend::Say(const std::string& line) const {
   if (log_) log_(line);
 }
@@ -266,6 +342,15 @@ std::string GameBackend::LoggedIn(std::uint64_t connection) const {
   return it == sessions_.end() ? std::string() : it->second;
 }
 
+std::string GameBackend::LoginSnapshot(const PlayerRecord& record) const {
+  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
+  const auto deliverySeconds = [this](const std::string& quality) {
+    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
+    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
+  };
+  return Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds));
+}
+
 FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {
   const std::string token = RandomHexToken();
   PlayerRecord record;
@@ -279,6 +364,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
     record.energy = options_.starting.energy;
     record.aircraftId = options_.starting.aircraftId;
     record.consumables = options_.starting.consumables;
+    record.aircraft = {{options_.starting.aircraftId, {}}};
     record.createdAt = Now();
     r.PutPlayer(record);
     return true;
@@ -290,11 +376,16 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
     sessions_[request.connection] = record.id;
   }
   server_->SetPlayer(request.connection, record.id);
+  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
+  const auto deliverySeconds = [this](const std::string& quality) {
+    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
+    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
+  };
   protos::auth::CreateAccountResponse response;
   response.set_id(record.id);
   response.set_security_token(token);
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
   return FrameworkReply::AnswerWith(response);
 }
@@ -315,9 +406,14 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
     sessions_[request.connection] = record.id;
   }
   server_->SetPlayer(request.connection, record.id);
+  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
+  const auto deliverySeconds = [this](const std::string& quality) {
+    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
+    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
+  };
   protos::auth::AuthenticateResponse response;
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
   Say("authenticate " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft) +
       " xp=" + std::to_string(record.xp) + " lootboxes=" + std::to_string(record.lootboxes.size()));
   return FrameworkReply::AnswerWith(response);
@@ -431,10 +527,7 @@ std::string GameBackend::FormMatch(const std::vector<QueuedPlayer>& group, proto
       PlayerRecord& record = *found;
       // The match costs its fuel; a full tank starts recharging now.
       Recharge(record, now);
-      if (fuel_.chargesPerMatch > 0) {
-        if (record.energy >= fuel_.maxCharges) record.energyRechargeStartedAt = now;
-        record.energy = std::max<std::int64_t>(record.energy - fuel_.chargesPerMatch, 0);
-      }
+      TakeFuel(record, fuel_.chargesPerMatch, now);
       r.PutPlayer(record);
       seat->set_name(record.name);
       seat->set_xp(record.xp);
@@ -479,7 +572,20 @@ void GameBackend::MatchmakingLoop() {
       matchmaker_.Leave(player.connection);
       Say("left the queue " + player.playerId + " (its connection closed)");
     }
-    for (const std::vector<QueuedPlayer>& group : matchmaker_.Form(std::chrono::steady_clock::now())) {
+    const auto steadyNow = std::chrono::steady_clock::now();
+    if (options_.queueTimeout.count() > 0) {
+      std::vector<QueuedPlayer> late;
+      for (const QueuedPlayer& player : matchmaker_.Waiting())
+        if (steadyNow - player.queuedAt >= options_.queueTimeout) late.push_back(player);
+      for (const QueuedPlayer& player : late) matchmaker_.Leave(player.connection);
+      if (!late.empty()) PushMatchError(lock, late, "no match within the queue's time");
+    }
+    for (const std::vector<QueuedPlayer>& group : matchmaker_.Form(steadyNow)) {
+      // Without a match server there is nothing to send them to: nothing is taken from them.
+      if (options_.matchPort <= 0) {
+        PushMatchError(lock, group, "no match server is offered");
+        continue;
+      }
       protos::MatchFoundPush push;
       const std::string matchId = FormMatch(group, *push.mutable_matchinfo());
       std::string ids;
@@ -507,6 +613,19 @@ void GameBackend::MatchmakingLoop() {
       lock.lock();
     }
   }
+}
+
+void GameBackend::PushMatchError(std::unique_lock<std::mutex>& lock, const std::vector<QueuedPlayer>& players,
+                                 const std::string& reason) {
+  protos::MatchErrorPush push;
+  push.set_reason(reason);
+  const std::string body = push.SerializeAsString();
+  lock.unlock();
+  for (const QueuedPlayer& player : players) {
+    server_->Push(player.connection, BackendRoutes::MatchmakingMatchErrorPush, body);
+    Say("matchError " + player.playerId + ": " + reason);
+  }
+  lock.lock();
 }
 
 velmora::RemoteReply GameBackend::GetMatchInfo(std::span<const std::uint8_t> payload) {
@@ -579,9 +698,11 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
   enum class Outcome { Booked, Repeat, Refused, NotFound } outcome = Outcome::NotFound;
   std::string matchId, refusal, answer;
   std::vector<std::string> lines;
+  std::map<std::string, std::vector<PlayerQuest>> advanced;
   const bool committed = records_.Write([&](RecordsStore::Records& r) {
     outcome = Outcome::NotFound;
     lines.clear();
+    advanced.clear();
     // The results name no match: it is the latest open one of the first
     // player whose humans they name, else an ended one they name (a repeat),
     // else the latest open one holding the first player (to say what is wrong).
@@ -647,6 +768,8 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
       record.soft += soft + rankSoft;
       record.hard += hard + rankHard;
       (result.haswon() ? record.wins : record.losses) += 1;
+      if (auto quests = AdvanceQuests(record, result.haswon(), Now()); !quests.empty())
+        advanced[record.id] = std::move(quests);
       for (const auto& [item, used] : result.usedconsumables()) {
         const auto owned = record.consumables.find(item);
         if (owned == record.consumables.end() || used <= 0) continue;
@@ -676,6 +799,7 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
     case Outcome::Booked:
       if (!committed) break;
       for (const std::string& line : lines) Say(line);
+      PushQuestsProgress(advanced);
       return velmora::ReplyWith(ToBytes(answer));
     case Outcome::Repeat:
       Logger::Error("[GameBackend] endMatch for {0} again; the results stay booked once", matchId);

@@ -47,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -58,6 +59,36 @@
 #include "protos/authenticate_args.pb.h"
 #include "protos/create_account_args.pb.h"
 #include "protos/get_configs_args.pb.h"
+#include "change_name.pb.h"
+#include "protos/associate_account_to_player_args.pb.h"
+#include "protos/get_player_by_provider_args.pb.h"
+#include "quest.pb.h"
+#include "change_flag.pb.h"
+#include "change_xp.pb.h"
+#include "profile.pb.h"
+#include "switch_account.pb.h"
+#include "update_onboarding.pb.h"
+#include "claim_lootbox_rewards.pb.h"
+#include "free_item.pb.h"
+#include "start_lootbox_delivery.pb.h"
+#include "claim_aircraft_upgrade.pb.h"
+#include "combat/data/aircraft_upgrade_info.h"
+#include "combat/data/catalogues.h"
+#include "player_aircraft.pb.h"
+#include "consume_consumables.pb.h"
+#include "direct_purchase.pb.h"
+#include "metagame/data/economy_data.h"
+#include "metagame/data/item_data.h"
+#include "purchase_aircraft.pb.h"
+#include "purchase_aircraft_upgrade.pb.h"
+#include "purchase_decal.pb.h"
+#include "purchase_lootbox.pb.h"
+#include "purchase_lootbox_instant_open.pb.h"
+#include "purchase_paint_job.pb.h"
+#include "rewards.pb.h"
+#include "select_aircraft.pb.h"
+#include "select_decal.pb.h"
+#include "select_paint_job.pb.h"
 #include "platform/backend/framework_server.h"
 #include "platform/cluster/velmora_cluster.h"
 #include "tools/backend/backend_records.h"
@@ -98,6 +129,15 @@ struct GameBackendOptions {
   std::function<std::int64_t()> clock;
   std::string etcdPrefix = "cor-vantis/";
   std::string stack = "default";
+  // The key of the local sign-in provider ("local"): a user's token is the
+  // HMAC-SHA256 of its user id under it (LocalProviderToken). No provider when empty.
+  std::string localProviderKey;
+  // A player queued this long without a match is told "matchError" and leaves the queue; none when zero.
+  std::chrono::milliseconds queueTimeout{0};
+  // Development only: "changeXP" sets a player's experience.
+  bool cheats = false;
+  // The seed of the lootbox draws; a random one when empty.
+  std::optional<std::uint64_t> lootboxSeed;
 };
 
 class GameBackend {
@@ -107,6 +147,30 @@ class GameBackend {
   static constexpr const char* kBadCredentialsCode = "CV-401";
   static constexpr const char* kBadRequestCode = "CV-400";
   static constexpr const char* kStorageCode = "CV-500";
+  // The player cannot afford it (the client's own code for it).
+  static constexpr const char* kNotAffordableCode = "CV-CURR-000";
+  // No product of that id in the data set (the client's own code for it).
+  static constexpr const char* kUnknownProductCode = "CV-PURC-000";
+  // An id the data set or the player's records do not hold.
+  static constexpr const char* kNotFoundCode = "CV-404";
+  // Not now: already owned, not owned, not ready, a limit reached.
+  static constexpr const char* kConflictCode = "CV-409";
+  // Not allowed to this player or this backend.
+  static constexpr const char* kForbiddenCode = "CV-403";
+  // Name changes without a price; later ones cost the "name.change" product.
+  static constexpr std::int32_t kFreeNameChanges = 2;
+  static constexpr const char* kLocalProvider = "local";
+  // The token the local provider gives its user `userId` (for devices and tests).
+  static std::string LocalProviderToken(const std::string& key, const std::string& userId);
+  // What the store gives away each UTC day.
+  static constexpr const char* kFreeItemType = "soft";
+  static constexpr std::int32_t kFreeItemAmount = 100;
+  // Why a change of a player's records was refused: the code answered and its message.
+  struct Refusal {
+    std::string code;
+    std::string message;
+  };
+
 
   GameBackend(GameBackendOptions options, FrameworkServerTls tls);
   ~GameBackend();
@@ -146,6 +210,109 @@ class GameBackend {
   FrameworkReply CancelMatchmaking(const FrameworkRequest& request);
   FrameworkReply GetIPsPerRegion(const FrameworkRequest& request);
 
+  // What the player buys and equips (store_routes.cpp).
+  void ServeStore();
+  FrameworkReply SelectAircraft(const FrameworkRequest& request, const protos::SelectAircraftArgs& args);
+  FrameworkReply GetConsumables(const FrameworkRequest& request);
+  FrameworkReply Consume(const FrameworkRequest& request, const protos::ConsumeConsumablesArgs& args);
+  FrameworkReply SelectDecal(const FrameworkRequest& request, const protos::SelectDecalArgs& args);
+  FrameworkReply DeselectDecal(const FrameworkRequest& request, const protos::SelectDecalArgs& args);
+  FrameworkReply SelectPaintJob(const FrameworkRequest& request, const protos::SelectPaintJobArgs& args);
+  FrameworkReply UnselectPaintJob(const FrameworkRequest& request, const protos::SelectPaintJobArgs& args);
+  FrameworkReply DirectPurchase(const FrameworkRequest& request, const protos::DirectPurchaseArgs& args);
+  FrameworkReply PurchaseLootbox(const FrameworkRequest& request, const protos::PurchaseLootboxArgs& args);
+  FrameworkReply PurchaseAircraft(const FrameworkRequest& request, const protos::PurchaseAircraftArgs& args);
+  FrameworkReply PurchaseAircraftUpgrade(const FrameworkRequest& request,
+                                         const protos::PurchaseAircraftUpgradeArgs& args);
+  FrameworkReply SkipUpgradeDelivery(const FrameworkRequest& request, const protos::PurchaseAircraftUpgradeArgs& args);
+  FrameworkReply ClaimAircraftUpgrade(const FrameworkRequest& request, const protos::ClaimAircraftUpgradeArgs& args);
+  FrameworkReply PurchaseLootboxInstantOpen(const FrameworkRequest& request,
+                                            const protos::PurchaseLootboxInstantOpenArgs& args);
+  FrameworkReply PurchasePaintJob(const FrameworkRequest& request, const protos::PurchasePaintJobArgs& args);
+  FrameworkReply PurchaseDecal(const FrameworkRequest& request, const protos::PurchaseDecalArgs& args);
+  FrameworkReply PurchaseNameChange(const FrameworkRequest& request, const protos::ChangeNameArgs& args);
+  // Lootboxes, fuel and the daily free item.
+  FrameworkReply GetLootboxes(const FrameworkRequest& request);
+  FrameworkReply StartLootboxDelivery(const FrameworkRequest& request, const protos::StartLootboxDeliveryArgs& args);
+  FrameworkReply ClaimLootboxRewards(const FrameworkRequest& request, const protos::ClaimLootboxRewardsArgs& args);
+  FrameworkReply BuyRefill(const FrameworkRequest& request);
+  FrameworkReply EmptyTank(const FrameworkRequest& request);
+  FrameworkReply DecreaseEnergy(const FrameworkRequest& request);
+  FrameworkReply GetFreeItem(const FrameworkRequest& request);
+  FrameworkReply ClaimFreeItem(const FrameworkRequest& request);
+  // The player's own routes (player_routes.cpp).
+  void ServePlayer();
+  FrameworkReply ChangeName(const FrameworkRequest& request, const protos::ChangeNameArgs& args);
+  FrameworkReply ChangeFlag(const FrameworkRequest& request, const protos::ChangeFlagArgs& args);
+  FrameworkReply ChangeXP(const FrameworkRequest& request, const protos::ChangeXPArgs& args);
+  FrameworkReply UpdateOnboarding(const FrameworkRequest& request, const protos::UpdateOnboardingArgs& args);
+  FrameworkReply PreSwitchAccountStep(const FrameworkRequest& request, const protos::SwitchAccountArgs& args);
+  FrameworkReply GetProfile(const FrameworkRequest& request, const protos::GetProfileArgs& args);
+  // The daily quests and their chest (quest_routes.cpp).
+  void ServeQuests();
+  FrameworkReply GetQuests(const FrameworkRequest& request);
+  FrameworkReply ClaimQuest(const FrameworkRequest& request, const protos::ClaimQuestArgs& args);
+  FrameworkReply ClaimQuestChest(const FrameworkRequest& request);
+  FrameworkReply ResetPlayerQuests(const FrameworkRequest& request);
+  FrameworkReply SetQuestScore(const FrameworkRequest& request, const protos::SetQuestScoreArgs& args);
+  // The quests of the day `now` falls in, made when the player has none of it.
+  void RenewQuests(PlayerRecord& record, std::int64_t now) const;
+  protos::GetQuestsResponse QuestsOf(const PlayerRecord& record, std::int64_t now) const;
+  protos::Quest QuestMessage(const std::string& playerId, const PlayerQuest& quest) const;
+  // A booked result's progress: the quests it advanced, as pushed to the player.
+  std::vector<PlayerQuest> AdvanceQuests(PlayerRecord& record, bool won, std::int64_t now) const;
+  // "questsProgress" to each of these players who is connected.
+  void PushQuestsProgress(const std::map<std::string, std::vector<PlayerQuest>>& advanced);
+  // Account recovery through the local provider (recovery_routes.cpp).
+  void ServeRecovery();
+  FrameworkReply GetPlayerByProvider(const FrameworkRequest& request, const protos::GetPlayerByProviderArgs& args);
+  FrameworkReply AssociateAccount(const FrameworkRequest& request, const protos::AssociateAccountToPlayerArgs& args);
+  // The login's snapshot of a record, in its hook envelope.
+  std::string LoginSnapshot(const PlayerRecord& record) const;
+  // Why a provider's sign-in is not accepted, or none.
+  std::optional<Refusal> CheckProvider(const std::string& provider, const std::string& userId,
+                                       const std::string& token) const;
+  // The leaderboards and the league (league_routes.cpp).
+  void ServeLeagues();
+  FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);
+  FrameworkReply GetLeagueInfo(const FrameworkRequest& request);
+  int leadersShown_ = 50;
+  // The free item of the UTC day `now` falls in.
+  protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
+  // The fuel taken: a full tank starts recharging now.
+  void TakeFuel(PlayerRecord& record, std::int64_t charges, std::int64_t now) const;
+
+  using PlayerChange = std::function<std::optional<Refusal>(PlayerRecord&, RecordsStore::Records&)>;
+  // The logged-in player's record changed by `change` in one transaction,
+  // stored unless it refuses; the answer once it committed.
+  FrameworkReply ChangePlayer(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
+                              const std::function<FrameworkReply(const PlayerRecord&)>& answer);
+  // What a lootbox of that quality holds, drawn from the data set's chances.
+  protos::Rewards DrawLootbox(const LootboxRewardsConfig& rules);
+  static void Grant(PlayerRecord& record, const protos::Rewards& rewards);
+  // An owned aircraft as the device reads it: each part of its ladder at the level owned.
+  protos::Aircraft AircraftMessage(const PlayerRecord& record, const OwnedAircraft& owned) const;
+  void PartLevels(const OwnedAircraft& owned, google::protobuf::Map<std::string, std::int32_t>& into) const;
+  void Deliver(PlayerRecord& record, const AircraftUpgradeInfo& info, protos::ClaimAircraftUpgradeResponse& response) const;
+  // The catalogues of the document the store reads.
+  struct StoreCatalogues {
+    AircraftData aircraft;
+    DecalData decals;
+    PaintJobData paintJobs;
+    PurchasableData products;
+    LootboxData lootboxes;
+    SkipDeliveryCostData skipCosts;
+    // Every consumable id a lootbox may hold.
+    std::vector<std::string> consumableIds;
+    std::string refillProductId;
+    QuestTemplateData quests;
+    QuestChestData questChest;
+    // The rewards of a quest by its difficulty.
+    std::map<std::string, protos::Rewards> questRewards;
+  };
+  std::unique_ptr<StoreCatalogues> store_;
+  std::mt19937_64 draws_;  // used inside store transactions only, which the store serialises
+
   // Under the lock: the player logged in on that connection, or empty.
   std::string LoggedIn(std::uint64_t connection) const;
   // Under the lock: the match of a group, stored with its fuel taken; its id, or empty when it could not be stored.
@@ -154,6 +321,9 @@ class GameBackend {
   std::string CheckResult(const protos::EndMatchArgs& args, const protos::MatchInfo& roster,
                           std::int64_t seconds) const;
   void MatchmakingLoop();
+  // Under the lock, released while pushing: "matchError" with `reason` to each of them.
+  void PushMatchError(std::unique_lock<std::mutex>& lock, const std::vector<QueuedPlayer>& players,
+                      const std::string& reason);
   void Say(const std::string& line) const;
 
   GameBackendOptions options_;

@@ -31,6 +31,12 @@
 #include "protos/create_account_response.pb.h"
 #include "protos/get_configs_args.pb.h"
 #include "protos/get_configs_response.pb.h"
+#include "get_consumables.pb.h"
+#include "get_lootboxes.pb.h"
+#include "leaderboard.pb.h"
+#include "protos/associate_account_response.pb.h"
+#include "protos/player_info_response.pb.h"
+#include "platform/files/json.h"
 
 namespace cv {
 namespace {
@@ -40,7 +46,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDocument =
     R"({"Scores": {"AttackerScorePerKill": 100, "DefenderScorePerKill": 100, "MatchFinishedSoftCurrencyReward": 100}, )"
-    R"("Lootbox": {"InventoryLimit": 1}, )"
+    R"("Lootbox": {"InventoryLimit": 1, "Qualities": {"Bronze": {"Rewards": {"MinSoftCurrency": 10, )"
+    R"("MaxSoftCurrency": 10}, "DeliveryDurationSeconds": 60}}}, )"
+    R"("Quests": {"win_matches": {"metadata": {"goal": "1", "difficulty": "easy"}}, )"
+    R"("destroy_jets": {"metadata": {"goal": "10", "difficulty": "medium"}}}, )"
+    R"("QuestRewards": {"easy": {"Soft": 100}}, )"
+    R"("QuestChest": {"Cycle": ["Bronze"], "PointsPerQuest": {"easy": 1}, "PointsToOpen": {"Bronze": 1}}, )"
     R"("Ranks": [{"Id": "r1", "XpNeeded": 0}, {"Id": "r2", "XpNeeded": 300, "HardCurrencyReward": 5, )"
     R"("SoftCurrencyReward": 50}, {"Id": "r3", "XpNeeded": 900, "SoftCurrencyReward": 70}], )"
     R"("Energy": {"MaxCharges": 5, "ChargesPerMatch": 1, "FreeRechargeDurationSeconds": 1800}})";
@@ -84,6 +95,18 @@ class Device {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, 10s, [&] { return answers_.count(id) > 0; })) return {-101, ""};
     return answers_[id];
+  }
+
+  // The body of the first push on `route`.
+  std::optional<std::string> WaitPush(const std::string& route, std::chrono::seconds timeout = 10s) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> body;
+    changed_.wait_for(lock, timeout, [&] {
+      for (const auto& [pushed, bytes] : pushes_)
+        if (pushed == route) body = bytes;
+      return body.has_value();
+    });
+    return body;
   }
 
   std::optional<protos::MatchFoundPush> WaitMatchFound(std::chrono::seconds timeout = 10s) {
@@ -329,6 +352,8 @@ TEST_F(GameBackendTest, TheJsonRecordsBesideAreImportedOnce) {
   auto backend = StartBackend(Options());
   EXPECT_EQ(backend->Imported(), folder / "records.json.imported");
   EXPECT_FALSE(fs::exists(folder / "records.json"));
+  // The aircraft it flies is the one it owns.
+  record.aircraft = {{"aircraft_a", {}}};
   EXPECT_EQ(backend->Record("p7"), record);
   Device device(caFile.string());
   ASSERT_TRUE(device.Connect(backend->Port()));
@@ -639,6 +664,644 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
   ASSERT_TRUE(third.Connect(backend->Port()));
   EXPECT_EQ(CreateAccount(third).id, "p3");
   matchServer.Terminate();
+}
+
+
+// The project's data set, as the program serves it.
+std::string DataSet() {
+  std::ifstream in(CORVANTIS_DATA_SET);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One request of the store family and what must follow: the refusal code
+// (empty for an answer) and the balances the records hold afterwards.
+struct StoreStep {
+  const char* what;
+  const char* route;
+  std::string body;
+  const char* code;
+  std::int64_t soft;
+  std::int64_t hard;
+};
+
+template <typename Args>
+std::string Body(const std::function<void(Args&)>& fill) {
+  Args args;
+  fill(args);
+  return args.SerializeAsString();
+}
+
+// Every purchase and equipment route in the order a player meets them, with
+// prices from the project's data set: each answer, each refusal code, and
+// that a repeated request never charges twice, all read back from the records.
+TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  options.starting.soft = 5000;
+  options.starting.hard = 50;
+  options.lootboxSeed = 7;
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+
+  auto product = [](const char* id) { return Body<protos::DirectPurchaseArgs>([&](auto& a) { a.set_productid(id); }); };
+  auto aircraft = [](const char* id) { return Body<protos::PurchaseAircraftArgs>([&](auto& a) { a.set_aircraftid(id); }); };
+  auto select = [](const char* id) { return Body<protos::SelectAircraftArgs>([&](auto& a) { a.set_aircraftid(id); }); };
+  auto upgrade = [](const char* id) {
+    return Body<protos::PurchaseAircraftUpgradeArgs>([&](auto& a) { a.set_upgradeid(id); });
+  };
+  auto claim = [](const char* id) { return Body<protos::ClaimAircraftUpgradeArgs>([&](auto& a) { a.set_upgradeid(id); }); };
+  auto decal = [](const char* id) { return Body<protos::PurchaseDecalArgs>([&](auto& a) { a.set_decalid(id); }); };
+  auto pickDecal = [](const char* id) { return Body<protos::SelectDecalArgs>([&](auto& a) { a.set_decalid(id); }); };
+  auto paint = [](const char* id) { return Body<protos::PurchasePaintJobArgs>([&](auto& a) { a.set_paintjobid(id); }); };
+  auto pickPaint = [](const char* id) { return Body<protos::SelectPaintJobArgs>([&](auto& a) { a.set_paintjobid(id); }); };
+  auto name = [](const char* text) { return Body<protos::ChangeNameArgs>([&](auto& a) { a.set_name(text); }); };
+  const char* ok = "";
+  const StoreStep steps[] = {
+      {"unknown product", BackendRoutes::PurchaseDirectPurchase, product("nope"), "CV-PURC-000", 5000, 50},
+      {"flares pack, 200 soft", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50},
+      {"aircraft_b, 2500 soft, tier 2", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), ok, 2300, 50},
+      {"aircraft_b again", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), "CV-409", 2300, 50},
+      {"no such aircraft", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_z"), "CV-404", 2300, 50},
+      {"select one not owned", BackendRoutes::AircraftSelectAircraft, select("aircraft_z"), "CV-409", 2300, 50},
+      {"upgrade skipping a level", BackendRoutes::PurchasePurchaseAircraftUpgrade, upgrade("aircraft_a:Wings:3"),
+       "CV-404", 2300, 50},
+      {"upgrade wings, 300 soft", BackendRoutes::PurchasePurchaseAircraftUpgrade, upgrade("aircraft_a:Wings:2"), ok,
+       2000, 50},
+      {"the same upgrade again", BackendRoutes::PurchasePurchaseAircraftUpgrade, upgrade("aircraft_a:Wings:2"),
+       "CV-409", 2000, 50},
+      {"claimed before it is ready", BackendRoutes::DeliveryClaimAircraftUpgrade, claim("aircraft_a:Wings:2"), "CV-409",
+       2000, 50},
+      {"select aircraft_b", BackendRoutes::AircraftSelectAircraft, select("aircraft_b"), ok, 2000, 50},
+      {"decal star, 200 + 50 a tier", BackendRoutes::PurchasePurchaseDecal, decal("decal_star"), ok, 1750, 50},
+      {"decal star again", BackendRoutes::PurchasePurchaseDecal, decal("decal_star"), "CV-409", 1750, 50},
+      {"decal wings", BackendRoutes::PurchasePurchaseDecal, decal("decal_wings"), ok, 1600, 50},
+      {"decal shark, 5 hard", BackendRoutes::PurchasePurchaseDecal, decal("decal_shark"), ok, 1600, 45},
+      {"decal skull, 12 hard", BackendRoutes::PurchasePurchaseDecal, decal("decal_skull"), ok, 1600, 33},
+      {"select star", BackendRoutes::DecalSelectDecal, pickDecal("decal_star"), ok, 1600, 33},
+      {"select wings", BackendRoutes::DecalSelectDecal, pickDecal("decal_wings"), ok, 1600, 33},
+      {"select shark", BackendRoutes::DecalSelectDecal, pickDecal("decal_shark"), ok, 1600, 33},
+      {"a fourth decal is past the limit", BackendRoutes::DecalSelectDecal, pickDecal("decal_skull"), "CV-409", 1600, 33},
+      {"deselect wings", BackendRoutes::DecalDeselectDecal, pickDecal("decal_wings"), ok, 1600, 33},
+      {"now the fourth fits", BackendRoutes::DecalSelectDecal, pickDecal("decal_skull"), ok, 1600, 33},
+      {"paint job camo, 10 hard", BackendRoutes::PurchasePurchasePaintJob, paint("pattern_camo"), ok, 1600, 23},
+      {"camo again for the same aircraft", BackendRoutes::PurchasePurchasePaintJob, paint("pattern_camo"), "CV-409",
+       1600, 23},
+      {"select a paint job not owned", BackendRoutes::PaintJobSelect, pickPaint("pattern_stripes"), "CV-409", 1600, 23},
+      {"unselect camo", BackendRoutes::PaintJobUnselect, pickPaint("pattern_camo"), ok, 1600, 23},
+      {"select camo", BackendRoutes::PaintJobSelect, pickPaint("pattern_camo"), ok, 1600, 23},
+      {"name change, 20 hard", BackendRoutes::PurchasePurchaseNameChange, name("Ace"), ok, 1600, 3},
+      {"the same name again", BackendRoutes::PurchasePurchaseNameChange, name("Ace"), ok, 1600, 3},
+      {"another name, not affordable", BackendRoutes::PurchasePurchaseNameChange, name("Bee"), "CV-CURR-000", 1600, 3},
+      {"gold skin, 25 hard, not affordable", BackendRoutes::PurchasePurchasePaintJob, paint("skin_kestrel_gold"),
+       "CV-CURR-000", 1600, 3},
+      {"open a lootbox not owned", BackendRoutes::PurchasePurchaseLootboxInstantOpen,
+       Body<protos::PurchaseLootboxInstantOpenArgs>([](auto& a) { a.set_lootboxid("lb-1"); }), "CV-409", 1600, 3},
+      {"consume 3 flares", BackendRoutes::ConsumableConsume,
+       Body<protos::ConsumeConsumablesArgs>([](auto& a) { (*a.mutable_usedconsumables())["flare"] = 3; }), ok, 1600, 3},
+  };
+  for (const StoreStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto [code, body] = device.Request(step.route, step.body);
+    if (*step.code) {
+      EXPECT_EQ(code, framework_code::ServerError);
+      EXPECT_NE(body.find(step.code), std::string::npos) << body;
+    } else {
+      EXPECT_EQ(code, 0) << body;
+    }
+    const auto record = backend->Record(account.id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->soft, step.soft);
+    EXPECT_EQ(record->hard, step.hard);
+  }
+
+  // Once its time has come the upgrade is claimed, and only once.
+  now += 600;
+  EXPECT_EQ(device.Request(BackendRoutes::DeliveryClaimAircraftUpgrade, claim("aircraft_a:Wings:2")).first, 0);
+  EXPECT_EQ(device.Request(BackendRoutes::DeliveryClaimAircraftUpgrade, claim("aircraft_a:Wings:2")).first,
+            framework_code::ServerError);
+
+  // A lootbox bought is opened at once: its answer is what the records gained.
+  const auto [code, body] = device.Request(BackendRoutes::PurchasePurchaseLootbox,
+                                           Body<protos::PurchaseLootboxArgs>([](auto& a) { a.set_qualityid("Bronze"); }));
+  ASSERT_EQ(code, 0);
+  protos::PurchaseLootboxResponse opened;
+  ASSERT_TRUE(opened.ParseFromString(body));
+  EXPECT_GE(opened.rewards().soft(), 50);
+  EXPECT_LE(opened.rewards().soft(), 150);
+  std::int32_t drawn = 0;
+  for (const auto& [item, amount] : opened.rewards().consumables()) drawn += amount;
+  EXPECT_EQ(drawn, 2);
+
+  const auto record = backend->Record(account.id);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->soft, 1600 - 300 + opened.rewards().soft());
+  EXPECT_EQ(record->hard, 3 + opened.rewards().hard());
+  EXPECT_EQ(record->consumables.at("flare") - (opened.rewards().consumables().count("flare") ? opened.rewards().consumables().at("flare") : 0),
+            5 + 10 - 3);
+  EXPECT_EQ(record->name, "Ace");
+  EXPECT_EQ(record->nameChanges, 1);
+  EXPECT_EQ(record->tier, 2);
+
+  // The next login shows it all.
+  Device again(caFile.string());
+  ASSERT_TRUE(again.Connect(backend->Port()));
+  auto [login, snapshot] = LogIn(again, account.id, account.token);
+  ASSERT_EQ(login, 0);
+  EXPECT_EQ(snapshot.tier(), 2);
+  ASSERT_EQ(snapshot.aircrafts_size(), 2);
+  for (const protos::Aircraft& owned : snapshot.aircrafts()) {
+    EXPECT_EQ(owned.selected(), owned.aircraftid() == "aircraft_b");
+    EXPECT_EQ(owned.upgrades().at("Wings"), owned.aircraftid() == "aircraft_a" ? 2 : 1);
+  }
+  EXPECT_EQ(snapshot.pendingdeliveries_size(), 0);
+  int selectedDecals = 0;
+  for (const protos::Decal& owned : snapshot.decals()) selectedDecals += owned.selected() ? 1 : 0;
+  EXPECT_EQ(snapshot.decals_size(), 4);
+  EXPECT_EQ(selectedDecals, 3);
+  ASSERT_EQ(snapshot.paintjobs_size(), 1);
+  EXPECT_TRUE(snapshot.paintjobs(0).selected());
+  EXPECT_EQ(snapshot.paintjobs(0).aircraftid(), "aircraft_b");
+
+  // The consumables route reads the same records.
+  const auto [listed, list] = device.Request(BackendRoutes::ConsumableGetConsumables, "null");
+  ASSERT_EQ(listed, 0);
+  protos::GetConsumablesResponse consumables;
+  ASSERT_TRUE(consumables.ParseFromString(list));
+  std::map<std::string, std::int32_t> held;
+  for (const protos::Consumable& item : consumables.consumables()) held[item.itemid()] = item.amount();
+  EXPECT_EQ(held, record->consumables);
+}
+
+// A player whose wait for an upgrade is skipped pays by the time left, in hard currency.
+TEST_F(GameBackendTest, SkippingAnUpgradesDeliveryCostsTheTimeLeft) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  options.starting.hard = 50;
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+  const std::string id = Body<protos::PurchaseAircraftUpgradeArgs>([](auto& a) { a.set_upgradeid("aircraft_a:Turbo:2"); });
+  EXPECT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id).first,
+            framework_code::ServerError);  // nothing on its way
+  ASSERT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgrade, id).first, 0);
+  now += 100;
+  const auto [code, body] = device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id);
+  ASSERT_EQ(code, 0) << body;
+  protos::ClaimAircraftUpgradeResponse skipped;
+  ASSERT_TRUE(skipped.ParseFromString(body));
+  EXPECT_EQ(skipped.upgrades().at("Turbo"), 2);
+  SkipDeliveryCostData costs;
+  ASSERT_TRUE(costs.LoadFrom(OrderedJson::parse(DataSet())));
+  const auto record = backend->Record(account.id);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->hard, 50 - costs.CalculateCost(500.0f));
+  EXPECT_EQ(record->soft, 500 - 300);
+  EXPECT_TRUE(record->deliveries.empty());
+  // Skipped once: a repeat finds nothing on its way and charges nothing.
+  EXPECT_EQ(device.Request(BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, id).first,
+            framework_code::ServerError);
+  EXPECT_EQ(backend->Record(account.id)->hard, record->hard);
+}
+
+
+// A player of the records with three lootboxes, logged in on a fresh device.
+class GameBackendInventoryTest : public GameBackendTest {
+ protected:
+  void SetUp() override {
+    BackendRecordsData old;
+    old.nextPlayer = 8;
+    PlayerRecord record;
+    record.id = "p7";
+    record.name = "Pilot 7";
+    record.tokenSha256 = Sha256Hex("token-7");
+    record.soft = 100;
+    record.hard = 30;
+    record.energy = 5;
+    record.aircraftId = "aircraft_a";
+    record.lootboxes = {{"lb-1", "Bronze"}, {"lb-2", "Silver"}, {"lb-3", "Bronze"}};
+    old.players[record.id] = record;
+    ASSERT_TRUE(WriteFileAtomic(folder / "records.json", BackendRecords::Serialize(old)));
+    GameBackendOptions options = Options();
+    options.document = DataSet();
+    options.lootboxSeed = 11;
+    backend = StartBackend(options);
+    device = std::make_unique<Device>(caFile.string());
+    ASSERT_TRUE(device->Connect(backend->Port()));
+    ASSERT_EQ(LogIn(*device, "p7", "token-7").first, 0);
+  }
+
+  // The answer's code and body; a refusal must carry `refusal`.
+  std::string Ask(const char* route, const std::string& body, const char* refusal = nullptr) {
+    const auto [code, answer] = device->Request(route, body);
+    if (refusal) {
+      EXPECT_EQ(code, framework_code::ServerError) << route;
+      EXPECT_NE(answer.find(refusal), std::string::npos) << route << ": " << answer;
+    } else {
+      EXPECT_EQ(code, 0) << route << ": " << answer;
+    }
+    return answer;
+  }
+  PlayerRecord Stored() { return backend->Record("p7").value_or(PlayerRecord{}); }
+
+  std::unique_ptr<GameBackend> backend;
+  std::unique_ptr<Device> device;
+};
+
+std::string BoxArgs(const char* id) {
+  return Body<protos::StartLootboxDeliveryArgs>([&](auto& a) { a.set_lootboxid(id); });
+}
+
+// One delivery at a time by the backend's clock; rewards drawn and booked once.
+TEST_F(GameBackendInventoryTest, LootboxesAreDeliveredOneAtATimeAndClaimedOnce) {
+  protos::GetLootboxesResponse owned;
+  ASSERT_TRUE(owned.ParseFromString(Ask(BackendRoutes::LootboxGetLootboxes, "null")));
+  EXPECT_EQ(owned.lootboxes_size(), 3);
+  Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"), "CV-409");  // not started
+  protos::StartLootboxDeliveryResponse started, repeated;
+  ASSERT_TRUE(started.ParseFromString(Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-1"))));
+  EXPECT_EQ(started.readyat(), kStart + 900);
+  now += 10;
+  ASSERT_TRUE(repeated.ParseFromString(Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-1"))));
+  EXPECT_EQ(repeated.readyat(), started.readyat());
+  Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-2"), "CV-409");  // one at a time
+  Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-9"), "CV-409");  // not owned
+  Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"), "CV-409");   // not ready
+  // A login meanwhile shows the delivery under the box's id.
+  Device other(caFile.string());
+  ASSERT_TRUE(other.Connect(backend->Port()));
+  const auto login = LogIn(other, "p7", "token-7");
+  ASSERT_EQ(login.second.pendingdeliveries_size(), 1);
+  EXPECT_EQ(login.second.pendingdeliveries(0).itemid(), "lb-1");
+  EXPECT_EQ(login.second.pendingdeliveries(0).createdatunix() + login.second.pendingdeliveries(0).delivertime(),
+            started.readyat());
+
+  now = started.readyat();
+  protos::ClaimLootboxRewardsResponse claimed;
+  ASSERT_TRUE(claimed.ParseFromString(Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"))));
+  EXPECT_GE(claimed.rewards().soft(), 50);
+  EXPECT_LE(claimed.rewards().soft(), 150);
+  const PlayerRecord after = Stored();
+  EXPECT_EQ(after.soft, 100 + claimed.rewards().soft());
+  EXPECT_EQ(after.hard, 30 + claimed.rewards().hard());
+  EXPECT_EQ(after.lootboxes.size(), 2u);
+  Ask(BackendRoutes::LootboxClaimLootboxRewards, BoxArgs("lb-1"), "CV-409");
+  EXPECT_EQ(Stored().soft, after.soft);
+  // The next may start now.
+  Ask(BackendRoutes::LootboxStartLootboxDelivery, BoxArgs("lb-2"));
+
+  // Opened at once for the cost of its whole delivery time; a repeat finds it gone.
+  SkipDeliveryCostData costs;
+  ASSERT_TRUE(costs.LoadFrom(OrderedJson::parse(DataSet())));
+  const std::string open = Body<protos::PurchaseLootboxInstantOpenArgs>([](auto& a) { a.set_lootboxid("lb-3"); });
+  Ask(BackendRoutes::PurchasePurchaseLootboxInstantOpen, open);
+  const PlayerRecord opened = Stored();
+  EXPECT_EQ(opened.lootboxes.size(), 1u);
+  EXPECT_LE(opened.hard, after.hard - costs.CalculateCost(900.0f) + 1);
+  Ask(BackendRoutes::PurchasePurchaseLootboxInstantOpen, open, "CV-409");
+  EXPECT_EQ(Stored().hard, opened.hard);
+}
+
+TEST_F(GameBackendInventoryTest, FuelRoutesAndTheDailyFreeItem) {
+  Ask(BackendRoutes::EnergyDecreaseEnergy, "null");
+  EXPECT_EQ(Stored().energy, 4);
+  EXPECT_EQ(Stored().energyRechargeStartedAt, kStart);
+  Ask(BackendRoutes::EnergyEmpty, "null");
+  EXPECT_EQ(Stored().energy, 0);
+  Ask(BackendRoutes::EnergyBuyRefill, "null");  // 10 hard
+  EXPECT_EQ(Stored().energy, 5);
+  EXPECT_EQ(Stored().hard, 20);
+  Ask(BackendRoutes::EnergyBuyRefill, "null");
+  Ask(BackendRoutes::EnergyBuyRefill, "null");
+  Ask(BackendRoutes::EnergyBuyRefill, "null", "CV-CURR-000");
+  EXPECT_EQ(Stored().hard, 0);
+
+  struct Day {
+    std::int64_t at;
+    bool claimedBefore;
+    const char* claim;  // the refusal, or null
+    std::int64_t soft;
+  };
+  const std::int64_t midnight = kStart - kStart % 86400 + 86400;
+  const Day days[] = {{kStart, false, nullptr, 200},
+                      {kStart + 60, true, "CV-409", 200},
+                      {midnight - 1, true, "CV-409", 200},
+                      {midnight, false, nullptr, 300},
+                      {midnight + 5, true, "CV-409", 300}};
+  for (const Day& day : days) {
+    SCOPED_TRACE(day.at);
+    now = day.at;
+    protos::FreeItem item;
+    ASSERT_TRUE(item.ParseFromString(Ask(BackendRoutes::FreeItemGet, "null")));
+    EXPECT_EQ(item.claimed(), day.claimedBefore);
+    EXPECT_EQ(item.type(), "soft");
+    EXPECT_EQ(item.refreshedat(), day.at - day.at % 86400);
+    Ask(BackendRoutes::FreeItemClaim, "null", day.claim);
+    EXPECT_EQ(Stored().soft, day.soft);
+  }
+}
+
+
+// The player's own routes, in one table: each answer or refusal and the records after it.
+TEST_F(GameBackendInventoryTest, PlayerRoutesChangeOnlyWhatTheyMayAndNameChangesPastTheFreeOnesCost) {
+  auto name = [](const char* text) { return Body<protos::ChangeNameArgs>([&](auto& a) { a.set_name(text); }); };
+  auto flag = [](const char* code) { return Body<protos::ChangeFlagArgs>([&](auto& a) { a.set_countrycode(code); }); };
+  struct Step {
+    const char* what;
+    const char* route;
+    std::string body;
+    const char* refusal;
+    const char* name;
+    std::int32_t nameChanges;
+    std::int64_t hard;
+  };
+  const Step steps[] = {
+      {"a first free change", BackendRoutes::PlayerChangeName, name("Ace"), nullptr, "Ace", 1, 30},
+      {"the same name again", BackendRoutes::PlayerChangeName, name("Ace"), nullptr, "Ace", 1, 30},
+      {"a second free change", BackendRoutes::PlayerChangeName, name("Bee"), nullptr, "Bee", 2, 30},
+      {"a third costs name.change", BackendRoutes::PlayerChangeName, name("Cat"), nullptr, "Cat", 3, 10},
+      {"a fourth is not affordable", BackendRoutes::PlayerChangeName, name("Dog"), "CV-CURR-000", "Cat", 3, 10},
+      {"an empty name", BackendRoutes::PlayerChangeName, name(""), "CV-400", "Cat", 3, 10},
+      {"a name of control characters", BackendRoutes::PlayerChangeName, name("a\nb"), "CV-400", "Cat", 3, 10},
+      {"a flag", BackendRoutes::PlayerChangeFlag, flag("DE"), nullptr, "Cat", 3, 10},
+      {"not a country code", BackendRoutes::PlayerChangeFlag, flag("x';--"), "CV-400", "Cat", 3, 10},
+      {"experience without --cheats", BackendRoutes::PlayerChangeXP,
+       Body<protos::ChangeXPArgs>([](auto& a) { a.set_xp(5000); }), "CV-403", "Cat", 3, 10},
+      {"onboarding", BackendRoutes::PlayerUpdateOnboarding,
+       Body<protos::UpdateOnboardingArgs>([](auto& a) { (*a.mutable_onboarding())["hangar"] = 1; }), nullptr, "Cat", 3,
+       10},
+      {"a switch to an account not linked", BackendRoutes::PlayerPreSwitchAccountStep,
+       Body<protos::SwitchAccountArgs>([](auto& a) { a.set_playerid("p1"); }), "CV-403", "Cat", 3, 10},
+      {"the profile of nobody", BackendRoutes::PlayerGetProfile,
+       Body<protos::GetProfileArgs>([](auto& a) { a.set_playerid("p99"); }), "CV-404", "Cat", 3, 10},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Ask(step.route, step.body, step.refusal);
+    const PlayerRecord record = Stored();
+    EXPECT_EQ(record.name, step.name);
+    EXPECT_EQ(record.nameChanges, step.nameChanges);
+    EXPECT_EQ(record.hard, step.hard);
+    EXPECT_EQ(record.xp, 0);
+  }
+  EXPECT_EQ(Stored().flagId, "DE");
+  EXPECT_EQ(Stored().onboarding, (std::map<std::string, std::int32_t>{{"hangar", 1}}));
+
+  // Any player's profile, as another device reads it.
+  Device other(caFile.string());
+  ASSERT_TRUE(other.Connect(backend->Port()));
+  CreateAccount(other);
+  const auto [code, body] =
+      other.Request(BackendRoutes::PlayerGetProfile, Body<protos::GetProfileArgs>([](auto& a) { a.set_playerid("p7"); }));
+  ASSERT_EQ(code, 0);
+  protos::Profile profile;
+  ASSERT_TRUE(profile.ParseFromString(body));
+  EXPECT_EQ(profile.playername(), "Cat");
+  EXPECT_EQ(profile.playerflagid(), "DE");
+  ASSERT_EQ(profile.aircrafts_size(), 1);
+  EXPECT_EQ(profile.aircrafts(0).aircraftid(), "aircraft_a");
+  // The next login brings the flag and the onboarding back.
+  const auto login = LogIn(other, "p7", "token-7");
+  EXPECT_EQ(login.second.playerflagid(), "DE");
+  EXPECT_EQ(login.second.playeronboarding().at("hangar"), 1);
+}
+
+TEST_F(GameBackendTest, ABackendRunWithCheatsSetsExperience) {
+  GameBackendOptions options = Options();
+  options.cheats = true;
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+  EXPECT_EQ(device.Request(BackendRoutes::PlayerChangeXP, Body<protos::ChangeXPArgs>([](auto& a) { a.set_xp(900); })).first, 0);
+  EXPECT_EQ(backend->Record(account.id)->xp, 900);
+}
+
+
+// A won match advances the winner's quest and pushes it; a quest and the
+// chest are claimed once each; the development routes need --cheats.
+TEST_F(GameBackendEndMatchTest, AWonMatchAdvancesTheQuestWhichIsClaimedOnceAndFillsTheChest) {
+  protos::GetQuestsResponse quests;
+  auto [code, body] = first.Request(BackendRoutes::QuestsGetQuests, "null");
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(quests.ParseFromString(body));
+  ASSERT_EQ(quests.activequests_size(), 2);
+  std::string winQuest;
+  for (const protos::Quest& quest : quests.activequests()) {
+    EXPECT_EQ(quest.score(), 0);
+    EXPECT_EQ(quest.expiresat(), kStart - kStart % 86400 + 86400);
+    if (quest.templateid() == "win_matches") winQuest = quest.questid();
+  }
+  ASSERT_FALSE(winQuest.empty());
+  auto claim = [&](Device& device) {
+    protos::ClaimQuestArgs args;
+    args.set_questid(winQuest);
+    return device.Request(BackendRoutes::QuestsClaimQuest, args.SerializeAsString());
+  };
+  EXPECT_EQ(claim(first).first, framework_code::ServerError);  // 0 of 1
+
+  ASSERT_TRUE(End(Played()).ok);
+  const auto pushed = first.WaitPush(BackendRoutes::QuestsQuestsProgressPush);
+  ASSERT_TRUE(pushed);
+  protos::PlayerQuestsProgressPushResponse progress;
+  ASSERT_TRUE(progress.ParseFromString(*pushed));
+  ASSERT_EQ(progress.updatedquests_size(), 1);
+  EXPECT_EQ(progress.updatedquests(0).questid(), winQuest);
+  EXPECT_EQ(progress.updatedquests(0).score(), 1);
+
+  const std::int64_t soft = backend->Record(p1.id)->soft;
+  EXPECT_EQ(claim(first).first, 0);
+  EXPECT_EQ(claim(first).first, framework_code::ServerError);  // once
+  EXPECT_EQ(backend->Record(p1.id)->soft, soft + 100);
+  EXPECT_EQ(backend->Record(p1.id)->questPoints, 1);
+  // The loser's quest of the same template did not move.
+  EXPECT_EQ(claim(second).first, framework_code::ServerError);
+
+  std::tie(code, body) = first.Request(BackendRoutes::QuestsClaimQuestChest, "null");
+  ASSERT_EQ(code, 0);
+  protos::ClaimQuestChestResponse chest;
+  ASSERT_TRUE(chest.ParseFromString(body));
+  EXPECT_EQ(chest.rewards().soft(), 10);
+  EXPECT_EQ(chest.playerquestchest().cyclecount(), 1);
+  EXPECT_EQ(chest.playerquestchest().questpoints(), 0);
+  EXPECT_EQ(backend->Record(p1.id)->soft, soft + 110);
+  EXPECT_EQ(first.Request(BackendRoutes::QuestsClaimQuestChest, "null").first, framework_code::ServerError);
+
+  EXPECT_EQ(first.Request(BackendRoutes::QuestsResetPlayerQuests, "null").first, framework_code::ServerError);
+  protos::SetQuestScoreArgs score;
+  score.set_questid(winQuest);
+  score.set_score(1);
+  EXPECT_EQ(second.Request(BackendRoutes::QuestsSetQuestScore, score.SerializeAsString()).first,
+            framework_code::ServerError);
+
+  // The next day brings new quests.
+  now = kStart - kStart % 86400 + 86400;
+  std::tie(code, body) = first.Request(BackendRoutes::QuestsGetQuests, "null");
+  ASSERT_TRUE(quests.ParseFromString(body));
+  ASSERT_EQ(quests.activequests_size(), 2);
+  for (const protos::Quest& quest : quests.activequests()) EXPECT_NE(quest.questid(), winQuest);
+}
+
+
+// "matchError" when no match can be formed: no match server, or the queue's time is up.
+TEST_F(GameBackendTest, AMatchThatCannotBeFormedIsAMatchError) {
+  struct Case {
+    const char* what;
+    int matchPort;
+    std::chrono::milliseconds wait, timeout;
+    const char* reason;
+  };
+  const Case cases[] = {{"no match server", 0, 10ms, 0ms, "no match server is offered"},
+                        {"the queue's time is up", 4242, std::chrono::hours(1), 200ms, "no match within the queue's time"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameBackendOptions options = Options();
+    options.recordsFile = folder / (std::to_string(c.matchPort) + ".db");
+    options.matchPort = c.matchPort;
+    options.matchmaking = {6, c.wait};
+    options.queueTimeout = c.timeout;
+    auto backend = StartBackend(options);
+    Device device(caFile.string());
+    ASSERT_TRUE(device.Connect(backend->Port()));
+    const Account account = CreateAccount(device);
+    ASSERT_EQ(FindMatch(device), 0);
+    const auto pushed = device.WaitPush(BackendRoutes::MatchmakingMatchErrorPush);
+    ASSERT_TRUE(pushed);
+    protos::MatchErrorPush error;
+    ASSERT_TRUE(error.ParseFromString(*pushed));
+    EXPECT_EQ(error.reason(), c.reason);
+    // Nothing was taken: the tank is as full as it was.
+    EXPECT_EQ(backend->Record(account.id)->energy, 5);
+  }
+}
+
+
+// The boards from the records: the leaders shown, in order, and the asking player's own place.
+TEST_F(GameBackendTest, LeaderboardsRankByExperienceWithinTheirCountryAndLeague) {
+  GameBackendOptions options = Options();
+  Json document = Json::parse(kDocument);
+  document["Leaderboard"] = {{"NumberOfLeadersToShow", 2}};
+  options.document = document.dump();
+  options.cheats = true;
+  auto backend = StartBackend(options);
+  struct Pilot {
+    std::int64_t xp;
+    const char* flag;
+  };
+  const Pilot pilots[] = {{300, "DE"}, {900, "FR"}, {600, "DE"}, {100, "DE"}};
+  std::vector<std::unique_ptr<Device>> devices;
+  for (const Pilot& pilot : pilots) {
+    devices.push_back(std::make_unique<Device>(caFile.string()));
+    ASSERT_TRUE(devices.back()->Connect(backend->Port()));
+    CreateAccount(*devices.back());
+    protos::ChangeXPArgs xp;
+    xp.set_xp(pilot.xp);
+    ASSERT_EQ(devices.back()->Request(BackendRoutes::PlayerChangeXP, xp.SerializeAsString()).first, 0);
+    protos::ChangeFlagArgs flag;
+    flag.set_countrycode(pilot.flag);
+    ASSERT_EQ(devices.back()->Request(BackendRoutes::PlayerChangeFlag, flag.SerializeAsString()).first, 0);
+  }
+  struct Case {
+    const char* route;
+    std::vector<std::string> leaders;
+    std::int64_t position;  // of p4, the last
+  };
+  const Case cases[] = {{BackendRoutes::LeaderboardGetGlobalPlayerLeaderboard, {"p2", "p3"}, 4},
+                        {BackendRoutes::LeaderboardGetRegionalPlayerLeaderboard, {"p3", "p1"}, 3},
+                        {BackendRoutes::LeaderboardGetLeagueLeaderboard, {"p2", "p3"}, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    const auto [code, body] = devices.back()->Request(c.route, "null");
+    ASSERT_EQ(code, 0);
+    protos::PlayerLeaderboard board;
+    ASSERT_TRUE(board.ParseFromString(body));
+    std::vector<std::string> leaders;
+    for (const protos::PlayerEntry& entry : board.leaders()) leaders.push_back(entry.playerid());
+    EXPECT_EQ(leaders, c.leaders);
+    EXPECT_EQ(board.leaders(0).position(), 1);
+    EXPECT_EQ(board.player().playerid(), "p4");
+    EXPECT_EQ(board.player().position(), c.position);
+    EXPECT_EQ(board.player().xp(), 100);
+  }
+  EXPECT_EQ(devices.back()->Request(BackendRoutes::LeaguesGetLeagueInfo, "null").first, 0);
+}
+
+
+// The settings screen's account sync end to end: a local provider's account
+// linked once, then the player recovered on a fresh device with a new token.
+TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDevice) {
+  GameBackendOptions options = Options();
+  options.localProviderKey = "test-key";
+  auto backend = StartBackend(options);
+  Device phone(caFile.string()), other(caFile.string()), tablet(caFile.string());
+  for (Device* device : {&phone, &other, &tablet}) ASSERT_TRUE(device->Connect(backend->Port()));
+  const Account p1 = CreateAccount(phone);
+  CreateAccount(other);
+  const std::string token = GameBackend::LocalProviderToken("test-key", "alice@example.org");
+  auto associate = [](const char* provider, const char* user, const std::string& userToken) {
+    protos::AssociateAccountToPlayerArgs args;
+    args.set_providername(provider);
+    args.set_provideruserid(user);
+    args.set_providerusertoken(userToken);
+    return args.SerializeAsString();
+  };
+  auto recover = [](const char* provider, const char* user, const std::string& userToken) {
+    protos::GetPlayerByProviderArgs args;
+    args.set_providername(provider);
+    args.set_provideruserid(user);
+    args.set_providerusertoken(userToken);
+    return args.SerializeAsString();
+  };
+  struct Case {
+    const char* what;
+    Device* device;
+    const char* route;
+    std::string body;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a forged token", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", "0000"), "CV-401"},
+      {"a provider it cannot check", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("facebook", "alice@example.org", token), "CV-403"},
+      {"linked", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", token), nullptr},
+      {"linked again", &phone, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", token), nullptr},
+      {"the same account for another player", &other, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+       associate("local", "alice@example.org", token), "CV-409"},
+      {"a user linked to nobody", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
+       recover("local", "bob", GameBackend::LocalProviderToken("test-key", "bob")), "CV-404"},
+      {"a recovery with a forged token", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
+       recover("local", "alice@example.org", "0000"), "CV-401"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [code, body] = c.device->Request(c.route, c.body);
+    if (c.refusal) {
+      EXPECT_EQ(code, framework_code::ServerError);
+      EXPECT_NE(body.find(c.refusal), std::string::npos) << body;
+    } else {
+      ASSERT_EQ(code, 0) << body;
+      protos::AssociateAccountResponse linked;
+      ASSERT_TRUE(linked.ParseFromString(body));
+      EXPECT_EQ(linked.playerid(), p1.id);
+    }
+  }
+  const auto [code, body] = tablet.Request(BackendRoutes::AccountRecoveryGetPlayerByProvider,
+                                           recover("local", "alice@example.org", token));
+  ASSERT_EQ(code, 0) << body;
+  protos::PlayerInfoResponse recovered;
+  ASSERT_TRUE(recovered.ParseFromString(body));
+  EXPECT_EQ(recovered.playerid(), p1.id);
+  EXPECT_EQ(EnvelopeValue<protos::AuthenticateResponse>(recovered.additionalpayload()).playerid(), p1.id);
+  // The new token logs in; the old one no longer does.
+  Device later(caFile.string());
+  ASSERT_TRUE(later.Connect(backend->Port()));
+  EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
+  EXPECT_EQ(LogIn(later, p1.id, p1.token).first, framework_code::ServerError);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "tools/backend/records_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "shell/log/logger.h"
 #include "platform/core/console.h"
+#include "platform/files/json.h"
 
 namespace cv {
 
@@ -15,9 +17,15 @@ namespace {
 //   meta         key -> value: "schema" (the version), "next_player", "next_match", "next_lootbox"
 //   players      one row per account; the token only as its SHA-256 digest
 //   consumables  (player, item) -> amount
-//   lootboxes    id -> owner, quality
+//   lootboxes    id -> owner, quality, when its delivery is done (0: not started)
 //   matches      id -> number, formation time, roster (protos::MatchInfo); the answer of "endMatch" once booked
 //   match_seats  (match, player) for the humans of each roster
+//   aircraft     (player, aircraft) -> the part levels bought (JSON object); players.aircraft_id is the selected one
+//   decals       (player, decal) -> the aircraft it is on, selected, times
+//   paint_jobs   (player, paint job, aircraft) -> selected
+//   deliveries   (player, item) -> type, when bought, seconds until ready
+//   provider_links (provider, its user id) -> the player it recovers
+//   quests       (player, quest) -> template, score, target, difficulty, claimed, expiry
 const char* const kSchemaSteps[] = {
     // 1
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -34,9 +42,43 @@ const char* const kSchemaSteps[] = {
     "  roster BLOB NOT NULL, answer BLOB, ended_at INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE match_seats (player_id TEXT NOT NULL, match_number INTEGER NOT NULL, match_id TEXT NOT NULL,"
     "  PRIMARY KEY (player_id, match_number)) WITHOUT ROWID;",
+    // 2: what a player buys and equips
+    "ALTER TABLE players ADD COLUMN tier INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE players ADD COLUMN name_changes INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN free_item_claimed_day INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN flag_id TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE players ADD COLUMN onboarding TEXT NOT NULL DEFAULT '{}';"
+    "ALTER TABLE players ADD COLUMN quest_points INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN league_index INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX players_by_xp ON players (xp DESC, id);"
+    "CREATE TABLE provider_links (provider TEXT NOT NULL, provider_user_id TEXT NOT NULL, player_id TEXT NOT NULL,"
+    "  PRIMARY KEY (provider, provider_user_id)) WITHOUT ROWID;"
+    "CREATE INDEX players_by_flag_xp ON players (flag_id, xp DESC, id);"
+    "CREATE INDEX players_by_league_xp ON players (league_index, xp DESC, id);"
+    "ALTER TABLE players ADD COLUMN quest_cycle INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE quests (player_id TEXT NOT NULL, quest_id TEXT NOT NULL, template_id TEXT NOT NULL,"
+    "  score INTEGER NOT NULL, target INTEGER NOT NULL, difficulty TEXT NOT NULL, claimed INTEGER NOT NULL,"
+    "  expires_at INTEGER NOT NULL, PRIMARY KEY (player_id, quest_id)) WITHOUT ROWID;"
+    "ALTER TABLE lootboxes ADD COLUMN ready_at INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE aircraft (player_id TEXT NOT NULL, aircraft_id TEXT NOT NULL, upgrades TEXT NOT NULL,"
+    "  PRIMARY KEY (player_id, aircraft_id)) WITHOUT ROWID;"
+    "INSERT INTO aircraft (player_id, aircraft_id, upgrades) SELECT id, aircraft_id, '{}' FROM players;"
+    "CREATE TABLE decals (player_id TEXT NOT NULL, decal_id TEXT NOT NULL, aircraft_id TEXT NOT NULL,"
+    "  selected INTEGER NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL,"
+    "  PRIMARY KEY (player_id, decal_id)) WITHOUT ROWID;"
+    "CREATE TABLE paint_jobs (player_id TEXT NOT NULL, paint_job_id TEXT NOT NULL, aircraft_id TEXT NOT NULL,"
+    "  selected INTEGER NOT NULL, PRIMARY KEY (player_id, paint_job_id, aircraft_id)) WITHOUT ROWID;"
+    "CREATE TABLE deliveries (player_id TEXT NOT NULL, item_id TEXT NOT NULL, item_type TEXT NOT NULL,"
+    "  created_at INTEGER NOT NULL, deliver_seconds INTEGER NOT NULL, PRIMARY KEY (player_id, item_id)) WITHOUT ROWID;",
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);
+
+std::string OnboardingText(const std::map<std::string, std::int32_t>& steps) {
+  Json object = Json::object();
+  for (const auto& [step, value] : steps) object[step] = value;
+  return object.dump();
+}
 
 StoredMatch MatchRow(const SqliteStatement& row) {
   StoredMatch match;
@@ -54,7 +96,8 @@ StoredMatch MatchRow(const SqliteStatement& row) {
 std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id) {
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
-      " created_at FROM players WHERE id = ?");
+      " created_at, tier, name_changes, free_item_claimed_day, flag_id, onboarding,"
+      " quest_points, quest_cycle, league_index FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -70,22 +113,70 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   record.energyRechargeStartedAt = row.Int(8);
   record.aircraftId = row.Text(9);
   record.createdAt = row.Int(10);
+  record.tier = static_cast<std::int32_t>(row.Int(11));
+  record.nameChanges = static_cast<std::int32_t>(row.Int(12));
+  record.freeItemClaimedDay = row.Int(13);
+  record.flagId = row.Text(14);
+  const Json steps = Json::parse(row.Text(15), nullptr, false);
+  if (steps.is_object())
+    for (auto it = steps.begin(); it != steps.end(); ++it)
+      if (it->is_number_integer()) record.onboarding[it.key()] = it->get<std::int32_t>();
+  record.questPoints = static_cast<std::int32_t>(row.Int(16));
+  record.questCycle = static_cast<std::int32_t>(row.Int(17));
+  record.leagueIndex = static_cast<std::int32_t>(row.Int(18));
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
   while (items.Step()) record.consumables[items.Text(0)] = static_cast<std::int32_t>(items.Int(1));
-  SqliteStatement& boxes = db_.Prepare("SELECT id, quality FROM lootboxes WHERE player_id = ? ORDER BY position");
+  SqliteStatement& boxes = db_.Prepare("SELECT id, quality, ready_at FROM lootboxes WHERE player_id = ? ORDER BY position");
   boxes.Bind(1, id);
-  while (boxes.Step()) record.lootboxes.push_back({boxes.Text(0), boxes.Text(1)});
+  while (boxes.Step()) record.lootboxes.push_back({boxes.Text(0), boxes.Text(1), boxes.Int(2)});
+  SqliteStatement& planes = db_.Prepare("SELECT aircraft_id, upgrades FROM aircraft WHERE player_id = ?");
+  planes.Bind(1, id);
+  while (planes.Step()) {
+    OwnedAircraft owned{planes.Text(0), {}};
+    const Json levels = Json::parse(planes.Text(1), nullptr, false);
+    if (levels.is_object())
+      for (auto it = levels.begin(); it != levels.end(); ++it)
+        if (it->is_number_integer()) owned.upgrades[it.key()] = it->get<std::int32_t>();
+    record.aircraft.push_back(std::move(owned));
+  }
+  SqliteStatement& decals = db_.Prepare(
+      "SELECT decal_id, aircraft_id, selected, created_at, updated_at FROM decals WHERE player_id = ?"
+      " ORDER BY updated_at, decal_id");
+  decals.Bind(1, id);
+  while (decals.Step())
+    record.decals.push_back({decals.Text(0), decals.Text(1), decals.Int(2) != 0, decals.Int(3), decals.Int(4)});
+  SqliteStatement& paints =
+      db_.Prepare("SELECT paint_job_id, aircraft_id, selected FROM paint_jobs WHERE player_id = ?");
+  paints.Bind(1, id);
+  while (paints.Step()) record.paintJobs.push_back({paints.Text(0), paints.Text(1), paints.Int(2) != 0});
+  SqliteStatement& pending = db_.Prepare(
+      "SELECT item_id, item_type, created_at, deliver_seconds FROM deliveries WHERE player_id = ? ORDER BY created_at");
+  pending.Bind(1, id);
+  while (pending.Step())
+    record.deliveries.push_back({pending.Text(0), pending.Text(1), pending.Int(2), pending.Int(3)});
+  SqliteStatement& quests = db_.Prepare(
+      "SELECT quest_id, template_id, score, target, difficulty, claimed, expires_at FROM quests WHERE player_id = ?"
+      " ORDER BY expires_at, quest_id");
+  quests.Bind(1, id);
+  while (quests.Step())
+    record.quests.push_back({quests.Text(0), quests.Text(1), static_cast<std::int32_t>(quests.Int(2)),
+                             static_cast<std::int32_t>(quests.Int(3)), quests.Text(4), quests.Int(5) != 0,
+                             quests.Int(6)});
   return record;
 }
 
 void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
-         " energy_recharge_started_at, aircraft_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+         " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day,"
+         " flag_id, onboarding, quest_points, quest_cycle, league_index)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
-         " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12")
+         " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
+         " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15, flag_id = ?16, onboarding = ?17,"
+         " quest_points = ?18, quest_cycle = ?19, league_index = ?20")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -98,6 +189,14 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(10, r.energyRechargeStartedAt)
       .Bind(11, r.aircraftId)
       .Bind(12, r.createdAt)
+      .Bind(13, std::int64_t{r.tier})
+      .Bind(14, std::int64_t{r.nameChanges})
+      .Bind(15, r.freeItemClaimedDay)
+      .Bind(16, r.flagId)
+      .Bind(17, OnboardingText(r.onboarding))
+      .Bind(18, std::int64_t{r.questPoints})
+      .Bind(19, std::int64_t{r.questCycle})
+      .Bind(20, std::int64_t{r.leagueIndex})
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)
@@ -109,11 +208,72 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare("DELETE FROM lootboxes WHERE player_id = ?").Bind(1, r.id).Run();
   std::int64_t position = 0;
   for (const OwnedLootbox& box : r.lootboxes)
-    db_.Prepare("INSERT INTO lootboxes (id, player_id, quality, position) VALUES (?, ?, ?, ?)")
+    db_.Prepare("INSERT INTO lootboxes (id, player_id, quality, position, ready_at) VALUES (?, ?, ?, ?, ?)")
         .Bind(1, box.id)
         .Bind(2, r.id)
         .Bind(3, box.quality)
         .Bind(4, position++)
+        .Bind(5, box.readyAt)
+        .Run();
+  db_.Prepare("DELETE FROM aircraft WHERE player_id = ?").Bind(1, r.id).Run();
+  std::vector<OwnedAircraft> planes = r.aircraft;
+  // A record of the JSON file names only the aircraft it flies.
+  if (!r.aircraftId.empty() && std::none_of(planes.begin(), planes.end(), [&](const OwnedAircraft& a) {
+        return a.aircraftId == r.aircraftId;
+      }))
+    planes.push_back({r.aircraftId, {}});
+  for (const OwnedAircraft& owned : planes) {
+    Json levels = Json::object();
+    for (const auto& [part, level] : owned.upgrades) levels[part] = level;
+    db_.Prepare("INSERT INTO aircraft (player_id, aircraft_id, upgrades) VALUES (?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, owned.aircraftId)
+        .Bind(3, levels.dump())
+        .Run();
+  }
+  db_.Prepare("DELETE FROM decals WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const OwnedDecal& decal : r.decals)
+    db_.Prepare(
+           "INSERT INTO decals (player_id, decal_id, aircraft_id, selected, created_at, updated_at)"
+           " VALUES (?, ?, ?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, decal.decalId)
+        .Bind(3, decal.aircraftId)
+        .Bind(4, std::int64_t{decal.selected ? 1 : 0})
+        .Bind(5, decal.createdAt)
+        .Bind(6, decal.updatedAt)
+        .Run();
+  db_.Prepare("DELETE FROM paint_jobs WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const OwnedPaintJob& paint : r.paintJobs)
+    db_.Prepare("INSERT INTO paint_jobs (player_id, paint_job_id, aircraft_id, selected) VALUES (?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, paint.paintJobId)
+        .Bind(3, paint.aircraftId)
+        .Bind(4, std::int64_t{paint.selected ? 1 : 0})
+        .Run();
+  db_.Prepare("DELETE FROM quests WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const PlayerQuest& quest : r.quests)
+    db_.Prepare(
+           "INSERT INTO quests (player_id, quest_id, template_id, score, target, difficulty, claimed, expires_at)"
+           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, quest.questId)
+        .Bind(3, quest.templateId)
+        .Bind(4, std::int64_t{quest.score})
+        .Bind(5, std::int64_t{quest.target})
+        .Bind(6, quest.difficulty)
+        .Bind(7, std::int64_t{quest.claimed ? 1 : 0})
+        .Bind(8, quest.expiresAt)
+        .Run();
+  db_.Prepare("DELETE FROM deliveries WHERE player_id = ?").Bind(1, r.id).Run();
+  for (const PendingItem& item : r.deliveries)
+    db_.Prepare(
+           "INSERT INTO deliveries (player_id, item_id, item_type, created_at, deliver_seconds) VALUES (?, ?, ?, ?, ?)")
+        .Bind(1, r.id)
+        .Bind(2, item.itemId)
+        .Bind(3, item.itemType)
+        .Bind(4, item.createdAt)
+        .Bind(5, item.deliverSeconds)
         .Run();
 }
 
@@ -175,6 +335,64 @@ void RecordsStore::Records::EndMatch(const std::string& id, const std::string& a
       .Run();
 }
 
+namespace {
+
+// The board's filter column; none for the global board.
+const char* BoardColumn(RecordsStore::Board board) {
+  switch (board) {
+    case RecordsStore::Board::Regional: return "flag_id";
+    case RecordsStore::Board::League: return "league_index";
+    case RecordsStore::Board::Global: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<BoardEntry> RecordsStore::Records::Leaders(Board board, const std::string& filter, int limit) {
+  const char* column = BoardColumn(board);
+  const std::string where = column ? std::string(" WHERE ") + column + " = ?1" : std::string();
+  SqliteStatement& rows = db_.Prepare("SELECT id, name, flag_id, xp FROM players" + where +
+                                      " ORDER BY xp DESC, id LIMIT ?2");
+  if (column) rows.Bind(1, filter);
+  rows.Bind(2, std::int64_t{limit});
+  std::vector<BoardEntry> out;
+  while (rows.Step()) out.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Int(3), 0});
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].position = static_cast<std::int64_t>(i) + 1;
+  return out;
+}
+
+std::int64_t RecordsStore::Records::PositionOf(Board board, const std::string& filter, std::int64_t xp,
+                                               const std::string& id) {
+  const char* column = BoardColumn(board);
+  const std::string where = column ? std::string(column) + " = ?3 AND " : std::string();
+  SqliteStatement& count = db_.Prepare("SELECT count(*) FROM players WHERE " + where +
+                                       "(xp > ?1 OR (xp = ?1 AND id < ?2))");
+  count.Bind(1, xp).Bind(2, id);
+  if (column) count.Bind(3, filter);
+  count.Step();
+  const std::int64_t ahead = count.Int(0);
+  count.Reset();
+  return ahead + 1;
+}
+
+std::string RecordsStore::Records::LinkedPlayer(const std::string& provider, const std::string& userId) {
+  SqliteStatement& row =
+      db_.Prepare("SELECT player_id FROM provider_links WHERE provider = ? AND provider_user_id = ?");
+  row.Bind(1, provider).Bind(2, userId);
+  std::string player = row.Step() ? row.Text(0) : std::string();
+  row.Reset();
+  return player;
+}
+
+void RecordsStore::Records::Link(const std::string& provider, const std::string& userId, const std::string& playerId) {
+  db_.Prepare("INSERT INTO provider_links (provider, provider_user_id, player_id) VALUES (?, ?, ?)")
+      .Bind(1, provider)
+      .Bind(2, userId)
+      .Bind(3, playerId)
+      .Run();
+}
+
 std::vector<StoredMatch> RecordsStore::Records::MatchesOf(const std::string& playerId, int limit) {
   SqliteStatement& rows = db_.Prepare(
       "SELECT m.id, m.number, m.formed_at, m.roster, m.answer, m.ended_at FROM match_seats s"
@@ -228,7 +446,8 @@ void RecordsStore::Migrate() {
     db_->ExecScript(kSchemaSteps[step]);
     db_->Prepare("DELETE FROM schema_version").Run();
     db_->Prepare("INSERT INTO schema_version (version) VALUES (?)").Bind(1, std::int64_t{step + 1}).Run();
-    if (step == 0) Import(JsonBeside(file_));
+    // A new database takes the JSON file's players once its whole schema is there.
+    if (version == 0 && step == kSteps - 1) Import(JsonBeside(file_));
     transaction.Commit();
   }
 }

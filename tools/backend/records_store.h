@@ -35,10 +35,21 @@ struct StoredMatch {
   std::int64_t endedAt = 0;
 };
 
+// One line of a leaderboard.
+struct BoardEntry {
+  std::string id;
+  std::string name;
+  std::string flagId;
+  std::int64_t xp = 0;
+  std::int64_t position = 0;
+};
+
 class RecordsStore {
  public:
+  // The leaderboards, by experience: every player, a country's, a league's.
+  enum class Board { Global, Regional, League };
   enum class OpenStatus { Opened, Locked, Failed };
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // What a transaction sees and changes. Only valid inside Write or Read.
   class Records {
@@ -55,6 +66,13 @@ class RecordsStore {
     void EndMatch(const std::string& id, const std::string& answer, std::int64_t endedAt);
     // The latest matches with this player on their roster, newest first.
     std::vector<StoredMatch> MatchesOf(const std::string& playerId, int limit);
+    // The first `limit` of a board (`filter`: the country or the league index), from its index.
+    std::vector<BoardEntry> Leaders(Board board, const std::string& filter, int limit);
+    // The player a provider's account is linked to, or empty.
+    std::string LinkedPlayer(const std::string& provider, const std::string& userId);
+    void Link(const std::string& provider, const std::string& userId, const std::string& playerId);
+    // A player's place on a board, 1 for the first.
+    std::int64_t PositionOf(Board board, const std::string& filter, std::int64_t xp, const std::string& id);
 
    private:
     void SetCounter(const std::string& counter, std::int64_t next);

@@ -1,0 +1,91 @@
+// Account recovery: a sign-in provider's account linked to a player, and
+// that player recovered on another device. The local provider proves a
+// user by a token only the backend's key makes; a provider it cannot check
+// is refused.
+#include "app/log/logger.h"
+#include "metagame/client/backend_routes.h"
+#include "platform/core/secret.h"
+#include "protos/associate_account_response.pb.h"
+#include "protos/player_info_response.pb.h"
+#include "tools/backend/game_backend.h"
+
+namespace cv {
+
+std::string GameBackend::LocalProviderToken(const std::string& key, const std::string& userId) {
+  return HmacSha256Hex(key, userId);
+}
+
+void GameBackend::ServeRecovery() {
+  Serve<protos::GetPlayerByProviderArgs>(BackendRoutes::AccountRecoveryGetPlayerByProvider,
+                                         &GameBackend::GetPlayerByProvider);
+  Serve<protos::AssociateAccountToPlayerArgs>(BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
+                                              &GameBackend::AssociateAccount);
+}
+
+std::optional<GameBackend::Refusal> GameBackend::CheckProvider(const std::string& provider, const std::string& userId,
+                                                                const std::string& token) const {
+  if (provider != kLocalProvider || options_.localProviderKey.empty())
+    return Refusal{kForbiddenCode, "the provider " + QuotedForLog(provider) + " is not one this backend can check"};
+  if (userId.empty() || userId.size() > 128) return Refusal{kBadRequestCode, "no provider user id"};
+  if (!ConstantTimeEquals(token, LocalProviderToken(options_.localProviderKey, userId)))
+    return Refusal{kBadCredentialsCode, "the provider's token is not valid"};
+  return std::nullopt;
+}
+
+FrameworkReply GameBackend::AssociateAccount(const FrameworkRequest& request,
+                                             const protos::AssociateAccountToPlayerArgs& args) {
+  protos::AssociateAccountResponse response;
+  return ChangePlayer(
+      request, "associateAccountToPlayer " + args.providername(),
+      [&](PlayerRecord& record, RecordsStore::Records& r) -> std::optional<Refusal> {
+        if (auto refused = CheckProvider(args.providername(), args.provideruserid(), args.providerusertoken()))
+          return refused;
+        const std::string linked = r.LinkedPlayer(args.providername(), args.provideruserid());
+        // A repeat finds the link made; a provider account serves one player.
+        if (linked.empty()) r.Link(args.providername(), args.provideruserid(), record.id);
+        else if (linked != record.id) return Refusal{kConflictCode, "that provider account recovers another player"};
+        response.set_playerid(record.id);
+        return std::nullopt;
+      },
+      [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
+}
+
+FrameworkReply GameBackend::GetPlayerByProvider(const FrameworkRequest& request,
+                                                const protos::GetPlayerByProviderArgs& args) {
+  if (auto refused = CheckProvider(args.providername(), args.provideruserid(), args.providerusertoken())) {
+    Logger::Error("[GameBackend] getPlayerByProvider refused ({0}): {1}", refused->code, refused->message);
+    return FrameworkReply::Error(refused->code, refused->message);
+  }
+  // The recovered account moves to this device: a fresh token, the old one no longer valid.
+  const std::string token = RandomHexToken();
+  std::optional<PlayerRecord> recovered;
+  const bool committed = records_.Write([&](RecordsStore::Records& r) {
+    recovered.reset();
+    const std::string playerId = r.LinkedPlayer(args.providername(), args.provideruserid());
+    if (playerId.empty()) return false;
+    recovered = r.Player(playerId);
+    if (!recovered) return false;
+    recovered->tokenSha256 = Sha256Hex(token);
+    r.PutPlayer(*recovered);
+    return true;
+  });
+  if (!recovered) {
+    Logger::Error("[GameBackend] getPlayerByProvider: no player is linked to that {0} account",
+                  QuotedForLog(args.providername()));
+    return FrameworkReply::Error(kNotFoundCode, "No player is linked to that account");
+  }
+  if (!committed) return FrameworkReply::Error(kStorageCode, "The recovery could not be stored");
+  {
+    std::lock_guard lock(mutex_);
+    sessions_[request.connection] = recovered->id;
+  }
+  server_->SetPlayer(request.connection, recovered->id);
+  protos::PlayerInfoResponse response;
+  response.set_playerid(recovered->id);
+  response.set_playeraccesstoken(token);
+  response.set_additionalpayload(LoginSnapshot(*recovered));
+  Say("getPlayerByProvider " + recovered->id);
+  return FrameworkReply::AnswerWith(response);
+}
+
+}  // namespace cv

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 

@@ -1,6 +1,6 @@
 // The leaderboards, read from the records through their indexes, and the
 // league's news for the device.
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "get_league_info.pb.h"
 #include "leaderboard.pb.h"
 #include "metagame/client/backend_routes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "base.pb.h"
 #include "metagame/client/backend_routes.h"
 #include "tools/backend/game_backend.h"

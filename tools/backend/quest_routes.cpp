@@ -3,7 +3,7 @@
 // difficulty and the chest's points; the chest opens along its cycle.
 #include <algorithm>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/client/backend_routes.h"
 #include "tools/backend/game_backend.h"
 

@@ -2,7 +2,7 @@
 // that player recovered on another device. The local provider proves a
 // user by a token only the backend's key makes; a provider it cannot check
 // is refused.
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "metagame/client/backend_routes.h"
 #include "platform/core/secret.h"
 #include "protos/associate_account_response.pb.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "base.pb.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "get_consumables.pb.h"

@@ -3,6 +3,7 @@
 // cache has them, a row's claim shown before the answer, the chest claim's
 // lock and its ceremony, the last visit stored on leaving, and the hub's
 // widget opening the screen.
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,12 +27,17 @@
 #include "metagame/cache/metagame_quests_cache.h"
 #include "metagame/requestors/metagame_quests_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
 #include "quest.pb.h"
+#include "platform/ui/canvas.h"
+
+#include <nlohmann/json.hpp>
 
 namespace cv {
 namespace {
@@ -140,6 +146,7 @@ class QuestsScreenTest : public testing::ScreenBackendFixture {
       quest->set_claimed(claimed);
       quest->set_expiresat(now.AddHours(5).ToUnixTimeSeconds());
       (*quest->mutable_parameters())["count"] = std::to_string(target);
+      (*quest->mutable_parameters())["goal"] = std::to_string(target);
       quest->mutable_questrewards()->mutable_rewards()->set_soft(250);
     };
     add("q1", 3, 3, false);
@@ -213,6 +220,15 @@ TEST_F(QuestsScreenTest, RowsAndTheChestPanelShowTheCache) {
   EXPECT_EQ(view->RowCount(), 4) << "the rows of the last set-up are replaced";
 }
 
+TEST_F(QuestsScreenTest, ACyclePlaceWithoutAChestShowsNoChestAndNoClaim) {
+  chests.MutableConfig().Cycle = {"Bronze", "Gold", "Silver"};  // no points to open a Silver chest
+  Fill(100, 2);
+  ASSERT_NE(Present(), nullptr);
+  EXPECT_FALSE(ChestButton()->gameObject()->activeSelf());
+  EXPECT_FALSE(screen->TView()->questBoxImage->gameObject()->activeSelf());
+  EXPECT_TRUE(console->Contains("Silver")) << "the missing chest is logged";
+}
+
 TEST_F(QuestsScreenTest, ARowsClaimIsSentAndShownClaimedBeforeTheAnswer) {
   Fill(0);
   ASSERT_NE(Present(), nullptr);
@@ -278,6 +294,47 @@ TEST_F(QuestsScreenTest, TheHubsWidgetOpensTheScreenAndLeavingItStoresTheLastVis
   wireframe->PresentViewController(std::dynamic_pointer_cast<ViewController>(factory->CreateHangarViewController()));
   Frames(2);
   EXPECT_EQ(prefs->GetString("questsLastDate", ""), std::to_string(now.ToUnixTimeSeconds()));
+}
+
+// The screen drawn offscreen over the packaged English strings: a picture
+// under the build folder, and no label showing a key.
+class QuestsPictureTest : public QuestsScreenTest {
+ protected:
+  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
+  static void TearDownTestSuite() { drawer.reset(); }
+  void SetUp() override {
+    ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
+    QuestsScreenTest::SetUp();
+    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
+    const nlohmann::json english = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(english.is_object());
+    for (const auto& [key, text] : english.items()) {
+      localization->Set(key, text.get<std::string>());
+      keys.push_back(key);
+    }
+  }
+  static std::unique_ptr<draw::OffscreenDrawer> drawer;
+  std::vector<std::string> keys;
+};
+
+std::unique_ptr<draw::OffscreenDrawer> QuestsPictureTest::drawer;
+
+TEST_F(QuestsPictureTest, TheScreenIsDrawnWithTextsForEveryKey) {
+  QuestTemplate win;
+  win.metadata.Add("localizationKey", "quest_win_matches");
+  templates.MutableConfig() = {};
+  templates.MutableConfig().Add("Win", win);
+  Fill(30);
+  ASSERT_NE(Present(), nullptr);
+  Step(16, 0.0625);
+  Canvas::ForceUpdateCanvases();
+  drawer->Draw();
+  draw::SaveUnderBuild(drawer->Capture(), "quests_screen.png");
+  for (Text* label : FindObjectsOfType<Text>()) {
+    if (!label->gameObject()->activeInHierarchy()) continue;
+    for (const std::string& key : keys) EXPECT_NE(label->text(), key) << label->gameObject()->name();
+    EXPECT_EQ(label->text().find("__"), std::string::npos) << label->text();
+  }
 }
 
 }  // namespace

@@ -91,11 +91,19 @@ void QuestsView::Setup(const std::vector<MetagameQuest>& questList, DateTime ref
     quests_.push_back(row);
   }
   ReloadList();
-  if (questBoxProgressionText) questBoxProgressionText->SetText(Format("({0}/{1})", questPoints, questPointsToOpen));
+  // A cycle position without a chest shows no chest and nothing to claim.
+  const bool hasChest = questBox != nullptr;
+  if (questBoxProgressionText) {
+    questBoxProgressionText->SetText(Format("({0}/{1})", questPoints, questPointsToOpen));
+    questBoxProgressionText->gameObject()->SetActive(hasChest);
+  }
   ScaleQuestBar(questBoxProgressionBar.Get(), QuestFill(questPoints, questPointsToOpen));
-  if (questBoxImage) questBoxImage->SetSprite(questBox ? questBox->icon : nullptr);
+  if (questBoxImage) {
+    questBoxImage->SetSprite(hasChest ? questBox->icon : nullptr);
+    questBoxImage->gameObject()->SetActive(hasChest);
+  }
   if (questBoxClaimButton) {
-    questBoxClaimButton->gameObject()->SetActive(questPoints >= questPointsToOpen);
+    questBoxClaimButton->gameObject()->SetActive(hasChest && questPoints >= questPointsToOpen);
     if (Text* label = questBoxClaimButton->gameObject()->GetComponentInChildren<Text>(true))
       label->SetText(LocalizationService::Localize("claim", LocalizationPreprocess::AllUpperCase));
   }
@@ -160,16 +168,16 @@ void RegisterQuestsViewTemplates() {
     auto* item = root.AddComponent<QuestItem>();
     item->canvasGroup = root.AddComponent<CanvasGroup>();
     Transform* t = root.transform();
-    item->questNameText = ViewTemplate::AddText("Name", t, "", {-150.0f, 25.0f}, {560.0f, 40.0f});
+    item->questNameText = ViewTemplate::AddText("Name", t, "", {-120.0f, 25.0f}, {520.0f, 40.0f});
     item->questProgressText = ViewTemplate::AddText("Progress", t, "", {250.0f, 25.0f}, {160.0f, 40.0f});
-    item->questRewardsText = ViewTemplate::AddText("Rewards", t, "", {-150.0f, -25.0f}, {560.0f, 40.0f});
+    item->questRewardsText = ViewTemplate::AddText("Rewards", t, "", {-120.0f, -25.0f}, {520.0f, 40.0f});
     RectTransform* track = ViewTemplate::Node("ProgressTrack", t, {250.0f, -25.0f}, {160.0f, 16.0f});
     item->questProgressBar = ViewTemplate::AddImage("Bar", track->transform(), {0.0f, 0.0f}, {160.0f, 16.0f});
     item->questProgressBar->raycastTarget = false;
-    item->questClaimButton = ViewTemplate::AddButton("ClaimButton", t, "", {380.0f, 0.0f}, {120.0f, 70.0f});
-    item->questStateLockIcon = ViewTemplate::AddImage("LockIcon", t, {380.0f, 0.0f}, {40.0f, 40.0f})->gameObject();
-    item->questStateCheckIcon = ViewTemplate::AddImage("CheckIcon", t, {330.0f, 0.0f}, {40.0f, 40.0f})->gameObject();
-    RectTransform* highlight = ViewTemplate::Node("TutorialButtonHighlight", t, {380.0f, 50.0f}, {140.0f, 40.0f});
+    item->questClaimButton = ViewTemplate::AddButton("ClaimButton", t, "", {390.0f, 0.0f}, {100.0f, 70.0f});
+    item->questStateLockIcon = ViewTemplate::AddImage("LockIcon", t, {-415.0f, 0.0f}, {40.0f, 40.0f})->gameObject();
+    item->questStateCheckIcon = ViewTemplate::AddImage("CheckIcon", t, {-415.0f, 0.0f}, {40.0f, 40.0f})->gameObject();
+    RectTransform* highlight = ViewTemplate::Node("TutorialButtonHighlight", t, {390.0f, 50.0f}, {140.0f, 40.0f});
     item->TutorialButtonHighlight = highlight->gameObject()->AddComponent<ButtonHighlight>();
     item->TutorialButtonHighlight->text = ViewTemplate::AddText("Text", highlight->transform(), "", {0, 0}, {140, 40});
     highlight->gameObject()->SetActive(false);

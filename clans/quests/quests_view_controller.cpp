@@ -1,5 +1,6 @@
 #include "clans/quests/quests_view_controller.h"
 
+#include <optional>
 #include <utility>
 
 #include "hangar/lootbox/lootbox_opening_view_controller.h"
@@ -67,9 +68,10 @@ void QuestsViewController::OnQuestsChanged(const IMetagameQuestsCache& cache) {
   if (!view) return;
   const std::int32_t cycle = cache.QuestChestCycleCount();
   const QuestChestData* chest = configCollection->questChestData.Get();
-  const std::int32_t pointsToOpen = chest ? chest->GetPointsToOpenByCycleCount(cycle).value_or(0) : 0;
-  view->Setup(cache.quests(), cache.RefreshesAt(), cache.QuestPoints(), pointsToOpen, ChestLootbox(cycle),
-              configCollection->questData.Get(), chest);
+  const std::optional<std::int32_t> pointsToOpen = chest ? chest->GetPointsToOpenByCycleCount(cycle) : std::nullopt;
+  // No points to open: no chest at this place of the cycle.
+  view->Setup(cache.quests(), cache.RefreshesAt(), cache.QuestPoints(), pointsToOpen.value_or(0),
+              pointsToOpen ? ChestLootbox(cycle) : nullptr, configCollection->questData.Get(), chest);
 }
 
 void QuestsViewController::OnClaimQuest(const MetagameQuest& quest) {

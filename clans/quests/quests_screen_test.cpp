@@ -29,6 +29,7 @@
 #include "metagame/testing/screen_backend_fixture.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
+#include "platform/files/json.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
@@ -36,8 +37,6 @@
 #include "platform/testing/ui_driver.h"
 #include "quest.pb.h"
 #include "platform/ui/canvas.h"
-
-#include <nlohmann/json.hpp>
 
 namespace cv {
 namespace {
@@ -306,7 +305,7 @@ class QuestsPictureTest : public QuestsScreenTest {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     QuestsScreenTest::SetUp();
     std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
-    const nlohmann::json english = nlohmann::json::parse(file, nullptr, false);
+    const Json english = Json::parse(file, nullptr, false);
     ASSERT_TRUE(english.is_object());
     for (const auto& [key, text] : english.items()) {
       localization->Set(key, text.get<std::string>());

@@ -10,6 +10,9 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "clans/quests/quests_screens.h"
+#include "firstrun/onboarding/first_run_screens.h"
+#include "firstrun/onboarding/onboarding_controller.h"
 #include "hangar/battle/battle_screen.h"
 #include "hangar/battle/matchmaking_screen.h"
 #include "hangar/lootbox/lootbox_screens.h"
@@ -44,6 +47,9 @@ namespace {
 // its stand-ins for the others. The store's prices come from `storeProducts`.
 ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   ScreenMakers makers;
+  // Before the hub: its template takes the quests widget from them.
+  RegisterQuestsScreens(makers);
+  RegisterFirstRunScreens(makers);
   RegisterHangarMenuScreens(makers);
   RegisterMatchmakingScreen(makers);
   RegisterLootboxScreens(makers);
@@ -105,6 +111,15 @@ void BootComposition::StartAnalytics(SessionParts& parts) {
 
 AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts parts) {
   StartAnalytics(parts);
+  // The first-run guide lives on the boot object; the online start-up sets
+  // it up after every (re)connection.
+  OnboardingController* onboarding = boot.GetComponent<OnboardingController>();
+  if (!onboarding) onboarding = boot.AddComponent<OnboardingController>();
+  if (!parts.Onboarding)
+    parts.Onboarding = [weak = Ref<OnboardingController>(onboarding)](const OnboardingSetup& setup) {
+      if (OnboardingController* controller = weak.Get())
+        controller->Setup(setup.wireframe, setup.factory, setup.caches, setup.requestors, setup.consumables);
+    };
   AppDelegateReferences references;
   references.genericPopupViewTemplate = Templates::Get<GenericPopupView>("GenericPopupView");
   references.loadingViewTemplate = Templates::Get<LoadingView>("LoadingView");

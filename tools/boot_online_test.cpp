@@ -26,6 +26,7 @@
 #include "app/ui/popups/generic_popup.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/match/device_match_scene.h"
+#include "firstrun/onboarding/onboarding_controller.h"
 #include "hangar/battle/battle_view_controller.h"
 #include "hangar/menu/hangar_jet.h"
 #include "hangar/menu/hangar_view_controller.h"
@@ -194,6 +195,10 @@ TEST_F(BootOnlineTest, AFirstStartCreatesTheAccountAndASecondLogsInWithTheStored
   EXPECT_FALSE(app->gameInitializer()->wireframe()->IsLoadingShown());
   EXPECT_TRUE(boot->GetComponent<TickSystem>()->enabled());
   EXPECT_EQ(app->gameInitializer()->cacheCollection().Player->PlayerId(), "p-1");
+  // The guide was handed the session, and the screens reach it.
+  ASSERT_NE(OnboardingController::Instance(), nullptr);
+  EXPECT_TRUE(OnboardingController::Instance()->IsSetUp());
+  EXPECT_EQ(OnboardingService::Instance(), OnboardingController::Instance());
 
   app->RestartGame();
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());

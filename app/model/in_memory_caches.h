@@ -71,6 +71,11 @@ class InMemoryPlayerCache final : public InMemoryCache<IMetagamePlayerCache, Pla
   bool IsPlayerBanned() const override { return values_.IsPlayerBanned; }
   std::int64_t CreatedAtUnix() const override { return values_.CreatedAtUnix; }
   void AddXP(std::int64_t delta) override { Update([delta](PlayerValues& v) { v.XP += delta; }); }
+  bool AddOnboardingStepCompleted(const std::string& stepName) override {
+    if (!values_.Onboarding.emplace(stepName, 1).second) return false;
+    values_.OnboardingDirty = true;
+    return true;
+  }
   void AddHardCurrency(std::int64_t delta, const std::string& = "") override {
     Update([delta](PlayerValues& v) { v.HardCurrency += delta; });
   }

@@ -75,6 +75,9 @@ class IMetagamePlayerCache : public MetagameCache<IMetagamePlayerCache> {
   virtual void AddHardCurrency(std::int64_t delta, const std::string& reason = "") = 0;
   virtual void AddSoftCurrency(std::int64_t delta, const std::string& reason = "") = 0;
   virtual void AddBattle(bool win) = 0;
+  // Records a finished onboarding step (value 1) and marks the record for
+  // sending; false when it was recorded already. Does not notify.
+  virtual bool AddOnboardingStepCompleted(const std::string& stepName) = 0;
 
   std::int32_t TotalBattles() const { return Wins() + Losses(); }
   bool HasCompletedOnboardingStep(const std::string& stepName) const { return Onboarding().contains(stepName); }

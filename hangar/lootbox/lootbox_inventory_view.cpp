@@ -11,6 +11,10 @@ void RegisterLootboxInventoryViewTemplate() {
         view.topBar = AddTopBar("TopBar", t);
         RectTransform* bubble = ViewTemplate::Node("LootboxOnboardingBubble", t, {0.0f, -200.0f}, {400.0f, 120.0f});
         view.LootboxOnboardingBubble = bubble->gameObject()->AddComponent<OnboardingBubble>();
+        view.LootboxOnboardingBubble->bubbleTitle =
+            ViewTemplate::AddText("Title", bubble->transform(), "", {0.0f, 30.0f}, {380.0f, 40.0f});
+        view.LootboxOnboardingBubble->bubbleMessage =
+            ViewTemplate::AddText("Message", bubble->transform(), "", {0.0f, -20.0f}, {380.0f, 60.0f});
         bubble->gameObject()->SetActive(false);
       });
 }

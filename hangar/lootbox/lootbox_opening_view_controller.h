@@ -43,6 +43,7 @@ class LootboxOpeningViewController final : public ViewControllerImplementation<L
 
   // Reveal steps not yet shown.
   std::size_t PendingSteps() const { return actionQueue_.size(); }
+  const LootboxModel* Model() const { return lootboxModel_; }
 
  protected:
   void Present() override;

@@ -129,10 +129,14 @@ void RegisterHangarViewTemplate() {
     tray->gameObject()->SetActive(false);
     view.lootboxButton = lootboxButton;
 
-    Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120});
-    auto* questsWidget = quests->gameObject()->AddComponent<QuestsWidgetView>();
-    questsWidget->button = quests;
-    view.questsWidgetView = questsWidget;
+    if (const QuestsWidgetMaker& maker = GetQuestsWidgetMaker()) {
+      view.questsWidgetView = maker(l, {0, 10});
+    } else {
+      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120});
+      auto* questsWidget = quests->gameObject()->AddComponent<QuestsWidgetStandIn>();
+      questsWidget->button = quests;
+      view.questsWidgetView = questsWidget;
+    }
 
     Button* clan = ViewTemplate::AddButton("ClanButton", l, "CLAN", {0, -130}, {200, 120});
     auto* clanButton = clan->gameObject()->AddComponent<ClanWidgetView>();

@@ -21,7 +21,7 @@ class HangarView : public TopBarView {
  public:
   Ref<GameObject> leftBarPanel;
   Ref<LootboxInventoryButton> lootboxButton;
-  Ref<cv::QuestsWidgetView> questsWidgetView;
+  Ref<QuestsWidget> questsWidgetView;
   Ref<ClanWidgetView> clanButton;
   Ref<cv::ClanWarsWidget> clanWarsWidget;
   Ref<LeaderboardPodium> leaderboardPodium;
@@ -34,7 +34,7 @@ class HangarView : public TopBarView {
 
   LeaderboardPodium* LeaderboardPodiumView() const { return leaderboardPodium.Get(); }
   LootboxInventoryButton* LootboxButton() const { return lootboxButton.Get(); }
-  cv::QuestsWidgetView* QuestsWidgetView() const { return questsWidgetView.Get(); }
+  QuestsWidget* QuestsWidgetView() const { return questsWidgetView.Get(); }
   ClanWidgetView* ClanButton() const { return clanButton.Get(); }
   cv::ClanWarsWidget* ClanWarsWidget() const { return clanWarsWidget.Get(); }
 

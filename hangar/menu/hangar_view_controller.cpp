@@ -212,7 +212,7 @@ void HangarViewController::RefreshLootboxButton() {
 }
 
 void HangarViewController::OnQuestsChanged(const IMetagameQuestsCache& cache) {
-  QuestsWidgetView* widget = TView() ? TView()->QuestsWidgetView() : nullptr;
+  QuestsWidget* widget = TView() ? TView()->QuestsWidgetView() : nullptr;
   if (!widget) return;
   widget->Setup(cache.CanOpenQuestChest(), cache.CanOpenQuestChest(), cache.RefreshesAt());
   widget->SetQuests(cache.quests(), configCollection ? configCollection->questData.Get() : nullptr);
@@ -251,8 +251,8 @@ void HangarViewController::HandleUpgrade() { PresentRoot(vcFactory->CreateUpgrad
 void HangarViewController::HandleLootbox() { PresentRoot(vcFactory->CreateLootboxInventoryViewController()); }
 void HangarViewController::HandleDecals() { PresentRoot(vcFactory->CreateCustomizationViewController()); }
 
-// The clan and quests screens are not built yet: until their makers are
-// registered the entries open nothing.
+// The clan screens are not built yet: until their makers are registered
+// the entries open nothing.
 void HangarViewController::HandleClan() {
   const bool hasClan = cacheCollection.Clan && cacheCollection.Clan->HasClan();
   const auto& maker = hasClan ? vcFactory->Makers().PlayerClan : vcFactory->Makers().JoinClan;
@@ -263,13 +263,7 @@ void HangarViewController::HandleClan() {
   PresentRoot(hasClan ? vcFactory->CreatePlayerClanViewController() : vcFactory->CreateJoinClanViewController());
 }
 
-void HangarViewController::HandleQuests() {
-  if (!vcFactory->Makers().Quests) {
-    Logger::Error("[HangarViewController] No quests screen yet");
-    return;
-  }
-  PresentRoot(vcFactory->CreateQuestsViewController());
-}
+void HangarViewController::HandleQuests() { PresentRoot(vcFactory->CreateQuestsViewController()); }
 
 void HangarViewController::HandleClanWars() {
   if (!vcFactory->Makers().ClanWars) {

@@ -24,6 +24,7 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
+#include "clans/quests/quests_widget_view.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/menu/hangar_view_controller.h"
 #include "leaderboard.pb.h"
@@ -69,6 +70,8 @@ class HangarMenuTest : public ScreenTest {
     caches.Aircrafts->Update([](auto& v) { v.Owned = {{"owned-1", "hawk", true, {}, 0, 0}}; });
     client->SetConnected(true);
     leaderboards = std::make_shared<MetagameLeaderboardsCache>(configs, flags);
+    // The quests widget on the hub; the quests screen stays a stand-in.
+    RegisterQuestsWidget();
     RegisterHangarMenuScreens(makers);
     ViewControllerFactory::RegisterStandInTemplates();
     std::vector<std::string> names = ViewControllerFactory::TemplateNames();
@@ -86,6 +89,7 @@ class HangarMenuTest : public ScreenTest {
     factory.reset();
     mainThread.reset();
     LocalizationService::Install(nullptr);
+    SetQuestsWidgetMaker({});
     ScreenTest::TearDown();
   }
   // Runs the cache notifications and delayed actions posted so far.
@@ -168,6 +172,7 @@ TEST_F(HangarMenuTest, EachEntryPresentsTheFactorysScreenAsTheRoot) {
       {"HangarView(Clone)/UpgradeButton", "CreateUpgradeStoreViewController"},
       {"HangarView(Clone)/DecalsButton", "CreateCustomizationViewController"},
       {"HangarView(Clone)/LeftBar/LootboxButton", "CreateLootboxInventoryViewController"},
+      {"HangarView(Clone)/LeftBar/QuestsWidget/MainButton", "CreateQuestsViewController"},
   };
   for (const auto& [path, operation] : entries) {
     SCOPED_TRACE(path);
@@ -226,16 +231,14 @@ TEST_F(HangarMenuTest, TheClanButtonPicksTheClanOrTheJoinScreenByTheClanCache) {
   EXPECT_EQ(RootOperation(), "PlayerClan");
 }
 
-// Their screens are not built: the entries log and leave the hub as it is.
-TEST_F(HangarMenuTest, TheQuestsAndClanWarsEntriesOpenNothingUntilTheirScreensExist) {
+// Its screen is not built: the entry logs and leaves the hub as it is.
+TEST_F(HangarMenuTest, TheClanWarsEntryOpensNothingUntilItsScreenExists) {
   caches.Clan->Update([](auto& v) {
     v.ClanId = "clan-1";
     v.Tag = "[ACE]";
   });
   caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
   PresentHub();
-  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/LeftBar/QuestsWidget"));
-  EXPECT_TRUE(console->Contains("[HangarViewController] No quests screen yet"));
   ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/ClanWarsWidget"));
   EXPECT_TRUE(console->Contains("[HangarViewController] No clan wars screen yet"));
   Frames(2);

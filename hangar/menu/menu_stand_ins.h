@@ -1,42 +1,48 @@
 #pragma once
 // What the main menu shows of the clans, quests and onboarding folders while
-// those are not built: the same operations, keeping only their state.
+// those are not built: the same operations, keeping only their state; the
+// quests widget's interface, which the quests folder implements.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/model/metagame_caches.h"
 #include "shell/text/clan_badge_collection.h"
 #include "platform/core/event.h"
+#include "platform/math/vector2.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
 #include "platform/text/date_time.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
 
 namespace cv {
 
 class QuestTemplateData;
 
-// The daily quests widget; a click on its button raises OnWidgetClicked.
-class QuestsWidgetView : public Component {
+// The daily quests widget as the hub drives it. The quests folder builds the
+// widget and hands its maker to SetQuestsWidgetMaker before the hub's
+// template is first built; without one the hub shows a bare button.
+class QuestsWidget : public Component {
+ public:
+  virtual void Setup(bool setOpen, bool chestAvailable, DateTime refreshTime) = 0;
+  virtual void SetQuests(const std::vector<MetagameQuest>& questList, const QuestTemplateData* templatesData) = 0;
+
+  // A tap on the widget's panel: open the quests screen.
+  Event<> OnWidgetClicked;
+};
+
+// Builds the widget under `parent` (the hub's left bar) at `position`.
+using QuestsWidgetMaker = std::function<QuestsWidget*(Transform* parent, Vector2 position)>;
+void SetQuestsWidgetMaker(QuestsWidgetMaker maker);
+const QuestsWidgetMaker& GetQuestsWidgetMaker();
+
+// The widget while the quests folder has none: a button that only clicks.
+class QuestsWidgetStandIn final : public QuestsWidget {
  public:
   Ref<Button> button;
-  bool setOpen = false;
-  bool chestAvailable = false;
-  DateTime refreshTime;
-  std::vector<MetagameQuest> questList;
-  const QuestTemplateData* templates = nullptr;
-
-  Event<> OnWidgetClicked;
-
-  void Setup(bool open, bool chest, DateTime refresh) {
-    setOpen = open;
-    chestAvailable = chest;
-    refreshTime = refresh;
-  }
-  void SetQuests(const std::vector<MetagameQuest>& quests, const QuestTemplateData* templatesData) {
-    questList = quests;
-    templates = templatesData;
-  }
+  void Setup(bool, bool, DateTime) override {}
+  void SetQuests(const std::vector<MetagameQuest>&, const QuestTemplateData*) override {}
 
  protected:
   void OnEnable() override;
@@ -64,10 +70,15 @@ class ScoreProgressBar : public Component {
   void SetProgressRatio(float leftGroupProgressRatio) { ratio = leftGroupProgressRatio; }
 };
 
-// A hint bubble of the first-run guide.
+// A speech bubble of the first-run guide, next to a control: a title and a
+// message, each looked up by key. Also the battle screen's equip reminder.
 class OnboardingBubble : public Component {
  public:
-  void SetActive(bool active) { gameObject()->SetActive(active); }
+  Ref<Text> bubbleTitle;
+  Ref<Text> bubbleMessage;
+
+  void Setup(const std::string& titleKey, const std::string& messageKey);
+  void SetActive(bool active);
 };
 
 }  // namespace cv

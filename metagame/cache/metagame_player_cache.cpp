@@ -56,7 +56,12 @@ void MetagamePlayerCache::UpdateAccount(const Response& response) {
   wins_ = response.wins();
   losses_ = response.losses();
   nameChanges_ = response.namechanges();
-  onboarding_.emplace(response.playeronboarding().begin(), response.playeronboarding().end());
+  std::map<std::string, std::int32_t> steps(response.playeronboarding().begin(), response.playeronboarding().end());
+  // Steps finished since the last send would be lost (and run again) if the
+  // login's record replaced them: keep them, still to be sent.
+  if (onboardingDirty_ && onboarding_)
+    for (const auto& [step, value] : *onboarding_) steps.emplace(step, value);
+  onboarding_.emplace(std::move(steps));
   tier_ = response.tier();
   createdAtUnix_ = response.createdatunix();
   leagueIndex_ = response.leagueindex();

@@ -88,7 +88,7 @@ class MetagamePlayerCache final : public IMetagamePlayerCache, public ITickRunne
   void AddBattle(bool win);
   // Silent. False when the step is already recorded; else records it and
   // marks the steps dirty.
-  bool AddOnboardingStepCompleted(const std::string& stepName);
+  bool AddOnboardingStepCompleted(const std::string& stepName) override;
   void SetOnboardingDirty(bool isDirty) { onboardingDirty_ = isDirty; }
 
   using IMetagamePlayerCache::CanPurchase;

@@ -197,6 +197,26 @@ TEST_F(PlayerCacheTest, AnOnboardingStepIsRecordedOnceAndSilently) {
   EXPECT_EQ(*notified, 0);
 }
 
+// A login replaces the record, but steps not yet sent stay (and stay due);
+// once sent, the backend's record is taken as it is.
+TEST_F(PlayerCacheTest, ALoginKeepsTheUnsentStepsAndOnlyThose) {
+  protos::AuthenticateResponse login;
+  (*login.mutable_playeronboarding())["IntroductionStep"] = 1;
+  cache.UpdateCache(login);
+  ASSERT_TRUE(cache.AddOnboardingStepCompleted("HighlightLootboxStep"));
+
+  cache.UpdateCache(login);
+  EXPECT_EQ(cache.Onboarding(), (std::map<std::string, std::int32_t>{{"HighlightLootboxStep", 1}, {"IntroductionStep", 1}}));
+  EXPECT_TRUE(cache.OnboardingDirty());
+
+  cache.SetOnboardingDirty(false);
+  protos::AuthenticateResponse other;
+  (*other.mutable_playeronboarding())["ChangeNameStep"] = 1;
+  cache.UpdateCache(other);
+  EXPECT_EQ(cache.Onboarding(), (std::map<std::string, std::int32_t>{{"ChangeNameStep", 1}}));
+  EXPECT_FALSE(cache.OnboardingDirty());
+}
+
 TEST_F(PlayerCacheTest, ALeagueAnswerWithoutAResultChangesNothing) {
   auto notified = CountNotifications(cache);
   cache.UpdateLeagueInfo(protos::GetLeagueInfoResponse());

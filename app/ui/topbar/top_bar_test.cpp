@@ -358,6 +358,10 @@ TEST_F(TopBarTest, TheBackButtonHighlightShowsItsArrowOnlyWithAText) {
   highlight->Setup("");
   EXPECT_FALSE(highlight->text->gameObject()->activeSelf());
   EXPECT_FALSE(highlight->arrow->activeSelf());
+  // One space: the arrow with a blank caption.
+  highlight->Setup(" ");
+  EXPECT_TRUE(highlight->text->gameObject()->activeSelf());
+  EXPECT_TRUE(highlight->arrow->activeSelf());
   highlight->SetActive(false);
   EXPECT_FALSE(highlight->gameObject()->activeInHierarchy());
 }

@@ -12,8 +12,8 @@
 
 #include "app/model/in_memory_caches.h"
 #include "app/model/lootbox_collection.h"
-#include "app/settings/env_player_prefs.h"
-#include "app/text/text_utils.h"
+#include "shell/settings/env_player_prefs.h"
+#include "shell/text/text_utils.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "authenticate.pb.h"

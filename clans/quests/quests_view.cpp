@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
-#include "app/text/text_utils.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"

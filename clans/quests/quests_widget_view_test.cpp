@@ -10,8 +10,8 @@
 
 #include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/screen_test_fixture.h"
-#include "app/text/format_utils.h"
-#include "app/text/localization.h"
+#include "shell/text/format_utils.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
 #include "platform/scene/game_object.h"

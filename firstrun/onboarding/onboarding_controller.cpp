@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/log/logger.h"
+#include "shell/log/logger.h"
 #include "app/services/analytics.h"
 
 namespace cv {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/tween/tween_shortcuts.h"
 

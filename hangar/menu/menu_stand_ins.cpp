@@ -1,6 +1,6 @@
 #include "hangar/menu/menu_stand_ins.h"
 
-#include "app/text/localization.h"
+#include "shell/text/localization.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {

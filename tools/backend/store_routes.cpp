@@ -269,8 +269,10 @@ FrameworkReply GameBackend::DirectPurchase(const FrameworkRequest& request, cons
         if (auto refused = Pay(record, product->Price.Hard > 0, product->Price.Value(record.tier), args.productid()))
           return refused;
         protos::Rewards rewards;
-        rewards.set_soft(product->Reward.Currency.Soft);
-        rewards.set_hard(product->Reward.Currency.Hard);
+        if (product->Reward.Currency) {
+          rewards.set_soft(product->Reward.Currency->Soft);
+          rewards.set_hard(product->Reward.Currency->Hard);
+        }
         for (const RewardConsumable& item : product->Reward.Consumables)
           (*rewards.mutable_consumables())[item.ItemId] += static_cast<std::int32_t>(item.Amount);
         Grant(record, rewards);

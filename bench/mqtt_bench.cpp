@@ -33,9 +33,15 @@ class Counter {
     }
     changed_.notify_all();
   }
+  // A wait that times out ends the bench: a figure after a lost message
+  // would be a failure printed as a result.
   bool WaitFor(long count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return count_ >= count; });
+    if (!changed_.wait_for(lock, std::chrono::seconds(60), [&] { return count_ >= count; })) {
+      std::fprintf(stderr, "mqtt_bench: waited 60 s for %ld events, saw %ld\n", count, count_);
+      std::exit(1);
+    }
+    return true;
   }
   long Count() {
     std::lock_guard lock(mutex_);
@@ -99,7 +105,14 @@ struct Theirs final : Subject {
     }
   }
   void Publish(const std::string& topic, const std::string& payload, int qos) override {
+    // libmosquitto refuses while its queue is full; a client that stays
+    // refusing has lost its connection.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (client.Publish(topic, payload, qos) < 0) {
+      if (Clock::now() > deadline) {
+        std::fprintf(stderr, "mqtt_bench: libmosquitto refused to publish for 60 s\n");
+        std::exit(1);
+      }
     }
   }
   void Subscribe(const std::string& topic) override { client.Subscribe(topic, 0); }

@@ -45,10 +45,16 @@ class MissingKeys final : public ILocalization {
     LocalizationManager* manager = LocalizationManager::Instance();
     if (!manager) return std::string(key);
     const LocalizationTable* english = manager->GetCurrentLanguageStrings();
-    if (!english || !english->contains(key)) missing.emplace(key);
-    return manager->GetLocalizedStringWithPreprocessing(key, preprocess, args);
+    std::string text = manager->GetLocalizedStringWithPreprocessing(key, preprocess, args);
+    if (!english || !english->contains(key)) {
+      missing.emplace(key);
+      shownForMissing.emplace(text);
+    }
+    return text;
   }
   std::set<std::string, std::less<>> missing;
+  // What those lookups answered (the key, in whatever casing was asked).
+  std::set<std::string, std::less<>> shownForMissing;
 };
 
 class LocalizedScreensTest : public ::testing::Test {
@@ -89,15 +95,16 @@ class LocalizedScreensTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) runtime.Step(1.0 / 60);
   }
 
-  // The labels now shown whose text is a key the English table lacks
-  // (as looked up, or upper-cased).
+  // The labels now shown that hold what a lookup of a key the English table
+  // lacks answered, in any casing, alone or inside a longer text.
   std::vector<std::string> KeysOnLabels(const MissingKeys& keys) const {
     std::vector<std::string> shown;
     for (Text* label : FindObjectsOfType<Text>()) {
-      for (const std::string& key : keys.missing) {
-        if (label->text() == key || label->text() == ToUpper(key, "")) {
-          shown.push_back(label->gameObject()->name() + ": " + label->text());
-        }
+      const std::string text = ToUpper(label->text(), "");
+      for (const std::string& answer : keys.shownForMissing) {
+        if (answer.empty() || text.find(ToUpper(answer, "")) == std::string::npos) continue;
+        shown.push_back(label->gameObject()->name() + ": " + label->text());
+        break;
       }
     }
     return shown;

@@ -339,6 +339,14 @@ TEST_F(MqttClientScripted, APublishOnAResetConnectionFailsAndTheLossIsRaisedOnce
   EXPECT_EQ(LostCount(), 1u);
 }
 
+TEST_F(MqttClientScripted, ATopicTooLongForItsLengthPrefixFailsThePublishAndKeepsTheConnection) {
+  StartConnected();
+  EXPECT_THROW(client->Publish(std::string(0x10000, 'a'), "x", QoS::BestEfforts, false), MqttException);
+  EXPECT_EQ(client->Publish(std::string(0xFFFF, 'a'), "x", QoS::BestEfforts, false), 2);
+  ASSERT_EQ(broker->WaitFor(3, 1).size(), 1u);
+  EXPECT_EQ(LostCount(), 0u);
+}
+
 TEST(MqttStreamManager, AFailedWriteFailsTheSendAndLosesTheConnectionOnce) {
   ScriptedBroker broker;
   QoSManager qos(nullptr, std::make_shared<testing::ManualMqttClock>(), false);

@@ -121,6 +121,8 @@ void MqttMessage::WriteToStream(std::ostream& stream, std::uint16_t value) {
 }
 
 void MqttMessage::WriteToStream(std::ostream& stream, const std::string& text) {
+  // The length prefix has two bytes: a longer text would go out malformed.
+  if (text.size() > 0xFFFF) throw MqttException("String longer than 65535 bytes");
   WriteToStream(stream, static_cast<std::uint16_t>(text.size()));
   stream.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

@@ -178,9 +178,10 @@ bool StreamManager::SendMessage(const std::shared_ptr<MqttMessage>& message) {
     std::lock_guard lock(channelLock_);
     channel = channel_;
   }
+  // A packet that cannot be encoded is the caller's error; the connection stays.
+  std::string packet = message->Encode();
   try {
     qosManager_.ProcessSentMessage(message);
-    std::string packet = message->Encode();
     std::string error = "no stream";
     bool written;
     {

@@ -16,7 +16,7 @@
 namespace cv::draw {
 namespace {
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t UiByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 bool SameClip(bool aOn, const Rect& a, bool bOn, const Rect& b) { return aOn == bOn && (!aOn || a == b); }
 
@@ -251,7 +251,7 @@ void UiPass::Quad(const Vector3 corners[4], const Rect& uv, const Color& c) {
   const float us[4] = {uv.xMin(), uv.xMin(), uv.xMax(), uv.xMax()};
   const float vs[4] = {uv.yMin(), uv.yMax(), uv.yMax(), uv.yMin()};
   for (int i = 0; i < 4; ++i)
-    vertices_.push_back({corners[i].x, corners[i].y, corners[i].z, us[i], vs[i], Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
+    vertices_.push_back({corners[i].x, corners[i].y, corners[i].z, us[i], vs[i], UiByte(c.r), UiByte(c.g), UiByte(c.b), UiByte(c.a)});
   indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
 }
 
@@ -271,7 +271,7 @@ void UiPass::DrawGraphic(Graphic& g, const Clip& clip, FrameStats& stats) {
   for (const UIVertex& v : mesh.vertices()) {
     const Vector3 p = t.TransformPoint(v.position);
     const Color c = Color(v.color) * g.tintColor;
-    vertices_.push_back({p.x, p.y, p.z, v.uv0.x, v.uv0.y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a * groupAlpha)});
+    vertices_.push_back({p.x, p.y, p.z, v.uv0.x, v.uv0.y, UiByte(c.r), UiByte(c.g), UiByte(c.b), UiByte(c.a * groupAlpha)});
   }
   for (int i : mesh.indices()) indices_.push_back(base + static_cast<std::uint32_t>(i));
   ClosePiece();

@@ -326,11 +326,13 @@ void ChatManager::GetChatHistory(const std::string& topic) {
   request.caFile = chatConfiguration_.HistoryCaFile;
   HttpClient& http = options_.http ? *options_.http : HttpClient::Shared();
   std::weak_ptr<ChatManager> weak = weak_from_this();
-  http.Send(std::move(request), [weak, topic, url, session = session_.load()](HttpResponse response) {
+  // The address carries the user id, which is the broker password when none
+  // is set: the log names the room, never the address.
+  http.Send(std::move(request), [weak, topic, session = session_.load()](HttpResponse response) {
     auto self = weak.lock();
     if (!self || session != self->session_) return;
     if (!response.IsSuccess()) {
-      Logger::Error("[ChatManager] Failed to get chat history. Code: {0} url: {1}", response.status, url);
+      Logger::Error("[ChatManager] Failed to get chat history. Code: {0} topic: {1}", response.status, topic);
       if (!response.error.empty()) Logger::Error("[ChatManager] {0}", response.error);
       return;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "app/environment/environment.h"
 #include "shell/log/logger.h"
@@ -157,8 +158,14 @@ TEST_F(ChatRoomsTest, HistoryUrlEncodesEveryLevelAndTheUserId) {
 TEST_F(ChatRoomsTest, HistoryComesOverHttpsOrFromLoopbackOnly) {
   testing::TestHttpServer server;
   std::atomic<int> requests{0};
-  server.Routes().Get(R"(/history/.*)", [&](const httplib::Request&, httplib::Response& res) {
+  std::mutex targetLock;
+  std::string target;
+  server.Routes().Get(R"(/history/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     ++requests;
+    {
+      std::lock_guard lock(targetLock);
+      target = req.target;
+    }
     res.status = 404;
     res.set_header("Connection", "close");
   });
@@ -175,8 +182,11 @@ TEST_F(ChatRoomsTest, HistoryComesOverHttpsOrFromLoopbackOnly) {
   Make(loopback)->GetChatHistory("chat/corvantis/room/general");
   ASSERT_TRUE(mainThread.PumpUntil([&] { return console.Contains("Failed to get chat history"); }));
   EXPECT_EQ(requests.load(), 1);
-  EXPECT_TRUE(console.Contains("Code: 404 url: " + server.BaseUrl() +
-                               "/history/chat/corvantis/room/general?userid=corvantis%3Ap1&limit=40"));
+  EXPECT_TRUE(console.Contains("Code: 404 topic: chat/corvantis/room/general"));
+  std::lock_guard lock(targetLock);
+  EXPECT_EQ(target, "/history/chat/corvantis/room/general?userid=corvantis%3Ap1&limit=40");
+  // The address carries the user id (the broker password when none is set).
+  EXPECT_FALSE(console.Contains("userid="));
 }
 
 TEST_F(ChatRoomsTest, HistoryAnswerFillsTheRoomFromItsTopic) {

@@ -1,5 +1,6 @@
 #include "tools/client_configs.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,10 @@ TEST(ClientConfigsTest, TheProjectsDataSetLoadsIntoTheRealCatalogues) {
   const OrderedJson document = OrderedJson::parse(*text, nullptr, false);
   ASSERT_TRUE(document.is_object());
   ClientConfigs configs;
+  // The backend's own rules the client has no catalogue for.
+  const std::set<std::string> backendOnly = {"QuestRewards"};
   for (auto it = document.begin(); it != document.end(); ++it) {
+    if (backendOnly.contains(it.key())) continue;
     IRemoteConfigurable* reader = nullptr;
     for (IRemoteConfigurable* c : configs.collection.RemoteConfigurables())
       if (c->Key() == it.key()) reader = c;

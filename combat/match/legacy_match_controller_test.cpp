@@ -166,7 +166,7 @@ TEST_F(LegacyControllerTest, OfflineTheOtherSeatsAreNumberedBotsOnAlternatingTea
   EXPECT_EQ(started, 1);
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_TRUE(views.hudActive);
-  EXPECT_EQ(Parameter("MatchStarted", "Team"), "Attacker");
+  EXPECT_EQ(Parameter("MatchStarted", "PlayerTeam"), "Attacker");
 }
 
 TEST_F(LegacyControllerTest, TheConvoyDecidesTheWinner) {
@@ -259,7 +259,7 @@ TEST_F(LegacyControllerTest, ALoserScoresKillsOnlyAndAWinnerByTheFormula) {
   controller->EndMatch(Team::Attacker);
   // 2 kills, first kill, streak 2, 1 target, 0 objectives, 1 assist.
   EXPECT_EQ(scores, (std::vector<std::int32_t>{20, 1012120}));
-  EXPECT_EQ(Parameter("MatchResults", "Team"), "attack");
+  EXPECT_EQ(Parameter("MatchResults", "PlayerTeam"), "attack");
   // The computer pilot takes over the player's jet, in its ended-match state.
   EXPECT_TRUE(controller->playerJet->GetComponent<JetAISystem>()->enabled());
 }
@@ -268,8 +268,8 @@ TEST_F(LegacyControllerTest, ADefenderIsReportedAsDefend) {
   Build(2, 1);
   Start();
   controller->EndMatch(Team::Attacker);
-  EXPECT_EQ(Parameter("MatchResults", "Team"), "defend");
-  EXPECT_EQ(Parameter("MatchResults", "HasWon"), "false");
+  EXPECT_EQ(Parameter("MatchResults", "PlayerTeam"), "defend");
+  EXPECT_EQ(Parameter("MatchResults", "PlayerWon"), "False");
 }
 
 TEST_F(LegacyControllerTest, OnlineTheLowestSeatHostsAndHandsOverWhenItLeaves) {
@@ -349,7 +349,7 @@ TEST_F(LegacyControllerTest, TheStatusReportCarriesMeansAndAPeriodWithoutSamples
   NetTime::rtt = 120.0f;
   for (int i = 0; i < 80; ++i) world->runtime->Step(0.25);  // to the second report at 40 s
   ASSERT_TRUE(Sent("MatchStatus"));
-  EXPECT_EQ(Parameter("MatchStatus", "Team"), "Attacker");
+  EXPECT_EQ(Parameter("MatchStatus", "PlayerTeam"), "Attacker");
   NetTime::rtt = 0.0f;
 }
 

@@ -229,7 +229,10 @@ TEST(VelmoraServerModes, AServerThatCannotJoinJoinsOnALaterAttempt) {
 
 // A match's results that no metagame server took are offered again with
 // back-off until one takes them; past the limit they are logged whole.
-TEST_F(VelmoraServerTest, ResultsNobodyTookAreDeliveredOnceAMetagameServerIsThereOrLoggedWhole) {
+TEST_P(VelmoraServerTest, ResultsNobodyTookAreDeliveredOnceAMetagameServerIsThereOrLoggedWhole) {
+  // The delivery is the transport's business only once a member answers:
+  // NATS shows it.
+  if (GetParam() != ClusterTransport::Nats) GTEST_SKIP() << "checked over NATS";
   Runtime runtime;
   VelmoraServerSettings s;
   s.nats.endpoint = servers_.nats.Url();

@@ -41,6 +41,12 @@ std::int32_t LevelOf(const OwnedAircraft& owned, const std::string& part) {
   return it == owned.upgrades.end() ? 1 : it->second;
 }
 
+// The player's lootbox of that id, or the end of the list.
+std::vector<OwnedLootbox>::iterator OwnedBox(PlayerRecord& record, const std::string& id) {
+  return std::find_if(record.lootboxes.begin(), record.lootboxes.end(),
+                      [&](const OwnedLootbox& b) { return b.id == id; });
+}
+
 }  // namespace
 
 void GameBackend::PartLevels(const OwnedAircraft& owned, google::protobuf::Map<std::string, std::int32_t>& into) const {
@@ -406,8 +412,7 @@ FrameworkReply GameBackend::PurchaseLootboxInstantOpen(const FrameworkRequest& r
       request, "purchaseLootboxInstantOpen " + args.lootboxid(),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         // A repeat finds the box opened and gone: nothing is charged twice.
-        const auto box = std::find_if(record.lootboxes.begin(), record.lootboxes.end(),
-                                      [&](const OwnedLootbox& b) { return b.id == args.lootboxid(); });
+        const auto box = OwnedBox(record, args.lootboxid());
         if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
         const LootboxQualityConfig* quality = store_->lootboxes.RemoteConfig().Qualities.Find(box->quality);
         if (!quality) return NotFound("lootbox quality " + box->quality);
@@ -526,8 +531,7 @@ FrameworkReply GameBackend::StartLootboxDelivery(const FrameworkRequest& request
       request, "startLootboxDelivery " + args.lootboxid(),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const std::int64_t now = Now();
-        const auto box = std::find_if(record.lootboxes.begin(), record.lootboxes.end(),
-                                      [&](const OwnedLootbox& b) { return b.id == args.lootboxid(); });
+        const auto box = OwnedBox(record, args.lootboxid());
         if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
         // A repeat finds it started: the same time again.
         if (box->readyAt > 0) {
@@ -555,8 +559,7 @@ FrameworkReply GameBackend::ClaimLootboxRewards(const FrameworkRequest& request,
       request, "claimLootboxRewards " + args.lootboxid(),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         // Booked once: a repeat finds the box gone.
-        const auto box = std::find_if(record.lootboxes.begin(), record.lootboxes.end(),
-                                      [&](const OwnedLootbox& b) { return b.id == args.lootboxid(); });
+        const auto box = OwnedBox(record, args.lootboxid());
         if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
         if (box->readyAt <= 0) return Conflict("the delivery of " + args.lootboxid() + " is not started");
         const std::int64_t left = box->readyAt - Now();

@@ -10,7 +10,8 @@
 #include "cluster_rpc.grpc.pb.h"
 
 namespace cv::velmora {
-namespace {
+// Named, not anonymous: the transport's Impl holds these types.
+namespace grpc_detail {
 
 namespace wire = corvantis::cluster;
 
@@ -148,7 +149,8 @@ class MemberService final : public wire::ClusterMember::CallbackService {
   RpcTransport::RequestHandler handler_;
 };
 
-}  // namespace
+}  // namespace grpc_detail
+using namespace grpc_detail;
 
 struct GrpcTransport::Impl {
   Impl(const ClusterLog& l, GrpcConfig c) : log(l), config(std::move(c)) {}

@@ -164,7 +164,7 @@ struct MetagameAircraft {
   // The aircraft chosen for battle.
   bool Selected = false;
   // Part name to the part's level.
-  PartLevels Upgrades;
+  PartLevels Upgrades{};
   std::int32_t Wins = 0;
   std::int32_t Losses = 0;
 

@@ -15,7 +15,9 @@
 
 namespace cv {
 
-namespace {
+// Named, not anonymous: the download routine's frame holds these types.
+namespace remote_assets_detail {
+
 
 void AssetsInfo(const std::string& message) { Console::Log(RemoteAssetsClient::LogPrefix + message); }
 void AssetsError(const std::string& message) { Console::LogError(RemoteAssetsClient::LogPrefix + message); }
@@ -45,7 +47,11 @@ LocalizationInfo ParseInfo(const Json& j) {
   return info;
 }
 
-}  // namespace
+// What a stored description says of the next download.
+enum class Decision { Download, Skip };
+
+}  // namespace remote_assets_detail
+using namespace remote_assets_detail;
 
 const char* RemoteAssetsClient::StatusName(LocalizationStatus status) {
   switch (status) {
@@ -72,8 +78,12 @@ std::string RemoteAssetsClient::DescriptionUrl(const std::string& language) cons
 
 Routine RemoteAssetsClient::DownloadLocalizationFile(std::string language, std::string downloadDirectory,
                                                      OnComplete onComplete, OnInfo onInfo, float requestTimeout) {
-  auto finish = [&onComplete](LocalizationStatus status, std::optional<DownloadInfo> info = std::nullopt) {
-    if (onComplete) onComplete(status, info);
+  const std::function<void(LocalizationStatus, std::optional<DownloadInfo>)> finishWith =
+      [&onComplete](LocalizationStatus status, std::optional<DownloadInfo> info) {
+        if (onComplete) onComplete(status, info);
+      };
+  const std::function<void(LocalizationStatus)> finish = [&finishWith](LocalizationStatus status) {
+    finishWith(status, std::nullopt);
   };
 
   // Declared before the first suspension: the exchanges outlive every wait below.
@@ -91,7 +101,8 @@ Routine RemoteAssetsClient::DownloadLocalizationFile(std::string language, std::
     co_return;
   }
   Start(asked, std::move(describe));
-  co_await WaitUntil([exchange = asked.get()] { return exchange->done; });
+  const std::function<bool()> answered = [exchange = asked.get()] { return exchange->done; };
+  co_await WaitUntil(answered);
   const HttpResponse answer = asked->response;
   if (!answer.Completed()) {
     AssetsError("Failed to get info from remote assets: " + answer.error);
@@ -135,7 +146,7 @@ Routine RemoteAssetsClient::DownloadLocalizationFile(std::string language, std::
   // 3-4. Against what was downloaded last.
   const std::filesystem::path folder(downloadDirectory);
   const std::filesystem::path descriptionFile = folder / (info.language + "_meta.json");
-  enum class Decision { Download, Skip } decision = Decision::Download;
+  Decision decision = Decision::Download;
   const std::function<void(const std::string&, const std::optional<std::string>&)> decide =
       [&decision, &info, &descriptionFile](const std::string& text, const std::optional<std::string>& error) {
         if (error) return;  // nothing stored: download
@@ -179,7 +190,8 @@ Routine RemoteAssetsClient::DownloadLocalizationFile(std::string language, std::
     co_return;
   }
   Start(fetched, std::move(fetch));
-  co_await WaitUntil([exchange = fetched.get()] { return exchange->done; });
+  const std::function<bool()> downloaded = [exchange = fetched.get()] { return exchange->done; };
+  co_await WaitUntil(downloaded);
   const HttpResponse file = fetched->response;
   if (!file.IsSuccess()) {
     AssetsInfo("Failed to download from S3: " +
@@ -202,9 +214,9 @@ Routine RemoteAssetsClient::DownloadLocalizationFile(std::string language, std::
   // 7. The description goes last, so a failure above downloads again next time.
   if (!WriteFileAtomic(descriptionFile, descriptionText, &writeError))
     AssetsError("Failed to store the description " + descriptionFile.string() + ": " + writeError);
-  finish(info.language == language ? LocalizationStatus::SameLanguageDownloaded
-                                   : LocalizationStatus::DifferentLanguageDownloaded,
-         DownloadInfo{stringsFile.string(), info.language});
+  finishWith(info.language == language ? LocalizationStatus::SameLanguageDownloaded
+                                       : LocalizationStatus::DifferentLanguageDownloaded,
+             DownloadInfo{stringsFile.string(), info.language});
 }
 
 }  // namespace cv

@@ -18,7 +18,7 @@ const OrderedJson* Section(const OrderedJson& at, const char* key) {
 
 const OrderedJson* Section(const OrderedJson* at, const char* key) { return at ? Section(*at, key) : nullptr; }
 
-std::string Text(const OrderedJson* at, const char* key) {
+std::string DataSetText(const OrderedJson* at, const char* key) {
   const OrderedJson* value = at ? Section(*at, key) : nullptr;
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
@@ -58,12 +58,12 @@ void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into
   if (into.consumables) {
     if (const OrderedJson* missiles = Section(dataSet, "Missiles"))
       for (const char* kind : {"Default", "Fast", "Strong", "Tracking"})
-        AddConsumable(*into.consumables, Text(Section(missiles, kind), "Id"), ConsumableType::Missile);
-    AddConsumable(*into.consumables, Text(Section(dataSet, "PlayerFlare"), "ConsumableId"),
+        AddConsumable(*into.consumables, DataSetText(Section(missiles, kind), "Id"), ConsumableType::Missile);
+    AddConsumable(*into.consumables, DataSetText(Section(dataSet, "PlayerFlare"), "ConsumableId"),
                   ConsumableType::Countermeasure);
     if (const OrderedJson* enhancements = Section(dataSet, "Enhancements"); enhancements && enhancements->is_array())
       for (const OrderedJson& enhancement : *enhancements)
-        AddConsumable(*into.consumables, Text(&enhancement, "ConsumableId"), ConsumableType::Enhancement);
+        AddConsumable(*into.consumables, DataSetText(&enhancement, "ConsumableId"), ConsumableType::Enhancement);
   }
   if (into.lootboxes)
     for (const std::string& quality : KeysOf(Section(Section(dataSet, "Lootbox"), "Qualities"))) {

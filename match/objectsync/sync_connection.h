@@ -137,7 +137,7 @@ class BaseClient {
 };
 
 // A client that hands its events to callbacks.
-class Client final : public BaseClient {
+class CallbackClient final : public BaseClient {
  public:
   using BaseClient::BaseClient;
   std::function<void(Connection&)> OnConnectedCallback;

@@ -306,7 +306,9 @@ class FrameworkServer::Connection : public std::enable_shared_from_this<Connecti
     timer_.cancel();
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    queue_.clear();
+    // A write in flight still reads the front until its handler runs.
+    if (writing_ && !queue_.empty()) queue_.erase(std::next(queue_.begin()), queue_.end());
+    else queue_.clear();
     pending_.clear();
     requests_.clear();
     queuedBytes_ = 0;

@@ -46,6 +46,9 @@ RecordingRole& InstallRecorder() {
 }
 
 void ResetSyncState() {
+  // First: a test's hooks capture its locals, gone by now, and stopping
+  // raises them.
+  SyncManager::RestoreDefaultHooks();
   SyncManager::Stop();
   SyncManager::Reset();
   SyncManager::IsConnected = false;

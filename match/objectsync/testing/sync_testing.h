@@ -98,7 +98,7 @@ class RawPeer {
   std::vector<std::unique_ptr<SyncPacket>> received;
 
  private:
-  Client client_;
+  CallbackClient client_;
   bool lost_ = false;
 };
 

@@ -39,6 +39,15 @@
 namespace cv {
 namespace {
 
+// AddressSanitizer keeps freed blocks aside (its quarantine, 256 MiB) before
+// reusing them: under it the backend's resident size holds that much more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t kFreedKeptKilobytes = 256 * 1024;
+#else
+constexpr std::int64_t kFreedKeptKilobytes = 0;
+#endif
+
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -281,7 +290,7 @@ TEST_F(BackendProgramTest, HostileClientsLeaveItServing) {
          EXPECT_EQ(answers.load(), 60);
          // A gigabyte went through; what stays is at most a few frames' worth.
          const std::int64_t after = StatusKilobytes(backend.Pid(), "VmRSS");
-         EXPECT_LT(after - before, 160 * 1024) << before << " kB before, " << after << " kB after";
+         EXPECT_LT(after - before, 160 * 1024 + kFreedKeptKilobytes) << before << " kB before, " << after << " kB after";
          c.Close();
        }},
       {"5 000 connect and close cycles",

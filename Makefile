@@ -36,13 +36,13 @@ TSAN_TARGETS ?= platform_tests app_core_tests match_tests
 SANITIZE_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTIS_BENCH=OFF
 SANITIZE_CTEST = ctest -j $(JOBS) --output-on-failure --timeout 600
 # The tests of other programs (a protocol lookup tool, the link check, the
-# client's boot, whole matches) are the ASan run's. Two requests at once to the test HTTP server
+# client's boot, the legacy practice, whole matches) are the ASan run's. Two requests at once to the test HTTP server
 # make TSan see a race inside cpp-httplib's own worker threads (Debian's
 # uninstrumented library, where it cannot see their hand-over): that one
 # test is left to the other runs. So are the cluster tests over gRPC (those
 # named "Transports/....../Grpc"): TSan sees gRPC's own timer threads race
 # inside Debian's uninstrumented gRPC and Abseil.
-TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot$$|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$|^Transports/[A-Za-z]+\.[A-Za-z]+/Grpc( |$$)
+TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot$$|^legacy_practice_headless$$|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$|^Transports/[A-Za-z]+\.[A-Za-z]+/Grpc( |$$)
 
 # SDL's video driver loads modules of its own that keep a few bytes until
 # exit, outside our code and unloaded before the leak check can name them:

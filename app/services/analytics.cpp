@@ -5,6 +5,16 @@
 namespace cv {
 namespace {
 
+// One currency's change, as the catalogue's CurrencyVariation names it.
+AnalyticsParameters CurrencyVariationParameters(const std::string& currency, std::int64_t variation,
+                                                std::int64_t balance, const std::string& reason,
+                                                const std::string& playerId) {
+  return {{"player_id", playerId},
+          {"reason", reason},
+          {currency + ".variation", std::to_string(variation)},
+          {currency + ".balance", std::to_string(balance)}};
+}
+
 std::shared_ptr<IAnalytics>& InstalledAnalytics() {
   static std::shared_ptr<IAnalytics> instance;
   return instance;
@@ -66,18 +76,14 @@ void IAnalytics::ScreenDisplayed(const std::string& screenName) {
 
 void IAnalytics::SoftCurrencyChange(std::int64_t softVariation, std::int64_t balance, const std::string& reason,
                                     const std::string& playerId) {
-  LogEvent("catalog.currency.CurrencyVariation", {{"player_id", playerId},
-                                                   {"reason", reason},
-                                                   {"soft.variation", std::to_string(softVariation)},
-                                                   {"soft.balance", std::to_string(balance)}});
+  LogEvent("catalog.currency.CurrencyVariation",
+           CurrencyVariationParameters("soft", softVariation, balance, reason, playerId));
 }
 
 void IAnalytics::HardCurrencyChange(std::int64_t hardVariation, std::int64_t balance, const std::string& reason,
                                     const std::string& playerId) {
-  LogEvent("catalog.currency.CurrencyVariation", {{"player_id", playerId},
-                                                   {"reason", reason},
-                                                   {"hard.variation", std::to_string(hardVariation)},
-                                                   {"hard.balance", std::to_string(balance)}});
+  LogEvent("catalog.currency.CurrencyVariation",
+           CurrencyVariationParameters("hard", hardVariation, balance, reason, playerId));
 }
 
 void IAnalytics::QuestClaimed(const std::string& questId, const std::string& playerId,

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "shell/core/thread_dispatcher.h"
 #include "shell/log/logger.h"
 #include "platform/core/console.h"
 
@@ -34,10 +35,8 @@ std::size_t DispatchQueue::RunBatch() {
 void DispatchQueue::SafeInvoke(const Action& action) {
   try {
     action();
-  } catch (const std::exception& e) {
-    Console::LogError("Exception occurred on dispatcher list: " + ExceptionText(e));
   } catch (...) {
-    Console::LogError("Exception occurred on dispatcher list: unknown exception");
+    ReportDispatchedError(std::current_exception());
   }
 }
 

@@ -1,5 +1,10 @@
 #include "shell/core/thread_dispatcher.h"
 
+#include <string>
+
+#include "platform/core/console.h"
+#include "shell/log/logger.h"
+
 namespace cv {
 
 namespace {
@@ -8,6 +13,16 @@ std::unique_ptr<IThreadDispatcher>& DefaultSlot() {
   return slot;
 }
 }  // namespace
+
+void ReportDispatchedError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    Console::LogError("Exception occurred on dispatcher list: " + ExceptionText(e));
+  } catch (...) {
+    Console::LogError("Exception occurred on dispatcher list: unknown exception");
+  }
+}
 
 IThreadDispatcher* ThreadDispatcher::defaultDispatcher() { return DefaultSlot().get(); }
 

@@ -3,6 +3,7 @@
 // the static entry; behind it stands `ThreadDispatcher::defaultDispatcher`, a
 // LazyDispatcher that buffers work until the per-frame dispatcher exists and
 // then forwards everything to it.
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,6 +16,10 @@
 #include "platform/core/task.h"
 
 namespace cv {
+
+// Logs a dispatched function's error the way the dispatch queue logs a
+// throwing action.
+void ReportDispatchedError(const std::exception_ptr& error);
 
 class IThreadDispatcher {
  public:
@@ -41,8 +46,11 @@ class IThreadDispatcher {
           source.TrySetResult(function());
         }
       } catch (...) {
-        source.TrySetException(std::current_exception());
-        throw;
+        // Reported before the waiter sees it: once the task holds the error,
+        // a worker may free it while this thread still reads its text.
+        std::exception_ptr error = std::current_exception();
+        ReportDispatchedError(error);
+        source.TrySetException(error);
       }
     });
     return task;

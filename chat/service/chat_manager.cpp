@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 
 #include "shell/core/thread_dispatcher.h"
@@ -87,13 +88,19 @@ void ChatManager::Loop() {
   while (true) {
     std::unique_ptr<mqtt::IMqtt> client;
     try {
-      client = mqtt::MqttClientFactory::CreateClient(chatConfiguration_.ConnString, chatConfiguration_.ClientId,
-                                                     chatConfiguration_.ChatId, chatConfiguration_.Password,
-                                                     nullptr, options_.mqtt);
+      client = options_.makeClient
+                   ? options_.makeClient(chatConfiguration_, options_.mqtt)
+                   : mqtt::MqttClientFactory::CreateClient(chatConfiguration_.ConnString, chatConfiguration_.ClientId,
+                                                           chatConfiguration_.ChatId, chatConfiguration_.Password,
+                                                           nullptr, options_.mqtt);
+      if (!client) throw std::runtime_error("no client was made");
       Attach(*client);
     } catch (const std::exception& e) {
+      // A failure like any other: the pause, then a fresh client.
       Logger::Error(e, "[ChatManager] The chat client could not be made");
-      return;
+      client.reset();
+      if (!PauseBeforeRetry(nReconnectionAttempts)) return;
+      continue;
     }
     std::uint64_t generation = 0;
     {
@@ -165,12 +172,16 @@ void ChatManager::Loop() {
     if (stopping) return;
 
     if (wasAccepted) nReconnectionAttempts = 0;
-    const int pause = chatConfiguration_.RetryInitialTimeoutInMs * (1 << std::min(nReconnectionAttempts, 5));
-    ++nReconnectionAttempts;
-    if (options_.onPause) options_.onPause(pause);
-    std::unique_lock lock(lock_);
-    if (wake_.wait_for(lock, std::chrono::milliseconds(pause), [this] { return stop_; })) return;
+    if (!PauseBeforeRetry(nReconnectionAttempts)) return;
   }
+}
+
+bool ChatManager::PauseBeforeRetry(int& nReconnectionAttempts) {
+  const int pause = chatConfiguration_.RetryInitialTimeoutInMs * (1 << std::min(nReconnectionAttempts, 5));
+  ++nReconnectionAttempts;
+  if (options_.onPause) options_.onPause(pause);
+  std::unique_lock lock(lock_);
+  return !wake_.wait_for(lock, std::chrono::milliseconds(pause), [this] { return stop_; });
 }
 
 void ChatManager::Attach(mqtt::IMqtt& client) {

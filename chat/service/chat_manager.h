@@ -90,6 +90,8 @@ struct ChatManagerOptions {
   HttpClient* http = nullptr;           // null: the shared client
   std::function<void(int ms)> onPause;  // told of each pause before it starts (tests)
   std::function<void()> onAttempt;      // told before each connection attempt (tests)
+  // Makes each connection's client; null: MqttClientFactory (tests stand in failures).
+  std::function<std::unique_ptr<mqtt::IMqtt>(const ChatConfiguration&, const mqtt::MqttClientOptions&)> makeClient;
 };
 
 class ChatManager final : public IChatManager, public std::enable_shared_from_this<ChatManager> {
@@ -136,6 +138,8 @@ class ChatManager final : public IChatManager, public std::enable_shared_from_th
   ChatManager(ChatConfiguration configuration, ObserverGetter observers, Options options);
 
   void Loop();
+  // The pause after failed attempt n (counted on); false when told to stop meanwhile.
+  bool PauseBeforeRetry(int& nReconnectionAttempts);
   void Attach(mqtt::IMqtt& client);
   void OnClientConnected(mqtt::IMqtt& client);
   void OnClientConnectionLost();

@@ -282,6 +282,26 @@ TEST_F(ChatLoopTest, AnAcceptedConnectionResetsThePauseAfterItsLoss) {
   EXPECT_NE(connects[0].body.find("pw-of-p1"), std::string::npos);
 }
 
+TEST_F(ChatLoopTest, AClientThatCannotBeMadeIsMadeAgainAfterThePause) {
+  mqtt::testing::ScriptedBroker broker;
+  auto options = Counting();
+  std::atomic<int> made{0};
+  options.makeClient = [&made](const ChatConfiguration& c, const mqtt::MqttClientOptions& o) {
+    if (++made <= 2) throw std::runtime_error("no threads left");
+    return mqtt::MqttClientFactory::CreateClient(c.ConnString, c.ClientId, c.ChatId, c.Password, nullptr, o);
+  };
+  Make(Plain(broker.Port(), 3), options)->ConnectToEmqServer();
+  ASSERT_TRUE(mainThread.PumpUntil([&] { return recorder.Count("Connected") == 1; }, 0.0));
+  EXPECT_TRUE(manager->IsConnected());
+  manager->Dispose();
+  EXPECT_EQ(made.load(), 3);
+  EXPECT_EQ(attempts.load(), 1);
+  const auto seen = Pauses();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 2), (std::vector<int>{3, 6}));
+  EXPECT_TRUE(console.Contains("could not be made"));
+}
+
 TEST_F(ChatLoopTest, DisposeDuringAPauseEndsTheLoopWithoutAnotherAttempt) {
   Make(Plain(testing::FreeLoopbackPort(), 60'000), Counting())->ConnectToEmqServer();
   ASSERT_TRUE(mainThread.PumpUntil([&] { return Pauses().size() == 1; }, 0.0));

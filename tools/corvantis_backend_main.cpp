@@ -8,6 +8,8 @@
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [(--nats URL | --grpc HOST:PORT) --etcd URL [--server-id ID]] [--hard N] [--soft N]
 //                     [--lootbox-seed N] [--queue-timeout SECONDS] [--local-provider-key-file FILE] [--cheats]
+//                     [--chat HOST:PORT [--chat-ca FILE] [--chat-user NAME] [--chat-history-port PORT]
+//                      [--chat-history-cert FILE --chat-history-key FILE]]
 //
 // --records is the SQLite database of the records (made when missing; a
 // JSON records file of the earlier backend beside it, FILE.json, is read
@@ -27,11 +29,20 @@
 // "matchError" and takes it out of the queue. --local-provider-key-file holds
 // the key of the local sign-in provider of account recovery (a user's token
 // is the HMAC-SHA256 of its id under it); without it no provider is checked.
+// --chat serves the chat history (tools/backend/chat_history.h): it
+// subscribes to the rooms on the broker at HOST:PORT over TLS (checked
+// against --chat-ca), as --chat-user with the password in
+// CORVANTIS_CHAT_PASSWORD (never logged), and answers over HTTPS on
+// --chat-history-port (the kernel's choice by default) with
+// --chat-history-cert and its key, or else its own certificate; it prints
+// "chat history https://localhost:PORT".
 #include <csignal>
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -40,6 +51,7 @@
 #include "platform/files/json.h"
 #include "match/net/server.h"
 #include "platform/net/server_certificates.h"
+#include "tools/backend/chat_history.h"
 #include "tools/backend/game_backend.h"
 
 namespace {
@@ -78,7 +90,9 @@ int main(int argc, char** argv) {
   static const std::set<std::string> known = {"--records", "--ca-out", "--match-port", "--match-host",
                                                "--data-set", "--convoy-eta", "--seats", "--match-wait",
                                                "--nats", "--grpc", "--etcd", "--server-id", "--hard", "--soft",
-                                               "--lootbox-seed", "--queue-timeout", "--local-provider-key-file"};
+                                               "--lootbox-seed", "--queue-timeout", "--local-provider-key-file",
+                                               "--chat", "--chat-ca", "--chat-user", "--chat-history-port",
+                                               "--chat-history-cert", "--chat-history-key"};
   std::map<std::string, std::string> args;
   bool cheats = false;
   for (int i = 1; i < argc; i += 2) {
@@ -154,8 +168,41 @@ int main(int argc, char** argv) {
   if (transport != !options.etcdUrl.empty()) return Usage("--nats or --grpc and --etcd go together");
   if (args.count("--server-id")) options.serverId = args["--server-id"];
 
-  const std::string dataSet = args.count("--data-set") ? args["--data-set"] : CORVANTIS_DATA_SET;
   std::string error;
+  std::optional<cv::ChatHistoryOptions> chat;
+  if (args.count("--chat")) {
+    const std::string& address = args["--chat"];
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || !ReadWhole(address.substr(colon + 1), 1, number) ||
+        number > 65535)
+      return Usage("--chat wants HOST:PORT");
+    chat.emplace();
+    chat->brokerHost = address.substr(0, colon);
+    chat->brokerPort = static_cast<int>(number);
+    chat->brokerCaFile = args["--chat-ca"];
+    if (args.count("--chat-user")) chat->user = args["--chat-user"];
+    if (const char* password = std::getenv("CORVANTIS_CHAT_PASSWORD")) chat->password = password;
+    if (args.count("--chat-history-port")) {
+      if (!ReadWhole(args["--chat-history-port"], 0, number) || number > 65535)
+        return Usage("--chat-history-port wants a port");
+      chat->port = static_cast<std::uint16_t>(number);
+    }
+    if (args.count("--chat-history-cert") != args.count("--chat-history-key"))
+      return Usage("--chat-history-cert and --chat-history-key go together");
+    if (args.count("--chat-history-cert")) {
+      const auto certificate = cv::ReadWholeFile(args["--chat-history-cert"], &error);
+      const auto key = certificate ? cv::ReadWholeFile(args["--chat-history-key"], &error) : std::nullopt;
+      if (!certificate || !key) return Usage("cannot read the chat history's certificate: " + error);
+      chat->certificatePem = *certificate;
+      chat->keyPem = *key;
+    }
+  } else {
+    for (const char* option : {"--chat-ca", "--chat-user", "--chat-history-port", "--chat-history-cert",
+                               "--chat-history-key"})
+      if (args.count(option)) return Usage(std::string(option) + " goes with --chat");
+  }
+
+  const std::string dataSet = args.count("--data-set") ? args["--data-set"] : CORVANTIS_DATA_SET;
   const std::optional<std::string> text = cv::ReadWholeFile(dataSet, &error);
   if (!text) return Usage("cannot read the data set " + dataSet + ": " + error);
   cv::OrderedJson document = cv::OrderedJson::parse(*text, nullptr, false);
@@ -191,9 +238,25 @@ int main(int argc, char** argv) {
   Print("records " + options.recordsFile.string());
   Print("listening 127.0.0.1:" + std::to_string(backend.Port()));
   if (transport) Print("cluster member " + options.serverId + " of type metagame");
+  std::unique_ptr<cv::ChatHistoryService> history;
+  if (chat) {
+    if (chat->certificatePem.empty()) {
+      chat->certificatePem = certificates.serverCertPem;
+      chat->keyPem = certificates.serverKeyPem;
+    }
+    history = std::make_unique<cv::ChatHistoryService>(*chat);
+    history->SetLog(Print);
+    if (!history->Start(&error)) {
+      std::fprintf(stderr, "corvantis-backend: %s\n", error.c_str());
+      backend.Stop();
+      return 1;
+    }
+    Print("chat history https://localhost:" + std::to_string(history->Port()));
+  }
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  if (history) history->Stop();
   backend.Stop();
   return 0;
 }

@@ -12,6 +12,9 @@
 // `--max-fps N` caps the frame rate (a slow device);
 // `--connect-retries N` is how often the autopilot retries a session that
 // failed to connect before it gives up (5).
+// With `--chat`, the chat's connection and messages are printed
+// (chat_probe.h: `--chat-send-when FILE` sends the debug command's message,
+// `--chat-wait TEXT` ends the program once the Global room holds TEXT).
 //
 // The match mode, which joins one match without the metagame, takes the
 // options match_device.cpp lists (`--host`, `--practice`, `--find-match`,
@@ -46,6 +49,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/event_system.h"
 #include "tools/boot_composition.h"
+#include "tools/chat_probe.h"
 #include "tools/legacy_practice.h"
 #include "tools/match_device.h"
 #include "tools/match_view.h"
@@ -236,6 +240,8 @@ int main(int argc, char** argv) {
   if (IsMatchDeviceMode(argc, argv)) return RunMatchDevice(argc, argv);
   std::string error = ApplyAnalyticsOptions(argc, argv);
   if (error.empty()) error = ApplyServiceOptions(argc, argv);
+  cv::ChatProbe::Options chatProbe;
+  if (error.empty()) error = cv::ParseChatProbeOptions(argc, argv, chatProbe);
   if (!error.empty()) {
     std::fprintf(stderr, "corvantis: %s\n", error.c_str());
     return 2;
@@ -286,6 +292,20 @@ int main(int argc, char** argv) {
     };
   }
 #endif
+  // The chat's lines on the standard output (the local run checks them).
+  if (sessionParts.Chat) {
+    chatProbe.print = PrintLine;
+#ifdef CORVANTIS_DEV_TOOLS
+    chatProbe.sendGlobal = [] { cv::ChatCheats::Instance().SendMessageGlobal(); };
+#endif
+    cv::ChatProbe::Instance().Configure(chatProbe);
+    auto make = sessionParts.Chat;
+    sessionParts.Chat = [make](const cv::MetagameCacheCollection& caches) -> std::shared_ptr<cv::IChatClient> {
+      auto chat = make(caches);
+      cv::ChatProbe::Instance().Watch(chat);
+      return chat;
+    };
+  }
   cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
   cv::Runtime runtime(cv::Runtime::ClockKind::Real);
@@ -307,7 +327,9 @@ int main(int argc, char** argv) {
 #ifdef CORVANTIS_DEV_TOOLS
     cv::DevTools::Register({nullptr, &app, nullptr, {}});
 #endif
-    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot, frames);
+    // Waiting for a chat message, the probe ends the program.
+    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot || cv::ChatProbe::Instance().Waits(), frames);
+    if (sessionParts.Chat) boot->AddComponent<cv::ChatProbeDriver>();
     // Over the game backend the way is printed; the autopilot also walks it.
     if (autopilot || backend.given) {
       auto* pilot = boot->AddComponent<cv::MetagameAutopilot>();

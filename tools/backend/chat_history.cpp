@@ -123,7 +123,8 @@ std::string ChatHistoryService::Answer(const std::string& topic, std::size_t lim
     entry["timestamp"] = UtcText(kept->at);
     answer.push_back(std::move(entry));
   }
-  return answer.dump();
+  // A topic that is no UTF-8 (the broker should have refused it) is not worth a failed answer.
+  return answer.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 HttpsServerResponse ChatHistoryService::Serve(const HttpsServerRequest& request) const {
@@ -152,6 +153,12 @@ HttpsServerResponse ChatHistoryService::Serve(const HttpsServerRequest& request)
   return response;
 }
 
+void ChatHistoryService::Confirm() {
+  if (subscribed_) return;
+  subscribed_ = true;
+  Log("chat history subscribed " + options_.topicFilter);
+}
+
 bool ChatHistoryService::Pause(int& failures) {
   const int pause = options_.firstPauseMs * (1 << std::min(failures, 5));
   ++failures;
@@ -168,7 +175,7 @@ void ChatHistoryService::Loop() {
       std::lock_guard lock(lock_);
       if (stop_) return;
       accepted_ = lost_ = subscribed_ = false;
-      subscribeId_ = -1;
+      subscribeId_ = subackId_ = -1;
       attemptState_ = -1;
       generation = ++generation_;
     }
@@ -176,20 +183,28 @@ void ChatHistoryService::Loop() {
       client = mqtt::MqttClientFactory::CreateClient("", options_.clientId, options_.user, options_.password, nullptr,
                                                      options_.mqtt);
       mqtt::IMqtt* raw = client.get();
+      // Subscribing runs without the lock: a failed write may report the loss at once.
       client->AddConnected([this, raw](const void*, const mqtt::MqttConnackEventArgs&) {
-        std::lock_guard lock(lock_);
-        accepted_ = true;
+        {
+          std::lock_guard lock(lock_);
+          accepted_ = true;
+        }
+        int id = -1;
         try {
-          subscribeId_ = raw->Subscribe(options_.topicFilter, mqtt::QoS::BestEfforts);
+          id = raw->Subscribe(options_.topicFilter, mqtt::QoS::BestEfforts);
         } catch (const std::exception& e) {
           Log(std::string("chat history: subscribing ") + options_.topicFilter + " failed: " + e.what());
+          return;
         }
+        std::lock_guard lock(lock_);
+        subscribeId_ = id;
+        // Its SUBACK may have come first.
+        if (subackId_ == id) Confirm();
       });
       client->AddSubscribed([this](const void*, const mqtt::CompleteArgs& e) {
         std::lock_guard lock(lock_);
-        if (e.MessageID != subscribeId_) return;
-        subscribed_ = true;
-        Log("chat history subscribed " + options_.topicFilter);
+        subackId_ = e.MessageID;
+        if (e.MessageID == subscribeId_) Confirm();
       });
       client->AddConnectionLost([this](const void*, const mqtt::MqttConnackEventArgs& e) {
         if (e.ConnectionResponse)

@@ -88,6 +88,8 @@ class ChatHistoryService {
 
   void Loop();
   bool Pause(int& failures);
+  // The broker confirmed the subscription (under lock_).
+  void Confirm();
   HttpsServerResponse Serve(const HttpsServerRequest& request) const;
   void Log(const std::string& line) const;
 
@@ -107,6 +109,7 @@ class ChatHistoryService {
   bool lost_ = false;
   bool subscribed_ = false;
   int subscribeId_ = -1;
+  int subackId_ = -1;
   std::uint64_t generation_ = 0;
   int attemptState_ = -1;  // mqtt::NetWorkState of the attempt running, -1 before its report
   std::thread loop_;

@@ -97,6 +97,8 @@
 
 namespace cv {
 
+class ClanRoutes;
+
 // What a new account starts with.
 struct StartingAccount {
   std::int64_t hard = 25;
@@ -272,6 +274,9 @@ class GameBackend {
   // Why a provider's sign-in is not accepted, or none.
   std::optional<Refusal> CheckProvider(const std::string& provider, const std::string& userId,
                                        const std::string& token) const;
+  // The clans and their wars (clan_routes.h).
+  friend class ClanRoutes;
+  std::unique_ptr<ClanRoutes> clans_;
   // The leaderboards and the league (league_routes.cpp).
   void ServeLeagues();
   FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);

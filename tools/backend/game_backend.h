@@ -193,6 +193,8 @@ class GameBackend {
   velmora::RemoteReply EndMatch(std::span<const std::uint8_t> payload);
 
   std::optional<PlayerRecord> Record(const std::string& playerId);
+  // One read-only look at the records (tests, tools).
+  bool ReadRecords(const std::function<void(RecordsStore::Records&)>& look) { return records_.Read(look); }
   // The JSON records file imported at start, if one was.
   const std::filesystem::path& Imported() const { return records_.Imported(); }
   FrameworkServer& Server() { return *server_; }

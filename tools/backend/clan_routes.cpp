@@ -289,17 +289,23 @@ void ClanRoutes::Push(const std::string& clanId, const std::vector<std::string>&
     backend_.server_->Push(connection, BackendRoutes::ClanClanStatusUpdatePush, bodies[player]);
 }
 
-void ClanRoutes::AddToSnapshot(const std::string& playerId, protos::AuthenticateResponse& snapshot) {
+std::optional<protos::Clan> ClanRoutes::ClanOf(const std::string& playerId) {
+  std::optional<protos::Clan> message;
   const std::int64_t now = backend_.Now();
   backend_.records_.Read([&](RecordsStore::Records& r) {
     SqliteDatabase& db = r.Database();
     const std::optional<Membership> membership = MemberOf(db, playerId);
     if (!membership) return;
-    const std::optional<ClanRow> clan = ClanById(db, membership->clanId);
-    if (!clan) return;
-    snapshot.set_clanid(clan->id);
-    *snapshot.mutable_clan() = Message(db, *clan, playerId, now);
+    if (const std::optional<ClanRow> clan = ClanById(db, membership->clanId)) message = Message(db, *clan, playerId, now);
   });
+  return message;
+}
+
+void ClanRoutes::AddToSnapshot(const std::string& playerId, protos::AuthenticateResponse& snapshot) {
+  if (std::optional<protos::Clan> clan = ClanOf(playerId)) {
+    snapshot.set_clanid(clan->id());
+    *snapshot.mutable_clan() = std::move(*clan);
+  }
 }
 
 void ClanRoutes::Serve() {

@@ -60,7 +60,9 @@ class ClanRoutes {
   void Serve();
   void ServeWars();
 
-  // The player's clan in a login snapshot; none outside a clan. Outside any transaction.
+  // The player's clan as that player sees it; none outside a clan. Outside any transaction.
+  std::optional<protos::Clan> ClanOf(const std::string& playerId);
+  // The player's clan in a login snapshot, when it has one.
   void AddToSnapshot(const std::string& playerId, protos::AuthenticateResponse& snapshot);
   // Inside the transaction that books a match: the player's gain counts for its clan's running war.
   void BookMatch(RecordsStore::Records& records, const std::string& playerId, std::int64_t score, std::int64_t now);

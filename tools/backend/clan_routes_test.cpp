@@ -17,6 +17,7 @@
 #include "end_match.pb.h"
 #include "find_match.pb.h"
 #include "intermediate.pb.h"
+#include "profile.pb.h"
 #include "metagame/cache/metagame_clan_cache.h"
 #include "metagame/cache/metagame_clan_wars_cache.h"
 #include "metagame/cache/metagame_consumables_cache.h"
@@ -34,6 +35,7 @@
 #include "protos/create_account_response.pb.h"
 #include "shell/settings/env_player_prefs.h"
 #include "shell/settings/prefs_store.h"
+#include "tools/backend/clan_routes.h"
 #include "tools/backend/game_backend.h"
 #include "tools/client_configs.h"
 
@@ -258,6 +260,32 @@ class ClanRoutesTest : public testing::BackendTestFixture {
   std::vector<std::unique_ptr<Pilot>> pilots;
 };
 
+// What the clan rules name, as the device reads the data set: the price, the
+// roles the rules count on, the filters the search knows, the chests of each league.
+TEST_F(ClanRoutesTest, TheDataSetHoldsWhatTheClanRulesName) {
+  ASSERT_NE(configs.metagame.purchasableData.GetProductById(ClanRoutes::kCreateProduct), nullptr);
+  EXPECT_GT(configs.metagame.purchasableData.GetProductById(ClanRoutes::kCreateProduct)->Price.Soft, 0);
+  const ClanData& clans = config.clanData;
+  ASSERT_GT(clans.Roles().size(), static_cast<std::size_t>(ClanData::viceCommanderRoleIndex));
+  EXPECT_GT(clans.MaxMembers(), 1);
+  EXPECT_NE(config.rankData.GetByIndex(clans.CreateClanConfig().MinRankIndex), nullptr);
+  std::vector<std::string> privacy;
+  for (const PrivacyConfig& filter : clans.PrivacyFilters()) privacy.push_back(filter.Name);
+  EXPECT_EQ(privacy, (std::vector<std::string>{"open", "request", "all"}));
+  EXPECT_FALSE(clans.Languages().empty());
+  const Json wars = Json::parse(document)["ClanWars"];
+  for (const auto& [league, entry] : config.clanWarsData.Leagues()) {
+    ASSERT_TRUE(wars["RewardLevels"].contains(league)) << league;
+    const std::string quality = wars["RewardLevels"][league].get<std::string>();
+    // Spelled as the lootbox catalogue keys it: the device opens the claimed chests by it.
+    const LootboxQualityConfig* chest = nullptr;
+    EXPECT_NO_THROW(chest = configs.metagame.lootboxData.GetQualityConfig(quality)) << quality;
+    EXPECT_NE(chest, nullptr) << quality;
+    EXPECT_NE(configs.metagame.lootboxData.RemoteConfig().Qualities.Find(quality), nullptr) << quality;
+  }
+  EXPECT_NE(config.clanWarsData.Leagues().Find(ClanWarsData::LeagueBronze), nullptr);
+}
+
 TEST_F(ClanRoutesTest, CreatingAClanChargesTheTierPriceOnceAndKeepsTheRules) {
   Pilot& founder = NewPilot();
   Pilot& rival = NewPilot();
@@ -380,6 +408,14 @@ TEST_F(ClanRoutesTest, AnOpenClanTakesAPlayerAtOnceAndAClosedOneTakesApplication
   EXPECT_TRUE(Pump([&] { return applicant.clan->HasClan(); }));
   EXPECT_EQ(applicant.player->ClanId(), closedId);
   EXPECT_EQ(applicant.chat->calls.back(), "Subscribe(" + ChatUtils::ParseTopicToString(ChatTopic::Clan, closedId) + ")");
+  // Others see the clan on the new member's profile.
+  protos::GetProfileArgs profileOf;
+  profileOf.set_playerid(applicant.id);
+  const auto [profileCode, profileBody] = Raw(other, BackendRoutes::PlayerGetProfile, profileOf.SerializeAsString());
+  protos::Profile profile;
+  ASSERT_TRUE(profileCode.empty() && profile.ParseFromString(profileBody)) << profileCode;
+  EXPECT_EQ(profile.clan().id(), closedId);
+  EXPECT_EQ(profile.clan().name(), "Night Owls");
   EXPECT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) {
               applicant.clans->ApproveClanMemberApplication(other.id, [ok](MetagameClan) { ok(); }, fail);
             }),

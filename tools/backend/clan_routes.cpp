@@ -323,7 +323,7 @@ void ClanRoutes::Serve() {
             return void(done.refusal = ClanRefusal{GameBackend::kBadRequestCode, "a clan tag has 1 to 3 characters"});
           if (auto refusal = CheckClanDetails(args.description(), args.badge())) return void(done.refusal = refusal);
           if (std::find(languages_.begin(), languages_.end(), args.language()) == languages_.end())
-            return void(done.refusal = ClanRefusal{GameBackend::kBadRequestCode, "no clan language " + args.language()});
+            return void(done.refusal = ClanRefusal{GameBackend::kBadRequestCode, "no clan language " + QuotedForLog(args.language())});
           std::optional<PlayerRecord> record = r.Player(playerId);
           if (!record) return void(done.refusal = ClanRefusal{GameBackend::kNotFoundCode, "no account " + playerId});
           // A repeat finds the player in the clan it made: refused, nothing charged again.
@@ -384,7 +384,7 @@ void ClanRoutes::Serve() {
           if (auto refusal = CheckClanName(args.name())) return void(done.refusal = refusal);
           if (auto refusal = CheckClanDetails(args.description(), args.badge())) return void(done.refusal = refusal);
           if (std::find(languages_.begin(), languages_.end(), args.language()) == languages_.end())
-            return void(done.refusal = ClanRefusal{GameBackend::kBadRequestCode, "no clan language " + args.language()});
+            return void(done.refusal = ClanRefusal{GameBackend::kBadRequestCode, "no clan language " + QuotedForLog(args.language())});
           std::optional<ClanRow> clan = ClanById(db, membership->clanId);
           if (!clan) return void(done.refusal = NotInClan());
           SqliteStatement& taken = db.Prepare("SELECT 1 FROM clans WHERE name = ?1 COLLATE NOCASE AND id <> ?2");
@@ -503,10 +503,10 @@ void ClanRoutes::Serve() {
                                                                           const protos::JoinClanArgs& args) {
     auto response = std::make_shared<protos::JoinClanResponse>();
     return Run(
-        request, "joinClan " + args.clanid(),
+        request, "joinClan " + QuotedForLog(args.clanid()),
         [&](SqliteDatabase& db, RecordsStore::Records& r, const std::string& playerId, std::int64_t now, Change& done) {
           const std::optional<ClanRow> clan = ClanById(db, args.clanid());
-          if (!clan) return void(done.refusal = ClanRefusal{GameBackend::kNotFoundCode, "no clan " + args.clanid()});
+          if (!clan) return void(done.refusal = ClanRefusal{GameBackend::kNotFoundCode, "no clan " + QuotedForLog(args.clanid())});
           const std::optional<Membership> membership = MemberOf(db, playerId);
           // A repeat of a join that took the player in is answered as the first was.
           if (membership && membership->clanId == clan->id) {
@@ -560,14 +560,14 @@ void ClanRoutes::Serve() {
   server.Route<protos::CancelJoinClanArgs>(BackendRoutes::ClanCancelJoinClan, [this](const FrameworkRequest& request,
                                                                                       const protos::CancelJoinClanArgs& args) {
     return Run(
-        request, "cancelJoinClan " + args.clanid(),
+        request, "cancelJoinClan " + QuotedForLog(args.clanid()),
         [&](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t, Change& done) {
           db.Prepare("DELETE FROM clan_applications WHERE clan_id = ? AND player_id = ?")
               .Bind(1, args.clanid())
               .Bind(2, playerId)
               .Run();
           if (db.Changes() == 0)
-            return void(done.refusal = ClanRefusal{GameBackend::kNotFoundCode, "no application to " + args.clanid()});
+            return void(done.refusal = ClanRefusal{GameBackend::kNotFoundCode, "no application to " + QuotedForLog(args.clanid())});
           done.clanId = args.clanid();
           done.pushTo = MemberIds(db, args.clanid());
         },
@@ -583,7 +583,7 @@ void ClanRoutes::Serve() {
       [this](const FrameworkRequest& request, const protos::ApproveClanMemberApplicationArgs& args) {
         auto response = std::make_shared<protos::ApproveClanMemberApplicationResponse>();
         return Run(
-            request, "approveClanMemberApplication " + args.applicantplayerid(),
+            request, "approveClanMemberApplication " + QuotedForLog(args.applicantplayerid()),
             [&](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t now, Change& done) {
               const std::optional<Membership> membership = MemberOf(db, playerId);
               if (!membership) return void(done.refusal = NotInClan());
@@ -618,7 +618,7 @@ void ClanRoutes::Serve() {
       [this](const FrameworkRequest& request, const protos::DenyClanMemberApplicationArgs& args) {
         auto response = std::make_shared<protos::DenyClanMemberApplicationResponse>();
         return Run(
-            request, "denyClanMemberApplication " + args.applicantplayerid(),
+            request, "denyClanMemberApplication " + QuotedForLog(args.applicantplayerid()),
             [&](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t now, Change& done) {
               const std::optional<Membership> membership = MemberOf(db, playerId);
               if (!membership) return void(done.refusal = NotInClan());
@@ -675,7 +675,7 @@ void ClanRoutes::Serve() {
   const auto manage = [this](const FrameworkRequest& request, const std::string& route, const std::string& memberId,
                              Act act, const std::shared_ptr<protos::Clan>& answerClan) {
     return Run(
-        request, route + " " + memberId,
+        request, route + " " + QuotedForLog(memberId),
         [&, act](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t now,
                  Change& done) {
           const std::optional<Membership> membership = MemberOf(db, playerId);

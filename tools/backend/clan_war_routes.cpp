@@ -208,10 +208,10 @@ void ClanRoutes::ServeWars() {
       [this, opponent](const FrameworkRequest& request, const protos::GetClanWarsHistoryArgs& args) {
         auto history = std::make_shared<protos::ClanWarsHistory>();
         return Run(
-            request, "clanWars.getHistory " + args.clanid(),
+            request, "clanWars.getHistory " + QuotedForLog(args.clanid()),
             [&](SqliteDatabase& db, RecordsStore::Records&, const std::string&, std::int64_t now, Change& done) {
               if (!ClanById(db, args.clanid()))
-                return void(done.refusal = std::pair<std::string, std::string>{GameBackend::kNotFoundCode, "no clan " + args.clanid()});
+                return void(done.refusal = std::pair<std::string, std::string>{GameBackend::kNotFoundCode, "no clan " + QuotedForLog(args.clanid())});
               Settle(db, args.clanid(), now, false);
               SqliteStatement& rows = db.Prepare(
                   "SELECT s.war_id, s.opponent_id, s.score, s.result, w.starts_at, w.ends_at FROM clan_war_sides s"
@@ -249,7 +249,7 @@ void ClanRoutes::ServeWars() {
       [this](const FrameworkRequest& request, const protos::GetClanWarsHistoryArgs& args) {
         auto rewards = std::make_shared<protos::ClanWarRewards>();
         return Run(
-            request, "clanWars.claimRewards " + args.clanid(),
+            request, "clanWars.claimRewards " + QuotedForLog(args.clanid()),
             [&](SqliteDatabase& db, RecordsStore::Records& r, const std::string& playerId, std::int64_t now, Change& done) {
               using Refusal = std::pair<std::string, std::string>;
               const std::optional<Membership> membership = MemberOf(db, playerId);
@@ -292,7 +292,7 @@ void ClanRoutes::ServeWars() {
   server.Route<protos::CreateClanWarArgs>(
       BackendRoutes::ClanWarsCreateClanWar, [this](const FrameworkRequest& request, const protos::CreateClanWarArgs& args) {
         return Run(
-            request, "clanWars.createClanWar " + args.clanid(),
+            request, "clanWars.createClanWar " + QuotedForLog(args.clanid()),
             [&](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t now, Change& done) {
               using Refusal = std::pair<std::string, std::string>;
               const std::optional<Membership> membership = MemberOf(db, playerId);
@@ -311,7 +311,7 @@ void ClanRoutes::ServeWars() {
               if (MemberCount(db, membership->clanId) < needed)
                 return void(done.refusal = Refusal{GameBackend::kConflictCode, "the clan has too few members for a war"});
               const std::optional<ClanRow> clan = ClanById(db, membership->clanId);
-              if (!clan) return void(done.refusal = Refusal{GameBackend::kNotFoundCode, "no clan " + args.clanid()});
+              if (!clan) return void(done.refusal = Refusal{GameBackend::kNotFoundCode, "no clan " + QuotedForLog(args.clanid())});
               // Clans whose last war is settled (or who had none), with enough members.
               SqliteStatement& candidates = db.Prepare(
                   "SELECT c.id, c.honor FROM clans c WHERE c.id <> ?1"
@@ -351,7 +351,7 @@ void ClanRoutes::ServeWars() {
   server.Route<protos::GetClanWarsHistoryArgs>(
       BackendRoutes::ClanWarsFinishClanWar, [this](const FrameworkRequest& request, const protos::GetClanWarsHistoryArgs& args) {
         return Run(
-            request, "clanWars.finishClanWar " + args.clanid(),
+            request, "clanWars.finishClanWar " + QuotedForLog(args.clanid()),
             [&](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t now, Change& done) {
               using Refusal = std::pair<std::string, std::string>;
               const std::optional<Membership> membership = MemberOf(db, playerId);

@@ -14,6 +14,7 @@
 #include "change_xp.pb.h"
 #include "clan_war_info.pb.h"
 #include "create_account.pb.h"
+#include "create_clan_war.pb.h"
 #include "end_match.pb.h"
 #include "find_match.pb.h"
 #include "intermediate.pb.h"
@@ -619,25 +620,36 @@ TEST_F(ClanWarRoutesTest, AWarWaitsRunsAndIsSettledByTheClockAndItsChestsAreClai
   EXPECT_EQ(Info(lead).Status, ClanWarStatus::None);
   EXPECT_EQ(Unix(lead.wars->War().NextEventDate), kNewYear + 18 * 3600);
 
+  // The requestor hands on only the message: the codes are read off the wire.
+  const auto startWar = [&](Pilot& by, const std::string& clanId, std::int32_t hour, std::int32_t duration) {
+    protos::CreateClanWarArgs args;
+    args.set_clanid(clanId);
+    args.set_starthour(hour);
+    args.set_duration(duration);
+    return Raw(by, BackendRoutes::ClanWarsCreateClanWar, args.SerializeAsString()).first;
+  };
   struct Refusal {
     const char* what;
     Pilot& by;
-    std::int32_t hour, minute, duration;
+    std::string clanId;
+    std::int32_t hour, duration;
+    std::string code;
   };
   const std::vector<Refusal> refusals = {
-      {"a member below the highest role", *falcons[1], 1, 0, 60},
-      {"a start that is no time of day", lead, 24, 0, 60},
-      {"no length", lead, 1, 0, 0},
-      {"a clan below the data set's active members", *loners[0], 1, 0, 60},
+      {"a member below the highest role", *falcons[1], falconsId, 1, 60, "CV-403"},
+      {"another clan", lead, owlsId, 1, 60, "CV-403"},
+      {"a start that is no time of day", lead, falconsId, 24, 60, "CV-400"},
+      {"no length", lead, falconsId, 1, 0, "CV-400"},
+      {"a clan below the data set's active members", *loners[0], loners[0]->clan->ClanId(), 1, 60, "CV-409"},
   };
-  for (const Refusal& r : refusals)
-    EXPECT_NE(StartWar(r.by, r.hour, r.minute, r.duration), "") << r.what;
+  for (const Refusal& r : refusals) EXPECT_EQ(startWar(r.by, r.clanId, r.hour, r.duration), r.code) << r.what;
   EXPECT_TRUE(Column("SELECT id FROM clan_wars").empty());
 
   // 01:00 to 02:00 UTC, against the only other clan with enough members.
   ASSERT_EQ(StartWar(lead, 1, 0, 60), "");
-  EXPECT_NE(StartWar(lead, 1, 0, 60), "");  // at war already
-  EXPECT_NE(StartWar(*owls[0], 3, 0, 60), "");
+  EXPECT_EQ(startWar(lead, falconsId, 1, 60), "CV-409");  // at war already
+  EXPECT_EQ(startWar(*owls[0], owlsId, 3, 60), "CV-409");
+  EXPECT_EQ(Column("SELECT count(*) FROM clan_wars"), std::vector<std::string>{"1"});
   EXPECT_EQ(Column("SELECT clan_id || '>' || opponent_id FROM clan_war_sides ORDER BY clan_id"),
             (std::vector<std::string>{falconsId + ">" + owlsId, owlsId + ">" + falconsId}));
 

@@ -17,6 +17,7 @@
 #include "platform/core/secret.h"
 #include "platform/core/sha1.h"
 #include "platform/files/json.h"
+#include "tools/backend/clan_routes.h"
 #include "protos/authenticate_args.pb.h"
 #include "protos/authenticate_response.pb.h"
 #include "protos/create_account_args.pb.h"
@@ -181,6 +182,9 @@ GameBackend::GameBackend(GameBackendOptions options, FrameworkServerTls tls)
   ServeQuests();
   ServeLeagues();
   ServeRecovery();
+  clans_ = std::make_unique<ClanRoutes>(*this);
+  clans_->Serve();
+  clans_->ServeWars();
   cluster_.RegisterRemote(kGetMatchInfoRoute, [this](std::span<const std::uint8_t> p) { return GetMatchInfo(p); });
   cluster_.RegisterRemote(kEndMatchRoute, [this](std::span<const std::uint8_t> p) { return EndMatch(p); });
   cluster_.RegisterRemote(kInstantRespawnRoute, [](std::span<const std::uint8_t>) { return velmora::ReplyWith({}); });
@@ -225,6 +229,7 @@ bool GameBackend::Start(std::string* error, bool* locked) {
                                   ? document["Energy"].value("RefillPurchaseId", "energy.refill")
                                   : "energy.refill";
     draws_.seed(options_.lootboxSeed ? *options_.lootboxSeed : std::random_device()());
+    clans_->Load(document, ordered);
   }
   leadersShown_ = static_cast<int>(std::clamp<std::int64_t>(
       DocumentNumber(document, {"Leaderboard", "NumberOfLeadersToShow"}, 50), 1, 500));
@@ -348,7 +353,9 @@ std::string GameBackend::LoginSnapshot(const PlayerRecord& record) const {
     const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
     return config ? config->DeliveryDurationSeconds : std::int64_t{0};
   };
-  return Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds));
+  auto snapshot = SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds);
+  clans_->AddToSnapshot(record.id, snapshot);
+  return Envelope(snapshot);
 }
 
 FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {
@@ -406,14 +413,9 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
     sessions_[request.connection] = record.id;
   }
   server_->SetPlayer(request.connection, record.id);
-  const auto aircraftOf = [this](const PlayerRecord& p, const OwnedAircraft& a) { return AircraftMessage(p, a); };
-  const auto deliverySeconds = [this](const std::string& quality) {
-    const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
-    return config ? config->DeliveryDurationSeconds : std::int64_t{0};
-  };
   protos::auth::AuthenticateResponse response;
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
+  response.set_additional_payload(LoginSnapshot(record));
   Say("authenticate " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft) +
       " xp=" + std::to_string(record.xp) + " lootboxes=" + std::to_string(record.lootboxes.size()));
   return FrameworkReply::AnswerWith(response);
@@ -787,6 +789,7 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
         line += " lootbox " + box.id + " " + box.quality;
       }
       r.PutPlayer(record);
+      clans_->BookMatch(r, record.id, xp, Now());
       lines.push_back(line + " -> xp=" + std::to_string(record.xp) + " soft=" + std::to_string(record.soft) +
                       " hard=" + std::to_string(record.hard) + " energy=" + std::to_string(record.energy));
     }

@@ -97,6 +97,8 @@
 
 namespace cv {
 
+class ClanRoutes;
+
 // What a new account starts with.
 struct StartingAccount {
   std::int64_t hard = 25;
@@ -191,6 +193,8 @@ class GameBackend {
   velmora::RemoteReply EndMatch(std::span<const std::uint8_t> payload);
 
   std::optional<PlayerRecord> Record(const std::string& playerId);
+  // One read-only look at the records (tests, tools).
+  bool ReadRecords(const std::function<void(RecordsStore::Records&)>& look) { return records_.Read(look); }
   // The JSON records file imported at start, if one was.
   const std::filesystem::path& Imported() const { return records_.Imported(); }
   FrameworkServer& Server() { return *server_; }
@@ -272,6 +276,9 @@ class GameBackend {
   // Why a provider's sign-in is not accepted, or none.
   std::optional<Refusal> CheckProvider(const std::string& provider, const std::string& userId,
                                        const std::string& token) const;
+  // The clans and their wars (clan_routes.h).
+  friend class ClanRoutes;
+  std::unique_ptr<ClanRoutes> clans_;
   // The leaderboards and the league (league_routes.cpp).
   void ServeLeagues();
   FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);

@@ -6,6 +6,7 @@
 #include "shell/log/logger.h"
 #include "base.pb.h"
 #include "metagame/client/backend_routes.h"
+#include "tools/backend/clan_routes.h"
 #include "tools/backend/game_backend.h"
 
 namespace cv {
@@ -152,6 +153,7 @@ FrameworkReply GameBackend::GetProfile(const FrameworkRequest& request, const pr
       paint->set_aircraftid(owned.aircraftId);
       paint->set_selected(true);
     }
+  if (std::optional<protos::Clan> clan = clans_->ClanOf(record->id)) *profile.mutable_clan() = std::move(*clan);
   return FrameworkReply::AnswerWith(profile);
 }
 

@@ -26,6 +26,11 @@ namespace {
 //   deliveries   (player, item) -> type, when bought, seconds until ready
 //   provider_links (provider, its user id) -> the player it recovers
 //   quests       (player, quest) -> template, score, target, difficulty, claimed, expiry
+//   clans        id -> name (unique whatever its case), tag, description, language, joining, badge, honor, league
+//   clan_members player -> the one clan, role index, when joined
+//   clan_applications (clan, player) -> message, when applied
+//   clan_wars    id -> start, end, reward quality, when settled (0: not yet); clan_war_sides one row per clan of it
+//   clan_war_scores (war, player) -> the player's clan, score; clan_war_claims (war, player) -> claimed
 const char* const kSchemaSteps[] = {
     // 1
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -70,6 +75,28 @@ const char* const kSchemaSteps[] = {
     "  selected INTEGER NOT NULL, PRIMARY KEY (player_id, paint_job_id, aircraft_id)) WITHOUT ROWID;"
     "CREATE TABLE deliveries (player_id TEXT NOT NULL, item_id TEXT NOT NULL, item_type TEXT NOT NULL,"
     "  created_at INTEGER NOT NULL, deliver_seconds INTEGER NOT NULL, PRIMARY KEY (player_id, item_id)) WITHOUT ROWID;",
+    // 3: clans and their wars
+    "CREATE TABLE clans (id TEXT PRIMARY KEY, name TEXT NOT NULL, tag TEXT NOT NULL, description TEXT NOT NULL,"
+    "  language TEXT NOT NULL, auto_join INTEGER NOT NULL, allow_application INTEGER NOT NULL,"
+    "  badge_shape TEXT NOT NULL, badge_color TEXT NOT NULL, badge_symbol TEXT NOT NULL, has_badge INTEGER NOT NULL,"
+    "  honor INTEGER NOT NULL, league TEXT NOT NULL, created_at INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX clans_by_name ON clans (name COLLATE NOCASE);"
+    "CREATE INDEX clans_by_honor ON clans (honor DESC, id);"
+    "CREATE TABLE clan_members (player_id TEXT PRIMARY KEY, clan_id TEXT NOT NULL, role_index INTEGER NOT NULL,"
+    "  joined_at INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX clan_members_of_clan ON clan_members (clan_id, role_index DESC, joined_at);"
+    "CREATE TABLE clan_applications (clan_id TEXT NOT NULL, player_id TEXT NOT NULL, message TEXT NOT NULL,"
+    "  applied_at INTEGER NOT NULL, PRIMARY KEY (clan_id, player_id)) WITHOUT ROWID;"
+    "CREATE INDEX clan_applications_of_player ON clan_applications (player_id);"
+    "CREATE TABLE clan_wars (id INTEGER PRIMARY KEY, starts_at INTEGER NOT NULL, ends_at INTEGER NOT NULL,"
+    "  reward_level TEXT NOT NULL, settled_at INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE clan_war_sides (clan_id TEXT NOT NULL, war_id INTEGER NOT NULL, opponent_id TEXT NOT NULL,"
+    "  starting_honor INTEGER NOT NULL, score INTEGER NOT NULL DEFAULT 0, result TEXT NOT NULL DEFAULT '',"
+    "  reward_count INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (clan_id, war_id)) WITHOUT ROWID;"
+    "CREATE TABLE clan_war_scores (war_id INTEGER NOT NULL, player_id TEXT NOT NULL, clan_id TEXT NOT NULL,"
+    "  score INTEGER NOT NULL, PRIMARY KEY (war_id, player_id)) WITHOUT ROWID;"
+    "CREATE TABLE clan_war_claims (war_id INTEGER NOT NULL, player_id TEXT NOT NULL, clan_id TEXT NOT NULL,"
+    "  claimed INTEGER NOT NULL, PRIMARY KEY (war_id, player_id)) WITHOUT ROWID;",
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);

@@ -49,7 +49,7 @@ class RecordsStore {
   // The leaderboards, by experience: every player, a country's, a league's.
   enum class Board { Global, Regional, League };
   enum class OpenStatus { Opened, Locked, Failed };
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // What a transaction sees and changes. Only valid inside Write or Read.
   class Records {
@@ -73,6 +73,8 @@ class RecordsStore {
     void Link(const std::string& provider, const std::string& userId, const std::string& playerId);
     // A player's place on a board, 1 for the first.
     std::int64_t PositionOf(Board board, const std::string& filter, std::int64_t xp, const std::string& id);
+    // The transaction's database, for the tables a route family keeps to itself (the clans).
+    SqliteDatabase& Database() { return db_; }
 
    private:
     void SetCounter(const std::string& counter, std::int64_t next);

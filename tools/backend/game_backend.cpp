@@ -195,6 +195,7 @@ bool GameBackend::Start(std::string* error, bool* locked) {
     return false;
   }
   documentSha1_ = Sha1Hex(options_.document);
+  runId_ = RandomHexToken(8);
   {
     // The store reads the document through the client's own catalogues.
     const OrderedJson ordered = OrderedJson::parse(options_.document, nullptr, false);

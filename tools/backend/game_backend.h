@@ -287,6 +287,18 @@ class GameBackend {
   // stored unless it refuses; the answer once it committed.
   FrameworkReply ChangePlayer(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
                               const std::function<FrameworkReply(const PlayerRecord&)>& answer);
+  // The same, for a request a repeat of which must not change anything again: the
+  // answer is made inside the transaction and kept with the records, and a repeat
+  // of the request (the same request id on the same connection) gets it back.
+  FrameworkReply ChangePlayerOnce(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
+                                  const std::function<FrameworkReply(const PlayerRecord&)>& answer);
+  FrameworkReply ChangeRecord(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
+                              const std::function<FrameworkReply(const PlayerRecord&)>& answer, bool once);
+  // What identifies a request of this run among all the records keep.
+  std::string RequestKey(const FrameworkRequest& request) const;
+  // The logged-in player's record, read in one snapshot; a refusal when there is none.
+  FrameworkReply ReadPlayer(const FrameworkRequest& request, const std::string& what,
+                            const std::function<FrameworkReply(const PlayerRecord&)>& answer);
   // What a lootbox of that quality holds, drawn from the data set's chances.
   protos::Rewards DrawLootbox(const LootboxRewardsConfig& rules);
   static void Grant(PlayerRecord& record, const protos::Rewards& rewards);
@@ -330,6 +342,8 @@ class GameBackend {
   std::unique_ptr<FrameworkServer> server_;
   velmora::VelmoraCluster cluster_;
   std::string documentSha1_;
+  // Made at each start: connection numbers start again with every run.
+  std::string runId_;
   std::int32_t lootboxLimit_ = 0;
   struct RankReward {
     std::int64_t xpNeeded = 0;

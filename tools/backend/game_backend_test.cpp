@@ -97,6 +97,16 @@ class Device {
     return answers_[id];
   }
 
+  // The last request sent again with its id, as a device that repeats itself would.
+  std::pair<int, std::string> Repeat(const std::string& route, const std::string& body) {
+    {
+      std::lock_guard lock(mutex_);
+      answers_.erase(nextId_);
+    }
+    --nextId_;
+    return Request(route, body);
+  }
+
   // The body of the first push on `route`.
   std::optional<std::string> WaitPush(const std::string& route, std::chrono::seconds timeout = 10s) {
     std::unique_lock lock(mutex_);
@@ -682,6 +692,8 @@ struct StoreStep {
   const char* code;
   std::int64_t soft;
   std::int64_t hard;
+  // Sent with the id of the request before it: the same request again.
+  bool repeat = false;
 };
 
 template <typename Args>
@@ -721,6 +733,7 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   const StoreStep steps[] = {
       {"unknown product", BackendRoutes::PurchaseDirectPurchase, product("nope"), "CV-PURC-000", 5000, 50},
       {"flares pack, 200 soft", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50},
+      {"the same request again", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50, true},
       {"aircraft_b, 2500 soft, tier 2", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), ok, 2300, 50},
       {"aircraft_b again", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), "CV-409", 2300, 50},
       {"no such aircraft", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_z"), "CV-404", 2300, 50},
@@ -763,7 +776,7 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   };
   for (const StoreStep& step : steps) {
     SCOPED_TRACE(step.what);
-    const auto [code, body] = device.Request(step.route, step.body);
+    const auto [code, body] = step.repeat ? device.Repeat(step.route, step.body) : device.Request(step.route, step.body);
     if (*step.code) {
       EXPECT_EQ(code, framework_code::ServerError);
       EXPECT_NE(body.find(step.code), std::string::npos) << body;
@@ -790,6 +803,11 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   ASSERT_TRUE(opened.ParseFromString(body));
   EXPECT_GE(opened.rewards().soft(), 50);
   EXPECT_LE(opened.rewards().soft(), 150);
+  // The same request again is told what the first was, and neither charged nor granted again.
+  const auto [repeatCode, repeated] = device.Repeat(BackendRoutes::PurchasePurchaseLootbox,
+                                               Body<protos::PurchaseLootboxArgs>([](auto& a) { a.set_qualityid("Bronze"); }));
+  ASSERT_EQ(repeatCode, 0);
+  EXPECT_EQ(repeated, body);
   std::int32_t drawn = 0;
   for (const auto& [item, amount] : opened.rewards().consumables()) drawn += amount;
   EXPECT_EQ(drawn, 2);
@@ -832,6 +850,34 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   std::map<std::string, std::int32_t> held;
   for (const protos::Consumable& item : consumables.consumables()) held[item.itemid()] = item.amount();
   EXPECT_EQ(held, record->consumables);
+
+  // A new request for the same product is a new purchase.
+  ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, product("flares.pack")).first, 0);
+  EXPECT_EQ(backend->Record(account.id)->soft, record->soft - 200);
+}
+
+// Request ids start again with each connection and connections with each
+// run: the same numbers after a restart are a new purchase.
+TEST_F(GameBackendTest, TheSameRequestNumbersInAnotherRunAreANewPurchase) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  const std::string pack = Body<protos::DirectPurchaseArgs>([](auto& a) { a.set_productid("flares.pack"); });
+  auto backend = StartBackend(options);
+  Account account;
+  {
+    Device device(caFile.string());
+    ASSERT_TRUE(device.Connect(backend->Port()));
+    account = CreateAccount(device);
+    ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, pack).first, 0);
+  }
+  backend->Stop();
+  backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  ASSERT_EQ(LogIn(device, account.id, account.token).first, 0);
+  ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, pack).first, 0);
+  EXPECT_EQ(backend->Record(account.id)->soft, 500 - 2 * 200);
+  EXPECT_EQ(backend->Record(account.id)->consumables.at("flare"), 5 + 2 * 10);
 }
 
 // A player whose wait for an upgrade is skipped pays by the time left, in hard currency.
@@ -1272,8 +1318,9 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
        associate("local", "alice@example.org", token), nullptr},
       {"the same account for another player", &other, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
        associate("local", "alice@example.org", token), "CV-409"},
+      // An answer naming no player: the device links the account to itself next.
       {"a user linked to nobody", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
-       recover("local", "bob", GameBackend::LocalProviderToken("test-key", "bob")), "CV-404"},
+       recover("local", "bob", GameBackend::LocalProviderToken("test-key", "bob")), nullptr},
       {"a recovery with a forged token", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
        recover("local", "alice@example.org", "0000"), "CV-401"},
   };
@@ -1283,6 +1330,12 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
     if (c.refusal) {
       EXPECT_EQ(code, framework_code::ServerError);
       EXPECT_NE(body.find(c.refusal), std::string::npos) << body;
+    } else if (c.route == std::string(BackendRoutes::AccountRecoveryGetPlayerByProvider)) {
+      ASSERT_EQ(code, 0) << body;
+      protos::PlayerInfoResponse found;
+      ASSERT_TRUE(found.ParseFromString(body));
+      EXPECT_EQ(found.playerid(), "");
+      EXPECT_EQ(found.playeraccesstoken(), "");
     } else {
       ASSERT_EQ(code, 0) << body;
       protos::AssociateAccountResponse linked;
@@ -1290,6 +1343,16 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
       EXPECT_EQ(linked.playerid(), p1.id);
     }
   }
+  // Found from a device logged in as another player: that device stays its
+  // player until it restarts as the one found.
+  const auto [foundCode, foundBody] =
+      other.Request(BackendRoutes::AccountRecoveryGetPlayerByProvider, recover("local", "alice@example.org", token));
+  ASSERT_EQ(foundCode, 0) << foundBody;
+  protos::ChangeFlagArgs flag;
+  flag.set_countrycode("FR");
+  ASSERT_EQ(other.Request(BackendRoutes::PlayerChangeFlag, flag.SerializeAsString()).first, 0);
+  EXPECT_EQ(backend->Record(p1.id)->flagId, "");
+  EXPECT_EQ(backend->Record("p2")->flagId, "FR");
   const auto [code, body] = tablet.Request(BackendRoutes::AccountRecoveryGetPlayerByProvider,
                                            recover("local", "alice@example.org", token));
   ASSERT_EQ(code, 0) << body;

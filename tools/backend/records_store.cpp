@@ -26,6 +26,7 @@ namespace {
 //   deliveries   (player, item) -> type, when bought, seconds until ready
 //   provider_links (provider, its user id) -> the player it recovers
 //   quests       (player, quest) -> template, score, target, difficulty, claimed, expiry
+//   done_requests (player, request) -> the route and the answer given, the latest few of each player
 const char* const kSchemaSteps[] = {
     // 1
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -70,6 +71,9 @@ const char* const kSchemaSteps[] = {
     "  selected INTEGER NOT NULL, PRIMARY KEY (player_id, paint_job_id, aircraft_id)) WITHOUT ROWID;"
     "CREATE TABLE deliveries (player_id TEXT NOT NULL, item_id TEXT NOT NULL, item_type TEXT NOT NULL,"
     "  created_at INTEGER NOT NULL, deliver_seconds INTEGER NOT NULL, PRIMARY KEY (player_id, item_id)) WITHOUT ROWID;",
+    // 3: purchases answered once
+    "CREATE TABLE done_requests (player_id TEXT NOT NULL, request_key TEXT NOT NULL, route TEXT NOT NULL,"
+    "  answer BLOB NOT NULL, done_at INTEGER NOT NULL, PRIMARY KEY (player_id, request_key));",
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);
@@ -390,6 +394,33 @@ void RecordsStore::Records::Link(const std::string& provider, const std::string&
       .Bind(1, provider)
       .Bind(2, userId)
       .Bind(3, playerId)
+      .Run();
+}
+
+std::optional<std::string> RecordsStore::Records::DoneRequest(const std::string& playerId, const std::string& key) {
+  SqliteStatement& row = db_.Prepare("SELECT answer FROM done_requests WHERE player_id = ? AND request_key = ?");
+  row.Bind(1, playerId).Bind(2, key);
+  std::optional<std::string> answer;
+  if (row.Step()) answer = row.Text(0);
+  row.Reset();
+  return answer;
+}
+
+void RecordsStore::Records::PutDoneRequest(const std::string& playerId, const std::string& key, const std::string& route,
+                                           const std::string& answer, std::int64_t doneAt) {
+  db_.Prepare("INSERT OR REPLACE INTO done_requests (player_id, request_key, route, answer, done_at)"
+              " VALUES (?, ?, ?, ?, ?)")
+      .Bind(1, playerId)
+      .Bind(2, key)
+      .Bind(3, route)
+      .BindBlob(4, answer)
+      .Bind(5, doneAt)
+      .Run();
+  // A repeat comes right after its first: only the latest few are kept.
+  db_.Prepare("DELETE FROM done_requests WHERE player_id = ?1 AND rowid NOT IN"
+              " (SELECT rowid FROM done_requests WHERE player_id = ?1 ORDER BY rowid DESC LIMIT ?2)")
+      .Bind(1, playerId)
+      .Bind(2, std::int64_t{kDoneRequestsKept})
       .Run();
 }
 

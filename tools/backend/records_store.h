@@ -49,7 +49,9 @@ class RecordsStore {
   // The leaderboards, by experience: every player, a country's, a league's.
   enum class Board { Global, Regional, League };
   enum class OpenStatus { Opened, Locked, Failed };
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
+  // The done requests kept for each player, the latest first.
+  static constexpr int kDoneRequestsKept = 32;
 
   // What a transaction sees and changes. Only valid inside Write or Read.
   class Records {
@@ -71,6 +73,10 @@ class RecordsStore {
     // The player a provider's account is linked to, or empty.
     std::string LinkedPlayer(const std::string& provider, const std::string& userId);
     void Link(const std::string& provider, const std::string& userId, const std::string& playerId);
+    // The answer given to a request the player made before (`key`: what identifies it), if any.
+    std::optional<std::string> DoneRequest(const std::string& playerId, const std::string& key);
+    void PutDoneRequest(const std::string& playerId, const std::string& key, const std::string& route,
+                        const std::string& answer, std::int64_t doneAt);
     // A player's place on a board, 1 for the first.
     std::int64_t PositionOf(Board board, const std::string& filter, std::int64_t xp, const std::string& id);
 

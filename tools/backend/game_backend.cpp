@@ -68,6 +68,15 @@ Snapshot SnapshotOf(const PlayerRecord& record,
   snapshot.set_playerflagid(record.flagId);
   for (const auto& [step, value] : record.onboarding) (*snapshot.mutable_playeronboarding())[step] = value;
   snapshot.set_createdatunix(record.createdAt);
+  snapshot.set_leagueindex(record.leagueIndex);
+  // A league change the player has not seen: shown by the device, its rewards already in the balances.
+  if constexpr (requires { snapshot.mutable_leagueprogressresult(); })
+    if (record.leagueResult == LeagueResultState::Unseen && record.leaguePreviousIndex != record.leagueIndex) {
+      protos::LeagueProgressResult* result = snapshot.mutable_leagueprogressresult();
+      result->set_currentleagueindex(record.leagueIndex);
+      result->set_previousleagueindex(record.leaguePreviousIndex);
+      if (record.leagueRewardSoft > 0) result->mutable_rewards()->mutable_rewards()->set_soft(record.leagueRewardSoft);
+    }
   for (const OwnedAircraft& owned : record.aircraft) *snapshot.add_aircrafts() = aircraftOf(record, owned);
   for (const PendingItem& item : record.deliveries) {
     protos::PendingDelivery* delivery = snapshot.add_pendingdeliveries();
@@ -214,6 +223,7 @@ bool GameBackend::Start(std::string* error, bool* locked) {
       for (const Json& e : document["Enhancements"])
         if (e.is_object()) store_->consumableIds.push_back(e.value("ConsumableId", ""));
     std::erase(store_->consumableIds, std::string());
+    store_->leagues.LoadFrom(ordered);
     store_->quests.LoadFrom(ordered);
     store_->questChest.LoadFrom(ordered);
     if (document.contains("QuestRewards") && document["QuestRewards"].is_object())
@@ -250,6 +260,8 @@ bool GameBackend::Start(std::string* error, bool* locked) {
     if (locked) *locked = status == RecordsStore::OpenStatus::Locked;
     return false;
   }
+  // New records begin their leagues with the period they are opened in; older ones catch up.
+  CloseLeaguePeriods(Now());
   if (!server_->Start(error)) {
     records_.Close();
     return false;
@@ -399,6 +411,18 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
       !ConstantTimeEquals(found->tokenSha256, Sha256Hex(args.security_token()))) {
     Say("authenticate refused");
     return FrameworkReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
+  }
+  // The periods ended since are closed first, so the login shows where they left the player.
+  if (CloseLeaguePeriods(Now())) records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); });
+  if (found && found->leagueResult == LeagueResultState::Unseen) {
+    // Shown now: the device keeps it until its player dismisses it.
+    records_.Write([&](RecordsStore::Records& r) {
+      std::optional<PlayerRecord> seen = r.Player(args.id());
+      if (!seen) return false;
+      seen->leagueResult = LeagueResultState::Seen;
+      r.PutPlayer(*seen);
+      return true;
+    });
   }
   PlayerRecord record = std::move(*found);
   Recharge(record, Now());

@@ -43,6 +43,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,7 @@
 #include "direct_purchase.pb.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
+#include "app/model/leagues_data.h"
 #include "purchase_aircraft.pb.h"
 #include "purchase_aircraft_upgrade.pb.h"
 #include "purchase_decal.pb.h"
@@ -276,6 +278,12 @@ class GameBackend {
   void ServeLeagues();
   FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);
   FrameworkReply GetLeagueInfo(const FrameworkRequest& request);
+  // The league period `now` falls in, counted from the schedule's base; none without periods.
+  std::optional<std::int64_t> LeaguePeriodOf(std::int64_t now) const;
+  // Books every league period ended by `now` and not yet booked; true when it booked one.
+  bool CloseLeaguePeriods(std::int64_t now);
+  // The last period booked, as the records said last.
+  std::atomic<std::int64_t> leagueClosed_{std::numeric_limits<std::int64_t>::min()};
   int leadersShown_ = 50;
   // The free item of the UTC day `now` falls in.
   protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
@@ -317,6 +325,7 @@ class GameBackend {
     // Every consumable id a lootbox may hold.
     std::vector<std::string> consumableIds;
     std::string refillProductId;
+    LeaguesData leagues;
     QuestTemplateData quests;
     QuestChestData questChest;
     // The rewards of a quest by its difficulty.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "protos/get_configs_args.pb.h"
 #include "protos/get_configs_response.pb.h"
 #include "get_consumables.pb.h"
+#include "get_league_info.pb.h"
 #include "get_lootboxes.pb.h"
 #include "leaderboard.pb.h"
 #include "protos/associate_account_response.pb.h"
@@ -1277,6 +1279,100 @@ TEST_F(GameBackendTest, LeaderboardsRankByExperienceWithinTheirCountryAndLeague)
 
 // The settings screen's account sync end to end: a local provider's account
 // linked once, then the player recovered on a fresh device with a new token.
+// Three league periods of the data set's schedule (a week each) for four
+// players, each moved by the xp its period gave: the best third up with the
+// division's reward, the last third of those behind down, a league where
+// nobody played left alone. A result the device has not had keeps the league
+// it started from and adds up its rewards; it is delivered once.
+TEST_F(GameBackendTest, LeaguePeriodsPromoteAndDemoteByTheXpTheyGave) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  options.cheats = true;
+  auto backend = StartBackend(options);
+  constexpr std::int64_t kWeek = 604800;
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<Account> players;
+  for (int i = 0; i < 4; ++i) {
+    devices.push_back(std::make_unique<Device>(caFile.string()));
+    ASSERT_TRUE(devices.back()->Connect(backend->Port()));
+    players.push_back(CreateAccount(*devices.back()));
+  }
+  auto setXp = [&](int player, std::int64_t xp) {
+    protos::ChangeXPArgs args;
+    args.set_xp(xp);
+    ASSERT_EQ(devices[player]->Request(BackendRoutes::PlayerChangeXP, args.SerializeAsString()).first, 0);
+  };
+  auto leagueInfo = [&](int player) {
+    const auto [code, body] = devices[player]->Request(BackendRoutes::LeaguesGetLeagueInfo, "null");
+    EXPECT_EQ(code, 0) << body;
+    protos::GetLeagueInfoResponse response;
+    EXPECT_TRUE(response.ParseFromString(body));
+    return response;
+  };
+  EXPECT_FALSE(leagueInfo(0).has_result()) << "no period has ended";
+
+  struct Period {
+    const char* what;
+    std::array<std::int64_t, 4> xp;      // set during the period
+    std::array<std::int32_t, 4> league;  // after it
+    std::array<std::int64_t, 4> soft;    // the records after it
+  };
+  // bronze's divisions give 100, 150 and 200 as their promotion rewards.
+  const Period periods[] = {
+      {"all play: the best two of four up", {300, 200, 100, 0}, {1, 1, 0, 0}, {650, 650, 500, 500}},
+      {"only the lowest league plays", {300, 200, 200, 50}, {1, 1, 1, 0}, {650, 650, 650, 500}},
+      {"three in one league: one up, one down", {330, 220, 200, 50}, {2, 1, 0, 0}, {850, 650, 650, 500}},
+  };
+  for (std::size_t i = 0; i < std::size(periods); ++i) {
+    const Period& period = periods[i];
+    SCOPED_TRACE(period.what);
+    for (int p = 0; p < 4; ++p) setXp(p, period.xp[static_cast<std::size_t>(p)]);
+    now = kStart + static_cast<std::int64_t>(i + 1) * kWeek;
+    // The first request after the end books the period for all; the asker has its result.
+    const protos::GetLeagueInfoResponse news = leagueInfo(3);
+    ASSERT_TRUE(news.has_result());
+    EXPECT_EQ(news.result().currentleagueindex(), period.league[3]);
+    for (int p = 0; p < 4; ++p) {
+      const auto record = backend->Record(players[static_cast<std::size_t>(p)].id);
+      ASSERT_TRUE(record);
+      EXPECT_EQ(record->leagueIndex, period.league[static_cast<std::size_t>(p)]) << "player " << p;
+      EXPECT_EQ(record->soft, period.soft[static_cast<std::size_t>(p)]) << "player " << p;
+    }
+  }
+
+  // The first player asks only now: the three periods in one result, from the
+  // league it had before them, with their rewards (already in the records).
+  const protos::GetLeagueInfoResponse first = leagueInfo(0);
+  ASSERT_TRUE(first.has_result());
+  EXPECT_EQ(first.result().previousleagueindex(), 0);
+  EXPECT_EQ(first.result().currentleagueindex(), 2);
+  EXPECT_EQ(first.result().rewards().rewards().soft(), 150 + 200);
+  EXPECT_FALSE(leagueInfo(0).has_result()) << "delivered once";
+  EXPECT_EQ(backend->Record(players[0].id)->soft, 850);
+
+  // A login shows a change not yet seen, once; a league left as it was shows none.
+  Device later(caFile.string());
+  ASSERT_TRUE(later.Connect(backend->Port()));
+  auto [code, upAndDown] = LogIn(later, players[2].id, players[2].token);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(upAndDown.leagueindex(), 0);
+  EXPECT_FALSE(upAndDown.has_leagueprogressresult());
+  auto [code2, promoted] = LogIn(later, players[1].id, players[1].token);
+  ASSERT_EQ(code2, 0);
+  EXPECT_EQ(promoted.leagueindex(), 1);
+  ASSERT_TRUE(promoted.has_leagueprogressresult());
+  EXPECT_EQ(promoted.leagueprogressresult().previousleagueindex(), 0);
+  EXPECT_EQ(promoted.leagueprogressresult().rewards().rewards().soft(), 150);
+  EXPECT_FALSE(LogIn(later, players[1].id, players[1].token).second.has_leagueprogressresult()) << "seen once";
+  // The league board is the new league's.
+  const auto [boardCode, boardBody] = later.Request(BackendRoutes::LeaderboardGetLeagueLeaderboard, "null");
+  ASSERT_EQ(boardCode, 0);
+  protos::PlayerLeaderboard board;
+  ASSERT_TRUE(board.ParseFromString(boardBody));
+  ASSERT_EQ(board.leaders_size(), 1);
+  EXPECT_EQ(board.leaders(0).playerid(), players[1].id);
+}
+
 TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDevice) {
   GameBackendOptions options = Options();
   options.localProviderKey = "test-key";

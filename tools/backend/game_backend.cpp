@@ -789,8 +789,11 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
         record.energy = std::max(record.energy, fuel_.maxCharges);
         record.energyRechargeStartedAt = 0;
       }
+      // The device adds its league's match bonus to what the match gave, as the end screen shows it.
+      const std::int64_t leagueBonus =
+          std::max<std::int64_t>(store_->leagues.GetByIndex(record.leagueIndex).SoftCurrencyMatchBonus, 0);
       record.xp += xp;
-      record.soft += soft + rankSoft;
+      record.soft += soft + rankSoft + leagueBonus;
       record.hard += hard + rankHard;
       (result.haswon() ? record.wins : record.losses) += 1;
       if (auto quests = AdvanceQuests(record, result.haswon(), Now()); !quests.empty())
@@ -804,6 +807,7 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
                          std::to_string(xp) + " soft+" + std::to_string(soft) + " hard+" + std::to_string(hard);
       if (rankHard || rankSoft)
         line += " rank reward hard+" + std::to_string(rankHard) + " soft+" + std::to_string(rankSoft);
+      if (leagueBonus) line += " league bonus soft+" + std::to_string(leagueBonus);
       if (result.haswon() && static_cast<std::int32_t>(record.lootboxes.size()) < lootboxLimit_) {
         OwnedLootbox box{"lb-" + std::to_string(r.Take("lootbox")), options_.lootboxQuality};
         record.lootboxes.push_back(box);

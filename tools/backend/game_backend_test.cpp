@@ -1373,6 +1373,44 @@ TEST_F(GameBackendTest, LeaguePeriodsPromoteAndDemoteByTheXpTheyGave) {
   EXPECT_EQ(board.leaders(0).playerid(), players[1].id);
 }
 
+// A match booked for a player promoted into a league with a match bonus adds
+// it, as the device's end screen does; the lowest league has none.
+TEST_F(GameBackendTest, AMatchBooksTheLeaguesMatchBonus) {
+  GameBackendOptions options = Options();
+  Json document = Json::parse(kDocument);
+  document["Leagues"] = Json::parse(
+      R"({"Schedule": {"BaseStart": 1767225600, "Duration": 100}, "Leagues": [)"
+      R"({"Id": "bronze", "Divisions": [{"SoftCurrencyPromotionReward": 0}], "SoftCurrencyMatchBonus": 0},)"
+      R"({"Id": "silver", "Divisions": [{"SoftCurrencyPromotionReward": 40}], "SoftCurrencyMatchBonus": 10}]})");
+  options.document = document.dump();
+  options.cheats = true;
+  options.matchmaking = {2, std::chrono::hours(1)};
+  auto backend = StartBackend(options);
+  Device first(caFile.string()), second(caFile.string());
+  for (Device* device : {&first, &second}) ASSERT_TRUE(device->Connect(backend->Port()));
+  const Account p1 = CreateAccount(first), p2 = CreateAccount(second);
+  protos::ChangeXPArgs xp;
+  xp.set_xp(100);
+  ASSERT_EQ(first.Request(BackendRoutes::PlayerChangeXP, xp.SerializeAsString()).first, 0);
+  now = kStart + 100;
+  ASSERT_EQ(LogIn(first, p1.id, p1.token).first, 0);
+  ASSERT_EQ(backend->Record(p1.id)->leagueIndex, 1);
+  ASSERT_EQ(FindMatch(first), 0);
+  ASSERT_EQ(FindMatch(second), 0);
+  ASSERT_TRUE(first.WaitMatchFound());
+  now += 30;
+  protos::EndMatchArgs end;
+  for (const Account* account : {&p1, &p2}) {
+    auto* result = end.add_players();
+    result->set_id(account->id);
+    result->set_softcurrencygain(100);
+  }
+  const std::string bytes = end.SerializeAsString();
+  ASSERT_TRUE(backend->EndMatch(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).ok);
+  EXPECT_EQ(backend->Record(p1.id)->soft, 500 + 40 + 100 + 10);
+  EXPECT_EQ(backend->Record(p2.id)->soft, 500 + 100);
+}
+
 TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDevice) {
   GameBackendOptions options = Options();
   options.localProviderKey = "test-key";

@@ -364,8 +364,9 @@ TEST_F(GameBackendTest, TheJsonRecordsBesideAreImportedOnce) {
   auto backend = StartBackend(Options());
   EXPECT_EQ(backend->Imported(), folder / "records.json.imported");
   EXPECT_FALSE(fs::exists(folder / "records.json"));
-  // The aircraft it flies is the one it owns.
+  // The aircraft it flies is the one it owns; the xp it brings is no league period's gain.
   record.aircraft = {{"aircraft_a", {}}};
+  record.leagueStartXp = 1200;
   EXPECT_EQ(backend->Record("p7"), record);
   Device device(caFile.string());
   ASSERT_TRUE(device.Connect(backend->Port()));

@@ -550,7 +550,12 @@ void RecordsStore::Import(const std::filesystem::path& json) {
   std::string error;
   if (!old.Load(&error)) throw SqliteError(error);
   Records records(*db_);
-  for (const auto& [id, player] : old.Data().players) records.PutPlayer(player);
+  for (const auto& [id, player] : old.Data().players) {
+    // Their league period begins here: the xp they bring is no period's gain.
+    PlayerRecord imported = player;
+    imported.leagueStartXp = imported.xp;
+    records.PutPlayer(imported);
+  }
   records.SetCounter("player", old.Data().nextPlayer);
   records.SetCounter("match", old.Data().nextMatch);
   records.SetCounter("lootbox", old.Data().nextLootbox);

@@ -91,7 +91,10 @@ bool GameBackend::CloseLeaguePeriods(std::int64_t now) {
       r.SetMeta("league_closed", closed);
       return true;
     }
-    for (std::int64_t period = *last + 1; period <= closed; ++period) {
+    // Only the first period ended since moves anyone: the gains start again
+    // with it, so those after it would find nothing gained and move no one.
+    booked = std::max<std::int64_t>(closed - *last, 0);
+    if (booked > 0) {
       const std::vector<LeagueStanding> standings = r.LeagueStandings();
       for (std::size_t first = 0; first < standings.size();) {
         std::size_t end = first;
@@ -113,7 +116,6 @@ bool GameBackend::CloseLeaguePeriods(std::int64_t now) {
         }
         first = end;
       }
-      ++booked;
     }
     r.SetMeta("league_closed", closed);
     return true;

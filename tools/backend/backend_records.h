@@ -79,6 +79,9 @@ struct PlayerQuest {
   bool operator==(const PlayerQuest&) const = default;
 };
 
+// Whether the device has had the player's last league result.
+enum class LeagueResultState : std::int32_t { None = 0, Unseen = 1, Seen = 2 };
+
 struct PlayerRecord {
   std::string id;
   std::string name;
@@ -108,6 +111,13 @@ struct PlayerRecord {
   std::int32_t questPoints = 0;
   std::int32_t questCycle = 0;
   std::int32_t leagueIndex = 0;
+  // The league's standing: the xp held when the open period began, and the
+  // result of the last period closed for the player.
+  std::int64_t leagueStartXp = 0;
+  std::int32_t leaguePreviousIndex = 0;
+  LeagueResultState leagueResult = LeagueResultState::None;
+  // The soft currency the result gave (booked with it).
+  std::int64_t leagueRewardSoft = 0;
   // Every aircraft owned; `aircraftId` is the selected one. Empty in a record
   // of the JSON file, where the selected one is the only one.
   std::vector<OwnedAircraft> aircraft;

@@ -69,6 +69,15 @@ Snapshot SnapshotOf(const PlayerRecord& record,
   snapshot.set_playerflagid(record.flagId);
   for (const auto& [step, value] : record.onboarding) (*snapshot.mutable_playeronboarding())[step] = value;
   snapshot.set_createdatunix(record.createdAt);
+  snapshot.set_leagueindex(record.leagueIndex);
+  // A league change the player has not seen: shown by the device, its rewards already in the balances.
+  if constexpr (requires { snapshot.mutable_leagueprogressresult(); })
+    if (record.leagueResult == LeagueResultState::Unseen && record.leaguePreviousIndex != record.leagueIndex) {
+      protos::LeagueProgressResult* result = snapshot.mutable_leagueprogressresult();
+      result->set_currentleagueindex(record.leagueIndex);
+      result->set_previousleagueindex(record.leaguePreviousIndex);
+      if (record.leagueRewardSoft > 0) result->mutable_rewards()->mutable_rewards()->set_soft(record.leagueRewardSoft);
+    }
   for (const OwnedAircraft& owned : record.aircraft) *snapshot.add_aircrafts() = aircraftOf(record, owned);
   for (const PendingItem& item : record.deliveries) {
     protos::PendingDelivery* delivery = snapshot.add_pendingdeliveries();
@@ -199,6 +208,7 @@ bool GameBackend::Start(std::string* error, bool* locked) {
     return false;
   }
   documentSha1_ = Sha1Hex(options_.document);
+  runId_ = RandomHexToken(8);
   {
     // The store reads the document through the client's own catalogues.
     const OrderedJson ordered = OrderedJson::parse(options_.document, nullptr, false);
@@ -217,6 +227,7 @@ bool GameBackend::Start(std::string* error, bool* locked) {
       for (const Json& e : document["Enhancements"])
         if (e.is_object()) store_->consumableIds.push_back(e.value("ConsumableId", ""));
     std::erase(store_->consumableIds, std::string());
+    store_->leagues.LoadFrom(ordered);
     store_->quests.LoadFrom(ordered);
     store_->questChest.LoadFrom(ordered);
     if (document.contains("QuestRewards") && document["QuestRewards"].is_object())
@@ -254,6 +265,8 @@ bool GameBackend::Start(std::string* error, bool* locked) {
     if (locked) *locked = status == RecordsStore::OpenStatus::Locked;
     return false;
   }
+  // New records begin their leagues with the period they are opened in; older ones catch up.
+  CloseLeaguePeriods(Now());
   if (!server_->Start(error)) {
     records_.Close();
     return false;
@@ -405,6 +418,18 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
       !ConstantTimeEquals(found->tokenSha256, Sha256Hex(args.security_token()))) {
     Say("authenticate refused");
     return FrameworkReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
+  }
+  // The periods ended since are closed first, so the login shows where they left the player.
+  if (CloseLeaguePeriods(Now())) records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); });
+  if (found && found->leagueResult == LeagueResultState::Unseen) {
+    // Shown now: the device keeps it until its player dismisses it.
+    records_.Write([&](RecordsStore::Records& r) {
+      std::optional<PlayerRecord> seen = r.Player(args.id());
+      if (!seen) return false;
+      seen->leagueResult = LeagueResultState::Seen;
+      r.PutPlayer(*seen);
+      return true;
+    });
   }
   PlayerRecord record = std::move(*found);
   Recharge(record, Now());
@@ -766,8 +791,11 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
         record.energy = std::max(record.energy, fuel_.maxCharges);
         record.energyRechargeStartedAt = 0;
       }
+      // The device adds its league's match bonus to what the match gave, as the end screen shows it.
+      const std::int64_t leagueBonus =
+          std::max<std::int64_t>(store_->leagues.GetByIndex(record.leagueIndex).SoftCurrencyMatchBonus, 0);
       record.xp += xp;
-      record.soft += soft + rankSoft;
+      record.soft += soft + rankSoft + leagueBonus;
       record.hard += hard + rankHard;
       (result.haswon() ? record.wins : record.losses) += 1;
       if (auto quests = AdvanceQuests(record, result.haswon(), Now()); !quests.empty())
@@ -781,6 +809,7 @@ velmora::RemoteReply GameBackend::EndMatch(std::span<const std::uint8_t> payload
                          std::to_string(xp) + " soft+" + std::to_string(soft) + " hard+" + std::to_string(hard);
       if (rankHard || rankSoft)
         line += " rank reward hard+" + std::to_string(rankHard) + " soft+" + std::to_string(rankSoft);
+      if (leagueBonus) line += " league bonus soft+" + std::to_string(leagueBonus);
       if (result.haswon() && static_cast<std::int32_t>(record.lootboxes.size()) < lootboxLimit_) {
         OwnedLootbox box{"lb-" + std::to_string(r.Take("lootbox")), options_.lootboxQuality};
         record.lootboxes.push_back(box);

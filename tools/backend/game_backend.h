@@ -43,6 +43,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,7 @@
 #include "direct_purchase.pb.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
+#include "app/model/leagues_data.h"
 #include "purchase_aircraft.pb.h"
 #include "purchase_aircraft_upgrade.pb.h"
 #include "purchase_decal.pb.h"
@@ -283,6 +285,12 @@ class GameBackend {
   void ServeLeagues();
   FrameworkReply GetLeaderboard(const FrameworkRequest& request, RecordsStore::Board board);
   FrameworkReply GetLeagueInfo(const FrameworkRequest& request);
+  // The league period `now` falls in, counted from the schedule's base; none without periods.
+  std::optional<std::int64_t> LeaguePeriodOf(std::int64_t now) const;
+  // Books every league period ended by `now` and not yet booked; true when it booked one.
+  bool CloseLeaguePeriods(std::int64_t now);
+  // The last period booked, as the records said last.
+  std::atomic<std::int64_t> leagueClosed_{std::numeric_limits<std::int64_t>::min()};
   int leadersShown_ = 50;
   // The free item of the UTC day `now` falls in.
   protos::FreeItem FreeItemOf(const PlayerRecord& record, std::int64_t now) const;
@@ -294,6 +302,18 @@ class GameBackend {
   // stored unless it refuses; the answer once it committed.
   FrameworkReply ChangePlayer(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
                               const std::function<FrameworkReply(const PlayerRecord&)>& answer);
+  // The same, for a request a repeat of which must not change anything again: the
+  // answer is made inside the transaction and kept with the records, and a repeat
+  // of the request (the same request id on the same connection) gets it back.
+  FrameworkReply ChangePlayerOnce(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
+                                  const std::function<FrameworkReply(const PlayerRecord&)>& answer);
+  FrameworkReply ChangeRecord(const FrameworkRequest& request, const std::string& what, const PlayerChange& change,
+                              const std::function<FrameworkReply(const PlayerRecord&)>& answer, bool once);
+  // What identifies a request of this run among all the records keep.
+  std::string RequestKey(const FrameworkRequest& request) const;
+  // The logged-in player's record, read in one snapshot; a refusal when there is none.
+  FrameworkReply ReadPlayer(const FrameworkRequest& request, const std::string& what,
+                            const std::function<FrameworkReply(const PlayerRecord&)>& answer);
   // What a lootbox of that quality holds, drawn from the data set's chances.
   protos::Rewards DrawLootbox(const LootboxRewardsConfig& rules);
   static void Grant(PlayerRecord& record, const protos::Rewards& rewards);
@@ -312,6 +332,7 @@ class GameBackend {
     // Every consumable id a lootbox may hold.
     std::vector<std::string> consumableIds;
     std::string refillProductId;
+    LeaguesData leagues;
     QuestTemplateData quests;
     QuestChestData questChest;
     // The rewards of a quest by its difficulty.
@@ -337,6 +358,8 @@ class GameBackend {
   std::unique_ptr<FrameworkServer> server_;
   velmora::VelmoraCluster cluster_;
   std::string documentSha1_;
+  // Made at each start: connection numbers start again with every run.
+  std::string runId_;
   std::int32_t lootboxLimit_ = 0;
   struct RankReward {
     std::int64_t xpNeeded = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "protos/get_configs_args.pb.h"
 #include "protos/get_configs_response.pb.h"
 #include "get_consumables.pb.h"
+#include "get_league_info.pb.h"
 #include "get_lootboxes.pb.h"
 #include "leaderboard.pb.h"
 #include "protos/associate_account_response.pb.h"
@@ -95,6 +97,16 @@ class Device {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, 10s, [&] { return answers_.count(id) > 0; })) return {-101, ""};
     return answers_[id];
+  }
+
+  // The last request sent again with its id, as a device that repeats itself would.
+  std::pair<int, std::string> Repeat(const std::string& route, const std::string& body) {
+    {
+      std::lock_guard lock(mutex_);
+      answers_.erase(nextId_);
+    }
+    --nextId_;
+    return Request(route, body);
   }
 
   // The body of the first push on `route`.
@@ -352,8 +364,9 @@ TEST_F(GameBackendTest, TheJsonRecordsBesideAreImportedOnce) {
   auto backend = StartBackend(Options());
   EXPECT_EQ(backend->Imported(), folder / "records.json.imported");
   EXPECT_FALSE(fs::exists(folder / "records.json"));
-  // The aircraft it flies is the one it owns.
+  // The aircraft it flies is the one it owns; the xp it brings is no league period's gain.
   record.aircraft = {{"aircraft_a", {}}};
+  record.leagueStartXp = 1200;
   EXPECT_EQ(backend->Record("p7"), record);
   Device device(caFile.string());
   ASSERT_TRUE(device.Connect(backend->Port()));
@@ -682,6 +695,8 @@ struct StoreStep {
   const char* code;
   std::int64_t soft;
   std::int64_t hard;
+  // Sent with the id of the request before it: the same request again.
+  bool repeat = false;
 };
 
 template <typename Args>
@@ -721,6 +736,7 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   const StoreStep steps[] = {
       {"unknown product", BackendRoutes::PurchaseDirectPurchase, product("nope"), "CV-PURC-000", 5000, 50},
       {"flares pack, 200 soft", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50},
+      {"the same request again", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50, true},
       {"aircraft_b, 2500 soft, tier 2", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), ok, 2300, 50},
       {"aircraft_b again", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), "CV-409", 2300, 50},
       {"no such aircraft", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_z"), "CV-404", 2300, 50},
@@ -763,7 +779,7 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   };
   for (const StoreStep& step : steps) {
     SCOPED_TRACE(step.what);
-    const auto [code, body] = device.Request(step.route, step.body);
+    const auto [code, body] = step.repeat ? device.Repeat(step.route, step.body) : device.Request(step.route, step.body);
     if (*step.code) {
       EXPECT_EQ(code, framework_code::ServerError);
       EXPECT_NE(body.find(step.code), std::string::npos) << body;
@@ -790,6 +806,11 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   ASSERT_TRUE(opened.ParseFromString(body));
   EXPECT_GE(opened.rewards().soft(), 50);
   EXPECT_LE(opened.rewards().soft(), 150);
+  // The same request again is told what the first was, and neither charged nor granted again.
+  const auto [repeatCode, repeated] = device.Repeat(BackendRoutes::PurchasePurchaseLootbox,
+                                               Body<protos::PurchaseLootboxArgs>([](auto& a) { a.set_qualityid("Bronze"); }));
+  ASSERT_EQ(repeatCode, 0);
+  EXPECT_EQ(repeated, body);
   std::int32_t drawn = 0;
   for (const auto& [item, amount] : opened.rewards().consumables()) drawn += amount;
   EXPECT_EQ(drawn, 2);
@@ -832,6 +853,34 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   std::map<std::string, std::int32_t> held;
   for (const protos::Consumable& item : consumables.consumables()) held[item.itemid()] = item.amount();
   EXPECT_EQ(held, record->consumables);
+
+  // A new request for the same product is a new purchase.
+  ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, product("flares.pack")).first, 0);
+  EXPECT_EQ(backend->Record(account.id)->soft, record->soft - 200);
+}
+
+// Request ids start again with each connection and connections with each
+// run: the same numbers after a restart are a new purchase.
+TEST_F(GameBackendTest, TheSameRequestNumbersInAnotherRunAreANewPurchase) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  const std::string pack = Body<protos::DirectPurchaseArgs>([](auto& a) { a.set_productid("flares.pack"); });
+  auto backend = StartBackend(options);
+  Account account;
+  {
+    Device device(caFile.string());
+    ASSERT_TRUE(device.Connect(backend->Port()));
+    account = CreateAccount(device);
+    ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, pack).first, 0);
+  }
+  backend->Stop();
+  backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  ASSERT_EQ(LogIn(device, account.id, account.token).first, 0);
+  ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, pack).first, 0);
+  EXPECT_EQ(backend->Record(account.id)->soft, 500 - 2 * 200);
+  EXPECT_EQ(backend->Record(account.id)->consumables.at("flare"), 5 + 2 * 10);
 }
 
 // A player whose wait for an upgrade is skipped pays by the time left, in hard currency.
@@ -1231,6 +1280,138 @@ TEST_F(GameBackendTest, LeaderboardsRankByExperienceWithinTheirCountryAndLeague)
 
 // The settings screen's account sync end to end: a local provider's account
 // linked once, then the player recovered on a fresh device with a new token.
+// Three league periods of the data set's schedule (a week each) for four
+// players, each moved by the xp its period gave: the best third up with the
+// division's reward, the last third of those behind down, a league where
+// nobody played left alone. A result the device has not had keeps the league
+// it started from and adds up its rewards; it is delivered once.
+TEST_F(GameBackendTest, LeaguePeriodsPromoteAndDemoteByTheXpTheyGave) {
+  GameBackendOptions options = Options();
+  options.document = DataSet();
+  options.cheats = true;
+  auto backend = StartBackend(options);
+  constexpr std::int64_t kWeek = 604800;
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<Account> players;
+  for (int i = 0; i < 4; ++i) {
+    devices.push_back(std::make_unique<Device>(caFile.string()));
+    ASSERT_TRUE(devices.back()->Connect(backend->Port()));
+    players.push_back(CreateAccount(*devices.back()));
+  }
+  auto setXp = [&](int player, std::int64_t xp) {
+    protos::ChangeXPArgs args;
+    args.set_xp(xp);
+    ASSERT_EQ(devices[player]->Request(BackendRoutes::PlayerChangeXP, args.SerializeAsString()).first, 0);
+  };
+  auto leagueInfo = [&](int player) {
+    const auto [code, body] = devices[player]->Request(BackendRoutes::LeaguesGetLeagueInfo, "null");
+    EXPECT_EQ(code, 0) << body;
+    protos::GetLeagueInfoResponse response;
+    EXPECT_TRUE(response.ParseFromString(body));
+    return response;
+  };
+  EXPECT_FALSE(leagueInfo(0).has_result()) << "no period has ended";
+
+  struct Period {
+    const char* what;
+    std::array<std::int64_t, 4> xp;      // set during the period
+    std::array<std::int32_t, 4> league;  // after it
+    std::array<std::int64_t, 4> soft;    // the records after it
+  };
+  // bronze's divisions give 100, 150 and 200 as their promotion rewards.
+  const Period periods[] = {
+      {"all play: the best two of four up", {300, 200, 100, 0}, {1, 1, 0, 0}, {650, 650, 500, 500}},
+      {"only the lowest league plays", {300, 200, 200, 50}, {1, 1, 1, 0}, {650, 650, 650, 500}},
+      {"three in one league: one up, one down", {330, 220, 200, 50}, {2, 1, 0, 0}, {850, 650, 650, 500}},
+  };
+  for (std::size_t i = 0; i < std::size(periods); ++i) {
+    const Period& period = periods[i];
+    SCOPED_TRACE(period.what);
+    for (int p = 0; p < 4; ++p) setXp(p, period.xp[static_cast<std::size_t>(p)]);
+    now = kStart + static_cast<std::int64_t>(i + 1) * kWeek;
+    // The first request after the end books the period for all; the asker has its result.
+    const protos::GetLeagueInfoResponse news = leagueInfo(3);
+    ASSERT_TRUE(news.has_result());
+    EXPECT_EQ(news.result().currentleagueindex(), period.league[3]);
+    for (int p = 0; p < 4; ++p) {
+      const auto record = backend->Record(players[static_cast<std::size_t>(p)].id);
+      ASSERT_TRUE(record);
+      EXPECT_EQ(record->leagueIndex, period.league[static_cast<std::size_t>(p)]) << "player " << p;
+      EXPECT_EQ(record->soft, period.soft[static_cast<std::size_t>(p)]) << "player " << p;
+    }
+  }
+
+  // The first player asks only now: the three periods in one result, from the
+  // league it had before them, with their rewards (already in the records).
+  const protos::GetLeagueInfoResponse first = leagueInfo(0);
+  ASSERT_TRUE(first.has_result());
+  EXPECT_EQ(first.result().previousleagueindex(), 0);
+  EXPECT_EQ(first.result().currentleagueindex(), 2);
+  EXPECT_EQ(first.result().rewards().rewards().soft(), 150 + 200);
+  EXPECT_FALSE(leagueInfo(0).has_result()) << "delivered once";
+  EXPECT_EQ(backend->Record(players[0].id)->soft, 850);
+
+  // A login shows a change not yet seen, once; a league left as it was shows none.
+  Device later(caFile.string());
+  ASSERT_TRUE(later.Connect(backend->Port()));
+  auto [code, upAndDown] = LogIn(later, players[2].id, players[2].token);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(upAndDown.leagueindex(), 0);
+  EXPECT_FALSE(upAndDown.has_leagueprogressresult());
+  auto [code2, promoted] = LogIn(later, players[1].id, players[1].token);
+  ASSERT_EQ(code2, 0);
+  EXPECT_EQ(promoted.leagueindex(), 1);
+  ASSERT_TRUE(promoted.has_leagueprogressresult());
+  EXPECT_EQ(promoted.leagueprogressresult().previousleagueindex(), 0);
+  EXPECT_EQ(promoted.leagueprogressresult().rewards().rewards().soft(), 150);
+  EXPECT_FALSE(LogIn(later, players[1].id, players[1].token).second.has_leagueprogressresult()) << "seen once";
+  // The league board is the new league's.
+  const auto [boardCode, boardBody] = later.Request(BackendRoutes::LeaderboardGetLeagueLeaderboard, "null");
+  ASSERT_EQ(boardCode, 0);
+  protos::PlayerLeaderboard board;
+  ASSERT_TRUE(board.ParseFromString(boardBody));
+  ASSERT_EQ(board.leaders_size(), 1);
+  EXPECT_EQ(board.leaders(0).playerid(), players[1].id);
+}
+
+// A match booked for a player promoted into a league with a match bonus adds
+// it, as the device's end screen does; the lowest league has none.
+TEST_F(GameBackendTest, AMatchBooksTheLeaguesMatchBonus) {
+  GameBackendOptions options = Options();
+  Json document = Json::parse(kDocument);
+  document["Leagues"] = Json::parse(
+      R"({"Schedule": {"BaseStart": 1767225600, "Duration": 100}, "Leagues": [)"
+      R"({"Id": "bronze", "Divisions": [{"SoftCurrencyPromotionReward": 0}], "SoftCurrencyMatchBonus": 0},)"
+      R"({"Id": "silver", "Divisions": [{"SoftCurrencyPromotionReward": 40}], "SoftCurrencyMatchBonus": 10}]})");
+  options.document = document.dump();
+  options.cheats = true;
+  options.matchmaking = {2, std::chrono::hours(1)};
+  auto backend = StartBackend(options);
+  Device first(caFile.string()), second(caFile.string());
+  for (Device* device : {&first, &second}) ASSERT_TRUE(device->Connect(backend->Port()));
+  const Account p1 = CreateAccount(first), p2 = CreateAccount(second);
+  protos::ChangeXPArgs xp;
+  xp.set_xp(100);
+  ASSERT_EQ(first.Request(BackendRoutes::PlayerChangeXP, xp.SerializeAsString()).first, 0);
+  now = kStart + 100;
+  ASSERT_EQ(LogIn(first, p1.id, p1.token).first, 0);
+  ASSERT_EQ(backend->Record(p1.id)->leagueIndex, 1);
+  ASSERT_EQ(FindMatch(first), 0);
+  ASSERT_EQ(FindMatch(second), 0);
+  ASSERT_TRUE(first.WaitMatchFound());
+  now += 30;
+  protos::EndMatchArgs end;
+  for (const Account* account : {&p1, &p2}) {
+    auto* result = end.add_players();
+    result->set_id(account->id);
+    result->set_softcurrencygain(100);
+  }
+  const std::string bytes = end.SerializeAsString();
+  ASSERT_TRUE(backend->EndMatch(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).ok);
+  EXPECT_EQ(backend->Record(p1.id)->soft, 500 + 40 + 100 + 10);
+  EXPECT_EQ(backend->Record(p2.id)->soft, 500 + 100);
+}
+
 TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDevice) {
   GameBackendOptions options = Options();
   options.localProviderKey = "test-key";
@@ -1272,8 +1453,9 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
        associate("local", "alice@example.org", token), nullptr},
       {"the same account for another player", &other, BackendRoutes::AccountRecoveryAssociateAccountToPlayer,
        associate("local", "alice@example.org", token), "CV-409"},
+      // An answer naming no player: the device links the account to itself next.
       {"a user linked to nobody", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
-       recover("local", "bob", GameBackend::LocalProviderToken("test-key", "bob")), "CV-404"},
+       recover("local", "bob", GameBackend::LocalProviderToken("test-key", "bob")), nullptr},
       {"a recovery with a forged token", &tablet, BackendRoutes::AccountRecoveryGetPlayerByProvider,
        recover("local", "alice@example.org", "0000"), "CV-401"},
   };
@@ -1283,6 +1465,12 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
     if (c.refusal) {
       EXPECT_EQ(code, framework_code::ServerError);
       EXPECT_NE(body.find(c.refusal), std::string::npos) << body;
+    } else if (c.route == std::string(BackendRoutes::AccountRecoveryGetPlayerByProvider)) {
+      ASSERT_EQ(code, 0) << body;
+      protos::PlayerInfoResponse found;
+      ASSERT_TRUE(found.ParseFromString(body));
+      EXPECT_EQ(found.playerid(), "");
+      EXPECT_EQ(found.playeraccesstoken(), "");
     } else {
       ASSERT_EQ(code, 0) << body;
       protos::AssociateAccountResponse linked;
@@ -1290,6 +1478,16 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
       EXPECT_EQ(linked.playerid(), p1.id);
     }
   }
+  // Found from a device logged in as another player: that device stays its
+  // player until it restarts as the one found.
+  const auto [foundCode, foundBody] =
+      other.Request(BackendRoutes::AccountRecoveryGetPlayerByProvider, recover("local", "alice@example.org", token));
+  ASSERT_EQ(foundCode, 0) << foundBody;
+  protos::ChangeFlagArgs flag;
+  flag.set_countrycode("FR");
+  ASSERT_EQ(other.Request(BackendRoutes::PlayerChangeFlag, flag.SerializeAsString()).first, 0);
+  EXPECT_EQ(backend->Record(p1.id)->flagId, "");
+  EXPECT_EQ(backend->Record("p2")->flagId, "FR");
   const auto [code, body] = tablet.Request(BackendRoutes::AccountRecoveryGetPlayerByProvider,
                                            recover("local", "alice@example.org", token));
   ASSERT_EQ(code, 0) << body;

@@ -137,6 +137,7 @@ FrameworkReply GameBackend::GetProfile(const FrameworkRequest& request, const pr
   profile.set_wins(record->wins);
   profile.set_losses(record->losses);
   profile.set_createdatunix(record->createdAt);
+  profile.set_leagueindex(record->leagueIndex);
   for (const OwnedAircraft& owned : record->aircraft) *profile.add_aircrafts() = AircraftMessage(*record, owned);
   // What others see: the decals and paint jobs it flies with.
   for (const OwnedDecal& owned : record->decals)

@@ -31,6 +31,8 @@ namespace {
 //   clan_applications (clan, player) -> message, when applied
 //   clan_wars    id -> start, end, reward quality, when settled (0: not yet); clan_war_sides one row per clan of it
 //   clan_war_scores (war, player) -> the player's clan, score; clan_war_claims (war, player) -> claimed
+//   done_requests (player, request) -> the route and the answer given, the latest few of each player
+//   meta "league_closed": the last league period whose promotions are booked
 const char* const kSchemaSteps[] = {
     // 1
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -97,6 +99,15 @@ const char* const kSchemaSteps[] = {
     "  score INTEGER NOT NULL, PRIMARY KEY (war_id, player_id)) WITHOUT ROWID;"
     "CREATE TABLE clan_war_claims (war_id INTEGER NOT NULL, player_id TEXT NOT NULL, clan_id TEXT NOT NULL,"
     "  claimed INTEGER NOT NULL, PRIMARY KEY (war_id, player_id)) WITHOUT ROWID;",
+    // 4: purchases answered once
+    "CREATE TABLE done_requests (player_id TEXT NOT NULL, request_key TEXT NOT NULL, route TEXT NOT NULL,"
+    "  answer BLOB NOT NULL, done_at INTEGER NOT NULL, PRIMARY KEY (player_id, request_key));"
+    // the league periods: each player's xp when the open one began, the last result
+    "ALTER TABLE players ADD COLUMN league_start_xp INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN league_previous_index INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN league_result INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN league_reward_soft INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE players SET league_start_xp = xp;",
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);
@@ -124,7 +135,8 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   SqliteStatement& row = db_.Prepare(
       "SELECT name, token_sha256, xp, soft, hard, wins, losses, energy, energy_recharge_started_at, aircraft_id,"
       " created_at, tier, name_changes, free_item_claimed_day, flag_id, onboarding,"
-      " quest_points, quest_cycle, league_index FROM players WHERE id = ?");
+      " quest_points, quest_cycle, league_index, league_start_xp, league_previous_index, league_result,"
+      " league_reward_soft FROM players WHERE id = ?");
   row.Bind(1, id);
   if (!row.Step()) return std::nullopt;
   PlayerRecord record;
@@ -151,6 +163,10 @@ std::optional<PlayerRecord> RecordsStore::Records::Player(const std::string& id)
   record.questPoints = static_cast<std::int32_t>(row.Int(16));
   record.questCycle = static_cast<std::int32_t>(row.Int(17));
   record.leagueIndex = static_cast<std::int32_t>(row.Int(18));
+  record.leagueStartXp = row.Int(19);
+  record.leaguePreviousIndex = static_cast<std::int32_t>(row.Int(20));
+  record.leagueResult = static_cast<LeagueResultState>(row.Int(21));
+  record.leagueRewardSoft = row.Int(22);
   row.Reset();
   SqliteStatement& items = db_.Prepare("SELECT item_id, amount FROM consumables WHERE player_id = ?");
   items.Bind(1, id);
@@ -198,12 +214,15 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
   db_.Prepare(
          "INSERT INTO players (id, name, token_sha256, xp, soft, hard, wins, losses, energy,"
          " energy_recharge_started_at, aircraft_id, created_at, tier, name_changes, free_item_claimed_day,"
-         " flag_id, onboarding, quest_points, quest_cycle, league_index)"
-         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)"
+         " flag_id, onboarding, quest_points, quest_cycle, league_index, league_start_xp, league_previous_index,"
+         " league_result, league_reward_soft)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20,"
+         " ?21, ?22, ?23, ?24)"
          " ON CONFLICT (id) DO UPDATE SET name = ?2, token_sha256 = ?3, xp = ?4, soft = ?5, hard = ?6, wins = ?7,"
          " losses = ?8, energy = ?9, energy_recharge_started_at = ?10, aircraft_id = ?11, created_at = ?12,"
          " tier = ?13, name_changes = ?14, free_item_claimed_day = ?15, flag_id = ?16, onboarding = ?17,"
-         " quest_points = ?18, quest_cycle = ?19, league_index = ?20")
+         " quest_points = ?18, quest_cycle = ?19, league_index = ?20, league_start_xp = ?21,"
+         " league_previous_index = ?22, league_result = ?23, league_reward_soft = ?24")
       .Bind(1, r.id)
       .Bind(2, r.name)
       .Bind(3, r.tokenSha256)
@@ -224,6 +243,10 @@ void RecordsStore::Records::PutPlayer(const PlayerRecord& r) {
       .Bind(18, std::int64_t{r.questPoints})
       .Bind(19, std::int64_t{r.questCycle})
       .Bind(20, std::int64_t{r.leagueIndex})
+      .Bind(21, r.leagueStartXp)
+      .Bind(22, std::int64_t{r.leaguePreviousIndex})
+      .Bind(23, static_cast<std::int64_t>(r.leagueResult))
+      .Bind(24, r.leagueRewardSoft)
       .Run();
   db_.Prepare("DELETE FROM consumables WHERE player_id = ?").Bind(1, r.id).Run();
   for (const auto& [item, amount] : r.consumables)
@@ -420,6 +443,73 @@ void RecordsStore::Records::Link(const std::string& provider, const std::string&
       .Run();
 }
 
+std::optional<std::int64_t> RecordsStore::Records::Meta(const std::string& key) {
+  SqliteStatement& get = db_.Prepare("SELECT value FROM meta WHERE key = ?");
+  get.Bind(1, key);
+  std::optional<std::int64_t> value;
+  if (get.Step()) value = get.Int(0);
+  get.Reset();
+  return value;
+}
+
+void RecordsStore::Records::SetMeta(const std::string& key, std::int64_t value) {
+  db_.Prepare("INSERT INTO meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2")
+      .Bind(1, key)
+      .Bind(2, value)
+      .Run();
+}
+
+std::vector<LeagueStanding> RecordsStore::Records::LeagueStandings() {
+  // Once a period, not per request: every player, by league and by what the period gave.
+  SqliteStatement& rows = db_.Prepare(
+      "SELECT id, league_index, xp - league_start_xp AS gain FROM players ORDER BY league_index, gain DESC, id");
+  std::vector<LeagueStanding> out;
+  while (rows.Step())
+    out.push_back({rows.Text(0), static_cast<std::int32_t>(rows.Int(1)), rows.Int(2)});
+  return out;
+}
+
+void RecordsStore::Records::BookLeagueResult(const std::string& playerId, std::int32_t leagueIndex,
+                                             std::int64_t rewardSoft) {
+  // A result the device has not had yet keeps its starting league and adds up its rewards.
+  db_.Prepare(
+         "UPDATE players SET"
+         " league_previous_index = CASE WHEN league_result = 1 THEN league_previous_index ELSE league_index END,"
+         " league_reward_soft = CASE WHEN league_result = 1 THEN league_reward_soft ELSE 0 END + ?2,"
+         " league_index = ?3, league_result = 1, league_start_xp = xp, soft = soft + ?2 WHERE id = ?1")
+      .Bind(1, playerId)
+      .Bind(2, rewardSoft)
+      .Bind(3, std::int64_t{leagueIndex})
+      .Run();
+}
+
+std::optional<std::string> RecordsStore::Records::DoneRequest(const std::string& playerId, const std::string& key) {
+  SqliteStatement& row = db_.Prepare("SELECT answer FROM done_requests WHERE player_id = ? AND request_key = ?");
+  row.Bind(1, playerId).Bind(2, key);
+  std::optional<std::string> answer;
+  if (row.Step()) answer = row.Text(0);
+  row.Reset();
+  return answer;
+}
+
+void RecordsStore::Records::PutDoneRequest(const std::string& playerId, const std::string& key, const std::string& route,
+                                           const std::string& answer, std::int64_t doneAt) {
+  db_.Prepare("INSERT OR REPLACE INTO done_requests (player_id, request_key, route, answer, done_at)"
+              " VALUES (?, ?, ?, ?, ?)")
+      .Bind(1, playerId)
+      .Bind(2, key)
+      .Bind(3, route)
+      .BindBlob(4, answer)
+      .Bind(5, doneAt)
+      .Run();
+  // A repeat comes right after its first: only the latest few are kept.
+  db_.Prepare("DELETE FROM done_requests WHERE player_id = ?1 AND rowid NOT IN"
+              " (SELECT rowid FROM done_requests WHERE player_id = ?1 ORDER BY rowid DESC LIMIT ?2)")
+      .Bind(1, playerId)
+      .Bind(2, std::int64_t{kDoneRequestsKept})
+      .Run();
+}
+
 std::vector<StoredMatch> RecordsStore::Records::MatchesOf(const std::string& playerId, int limit) {
   SqliteStatement& rows = db_.Prepare(
       "SELECT m.id, m.number, m.formed_at, m.roster, m.answer, m.ended_at FROM match_seats s"
@@ -487,7 +577,12 @@ void RecordsStore::Import(const std::filesystem::path& json) {
   std::string error;
   if (!old.Load(&error)) throw SqliteError(error);
   Records records(*db_);
-  for (const auto& [id, player] : old.Data().players) records.PutPlayer(player);
+  for (const auto& [id, player] : old.Data().players) {
+    // Their league period begins here: the xp they bring is no period's gain.
+    PlayerRecord imported = player;
+    imported.leagueStartXp = imported.xp;
+    records.PutPlayer(imported);
+  }
   records.SetCounter("player", old.Data().nextPlayer);
   records.SetCounter("match", old.Data().nextMatch);
   records.SetCounter("lootbox", old.Data().nextLootbox);

@@ -35,6 +35,13 @@ struct StoredMatch {
   std::int64_t endedAt = 0;
 };
 
+// A player's place in a league when its period closes: the xp the period gave.
+struct LeagueStanding {
+  std::string id;
+  std::int32_t leagueIndex = 0;
+  std::int64_t gain = 0;
+};
+
 // One line of a leaderboard.
 struct BoardEntry {
   std::string id;
@@ -49,7 +56,9 @@ class RecordsStore {
   // The leaderboards, by experience: every player, a country's, a league's.
   enum class Board { Global, Regional, League };
   enum class OpenStatus { Opened, Locked, Failed };
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
+  // The done requests kept for each player, the latest first.
+  static constexpr int kDoneRequestsKept = 32;
 
   // What a transaction sees and changes. Only valid inside Write or Read.
   class Records {
@@ -71,6 +80,17 @@ class RecordsStore {
     // The player a provider's account is linked to, or empty.
     std::string LinkedPlayer(const std::string& provider, const std::string& userId);
     void Link(const std::string& provider, const std::string& userId, const std::string& playerId);
+    // A value of the meta table ("league_closed"), if set.
+    std::optional<std::int64_t> Meta(const std::string& key);
+    void SetMeta(const std::string& key, std::int64_t value);
+    // Every player by league, the most gained in the open period first.
+    std::vector<LeagueStanding> LeagueStandings();
+    // The player's league after a period closed, its soft reward booked, a new period begun.
+    void BookLeagueResult(const std::string& playerId, std::int32_t leagueIndex, std::int64_t rewardSoft);
+    // The answer given to a request the player made before (`key`: what identifies it), if any.
+    std::optional<std::string> DoneRequest(const std::string& playerId, const std::string& key);
+    void PutDoneRequest(const std::string& playerId, const std::string& key, const std::string& route,
+                        const std::string& answer, std::int64_t doneAt);
     // A player's place on a board, 1 for the first.
     std::int64_t PositionOf(Board board, const std::string& filter, std::int64_t xp, const std::string& id);
     // The transaction's database, for the tables a route family keeps to itself (the clans).

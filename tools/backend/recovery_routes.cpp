@@ -50,7 +50,7 @@ FrameworkReply GameBackend::AssociateAccount(const FrameworkRequest& request,
       [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
 }
 
-FrameworkReply GameBackend::GetPlayerByProvider(const FrameworkRequest& request,
+FrameworkReply GameBackend::GetPlayerByProvider(const FrameworkRequest&,
                                                 const protos::GetPlayerByProviderArgs& args) {
   if (auto refused = CheckProvider(args.providername(), args.provideruserid(), args.providerusertoken())) {
     Logger::Error("[GameBackend] getPlayerByProvider refused ({0}): {1}", refused->code, refused->message);
@@ -59,27 +59,37 @@ FrameworkReply GameBackend::GetPlayerByProvider(const FrameworkRequest& request,
   // The recovered account moves to this device: a fresh token, the old one no longer valid.
   const std::string token = RandomHexToken();
   std::optional<PlayerRecord> recovered;
+  std::optional<bool> linked;  // set once the links were read
   const bool committed = records_.Write([&](RecordsStore::Records& r) {
     recovered.reset();
+    linked.reset();
     const std::string playerId = r.LinkedPlayer(args.providername(), args.provideruserid());
-    if (playerId.empty()) return false;
+    linked = !playerId.empty();
+    if (!*linked) return false;
     recovered = r.Player(playerId);
     if (!recovered) return false;
     recovered->tokenSha256 = Sha256Hex(token);
     r.PutPlayer(*recovered);
     return true;
   });
+  if (linked && !*linked) {
+    // Not an error: the device reads an answer naming no player as "link this
+    // account to me", and an error on this queued route would cut its session.
+    Say("getPlayerByProvider " + QuotedForLog(args.providername()) + ": linked to no player");
+    return FrameworkReply::AnswerWith(protos::PlayerInfoResponse());
+  }
+  if (!linked) {
+    Logger::Error("[GameBackend] getPlayerByProvider: the records could not be read");
+    return FrameworkReply::Error(kStorageCode, "The recovery could not be read");
+  }
   if (!recovered) {
-    Logger::Error("[GameBackend] getPlayerByProvider: no player is linked to that {0} account",
+    Logger::Error("[GameBackend] getPlayerByProvider: the player linked to that {0} account has no records",
                   QuotedForLog(args.providername()));
-    return FrameworkReply::Error(kNotFoundCode, "No player is linked to that account");
+    return FrameworkReply::Error(kNotFoundCode, "The linked player has no records");
   }
   if (!committed) return FrameworkReply::Error(kStorageCode, "The recovery could not be stored");
-  {
-    std::lock_guard lock(mutex_);
-    sessions_[request.connection] = recovered->id;
-  }
-  server_->SetPlayer(request.connection, recovered->id);
+  // This connection stays the player it logged in as: the device restarts as
+  // the recovered one, and only if its player agrees to switch.
   protos::PlayerInfoResponse response;
   response.set_playerid(recovered->id);
   response.set_playeraccesstoken(token);

@@ -102,6 +102,22 @@ void GameBackend::ServeStore() {
 FrameworkReply GameBackend::ChangePlayer(const FrameworkRequest& request, const std::string& what,
                                          const PlayerChange& change,
                                          const std::function<FrameworkReply(const PlayerRecord&)>& answer) {
+  return ChangeRecord(request, what, change, answer, false);
+}
+
+FrameworkReply GameBackend::ChangePlayerOnce(const FrameworkRequest& request, const std::string& what,
+                                             const PlayerChange& change,
+                                             const std::function<FrameworkReply(const PlayerRecord&)>& answer) {
+  return ChangeRecord(request, what, change, answer, true);
+}
+
+std::string GameBackend::RequestKey(const FrameworkRequest& request) const {
+  return runId_ + "/" + std::to_string(request.connection) + "/" + std::to_string(request.id);
+}
+
+FrameworkReply GameBackend::ChangeRecord(const FrameworkRequest& request, const std::string& what,
+                                         const PlayerChange& change,
+                                         const std::function<FrameworkReply(const PlayerRecord&)>& answer, bool once) {
   std::string playerId;
   {
     std::lock_guard lock(mutex_);
@@ -111,10 +127,16 @@ FrameworkReply GameBackend::ChangePlayer(const FrameworkRequest& request, const 
     Logger::Error("[GameBackend] {0} on a connection not logged in; refused", what);
     return FrameworkReply::Error(kBadCredentialsCode, "Not logged in");
   }
+  const std::string key = once ? RequestKey(request) : std::string();
   std::optional<Refusal> refusal;
+  std::optional<std::string> repeated;
+  std::optional<FrameworkReply> reply;
   PlayerRecord record;
   const bool committed = records_.Write([&](RecordsStore::Records& r) {
     refusal.reset();
+    repeated.reset();
+    reply.reset();
+    if (once && (repeated = r.DoneRequest(playerId, key))) return false;
     std::optional<PlayerRecord> found = r.Player(playerId);
     if (!found) {
       refusal = NotFound("account " + playerId);
@@ -124,8 +146,17 @@ FrameworkReply GameBackend::ChangePlayer(const FrameworkRequest& request, const 
     if (refusal) return false;
     record = std::move(*found);
     r.PutPlayer(record);
+    if (once) {
+      // The answer is kept with the change it tells of, so a repeat reads what the first was told.
+      reply = answer(record);
+      if (!reply->isError) r.PutDoneRequest(playerId, key, request.route, reply->body, Now());
+    }
     return true;
   });
+  if (repeated) {
+    Say(what + " " + playerId + " repeated: the first answer");
+    return FrameworkReply::Answer(std::move(*repeated));
+  }
   if (refusal) {
     Logger::Error("[GameBackend] {0} of {1} refused ({2}): {3}", what, playerId, refusal->code, refusal->message);
     return FrameworkReply::Error(refusal->code, refusal->message);
@@ -135,7 +166,26 @@ FrameworkReply GameBackend::ChangePlayer(const FrameworkRequest& request, const 
     return FrameworkReply::Error(kStorageCode, "The change could not be stored");
   }
   Say(what + " " + playerId + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
-  return answer(record);
+  return reply ? std::move(*reply) : answer(record);
+}
+
+FrameworkReply GameBackend::ReadPlayer(const FrameworkRequest& request, const std::string& what,
+                                       const std::function<FrameworkReply(const PlayerRecord&)>& answer) {
+  std::string playerId;
+  {
+    std::lock_guard lock(mutex_);
+    playerId = LoggedIn(request.connection);
+  }
+  if (playerId.empty()) {
+    Logger::Error("[GameBackend] {0} on a connection not logged in; refused", what);
+    return FrameworkReply::Error(kBadCredentialsCode, "Not logged in");
+  }
+  std::optional<PlayerRecord> record = Record(playerId);
+  if (!record) {
+    Logger::Error("[GameBackend] {0}: the records of {1} could not be read", what, playerId);
+    return FrameworkReply::Error(kStorageCode, "The records could not be read");
+  }
+  return answer(*record);
 }
 
 protos::Rewards GameBackend::DrawLootbox(const LootboxRewardsConfig& rules) {
@@ -267,7 +317,8 @@ FrameworkReply GameBackend::UnselectPaintJob(const FrameworkRequest& request, co
 }
 
 FrameworkReply GameBackend::DirectPurchase(const FrameworkRequest& request, const protos::DirectPurchaseArgs& args) {
-  return ChangePlayer(
+  // Its message names only the product: a repeat is known by the request itself.
+  return ChangePlayerOnce(
       request, "directPurchase " + args.productid(),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const Product* product = store_->products.GetProductById(args.productid());
@@ -294,7 +345,7 @@ FrameworkReply GameBackend::DirectPurchase(const FrameworkRequest& request, cons
 
 FrameworkReply GameBackend::PurchaseLootbox(const FrameworkRequest& request, const protos::PurchaseLootboxArgs& args) {
   protos::PurchaseLootboxResponse response;
-  return ChangePlayer(
+  return ChangePlayerOnce(
       request, "purchaseLootbox " + args.qualityid(),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const std::string productId = "lootbox." + Lower(args.qualityid());
@@ -510,18 +561,15 @@ FrameworkReply Done(const PlayerRecord&) { return FrameworkReply::AnswerWith(pro
 }  // namespace
 
 FrameworkReply GameBackend::GetLootboxes(const FrameworkRequest& request) {
-  protos::GetLootboxesResponse response;
-  return ChangePlayer(
-      request, "getLootboxes",
-      [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
-        for (const OwnedLootbox& box : record.lootboxes) {
-          protos::Lootbox* lootbox = response.add_lootboxes();
-          lootbox->set_lootboxid(box.id);
-          lootbox->set_quality(box.quality);
-        }
-        return std::nullopt;
-      },
-      [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
+  return ReadPlayer(request, "getLootboxes", [](const PlayerRecord& record) {
+    protos::GetLootboxesResponse response;
+    for (const OwnedLootbox& box : record.lootboxes) {
+      protos::Lootbox* lootbox = response.add_lootboxes();
+      lootbox->set_lootboxid(box.id);
+      lootbox->set_quality(box.quality);
+    }
+    return FrameworkReply::AnswerWith(response);
+  });
 }
 
 FrameworkReply GameBackend::StartLootboxDelivery(const FrameworkRequest& request,

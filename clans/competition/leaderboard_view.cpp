@@ -12,6 +12,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/scroll_rect.h"
 
 namespace cv {
@@ -58,7 +59,7 @@ void LeaderboardDataSource::SetCellView(Component* cell, int dataIndex) {
 }
 
 void LeaderboardTabView::SetLeaderboard(const PlayerLeaderboard& leaderboard) {
-  auto source = std::make_unique<LeaderboardDataSource>(
+  auto source = std::make_shared<LeaderboardDataSource>(
       leaderboard, leaderboardEntryTemplate.Get(), [this](const std::string& id) { OnRowClicked.Raise(id); });
   if (scroller) {
     scroller->SetDataSource(source.get());
@@ -197,19 +198,21 @@ LeaderboardEntryView* AddEntryView(GameObject& root) {
 }
 
 LeaderboardTabView* AddTabView(const std::string& name, Transform* parent) {
-  RectTransform* node = ViewTemplate::Node(name, parent, {0.0f, -40.0f}, {1040.0f, 520.0f});
+  RectTransform* node = ViewTemplate::Node(name, parent, {0.0f, -80.0f}, {1040.0f, 480.0f});
   auto* tab = node->gameObject()->AddComponent<LeaderboardTabView>();
-  RectTransform* list = ViewTemplate::Node("List", node->transform(), {0.0f, 50.0f}, {1040.0f, 420.0f});
+  RectTransform* list = ViewTemplate::Node("List", node->transform(), {0.0f, 40.0f}, {1040.0f, 400.0f});
   list->gameObject()->AddComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.2f));
+  // Rows half out of the list neither show nor take taps there.
+  list->gameObject()->AddComponent<RectMask2D>();
   auto* scroll = list->gameObject()->AddComponent<ScrollRect>();
   scroll->horizontal = false;
   scroll->vertical = true;
-  scroll->content = ViewTemplate::Node("Content", list->transform(), {0.0f, 0.0f}, {1040.0f, 420.0f});
+  scroll->content = ViewTemplate::Node("Content", list->transform(), {0.0f, 0.0f}, {1040.0f, 400.0f});
   tab->scroller = list->gameObject()->AddComponent<RecyclingList>();
   tab->scroller->scrollRect = scroll;
   tab->scroller->spacing = 6.0f;
   tab->leaderboardEntryTemplate = Templates::Get<LeaderboardEntryView>(LeaderboardEntryView::TemplateName);
-  RectTransform* own = ViewTemplate::Node("PlayerEntry", node->transform(), {0.0f, -215.0f}, {1000.0f, 78.0f});
+  RectTransform* own = ViewTemplate::Node("PlayerEntry", node->transform(), {0.0f, -200.0f}, {1000.0f, 78.0f});
   tab->playerEntryView = AddEntryView(*own->gameObject());
   own->gameObject()->SetActive(false);
   return tab;
@@ -225,12 +228,12 @@ void RegisterLeaderboardTemplates() {
   RegisterViewTemplate<LeaderboardView>(LeaderboardView::TemplateName, [](GameObject& root, LeaderboardView& view) {
     Transform* t = root.transform();
     view.topBar = AddTopBar("TopBar", t);
-    view.globalTab = ViewTemplate::AddSettingsTab("GlobalTab", t, "global", "", {-380.0f, 250.0f}, {240.0f, 70.0f});
-    view.regionalTab = ViewTemplate::AddSettingsTab("RegionalTab", t, "regional", "", {-130.0f, 250.0f}, {240.0f, 70.0f});
+    view.globalTab = ViewTemplate::AddSettingsTab("GlobalTab", t, "global", "", {-380.0f, 190.0f}, {240.0f, 60.0f});
+    view.regionalTab = ViewTemplate::AddSettingsTab("RegionalTab", t, "regional", "", {-130.0f, 190.0f}, {240.0f, 60.0f});
     view.regionalTabButtonFlag = ViewTemplate::AddImage("Flag", view.regionalTab->transform(), {-85.0f, 0.0f}, {50.0f, 34.0f});
     view.regionalTabButtonFlag->raycastTarget = false;
     view.regionalTabButtonText = view.regionalTab->title.Get();
-    view.leagueTab = ViewTemplate::AddSettingsTab("LeagueTab", t, "league", "", {120.0f, 250.0f}, {240.0f, 70.0f});
+    view.leagueTab = ViewTemplate::AddSettingsTab("LeagueTab", t, "league", "", {120.0f, 190.0f}, {240.0f, 60.0f});
     view.leagueTabLeagueImage = ViewTemplate::AddImage("League", view.leagueTab->transform(), {-30.0f, 0.0f}, {56.0f, 56.0f});
     view.leagueTabDivisionImage = ViewTemplate::AddImage("Division", view.leagueTab->transform(), {30.0f, 0.0f}, {40.0f, 40.0f});
     view.leagueTabLeagueImage->raycastTarget = false;
@@ -239,7 +242,7 @@ void RegisterLeaderboardTemplates() {
     view.regionalTabView = AddTabView("RegionalTabView", t);
     view.leagueTabView = AddTabView("LeagueTabView", t);
 
-    RectTransform* panel = ViewTemplate::Node("LeagueDetailsPanel", t, {520.0f, 250.0f}, {300.0f, 90.0f});
+    RectTransform* panel = ViewTemplate::Node("LeagueDetailsPanel", t, {490.0f, 185.0f}, {300.0f, 70.0f});
     view.leagueDetailsPanel = panel->gameObject()->AddComponent<LeagueInfoPanel>();
     LeagueInfoPanel& info = *view.leagueDetailsPanel;
     info.leagueIcon = ViewTemplate::AddImage("LeagueIcon", panel->transform(), {-120.0f, 0.0f}, {56.0f, 56.0f});
@@ -247,7 +250,7 @@ void RegisterLeaderboardTemplates() {
     info.rewardsText = ViewTemplate::AddText("Rewards", panel->transform(), "", {50.0f, 20.0f}, {200.0f, 40.0f});
     info.timeLeftSection =
         ViewTemplate::AddTimeLeftSection("TimeLeft", panel->transform(), {50.0f, -22.0f}, {200.0f, 40.0f});
-    view.leaguesDetailsButton = ViewTemplate::AddButton("LeagueInfoButton", t, "i", {400.0f, 250.0f}, {70.0f, 70.0f});
+    view.leaguesDetailsButton = ViewTemplate::AddButton("LeagueInfoButton", t, "i", {295.0f, 190.0f}, {60.0f, 60.0f});
     view.loadingObject = ViewTemplate::AddText("Loading", t, "", {0.0f, 0.0f}, {400.0f, 80.0f})->gameObject();
     view.loadingObject->SetActive(false);
   });

@@ -86,7 +86,8 @@ class LeaderboardTabView final : public Component {
   void OnDestroy() override;
 
  private:
-  std::unique_ptr<LeaderboardDataSource> dataSource_;
+  // Shared, so the view template stays copyable.
+  std::shared_ptr<LeaderboardDataSource> dataSource_;
   EventToken playerRowToken_ = 0;
 };
 

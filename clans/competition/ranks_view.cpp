@@ -241,6 +241,7 @@ void RegisterRanksTemplates() {
     scroll->vertical = false;
     scroll->content = ViewTemplate::Node("Content", list->transform(), {0.0f, 0.0f}, {1200.0f, 440.0f});
     list->gameObject()->AddComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.01f));
+    list->gameObject()->AddComponent<RectMask2D>();
     view.scroller = list->gameObject()->AddComponent<RecyclingList>();
     view.scroller->scrollRect = scroll;
     view.scroller->direction = RecyclingList::Direction::Horizontal;

@@ -16,6 +16,7 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "authenticate.pb.h"
 #include "clans/competition/competition_screens.h"
+#include "clans/competition/plain_sprite.h"
 #include "hangar/lootbox/lootbox_screens.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/scene/hangar_scene.h"
@@ -49,7 +50,9 @@ class CompetitionFixture : public ScreenBackendFixture {
     const char* tiers[] = {"bronze", "silver", "gold", "diamond"};
     std::int64_t bonus = 0;
     for (const char* tier : tiers) {
-      leagues.leagues.push_back({tier, Sprite::Create(std::string("league-") + tier), std::string("league_") + tier});
+      const float shade = 0.4f + 0.15f * static_cast<float>(leagues.leagues.size());
+      leagues.leagues.push_back({tier, PlainSprite(std::string("league-") + tier, Color(shade, shade * 0.8f, 0.3f, 1.0f)),
+                                 std::string("league_") + tier});
       LeagueTierConfig config;
       config.Id = tier;
       config.Divisions.resize(3);
@@ -58,7 +61,9 @@ class CompetitionFixture : public ScreenBackendFixture {
       leagueTiers.push_back(config);
       localization->Set(std::string("league_") + tier, std::string(1, static_cast<char>(tier[0] - 32)) + (tier + 1));
     }
-    for (int d = 1; d <= 3; ++d) leagues.divisionImages.push_back(Sprite::Create("division-" + std::to_string(d)));
+    for (int d = 1; d <= 3; ++d)
+      leagues.divisionImages.push_back(
+          PlainSprite("division-" + std::to_string(d), Color(0.9f, 0.9f, 0.9f - 0.25f * static_cast<float>(d), 1.0f)));
     leagues.Initialize();
     config.leaguesData.MutableConfig().Leagues = leagueTiers;
     // One long season, so the countdown runs.
@@ -68,7 +73,7 @@ class CompetitionFixture : public ScreenBackendFixture {
     Lootbox gold;
     gold.qualityId = "Gold";
     gold.localizationKey = "lootbox_gold";
-    gold.icon = Sprite::Create("lootbox-gold");
+    gold.icon = PlainSprite("lootbox-gold", Color(0.95f, 0.75f, 0.2f, 1.0f));
     lootboxCatalogue.lootboxes.push_back(gold);
     lootboxCatalogue.Initialize();
     localization->Set("lootbox_gold", "Gold chest");
@@ -142,7 +147,7 @@ class CompetitionFixture : public ScreenBackendFixture {
   static bool TapBackdrop(GameObject* backdrop) {
     const Vector2 corner{10.0f, 10.0f};
     const auto hits = UiDriver::Events().RaycastAll(corner);
-    const bool hit = !hits.empty() && hits.front().gameObject == backdrop;
+    const bool hit = !hits.empty() && hits.front().gameObject.Get() == backdrop;
     UiDriver::Events().PointerDown(corner);
     UiDriver::Events().PointerUp(corner);
     return hit;

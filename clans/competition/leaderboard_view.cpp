@@ -5,6 +5,7 @@
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/time_left_section.h"
 #include "clans/competition/league_texts.h"
+#include "clans/competition/plain_sprite.h"
 #include "shell/text/clan_utils.h"
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
@@ -172,22 +173,15 @@ void LeaderboardView::OnDisable() {
 
 namespace {
 
-SpritePtr RowSprite(const char* name) {
-  if (SpritePtr found = SpriteRegistry::Find(name)) return found;
-  SpritePtr sprite = Sprite::Create(name);
-  SpriteRegistry::Register(sprite);
-  return sprite;
-}
-
 LeaderboardEntryView* AddEntryView(GameObject& root) {
   auto* rect = root.GetComponent<RectTransform>();
   if (!rect) rect = root.AddComponent<RectTransform>();
   rect->SetSizeDelta({1000.0f, LeaderboardEntryView::RowHeight - 6.0f});
   auto* row = root.AddComponent<LeaderboardEntryView>();
   row->entryBgImage = root.AddComponent<Image>();
-  row->entryBgImage->SetColor(Color(0.12f, 0.18f, 0.3f, 0.95f));
-  row->entryBgSprite = RowSprite("leaderboard-row");
-  row->entryBgPlayerSprite = RowSprite("leaderboard-row-player");
+  row->entryBgSprite = PlainSprite("leaderboard-row", Color(0.12f, 0.18f, 0.3f, 0.95f));
+  row->entryBgPlayerSprite = PlainSprite("leaderboard-row-player", Color(0.55f, 0.42f, 0.12f, 0.95f));
+  row->entryBgImage->SetSprite(row->entryBgSprite);
   row->rowButton = root.AddComponent<Button>();
   Transform* t = root.transform();
   row->positionText = ViewTemplate::AddText("Position", t, "", {-420.0f, 0.0f}, {130.0f, 60.0f});
@@ -226,6 +220,12 @@ void RegisterLeaderboardTemplates() {
     root.SetActive(false);
   });
   RegisterViewTemplate<LeaderboardView>(LeaderboardView::TemplateName, [](GameObject& root, LeaderboardView& view) {
+    // The chosen tab bright, the others dim.
+    auto shade = [](SettingsTab* tab) {
+      if (auto* image = tab->button->GetComponent<Image>()) image->SetColor(Color(0.16f, 0.22f, 0.34f, 1.0f));
+      tab->selectedBg->GetComponent<Image>()->SetColor(Color(0.3f, 0.45f, 0.7f, 1.0f));
+      tab->unselectedBg->GetComponent<Image>()->SetColor(Color(0.16f, 0.22f, 0.34f, 1.0f));
+    };
     Transform* t = root.transform();
     view.topBar = AddTopBar("TopBar", t);
     view.globalTab = ViewTemplate::AddSettingsTab("GlobalTab", t, "global", "", {-380.0f, 190.0f}, {240.0f, 60.0f});
@@ -236,6 +236,7 @@ void RegisterLeaderboardTemplates() {
     view.leagueTab = ViewTemplate::AddSettingsTab("LeagueTab", t, "league", "", {120.0f, 190.0f}, {240.0f, 60.0f});
     view.leagueTabLeagueImage = ViewTemplate::AddImage("League", view.leagueTab->transform(), {-30.0f, 0.0f}, {56.0f, 56.0f});
     view.leagueTabDivisionImage = ViewTemplate::AddImage("Division", view.leagueTab->transform(), {30.0f, 0.0f}, {40.0f, 40.0f});
+    for (SettingsTab* tab : {view.globalTab.Get(), view.regionalTab.Get(), view.leagueTab.Get()}) shade(tab);
     view.leagueTabLeagueImage->raycastTarget = false;
     view.leagueTabDivisionImage->raycastTarget = false;
     view.globalTabView = AddTabView("GlobalTabView", t);

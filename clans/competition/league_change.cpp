@@ -7,6 +7,7 @@
 #include "clans/competition/league_texts.h"
 #include "shell/log/logger.h"
 #include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/ui/rect_transform.h"
@@ -77,6 +78,9 @@ void LeagueChangeView::SetupLootboxReward(const Lootbox* lootboxData) {
 
 void LeagueChangeView::SetupLootboxSlotsFull() {
   ShowObject(lootboxSlotsFull, true);
+  if (lootboxSlotsFull)
+    if (Text* note = lootboxSlotsFull->GetComponent<Text>())
+      note->SetText(LocalizationService::Localize("leagueLootboxSlotsFull"));
   ShowObject(lootboxArea, false);
 }
 
@@ -172,14 +176,14 @@ void RegisterLeagueChangeTemplate() {
         }
         RectTransform* soft = ViewTemplate::Node("SoftCurrencyArea", p, {-200.0f, -220.0f}, {300.0f, 80.0f});
         view.softCurrencyArea = soft->gameObject();
-        ViewTemplate::AddImage("Icon", soft->transform(), {-100.0f, 0.0f}, {60.0f, 60.0f});
+        ViewTemplate::AddText("Icon", soft->transform(), TextUtils::GetCurrencyIcon("soft"), {-100.0f, 0.0f}, {60.0f, 60.0f});
         view.softCurrencyText = ViewTemplate::AddText("Text", soft->transform(), "", {40.0f, 0.0f}, {200.0f, 60.0f});
         RectTransform* box = ViewTemplate::Node("LootboxArea", p, {200.0f, -220.0f}, {340.0f, 80.0f});
         view.lootboxArea = box->gameObject();
         view.lootboxImage = ViewTemplate::AddImage("Image", box->transform(), {-120.0f, 0.0f}, {70.0f, 70.0f});
         view.lootboxText = ViewTemplate::AddText("Text", box->transform(), "", {40.0f, 0.0f}, {240.0f, 60.0f});
         view.lootboxSlotsFull =
-            ViewTemplate::AddText("LootboxSlotsFull", p, "lootboxSlotsFull", {200.0f, -220.0f}, {400.0f, 60.0f})
+            ViewTemplate::AddText("LootboxSlotsFull", p, "", {200.0f, -220.0f}, {440.0f, 60.0f})
                 ->gameObject();
         // The reward areas show only for the rewards a result holds.
         view.softCurrencyArea->SetActive(false);

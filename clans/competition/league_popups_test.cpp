@@ -173,7 +173,9 @@ TEST_F(LeaguePopupsTest, TheRewardsShowOnlyTheAreasTheResultHolds) {
     EXPECT_EQ(view->softCurrencyArea->activeSelf(), c.softShown) << c.name;
     EXPECT_EQ(view->lootboxArea->activeSelf(), c.lootboxShown) << c.name;
     EXPECT_EQ(view->lootboxSlotsFull->activeSelf(), c.slotsFullShown) << c.name;
-    if (c.softShown) EXPECT_EQ(view->softCurrencyText->text(), "+500") << c.name;
+    if (c.softShown) {
+      EXPECT_EQ(view->softCurrencyText->text(), "+500") << c.name;
+    }
     if (c.lootboxShown) {
       EXPECT_EQ(view->lootboxText->text(), "+1 Gold chest") << c.name;
       EXPECT_EQ(view->lootboxImage->sprite(), lootboxCatalogue.lootboxes[0].icon) << c.name;

@@ -6,7 +6,10 @@
 #include "app/time/app_date_time.h"
 #include "app/widgets/time_left_section.h"
 #include "platform/text/humanizer.h"
+#include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/text.h"
 
 namespace cv {
 
@@ -35,8 +38,14 @@ std::string LeagueTexts::DivisionTitle(const LeagueData* tier, std::int32_t divi
 void LeagueTexts::ShowTimeLeft(TimeLeftSection* section, const DateTime& endDate) {
   if (!section) return;
   const TimeSpan left = endDate - AppDateTime::UtcNow();
-  if (left > TimeSpan::Zero()) section->SetupTimeRemaining(left);
-  else section->SetupWaitingForResult();
+  if (left > TimeSpan::Zero()) {
+    section->SetupTimeRemaining(left);
+    return;
+  }
+  section->SetupWaitingForResult();
+  if (section->waitingForResultObject)
+    if (Text* label = section->waitingForResultObject->GetComponent<Text>())
+      label->SetText(LocalizationService::Localize("leagueWaitingForResult"));
 }
 
 }  // namespace cv

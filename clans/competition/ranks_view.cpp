@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ui/templates/view_template.h"
+#include "clans/competition/plain_sprite.h"
 #include "shell/log/logger.h"
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
@@ -167,12 +168,13 @@ namespace {
 
 void BuildRankCard(GameObject& root) {
   auto* rect = root.AddComponent<RectTransform>();
-  rect->SetSizeDelta({RankCard::ShortSize, 430.0f});
+  rect->SetSizeDelta({RankCard::ShortSize, 410.0f});
   auto* card = root.AddComponent<RankCard>();
   card->canvasGroup = root.AddComponent<CanvasGroup>();
   card->bgImage = root.AddComponent<Image>();
-  card->idleBg = nullptr;
-  card->bgImage->SetColor(Color(0.12f, 0.18f, 0.3f, 1.0f));
+  card->idleBg = PlainSprite("rank-card", Color(0.12f, 0.18f, 0.3f, 1.0f));
+  card->activeBg = PlainSprite("rank-card-active", Color(0.2f, 0.3f, 0.5f, 1.0f));
+  card->bgImage->SetSprite(card->idleBg);
   Transform* t = root.transform();
   card->border = ViewTemplate::Stretch("Border", t)->gameObject();
   card->glow = ViewTemplate::Stretch("Glow", t)->gameObject();
@@ -225,8 +227,8 @@ void RegisterRanksTemplates() {
   RegisterViewTemplate<RanksView>(RanksView::TemplateName, [](GameObject& root, RanksView& view) {
     Transform* t = root.transform();
     view.topBar = AddTopBar("TopBar", t);
-    view.totalXpText = ViewTemplate::AddText("TotalXp", t, "", {0.0f, 230.0f}, {500.0f, 44.0f});
-    RectTransform* strip = ViewTemplate::Node("RanksStrip", t, {0.0f, 160.0f}, {1200.0f, 90.0f});
+    view.totalXpText = ViewTemplate::AddText("TotalXp", t, "", {-470.0f, 192.0f}, {300.0f, 36.0f});
+    RectTransform* strip = ViewTemplate::Node("RanksStrip", t, {0.0f, 130.0f}, {1200.0f, 90.0f});
     RectTransform* track = ViewTemplate::Node("Track", strip->transform(), {0.0f, 0.0f}, {1200.0f, 12.0f});
     track->gameObject()->AddComponent<Image>()->SetColor(Color(0.2f, 0.2f, 0.25f, 1.0f));
     view.progressBar = ViewTemplate::AddImage("ProgressBar", track->transform(), {0.0f, 0.0f}, {1200.0f, 12.0f})
@@ -235,11 +237,11 @@ void RegisterRanksTemplates() {
     view.progressBar->GetComponent<Image>()->raycastTarget = false;
     view.ranksList = ViewTemplate::Stretch("Icons", strip->transform())->transform();
     view.rankItemTemplate = Templates::Get<RankItem>(RankItem::TemplateName);
-    RectTransform* list = ViewTemplate::Node("Cards", t, {0.0f, -110.0f}, {1200.0f, 440.0f});
+    RectTransform* list = ViewTemplate::Node("Cards", t, {0.0f, -135.0f}, {1200.0f, 430.0f});
     auto* scroll = list->gameObject()->AddComponent<ScrollRect>();
     scroll->horizontal = true;
     scroll->vertical = false;
-    scroll->content = ViewTemplate::Node("Content", list->transform(), {0.0f, 0.0f}, {1200.0f, 440.0f});
+    scroll->content = ViewTemplate::Node("Content", list->transform(), {0.0f, 0.0f}, {1200.0f, 430.0f});
     list->gameObject()->AddComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.01f));
     list->gameObject()->AddComponent<RectMask2D>();
     view.scroller = list->gameObject()->AddComponent<RecyclingList>();

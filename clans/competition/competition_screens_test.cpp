@@ -12,7 +12,9 @@
 #include "clans/competition/league_change.h"
 #include "clans/competition/league_progression.h"
 #include "clans/competition/ranks_view_controller.h"
+#include "get_league_info.pb.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "metagame/requestors/metagame_league_requestor.h"
 #include "shell/text/clan_utils.h"
 #include "shell/text/format_utils.h"
 #include "shell/text/text_utils.h"
@@ -25,6 +27,7 @@ using testing::BackendReply;
 constexpr const char* kGlobalRoute = "metagame.leaderboardHandler.getGlobalPlayerLeaderboard";
 constexpr const char* kRegionalRoute = "metagame.leaderboardHandler.getRegionalPlayerLeaderboard";
 constexpr const char* kLeagueRoute = "metagame.leaderboardHandler.getLeagueLeaderboard";
+constexpr const char* kLeagueInfoRoute = "metagame.leaguesHandler.getLeagueInfo";
 
 class LeaderboardScreenTest : public testing::CompetitionFixture {
  protected:
@@ -419,6 +422,26 @@ TEST_F(CompetitionBackendTest, ALoginWithALeagueResultMakesTheHubShowTheChangePo
   player->AddXP(5);
   Frames(1);
   EXPECT_EQ(hub->PresentedViewController(), nullptr);
+}
+
+TEST_F(CompetitionBackendTest, ALeagueInfoAnswerWithAResultMakesTheHubShowTheChangePopup) {
+  protos::GetLeagueInfoResponse answer;
+  answer.mutable_result()->set_previousleagueindex(5);
+  answer.mutable_result()->set_currentleagueindex(4);
+  server->On(kLeagueInfoRoute, BackendReply::Answer(answer.SerializeAsString()));
+  MetagameLeagueRequestor league(SharedClient(), player, leaderboards, lootboxes, config, nullptr);
+  auto hub = OpenHub();
+  ASSERT_NE(hub, nullptr);
+  bool answered = false;
+  league.GetLeagueInfo([&] { answered = true; }, {});
+  ASSERT_TRUE(Until([&] { return answered; }));
+  Frames(1);
+  auto* popup = Shown<LeagueChangeViewController>(hub.get());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->Status(), LeagueChangeView::PromotionStatus::DEMOTED);
+  EXPECT_EQ(popup->TView()->infoText->text(), "leagueDemotion");
+  ASSERT_TRUE(TapBackdrop(popup->TView()->backdrop->gameObject()));
+  EXPECT_FALSE(player->LeagueChanged());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clans/competition/competition_test_fixture.h"
+#include "clans/competition/testing/competition_fixture.h"
 #include "clans/competition/leaderboard_view_controller.h"
 #include "clans/competition/league_change.h"
 #include "clans/competition/league_progression.h"

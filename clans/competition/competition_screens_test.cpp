@@ -416,6 +416,9 @@ TEST_F(CompetitionBackendTest, ALoginWithALeagueResultMakesTheHubShowTheChangePo
   auto* popup = Shown<LeagueChangeViewController>(hub.get());
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->Status(), LeagueChangeView::PromotionStatus::PROMOTED);
+  EXPECT_LT(popup->TView()->canvasGroup->alpha(), 0.5f) << "fading in";
+  Step(6, 0.1);
+  EXPECT_FLOAT_EQ(popup->TView()->canvasGroup->alpha(), 1.0f);
   ASSERT_TRUE(TapBackdrop(popup->TView()->backdrop->gameObject()));
   EXPECT_EQ(hub->PresentedViewController(), nullptr);
   EXPECT_FALSE(player->LeagueChanged());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/ui/popups/popup_fade.h"
 #include "app/ui/templates/view_template.h"
 #include "clans/competition/league_texts.h"
 #include "shell/log/logger.h"
@@ -84,6 +85,8 @@ void LeagueChangeView::SetupLootboxSlotsFull() {
   ShowObject(lootboxArea, false);
 }
 
+void LeagueChangeView::Show() { fade_ = PopupFadeIn(canvasGroup.Get()); }
+
 void LeagueChangeView::OnEnable() {
   RegularView::OnEnable();
   if (backdrop) backdropToken_ = backdrop->onClick.AddListener([this] { OnClose.Raise(); });
@@ -131,6 +134,7 @@ void LeagueChangeViewController::Present() {
   closeToken_ = view->OnClose.Add([weak] {
     if (auto self = std::static_pointer_cast<LeagueChangeViewController>(weak.lock())) self->SelfDismiss();
   });
+  view->Show();
 }
 
 void LeagueChangeViewController::Dismiss() {
@@ -158,6 +162,7 @@ void RegisterLeagueChangeTemplate() {
       LeagueChangeView::TemplateName,
       [](GameObject& root, LeagueChangeView& view) {
         Transform* t = root.transform();
+        view.canvasGroup = root.AddComponent<CanvasGroup>();
         view.backdrop = ViewTemplate::AddBackdrop("Backdrop", t);
         RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {1000.0f, 620.0f});
         panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.06f, 0.09f, 0.15f, 0.97f));

@@ -17,6 +17,8 @@
 #include "platform/core/event.h"
 #include "platform/render/animator.h"
 #include "platform/render/sprite.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
@@ -59,6 +61,8 @@ class LeagueChangeView final : public RegularView {
   Ref<Text> softCurrencyText;
   Ref<Animator> changeAnimatior;
   Ref<Button> backdrop;
+  // Fades in over 0.5 s as the other popups do; closing is at once.
+  Ref<CanvasGroup> canvasGroup;
 
   Event<> OnClose;
 
@@ -74,6 +78,7 @@ class LeagueChangeView final : public RegularView {
   void SetupSoftCurrencyReward(std::int64_t softCurrency);
   void SetupLootboxReward(const Lootbox* lootboxData);
   void SetupLootboxSlotsFull();
+  void Show();
 
  protected:
   void OnEnable() override;
@@ -81,6 +86,7 @@ class LeagueChangeView final : public RegularView {
 
  private:
   EventToken backdropToken_ = 0;
+  Tween fade_;
 };
 
 // What the popup shows and how it acknowledges it: the two leagues and the

@@ -88,6 +88,20 @@ TEST_F(LeaderboardScreenTest, TheLeaguePanelShowsTheBonusAndTheLeagueImages) {
   EXPECT_EQ(view->leagueTabDivisionImage->sprite(), leagues.divisionImages[0]);
 }
 
+TEST_F(LeaderboardScreenTest, ALeagueChangeShowsThePopupAndTheLeagueTabAgain) {
+  leaderboards->UpdateCache(LeaderboardType::League, Board(3, 1));
+  ASSERT_NE(Open(LeaderboardType::League), nullptr);
+  protos::AuthenticateResponse account = Account(8, 0);
+  account.mutable_leagueprogressresult()->set_previousleagueindex(4);
+  account.mutable_leagueprogressresult()->set_currentleagueindex(8);
+  player->UpdateCache(account);
+  Frames(1);
+  EXPECT_NE(dynamic_cast<LeagueChangeViewController*>(screen->PresentedViewController()), nullptr);
+  EXPECT_EQ(screen->TView()->leagueDetailsPanel->rewardsText->text(),
+            TextUtils::GetCurrencyIcon("soft") + " 1500 + 500")
+      << "the gold tier's bonus";
+}
+
 // Where the own row goes: in the list (hidden pin, the list centred on the
 // data index of its position) or pinned below a list left at the top.
 TEST_F(LeaderboardScreenTest, TheOwnRowIsCentredInTheListOrPinned) {

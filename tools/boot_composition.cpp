@@ -10,6 +10,7 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "clans/competition/competition_screens.h"
 #include "clans/quests/quests_screens.h"
 #include "firstrun/onboarding/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
@@ -49,6 +50,7 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   ScreenMakers makers;
   // Before the hub: its template takes the quests widget from them.
   RegisterQuestsScreens(makers);
+  RegisterCompetitionScreens(makers);
   RegisterFirstRunScreens(makers);
   RegisterHangarMenuScreens(makers);
   RegisterMatchmakingScreen(makers);

@@ -8,6 +8,7 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "clans/competition/league_change.h"
 #include "hangar/battle/battle_view_controller.h"
 #include "hangar/battle/matchmaking_view_controller.h"
 #include "hangar/menu/hangar_view_controller.h"
@@ -78,6 +79,7 @@ std::string MetagameAutopilot::ScreenName(ViewController* top) {
     return "popup " + (view && view->titleText.Get() ? view->titleText->text() : std::string());
   }
   if (dynamic_cast<RankUpViewController*>(top)) return "rank up";
+  if (dynamic_cast<LeagueChangeViewController*>(top)) return "league change";
   if (dynamic_cast<RatingViewController*>(top)) return "rating";
   return top->ToString();
 }
@@ -185,6 +187,12 @@ void MetagameAutopilot::Act(ViewController* top, const std::string& name) {
     if (RankUpView* view = rankUp->TView(); view && view->closeButton.Get()) target = view->closeButton->gameObject();
   } else if (auto* rating = dynamic_cast<RatingViewController*>(top)) {
     if (RatingView* view = rating->TView(); view && view->closeButton.Get()) target = view->closeButton->gameObject();
+  } else if (dynamic_cast<LeagueChangeViewController*>(top)) {
+    // Its only way out is the backdrop around its panel: a tap in the corner.
+    if (EventSystem* events = EventSystem::current()) {
+      events->PointerDown({4.0f, 4.0f});
+      events->PointerUp({4.0f, 4.0f});
+    }
   }
   pressed_ = true;
   sincePress_ = 0.0f;

@@ -10,6 +10,7 @@
 #include "clans/competition/testing/competition_fixture.h"
 #include "clans/competition/league_change.h"
 #include "clans/competition/league_progression.h"
+#include "clans/competition/league_texts.h"
 #include "hangar/menu/hangar_view_controller.h"
 #include "shell/text/text_utils.h"
 
@@ -41,6 +42,15 @@ TEST_F(LeaguePopupsTest, TheLadderHasAPanelPerTierWithThePlayersHighlightedAndIt
   // The player's division on every panel.
   for (const auto& panel : view->Panels()) EXPECT_EQ(panel->leagueDivisionIcon->sprite(), leagues.divisionImages[1]);
   EXPECT_EQ(view->Panels()[3]->leagueBaseCurrency->text(), soft + " 750");
+}
+
+TEST(LeagueTextsTest, RewardNumbersAreWrittenPlain) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{1500, "1500"}, {0.5, "0.5"}, {100000, "100000"}, {200000, "200000"}, {1e7, "10000000"}, {0, "0"}};
+  for (const auto& c : cases) EXPECT_EQ(LeagueTexts::Plain(c.value), c.text) << c.value;
+  EXPECT_EQ(LeagueTexts::RewardBreakdown(100000, 250), TextUtils::GetCurrencyIcon("soft") + " 100000 + 250");
 }
 
 TEST_F(LeaguePopupsTest, ATierWithoutCatalogueEntryShowsItsPanelWithoutMedalLoggedOnce) {

@@ -14,9 +14,10 @@
 namespace cv {
 
 std::string LeagueTexts::Plain(double value) {
-  char buffer[32];
-  // The shortest text that reads back as the value: 1500 -> "1500", 0.5 -> "0.5".
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  char buffer[400];
+  // The shortest plain text that reads back as the value: 1500 -> "1500",
+  // 0.5 -> "0.5", 100000 -> "100000" (never "1e+05").
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 

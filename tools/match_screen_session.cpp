@@ -103,6 +103,7 @@ void MatchScreenSession::Prepare() {
   RegisterRankUpViewTemplate();
   ScreenMakers makers;
   RegisterMatchScreens(makers);
+  if (options_.screens) options_.screens(makers);
   ViewControllerFactory::RegisterStandInTemplates();
   Parts& p = *parts_;
   FactoryCatalogues catalogues;
@@ -124,7 +125,7 @@ bool MatchScreenSession::Present() {
   p.screen = std::dynamic_pointer_cast<MatchViewController>(p.factory->CreateGameplayViewController());
   if (!p.screen) return false;
   p.wireframe->PresentViewController(p.screen);
-  return p.screen->Controller() != nullptr;
+  return p.screen->HasMatchController();
 }
 
 MatchViewController* MatchScreenSession::Screen() const { return parts_->screen.get(); }

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/log/logger.h"
 #include "combat/convoy/ship.h"
@@ -51,8 +54,8 @@ bool HasFlag(int argc, char** argv, const char* name) {
   return false;
 }
 
-// A player's caches as a fresh device has them: the default aircraft chosen
-// and a few flares in the loadout.
+// A player's caches as a fresh device has them: the default aircraft chosen,
+// a few missiles and flares in the loadout.
 void SeedPracticeCaches(const InMemoryCacheCollection& caches) {
   caches.Aircrafts->Update([](AircraftsValues& v) {
     MetagameAircraft aircraft;
@@ -63,9 +66,28 @@ void SeedPracticeCaches(const InMemoryCacheCollection& caches) {
   });
   caches.Consumables->Update([](ConsumablesValues& v) {
     v.Inventory["flare"] = MetagameConsumable("flare", 5);
+    v.Inventory["missile_default"] = MetagameConsumable("missile_default", 4);
     v.CountermeasureLoadout = {"flare"};
+    v.MissileLoadout = {"missile_default"};
   });
 }
+
+// Runs `run` once, on the first frame `ready` allows it.
+class LegacyWhenReady final : public Component {
+ public:
+  std::function<bool()> ready;
+  std::function<void()> run;
+
+ protected:
+  void Update() override {
+    if (done_ || !ready || !ready()) return;
+    done_ = true;
+    if (run) run();
+  }
+
+ private:
+  bool done_ = false;
+};
 
 // The art of the practice scene, once the controller has set the seats up
 // (the computer pilots fly the scene's default aircraft).
@@ -144,26 +166,30 @@ int RunLegacyPractice(int argc, char** argv) {
       // With the screen the player leaves through Continue.
       if (!withScreen) Application::Quit(0);
     });
+    const auto failed = [&] { return controller->Done() && !controller->Running(); };
     const auto start = [&] {
-      bool set = true;
       if (!session) {
         LegacyMatchController::Collaborators collaborators;
         collaborators.views = &views;
         collaborators.loadout = LegacyPracticeLoadout();
         controller->Setup(std::move(collaborators));
-      } else {
-        // The screen starts the controller with the caches' loadout.
-        set = session->Present();
-        if (set && !drawing.headless) DressPracticeScene(*controller, "aircraft_a");
-      }
-      if (!set || (controller->Done() && !controller->Running())) {  // the start-up failed
-        Application::Quit(1);
+        if (failed()) Application::Quit(1);
         return;
       }
-      if (!session) return;
+      // The screen, once its strings are there, starts the controller with
+      // the caches' loadout.
       GameObject* desk = GameObject::Create("Desk");
-      desk->AddComponent<ScreenProbe>()->session = session.get();
-      if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
+      auto* present = desk->AddComponent<LegacyWhenReady>();
+      present->ready = [&session] { return session->StringsLoaded(); };
+      present->run = [&, desk] {
+        if (!session->Present() || failed()) {
+          Application::Quit(1);
+          return;
+        }
+        if (!drawing.headless) DressPracticeScene(*controller, "aircraft_a");
+        desk->AddComponent<ScreenProbe>()->session = session.get();
+        if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
+      };
     };
     if (drawing.headless) {
       start();

@@ -95,7 +95,9 @@ void MatchScreenSession::Prepare() {
     GameObject* localization = GameObject::Create("Localization");
     DontDestroyOnLoad(localization);
     localization->AddComponent<LocalizationManager>();
-    LocalizationWrapper::Initialize();
+    LocalizationWrapper::Initialize([this] { stringsLoaded_ = true; });
+  } else {
+    stringsLoaded_ = true;
   }
   Framework::SetRootScene(boot);
   RegisterFrameworkViewTemplates();

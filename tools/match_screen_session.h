@@ -44,6 +44,9 @@ class MatchScreenSession final : public IAppDelegate {
 
   // Call before the match scene loads: the screen framework's scene and templates.
   void Prepare();
+  // Whether the packaged strings have loaded (they load over a few frames
+  // after Prepare); a screen presented before shows their keys.
+  bool StringsLoaded() const { return stringsLoaded_; }
   // Presents the match screen over the loaded match scene; it initialises the
   // controller. False when the screen found none.
   bool Present();
@@ -61,6 +64,7 @@ class MatchScreenSession final : public IAppDelegate {
   InMemoryCacheCollection caches_;
   std::unique_ptr<Parts> parts_;
   bool hangarReached_ = false;
+  bool stringsLoaded_ = false;
 };
 
 // Flies the own jet by the HUD's keys as a person at the keyboard would:

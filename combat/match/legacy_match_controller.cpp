@@ -338,6 +338,12 @@ void LegacyMatchController::HandleJetDestroyed(HealthComponent* health, const De
     return;
   }
   JetSystemsController* killer = ActiveJet(source.jetIndex);
+  // A crash is credited to the jet itself: a death, as the match rules count
+  // it, not a kill of its own.
+  if (killer && killer == victim) {
+    views_->AppendKillLog({}, record, source.damageType);
+    return;
+  }
   views_->AppendKillLog(killer ? RecordOf(*killer) : DeathLogPlayer{}, record, source.damageType);
   if (ScoreComponent* score = killer ? killer->GetComponent<ScoreComponent>() : nullptr) {
     score->IncrementKills();

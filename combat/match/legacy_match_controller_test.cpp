@@ -355,6 +355,14 @@ TEST_F(LegacyControllerTest, DestructionsCountKillsDeathsAndAssistsLocally) {
   EXPECT_EQ(ScoreOf(0)->Kills() + ScoreOf(2)->Kills() + ScoreOf(3)->Kills(), 0);
   EXPECT_FALSE(controller->FirstKill());
 
+  // A crash is credited to the jet itself: a death, no kill of its own.
+  victim->Revive();
+  victim->Damage({1, DamageType::None}, 200.0f);
+  EXPECT_EQ(ScoreOf(1)->Deaths(), 2);
+  EXPECT_EQ(ScoreOf(1)->Kills(), 0);
+  EXPECT_EQ(views.feed.back(), ">Bot 2/0");
+  EXPECT_FALSE(controller->FirstKill());
+
   // The killer dealt most of it himself: no assist for him.
   victim->Revive();
   victim->Damage({2, DamageType::Missile}, 200.0f);
@@ -371,7 +379,7 @@ TEST_F(LegacyControllerTest, DestructionsCountKillsDeathsAndAssistsLocally) {
   EXPECT_EQ(ScoreOf(2)->Kills(), 2);
   EXPECT_EQ(ScoreOf(0)->Assists(), 1);
   EXPECT_FALSE(ScoreOf(0)->firstKill);
-  EXPECT_EQ(ScoreOf(1)->Deaths(), 3);
+  EXPECT_EQ(ScoreOf(1)->Deaths(), 4);
 }
 
 TEST_F(LegacyControllerTest, ALoserScoresKillsOnlyAndAWinnerByTheFormula) {

@@ -9,10 +9,12 @@
 // online fills onlinePlayers before Setup and delivers HandleCreateJet,
 // HandlePlayerDisconnected and HandleDisconnected.
 //
-// Start-up: the seats, then a 5-second count-down with the time scale at 0
-// and the HUD hidden; then the HUD, time scale 1 and OnMatchStarted. A step
-// that fails is logged with its number and ends the controller with the
-// time scale back at 1.
+// Start-up: the player's jet from the loadout (its aircraft, consumables
+// capped per match, its paint baked), the seats, the convoy parts' systems,
+// then a 5-second count-down with the time scale at 0 and the HUD hidden;
+// then the HUD, time scale 1 and OnMatchStarted. A step that fails is logged
+// with its number and ends the controller with the time scale back at 1.
+// A crash (a destruction credited to the jet itself) is a death, no kill.
 #include <cstdint>
 #include <functional>
 #include <limits>

@@ -95,7 +95,9 @@ void MatchScreenSession::Prepare() {
     GameObject* localization = GameObject::Create("Localization");
     DontDestroyOnLoad(localization);
     localization->AddComponent<LocalizationManager>();
-    LocalizationWrapper::Initialize();
+    LocalizationWrapper::Initialize([this] { stringsLoaded_ = true; });
+  } else {
+    stringsLoaded_ = true;
   }
   Framework::SetRootScene(boot);
   RegisterFrameworkViewTemplates();
@@ -103,6 +105,7 @@ void MatchScreenSession::Prepare() {
   RegisterRankUpViewTemplate();
   ScreenMakers makers;
   RegisterMatchScreens(makers);
+  if (options_.screens) options_.screens(makers);
   ViewControllerFactory::RegisterStandInTemplates();
   Parts& p = *parts_;
   FactoryCatalogues catalogues;
@@ -124,7 +127,7 @@ bool MatchScreenSession::Present() {
   p.screen = std::dynamic_pointer_cast<MatchViewController>(p.factory->CreateGameplayViewController());
   if (!p.screen) return false;
   p.wireframe->PresentViewController(p.screen);
-  return p.screen->Controller() != nullptr;
+  return p.screen->HasMatchController();
 }
 
 MatchViewController* MatchScreenSession::Screen() const { return parts_->screen.get(); }

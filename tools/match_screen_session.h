@@ -19,6 +19,7 @@
 namespace cv {
 
 class MatchViewController;
+struct ScreenMakers;
 class ViewControllerFactory;
 class SceneWireframe;
 class PurchasableData;
@@ -34,6 +35,8 @@ class MatchScreenSession final : public IAppDelegate {
     std::int64_t hardCurrency = 20;
     // Once the hangar is reached (Continue), with the caches as the match left them.
     std::function<void(const InMemoryCacheCollection&)> onHangar{};
+    // Changes to the match screens' makers (another match screen).
+    std::function<void(ScreenMakers&)> screens{};
   };
 
   MatchScreenSession(MatchData& matchData, Options options);
@@ -41,7 +44,11 @@ class MatchScreenSession final : public IAppDelegate {
 
   // Call before the match scene loads: the screen framework's scene and templates.
   void Prepare();
-  // Presents the match screen over the loaded match scene; it initialises the controller.
+  // Whether the packaged strings have loaded (they load over a few frames
+  // after Prepare); a screen presented before shows their keys.
+  bool StringsLoaded() const { return stringsLoaded_; }
+  // Presents the match screen over the loaded match scene; it initialises the
+  // controller. False when the screen found none.
   bool Present();
 
   MatchViewController* Screen() const;
@@ -57,6 +64,7 @@ class MatchScreenSession final : public IAppDelegate {
   InMemoryCacheCollection caches_;
   std::unique_ptr<Parts> parts_;
   bool hangarReached_ = false;
+  bool stringsLoaded_ = false;
 };
 
 // Flies the own jet by the HUD's keys as a person at the keyboard would:

@@ -29,7 +29,17 @@ Color TeamColour(Team team, bool own) {
 }  // namespace
 
 Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchInfo& roster) {
-  Scene* scene = controller.gameObject()->scene();
+  std::vector<Seat> seats;
+  for (int i = 0; i < roster.players_size(); ++i)
+    seats.push_back({controller.GetJet(i), roster.players(i).aircraftid(), i == controller.playerJetIndex});
+  std::vector<Ship*> ships;
+  for (const auto& ship : controller.ships)
+    if (Ship* s = ship.Get()) ships.push_back(s);
+  return Dress(controller.gameObject()->scene(), controller.GetComponent<DeviceMatchAssets>(), seats, ships);
+}
+
+Camera* MatchView::Dress(Scene* scene, DeviceMatchAssets* assets, const std::vector<Seat>& seats,
+                         const std::vector<Ship*>& ships) {
   auto add = [&](const char* name) { return scene ? scene->CreateGameObject(name) : GameObject::Create(name); };
 
   GameObject* sun = add("Sun");
@@ -37,7 +47,6 @@ Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchI
   light->intensity = 1.0f;
   sun->transform()->SetRotation(Quaternion::Euler(50.0f, -30.0f, 0.0f));
 
-  auto* assets = controller.GetComponent<DeviceMatchAssets>();
   GameObject* sea = assets && assets->sea ? assets->sea.Get() : add("Sea");
   StandInArt::AddModel("Water", sea->transform(), StandInArt::Sea(80000.0f), StandInArt::Lit(Color(0.12f, 0.32f, 0.48f)));
   // A ring of clouds over the arena, the same in every match.
@@ -52,17 +61,17 @@ Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchI
     c->transform()->SetRotation(Quaternion::Euler(0, static_cast<float>(i * 47), 0));
   }
 
-  for (int i = 0; i < roster.players_size(); ++i) {
-    JetSystemsController* jet = controller.GetJet(i);
+  for (const Seat& seat : seats) {
+    JetSystemsController* jet = seat.jet;
     if (!jet) continue;
     GameplayAircraftVisualsController* visuals = jet->GetAircraftVisualsController();
     Transform* body = visuals ? visuals->GetJetTransform() : jet->transform();
     if (!body) continue;
-    const bool own = i == controller.playerJetIndex;
+    const bool own = seat.own;
     const Team team = jet->GetTeamComponent() ? jet->GetTeamComponent()->team : Team::None;
     // The body of every level of detail; the model's own (baked) material
     // takes the team's colour as an override.
-    const MeshPtr mesh = StandInArt::Jet(StandInArt::SlotOf(roster.players(i).aircraftid()));
+    const MeshPtr mesh = StandInArt::Jet(StandInArt::SlotOf(seat.aircraftId));
     MaterialPropertyBlock tint;
     tint.SetColor("_Color", TeamColour(team, own));
     bool dressed = false;
@@ -76,8 +85,8 @@ Camera* MatchView::Dress(MatchControllerClient& controller, const protos::MatchI
   }
   auto shipMaterial = StandInArt::Lit(Color(0.75f, 0.75f, 0.78f));
   auto shipMesh = StandInArt::Ship();
-  for (const auto& ship : controller.ships)
-    if (Ship* s = ship.Get()) StandInArt::AddModel("StandInHull", s->transform(), shipMesh, shipMaterial);
+  for (Ship* s : ships)
+    if (s) StandInArt::AddModel("StandInHull", s->transform(), shipMesh, shipMaterial);
 
   return assets ? assets->matchCamera.Get() : nullptr;
 }

@@ -49,7 +49,9 @@ Routine RegularView::FadeIn() {
   // before anything shows.
   co_await WaitForEndOfFrame();
   co_await WaitForEndOfFrame();
-  if (group) DOFade(group.Get(), 1.0f, kFadeInSeconds);
+  // By unscaled time: a view shown while the game is frozen (a match's
+  // count-down) still appears.
+  if (group) DOFade(group.Get(), 1.0f, kFadeInSeconds).SetUpdate(true);
 }
 
 void CanvasView::AddAsSubview(View* parentView) {

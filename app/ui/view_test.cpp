@@ -9,6 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
 
@@ -49,6 +50,16 @@ TEST_F(ViewTest, RegularViewIsInvisibleTwoFramesThenFadesInOver045Seconds) {
   EXPECT_LT(Alpha(view), 1.0f);
   Frames(1);
   EXPECT_EQ(Alpha(view), 1.0f);
+}
+
+TEST_F(ViewTest, ARegularViewFadesInWhileTheGameIsFrozen) {
+  FadeProbeView* view = MakeView();
+  Time::SetTimeScale(0.0f);
+  view->gameObject()->SetActive(true);
+  Frames(10);
+  const float alpha = Alpha(view);
+  Time::SetTimeScale(1.0f);
+  EXPECT_EQ(alpha, 1.0f);
 }
 
 TEST_F(ViewTest, DeactivatingMidFadeRestartsTheFadeFromZeroOnActivation) {

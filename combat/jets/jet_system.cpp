@@ -20,6 +20,12 @@ void JetSystemsController::Awake() {
 
 void JetSystemsController::Setup(std::shared_ptr<GameplayJetData> gameplayJetData) {
   gameplayJetData_ = gameplayJetData;
+  // Set up again (a loadout known only after the scene built the jet): the
+  // new data's model replaces the earlier one.
+  if (GameplayAircraftVisualsController* earlier = aircraftVisualsController_.Get()) {
+    aircraftVisualsController_ = Ref<GameplayAircraftVisualsController>();
+    DestroyImmediate(earlier->gameObject());
+  }
   IGameplayAircraftVisuals* visuals = nullptr;
   if (gameplayJetData && gameplayJetData->HasPrefabData()) {
     Transform* parent = jetDisplacement ? jetDisplacement.Get() : transform();

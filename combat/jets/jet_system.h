@@ -58,7 +58,7 @@ class JetSystemsController : public SystemsController {
 
   // Makes the model from the data's gameplay template, then sets up every
   // jet system in attachment order: a system's SystemSetup may rely on the
-  // model and on the systems before it.
+  // model and on the systems before it. A second set-up replaces the model.
   void Setup(std::shared_ptr<GameplayJetData> gameplayJetData) override;
   void SetPause(bool pause) override;
 

@@ -17,8 +17,6 @@
 
 namespace cv {
 
-namespace {
-// The radar's mark: `pins` + "_ally" / "_enemy" pictures (assets/sprites).
 RadarEntity* AddRadarEntity(GameObject& object, TeamComponent* team, const std::string& pins, bool directional,
                             bool follow) {
   auto* entity = object.AddComponent<RadarEntity>();
@@ -32,7 +30,6 @@ RadarEntity* AddRadarEntity(GameObject& object, TeamComponent* team, const std::
   if (auto* health = object.GetComponent<JetHealthSystem>()) health->radarEntity = entity;
   return entity;
 }
-}  // namespace
 
 DeviceMatchNetwork::DeviceMatchNetwork(ClientSettings settings)
     : client_(std::make_unique<Client>(settings)),
@@ -96,14 +93,9 @@ void AddSpectatorViewpoints(Scene& scene) {
 
 }  // namespace
 
-MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData, const std::string& playerId,
-                                             const DeviceMatchSceneOptions& options) {
-  const bool online = matchData.matchType == MatchType::Online;
-  GameObject* root = scene.CreateGameObject("MatchController");
-  // First, so that the transport polls before anything else runs each frame.
-  auto* network = root->AddComponent<DeviceMatchNetwork>(options.client);
-  Router* router = online ? &network->router() : nullptr;
-  auto* assets = root->AddComponent<DeviceMatchAssets>();
+DeviceMatchAssets* AddDeviceMatchAssets(Scene& scene, GameObject& root, const DeviceMatchSceneOptions& options,
+                                        Router* router, std::int32_t ownJetIndex) {
+  auto* assets = root.AddComponent<DeviceMatchAssets>();
   PrepareMatchAssets(
       *assets, options.lives, options.convoyEta,
       [&] {
@@ -130,6 +122,22 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
   sea->AddComponent<WaterSystem>();
   assets->sea = sea;
   AddSpectatorViewpoints(scene);
+  assets->factory->SetPresentation([assets, ownJetIndex](GameObject& jet, const JetSpec& spec) {
+    DeviceJetModel::AddPresentation(jet, spec.jetIndex == ownJetIndex, &assets->explosions, &assets->camera,
+                                    assets->matchCamera.Get());
+  });
+  return assets;
+}
+
+MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData, const std::string& playerId,
+                                             const DeviceMatchSceneOptions& options) {
+  const bool online = matchData.matchType == MatchType::Online;
+  GameObject* root = scene.CreateGameObject("MatchController");
+  // First, so that the transport polls before anything else runs each frame.
+  auto* network = root->AddComponent<DeviceMatchNetwork>(options.client);
+  Router* router = online ? &network->router() : nullptr;
+  const std::int32_t own = MatchControllerClient::FindPlayerIndex(matchData.matchInfo, playerId);
+  auto* assets = AddDeviceMatchAssets(scene, *root, options, router, own);
 
   // Online the other jets and the convoy are drawn 16 ticks in the past and
   // the own jet 12 ahead of the server: their contacts here are no crashes.
@@ -157,11 +165,6 @@ MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData,
 
   controller->customizationTextures = &assets->customization;
 
-  const std::int32_t own = MatchControllerClient::FindPlayerIndex(matchData.matchInfo, playerId);
-  assets->factory->SetPresentation([assets, own](GameObject& jet, const JetSpec& spec) {
-    DeviceJetModel::AddPresentation(jet, spec.jetIndex == own, &assets->explosions, &assets->camera,
-                                    assets->matchCamera.Get());
-  });
   for (std::int32_t i = 0; i < jetCount; ++i) {
     const protos::MatchPlayer& entry = roster[i];
     JetSpec jetSpec;

@@ -79,6 +79,21 @@ struct DeviceMatchSceneOptions {
   std::string config;
 };
 
+// A device match scene's assets on `root`, loaded and tuned as `options`
+// say, and its presentation: the device's jet model for every jet the
+// factory makes (jet `ownJetIndex` carries the chase camera), the match
+// camera, the sea and the spectator viewpoints. The host-based practice
+// scene is dressed the same way.
+DeviceMatchAssets* AddDeviceMatchAssets(Scene& scene, GameObject& root, const DeviceMatchSceneOptions& options,
+                                        Router* router, std::int32_t ownJetIndex);
+
+class RadarEntity;
+class TeamComponent;
+// The radar's mark: `pins` + "_ally" / "_enemy" pictures (assets/sprites);
+// without a team the object is the defenders' (the convoy).
+RadarEntity* AddRadarEntity(GameObject& object, TeamComponent* team, const std::string& pins, bool directional,
+                            bool follow);
+
 // `matchData` outlives the scene. Jets: one per roster entry; the own one is
 // the first entry carrying `playerId` (entry 0 when none does).
 MatchControllerClient* BuildDeviceMatchScene(Scene& scene, MatchData& matchData, const std::string& playerId,

@@ -1,5 +1,6 @@
 #include "combat/match/legacy_match_controller.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <random>
@@ -13,13 +14,18 @@
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"
 #include "combat/health/consumable_system.h"
+#include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/jets/jet_system.h"
 #include "combat/match/score_component.h"
 #include "combat/match/score_line.h"
 #include "combat/sync/jet_sync.h"
+#include "combat/jets/targeting.h"
+#include "combat/visuals/gameplay_aircraft_visuals.h"
+#include "combat/weapons/flare_component.h"
 #include "combat/weapons/guns.h"
+#include "combat/weapons/missile_reload_component.h"
 #include "match/net/input_flush_system.h"
 #include "match/net/net_time.h"
 #include "platform/scene/time.h"
@@ -81,6 +87,60 @@ void LegacyMatchController::Setup(Collaborators collaborators) {
   SetUpSeats();
 }
 
+void LegacyMatchController::ReleaseViews(const IMatchClientViews* views) {
+  if (views_ == views) views_ = &noViews_;
+}
+
+// The jet of the player's loadout; an aircraft the catalogues do not know
+// fails the step.
+void LegacyMatchController::SetUpPlayerJet(JetSystemsController& own) {
+  if (!aircraftPrefabsCollection || !catalogues) throw std::runtime_error("no aircraft catalogues");
+  const GameplayJetDataFactory factory(*aircraftPrefabsCollection, *catalogues);
+  std::shared_ptr<GameplayJetData> data = factory.CreateGameplayJetData(collaborators_.loadout.jet);
+  own.Setup(data);
+  // The new model is what others aim at; the health is the aircraft's.
+  if (auto* targetable = own.GetComponent<TargetableComponent>())
+    if (GameplayAircraftVisualsController* visuals = own.GetAircraftVisualsController())
+      targetable->center = visuals->GetJetTransform();
+  if (HealthComponent* health = own.GetHealthComponent())
+    health->Initialize(data->totalAttributes.Durability, health->Lives());
+}
+
+// The loadout's consumables, each capped per match by the configuration.
+void LegacyMatchController::SetUpConsumables(JetSystemsController& own) {
+  const Loadout& loadout = collaborators_.loadout;
+  const auto owned = [&loadout](const std::string& id) -> std::optional<std::int32_t> {
+    auto it = loadout.owned.find(id);
+    return it == loadout.owned.end() ? std::nullopt : std::optional<std::int32_t>(it->second);
+  };
+  const std::string flareId = flareData ? flareData->ConsumableId() : FlareConfig{}.ConsumableId;
+  if (std::find(loadout.countermeasures.begin(), loadout.countermeasures.end(), flareId) !=
+      loadout.countermeasures.end()) {
+    const std::int32_t cap = flareData ? flareData->MaxPerMatch() : FlareConfig{}.MaxPerMatch;
+    const std::int32_t amount = std::min(owned(flareId).value_or(0), cap);
+    if (auto* flares = own.GetComponent<FlareComponent>()) flares->amount = amount;
+    views_->SetFlareAmount(amount);
+  } else {
+    views_->SetFlareAmount(0);  // no flares: no button
+  }
+  if (auto* reload = own.GetComponent<MissileReloadComponent>()) {
+    const std::int32_t cap = missileData ? missileData->MaxPerMatch() : MissileConfig{}.MaxPerMatch;
+    for (const std::string& id : loadout.missiles) reload->slots.emplace_back(id, std::min(owned(id).value_or(0), cap));
+  }
+  if (loadout.enhancements.empty()) {
+    views_->SetEnhancementsVisible(false);
+    return;
+  }
+  if (auto* enhancements = own.GetComponent<EnhancementComponent>())
+    for (const std::string& id : loadout.enhancements) {
+      const std::optional<std::int32_t> amount = owned(id);
+      if (!amount) continue;
+      const Enhancement* record = enhancementData ? enhancementData->GetEnhancementById(id) : nullptr;
+      enhancements->AddConsumable(id, std::min(*amount, record ? record->MaxPerMatch : 0));
+    }
+  views_->SetEnhancementsVisible(true);
+}
+
 void LegacyMatchController::SetUpSeats() {
   JetSystemsController* own = nullptr;
   const std::int32_t playerIndex = matchData ? matchData->playerIndex : 0;
@@ -93,6 +153,7 @@ void LegacyMatchController::SetUpSeats() {
         if (!matchData) throw std::runtime_error("no match data");
         own = playerJet.Get();
         if (!own) throw std::runtime_error("no player jet");
+        SetUpPlayerJet(*own);
       }))
     return;
   if (!Step(2, [&] {
@@ -105,15 +166,16 @@ void LegacyMatchController::SetUpSeats() {
         if (auto* name = own->GetComponent<NameComponent>()) {
           name->playerName = me.Name;
           name->flag = me.CountryCode;
+          if (collaborators_.rankIconByXp) name->rankIcon = collaborators_.rankIconByXp(me.Xp);
         }
         if (auto* team = own->GetTeamComponent()) team->team = GetTeam(playerIndex);
       }))
     return;
   if (!Step(4, [&] { Subscribe(*own, RecordOf(*own)); })) return;
-  if (!Step(5, [&] {
-        const Loadout& loadout = collaborators_.loadout;
-        if (loadout.hasFlares) views_->SetFlareAmount(loadout.flares);
-        views_->SetEnhancementsVisible(loadout.hasEnhancements);
+  if (!Step(5, [&] { SetUpConsumables(*own); })) return;
+  if (!Step(6, [&] {
+        const MatchJetData& jet = collaborators_.loadout.jet;
+        BakeCustomization(*own, jet.DecalIds, jet.PaintJobId, customizationTextures);
       }))
     return;
   const Team ownTeam = GetTeam(playerIndex);
@@ -135,6 +197,14 @@ void LegacyMatchController::SetUpSeats() {
         if (!Online()) onlinePlayers = {playerIndex};
       }))
     return;
+  if (!Step(10, [&] {
+        for (Ship* ship : LiveShips(objectives))
+          for (const Ref<ShipPart>& part : ship->parts)
+            if (ShipPart* p = part.Get())
+              if (auto* systems = p->GetComponent<ConvoyPartSystemsController>())
+                systems->Setup(std::make_shared<EmptyGameplayJetData>());
+      }))
+    return;
   if (!Step(11, [&] {
         for (std::int32_t k = 0; k < static_cast<std::int32_t>(bots.size()); ++k) {
           const Team team = GetTeam(k);
@@ -150,6 +220,7 @@ void LegacyMatchController::SetUpSeats() {
               name->flag = flagCollection[std::uniform_int_distribution<std::size_t>(0, flagCollection.size() - 1)(
                   LegacyRandom())];
             name->playerName = Online() ? GameUtils::GetRandomBotName() : "Bot " + std::to_string(k + 1);
+            name->rankIcon = collaborators_.firstRankIcon;
           }
           if (auto* id = bot->GetComponent<IdComponent>()) id->jetIndex = k;
           if (auto* teamComponent = bot->GetTeamComponent()) teamComponent->team = team;
@@ -267,6 +338,12 @@ void LegacyMatchController::HandleJetDestroyed(HealthComponent* health, const De
     return;
   }
   JetSystemsController* killer = ActiveJet(source.jetIndex);
+  // A crash is credited to the jet itself: a death, as the match rules count
+  // it, not a kill of its own.
+  if (killer && killer == victim) {
+    views_->AppendKillLog({}, record, source.damageType);
+    return;
+  }
   views_->AppendKillLog(killer ? RecordOf(*killer) : DeathLogPlayer{}, record, source.damageType);
   if (ScoreComponent* score = killer ? killer->GetComponent<ScoreComponent>() : nullptr) {
     score->IncrementKills();
@@ -304,7 +381,8 @@ void LegacyMatchController::EndMatch(Team winnerTeam) {
   JetSystemsController* own = playerJet.Get();
   const ScoreComponent* score = own ? own->GetComponent<ScoreComponent>() : nullptr;
   const Team team = matchData ? GetTeam(matchData->playerIndex) : Team::None;
-  const Scores& s = collaborators_.scores;
+  const Scores noScores;
+  const Scores& s = scoreData ? scoreData->RemoteConfig() : noScores;
   std::int32_t total = 0;
   if (score) {
     const std::int32_t k = score->Kills(), a = score->Assists(), streak = score->MaxStreak();

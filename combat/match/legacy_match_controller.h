@@ -9,10 +9,12 @@
 // online fills onlinePlayers before Setup and delivers HandleCreateJet,
 // HandlePlayerDisconnected and HandleDisconnected.
 //
-// Start-up: the seats, then a 5-second count-down with the time scale at 0
-// and the HUD hidden; then the HUD, time scale 1 and OnMatchStarted. A step
-// that fails is logged with its number and ends the controller with the
-// time scale back at 1.
+// Start-up: the player's jet from the loadout (its aircraft, consumables
+// capped per match, its paint baked), the seats, the convoy parts' systems,
+// then a 5-second count-down with the time scale at 0 and the HUD hidden;
+// then the HUD, time scale 1 and OnMatchStarted. A step that fails is logged
+// with its number and ends the controller with the time scale back at 1.
+// A crash (a destruction credited to the jet itself) is a death, no kill.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -22,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "combat/data/customization_textures.h"
+#include "combat/data/enhancement_data.h"
+#include "combat/data/jet_tuning_data.h"
+#include "combat/jets/gameplay_jet_data.h"
 #include "combat/jets/jet_components.h"
 #include "combat/match/match_client_views.h"
 #include "combat/match/match_seats.h"
@@ -61,23 +67,39 @@ class LegacyMatchController : public Component {
   std::function<JetSystemsController*()> remoteJetPrefab;
   // Flags a bot may carry.
   std::vector<std::string> flagCollection;
+  // The scene's catalogues and tuning: the player's jet data, the caps per
+  // match, the score record and the decal and paint-job pictures.
+  const AircraftPrefabsCollection* aircraftPrefabsCollection = nullptr;
+  const MatchCatalogues* catalogues = nullptr;
+  const FlareData* flareData = nullptr;
+  const MissileData* missileData = nullptr;
+  const EnhancementData* enhancementData = nullptr;
+  const ScoreData* scoreData = nullptr;
+  const CustomizationTextures* customizationTextures = nullptr;
 
-  // What the player takes into the match (from the metagame caches).
+  // What the player takes into the match, from the metagame caches.
   struct Loadout {
-    bool hasFlares = false;
-    std::int32_t flares = 0;      // owned, capped per match by the caller
-    bool hasEnhancements = false;
+    // The selected aircraft with its upgrades, its selected and active decals
+    // and its paint job.
+    MatchJetData jet;
+    std::vector<std::string> missiles, countermeasures, enhancements;  // the loadouts' ids
+    // The amounts the consumables cache holds, for the ids it knows.
+    std::map<std::string, std::int32_t, std::less<>> owned;
   };
   struct Collaborators {
     IMatchClientViews* views = nullptr;
-    Scores scores;
     Loadout loadout;
     std::string countryCode;   // the player cache's
     std::string region = "Automatic";
+    // The rank's icon (a sprite name) for an experience, and the first rank's.
+    std::function<std::string(std::int64_t)> rankIconByXp;
+    std::string firstRankIcon;
   };
 
   // Stores the collaborators, makes a new interaction id and starts the start-up.
   void Setup(Collaborators collaborators);
+  // The views go before the controller does: nothing is shown after this.
+  void ReleaseViews(const IMatchClientViews* views);
   void ForceSetDone(bool isDone) { done_ = isDone; }
 
   // Online seats (offline the player's alone, set by Setup).
@@ -119,6 +141,8 @@ class LegacyMatchController : public Component {
   // Runs one start-up step; false (logged, time scale 1, done) when it throws.
   bool Step(int number, const std::function<void()>& step);
   void SetUpSeats();
+  void SetUpPlayerJet(JetSystemsController& own);
+  void SetUpConsumables(JetSystemsController& own);
   void BeginMatch();
   void EnableBot(JetSystemsController& bot, bool isHost);
   void EnableComputerControl(JetSystemsController& jet);

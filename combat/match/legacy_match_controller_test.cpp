@@ -7,13 +7,21 @@
 #include "shell/log/logger.h"
 #include "shell/log/match_analytics.h"
 #include "combat/ai/jet_ai_system.h"
+#include "combat/assembly/device_jet_model.h"
 #include "combat/convoy/follow_path.h"
 #include "combat/convoy/ship.h"
+#include "combat/health/enhancement_component.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/jet_system.h"
+#include "combat/jets/targeting.h"
 #include "combat/match/score_component.h"
 #include "combat/sync/jet_sync.h"
 #include "combat/testing/combat_fixture.h"
+#include "combat/visuals/aircraft_albedo_baker.h"
+#include "combat/visuals/aircraft_customization.h"
+#include "combat/visuals/explosion_effects.h"
+#include "combat/weapons/flare_component.h"
+#include "combat/weapons/missile_reload_component.h"
 #include "platform/core/console.h"
 
 namespace cv {
@@ -23,6 +31,10 @@ struct LegacyViews : IMatchClientViews {
   std::vector<std::string> feed;
   std::vector<std::string> countdown;
   bool hudActive = true;
+  std::optional<std::int32_t> flareAmount;
+  std::optional<bool> enhancementsVisible;
+  void SetFlareAmount(std::int32_t amount) override { flareAmount = amount; }
+  void SetEnhancementsVisible(bool visible) override { enhancementsVisible = visible; }
   void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override {
     feed.push_back(cause.playerName + ">" + target.playerName + "/" + std::to_string(static_cast<int>(type)));
   }
@@ -32,9 +44,17 @@ struct LegacyViews : IMatchClientViews {
   void SetHudAndSubviewsActive(bool active) override { hudActive = active; }
 };
 
+// Counts its set-ups and keeps the data it was given.
+class LegacyPartProbe final : public JetSystem {
+ public:
+  int setUps = 0;
+  void SystemSetup() override { ++setUps; }
+};
+
 LegacyMatchController::Collaborators WithViews(IMatchClientViews* views) {
   LegacyMatchController::Collaborators c;
   c.views = views;
+  c.loadout.jet.AircraftDataId = "aircraft_a";
   return c;
 }
 
@@ -73,6 +93,9 @@ class LegacyControllerTest : public ::testing::Test {
     GameObject* root = GameObject::Create("LegacyMatch");
     controller = root->AddComponent<LegacyMatchController>();
     controller->matchData = &matchData;
+    controller->aircraftPrefabsCollection = &world->prefabs;
+    controller->catalogues = &world->catalogue;
+    controller->scoreData = &scoreData;
     controller->playerJet = Jet(playerSeat, JetRole::OfflinePlayer);
     for (std::int32_t k = 0; k < seats; ++k) {
       if (k == playerSeat) {
@@ -84,9 +107,19 @@ class LegacyControllerTest : public ::testing::Test {
       controller->bots.emplace_back(bot->GetHealthComponent());
     }
     if (withShip) {
-      shipData = std::make_unique<ShipData>("ships", ShipsConfig{0, eta, true, false});
+      shipData = std::make_unique<ShipData>("ships", ShipsConfig{2, eta, true, false});
       GameObject* shipObject = GameObject::Create("Ship");
       ship = shipObject->AddComponent<Ship>();
+      for (std::int32_t i = 0; i < 2; ++i) {
+        GameObject* partObject = GameObject::Create("Part", shipObject->transform());
+        partObject->AddComponent<HealthComponent>();
+        auto* part = partObject->AddComponent<ShipPart>();
+        part->index = i;
+        partObject->AddComponent<ConvoyPartSystemsController>();
+        partObject->AddComponent<LegacyPartProbe>();
+        ship->parts.emplace_back(part);
+      }
+      ship->Initialize(50.0f);
       ship->data = shipData.get();
       auto* follow = shipObject->AddComponent<FollowPath>();
       follow->shipData = shipData.get();
@@ -130,6 +163,7 @@ class LegacyControllerTest : public ::testing::Test {
   std::unique_ptr<ShipData> shipData;
   Ship* ship = nullptr;
   MatchData matchData;
+  ScoreData scoreData;
   LegacyViews views;
   LegacyMatchController::Collaborators collaborators = WithViews(&views);
   std::vector<std::pair<std::string, MatchAnalytics::Parameters>> analytics;
@@ -138,6 +172,9 @@ class LegacyControllerTest : public ::testing::Test {
 
 TEST_F(LegacyControllerTest, OfflineTheOtherSeatsAreNumberedBotsOnAlternatingTeamsAfterAFrozenCountdown) {
   Build(8, 2);
+  matchData.players[2].Xp = 1500;
+  collaborators.rankIconByXp = [](std::int64_t xp) { return "rank-for-" + std::to_string(xp); };
+  collaborators.firstRankIcon = "rank-first";
   int started = 0;
   controller->OnMatchStarted.Add([&] { ++started; });
   controller->Setup(collaborators);
@@ -150,13 +187,23 @@ TEST_F(LegacyControllerTest, OfflineTheOtherSeatsAreNumberedBotsOnAlternatingTea
     EXPECT_EQ(jet->GetTeamComponent()->team, k % 2 == 0 ? Team::Attacker : Team::Defender) << k;
     if (k == 2) {
       EXPECT_EQ(jet->GetComponent<NameComponent>()->playerName, "player2");
+      EXPECT_EQ(jet->GetComponent<NameComponent>()->rankIcon, "rank-for-1500");
       continue;
     }
     EXPECT_EQ(jet->GetComponent<NameComponent>()->playerName, "Bot " + std::to_string(k + 1));
+    EXPECT_EQ(jet->GetComponent<NameComponent>()->rankIcon, "rank-first");
     EXPECT_TRUE(jet->gameObject()->activeSelf());
     EXPECT_TRUE(jet->GetComponent<JetAISystem>()->enabled());  // this device is the host
   }
   EXPECT_EQ(views.countdown.size(), 8u);
+  // The convoy's parts run jet systems on an empty jet-data record.
+  for (const auto& part : ship->parts) {
+    auto* systems = part->GetComponent<ConvoyPartSystemsController>();
+    EXPECT_TRUE(systems->initialized);
+    EXPECT_EQ(part->GetComponent<LegacyPartProbe>()->setUps, 1);
+    ASSERT_NE(part->GetComponent<LegacyPartProbe>()->gameplayJetData, nullptr);
+    EXPECT_FALSE(part->GetComponent<LegacyPartProbe>()->gameplayJetData->HasPrefabData());
+  }
 
   now += LegacyMatchController::CountdownMs - 1;
   world->runtime->Step(0.0);
@@ -167,6 +214,101 @@ TEST_F(LegacyControllerTest, OfflineTheOtherSeatsAreNumberedBotsOnAlternatingTea
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_TRUE(views.hudActive);
   EXPECT_EQ(Parameter("MatchStarted", "PlayerTeam"), "Attacker");
+}
+
+TEST_F(LegacyControllerTest, ThePlayersJetFliesTheLoadoutsAircraftWithItsPaintBaked) {
+  ExplosionEffectData explosions;
+  DeviceJetModel::Register(explosions);
+  world->prefabs.aircraftPrefabs.push_back({"device_model", DeviceJetModel::Template, ""});
+  world->prefabs.Initialize();
+  Aircraft sturdy;
+  sturdy.Id = "aircraft_b";
+  sturdy.PrefabIdentifier = "device_model";
+  sturdy.BaseAttributes.Durability = 250.0f;
+  sturdy.BaseAttributes.Speed = 300.0f;
+  world->catalogue.aircraftData.Add(sturdy);
+  CustomizationTextures textures;
+  auto paint = std::make_shared<Texture>(8, 8);
+  textures.paintJobs["paint_stripes"] = paint;
+  collaborators.loadout.jet = {"aircraft_b", {}, {}, "paint_stripes"};
+  Build(2, 0);
+  controller->customizationTextures = &textures;
+  Start();
+  ASSERT_TRUE(controller->Running());
+
+  JetSystemsController* own = controller->playerJet.Get();
+  EXPECT_FLOAT_EQ(own->GetGameplayJetData()->totalAttributes.Durability, 250.0f);
+  EXPECT_FLOAT_EQ(own->GetHealthComponent()->MaxHealth(), 250.0f);
+  // The loadout's model replaced the one the scene built, and is the aim point.
+  ASSERT_EQ(own->gameObject()->GetComponentsInChildren<GameplayAircraftVisualsController>(true).size(), 1u);
+  EXPECT_EQ(own->GetComponent<TargetableComponent>()->center.Get(), own->GetAircraftVisualsController()->GetJetTransform());
+  auto customizations = own->gameObject()->GetComponentsInChildren<AircraftCustomization>(true);
+  ASSERT_EQ(customizations.size(), 1u);
+  EXPECT_NE(customizations[0]->BakedAlbedo, nullptr);
+  bool painted = false;
+  for (const auto& command : AircraftAlbedoBaker::LastCommands().commands())
+    if (command.material && command.material->GetTexture("_Paintjob") == paint) painted = true;
+  EXPECT_TRUE(painted);
+  world.reset();  // before the textures the jet points at
+}
+
+TEST_F(LegacyControllerTest, TheLoadoutsConsumablesAreCappedPerMatch) {
+  struct Case {
+    const char* name;
+    LegacyMatchController::Loadout loadout;
+    std::int32_t flareAmount;  // what the HUD is told; 0 hides the button
+    std::vector<std::pair<std::string, std::int32_t>> addedMissiles;
+    bool enhancementsVisible;
+    std::map<std::string, std::int32_t> enhancements;
+  };
+  LegacyMatchController::Loadout full;
+  full.countermeasures = {"chaff", "flare"};
+  full.missiles = {"missile_fast", "missile_strong", "missile_tracking"};
+  full.enhancements = {"shield", "repair", "unheld"};
+  full.owned = {{"flare", 9}, {"missile_fast", 3}, {"missile_strong", 40}, {"shield", 4}, {"repair", 1}};
+  LegacyMatchController::Loadout bare;
+  bare.countermeasures = {"chaff"};
+  bare.owned = {{"flare", 9}};
+  FlareData flares("flares", FlareConfig{5.0f, 300.0f, "flare", 5});
+  MissileData missiles("missiles", MissileConfig{});  // at most 10 of each
+  EnhancementData enhancements("enhancements", {Enhancement{"shield", 5, 5, 1.0f, "defense", 2},
+                                                Enhancement{"repair", 5, 5, 1.0f, "heal", 3}});
+  for (const Case& c :
+       {Case{"capped, unheld missiles empty, unknown enhancements left out", full, 5,
+             {{"missile_fast", 3}, {"missile_strong", 10}, {"missile_tracking", 0}}, true, {{"shield", 2}, {"repair", 1}}},
+        Case{"no flares, no enhancements", bare, 0, {}, false, {}}}) {
+    SCOPED_TRACE(c.name);
+    world.reset();
+    world = std::make_unique<testing::CombatWorld>();
+    matchData = {};
+    views = {};
+    Build(2, 0);
+    controller->flareData = &flares;
+    controller->missileData = &missiles;
+    controller->enhancementData = &enhancements;
+    JetSystemsController* own = controller->playerJet.Get();
+    own->GetComponent<EnhancementComponent>()->enhancementData = &enhancements;
+    auto* reload = own->GetComponent<MissileReloadComponent>();
+    const std::size_t authored = reload->slots.size();
+    collaborators.loadout = c.loadout;
+    collaborators.loadout.jet.AircraftDataId = "aircraft_a";
+    controller->Setup(collaborators);
+    EXPECT_EQ(views.flareAmount, c.flareAmount);
+    if (c.flareAmount > 0) {
+      EXPECT_EQ(own->GetComponent<FlareComponent>()->amount, c.flareAmount);
+    }
+    ASSERT_EQ(reload->slots.size(), authored + c.addedMissiles.size());
+    for (std::size_t i = 0; i < c.addedMissiles.size(); ++i) {
+      EXPECT_EQ(reload->slots[authored + i].missileId, c.addedMissiles[i].first);
+      EXPECT_EQ(reload->slots[authored + i].ammo, c.addedMissiles[i].second);
+    }
+    EXPECT_EQ(views.enhancementsVisible, c.enhancementsVisible);
+    std::map<std::string, std::int32_t> added;
+    for (const EnhancementInfo& info : own->GetComponent<EnhancementComponent>()->Enhancements())
+      added[info.Id] = static_cast<std::int32_t>(info.RemainingUses);
+    EXPECT_EQ(added, c.enhancements);
+  }
+  world.reset();  // before the tuning the jets point at
 }
 
 TEST_F(LegacyControllerTest, TheConvoyDecidesTheWinner) {
@@ -213,6 +355,14 @@ TEST_F(LegacyControllerTest, DestructionsCountKillsDeathsAndAssistsLocally) {
   EXPECT_EQ(ScoreOf(0)->Kills() + ScoreOf(2)->Kills() + ScoreOf(3)->Kills(), 0);
   EXPECT_FALSE(controller->FirstKill());
 
+  // A crash is credited to the jet itself: a death, no kill of its own.
+  victim->Revive();
+  victim->Damage({1, DamageType::None}, 200.0f);
+  EXPECT_EQ(ScoreOf(1)->Deaths(), 2);
+  EXPECT_EQ(ScoreOf(1)->Kills(), 0);
+  EXPECT_EQ(views.feed.back(), ">Bot 2/0");
+  EXPECT_FALSE(controller->FirstKill());
+
   // The killer dealt most of it himself: no assist for him.
   victim->Revive();
   victim->Damage({2, DamageType::Missile}, 200.0f);
@@ -229,18 +379,19 @@ TEST_F(LegacyControllerTest, DestructionsCountKillsDeathsAndAssistsLocally) {
   EXPECT_EQ(ScoreOf(2)->Kills(), 2);
   EXPECT_EQ(ScoreOf(0)->Assists(), 1);
   EXPECT_FALSE(ScoreOf(0)->firstKill);
-  EXPECT_EQ(ScoreOf(1)->Deaths(), 3);
+  EXPECT_EQ(ScoreOf(1)->Deaths(), 4);
 }
 
 TEST_F(LegacyControllerTest, ALoserScoresKillsOnlyAndAWinnerByTheFormula) {
-  collaborators.scores.AttackerScorePerKill = 10;
-  collaborators.scores.AttackerScorePerFirstKill = 100;
-  collaborators.scores.AttackerScorePerStreak = 1000;
-  collaborators.scores.AttackerScorePerTarget = 10000;
-  collaborators.scores.AttackerScorePerObjective = 100000;
-  collaborators.scores.AttackerScorePerAssist = 1000000;
-  collaborators.scores.DefenderScorePerKill = 7;
-  collaborators.scores.MatchFinishedSoftCurrencyReward = 55;
+  Scores& rates = scoreData.MutableConfig();
+  rates.AttackerScorePerKill = 10;
+  rates.AttackerScorePerFirstKill = 100;
+  rates.AttackerScorePerStreak = 1000;
+  rates.AttackerScorePerTarget = 10000;
+  rates.AttackerScorePerObjective = 100000;
+  rates.AttackerScorePerAssist = 1000000;
+  rates.DefenderScorePerKill = 7;
+  rates.MatchFinishedSoftCurrencyReward = 55;
   Build(2, 0);
   Start();
   ScoreComponent* score = ScoreOf(0);
@@ -262,6 +413,32 @@ TEST_F(LegacyControllerTest, ALoserScoresKillsOnlyAndAWinnerByTheFormula) {
   EXPECT_EQ(Parameter("MatchResults", "PlayerTeam"), "attack");
   // The computer pilot takes over the player's jet, in its ended-match state.
   EXPECT_TRUE(controller->playerJet->GetComponent<JetAISystem>()->enabled());
+}
+
+TEST_F(LegacyControllerTest, AWinningDefenderScoresTheConvoyItKept) {
+  Scores& scores = scoreData.MutableConfig();
+  scores.DefenderScorePerKill = 1;
+  scores.DefenderScorePerFirstKill = 10;
+  scores.DefenderScorePerStreak = 100;
+  scores.DefenderScorePerTargetSecured = 1000;
+  scores.DefenderScorePerObjectiveSecured = 10000;
+  scores.DefenderScorePerAssist = 100000;
+  scores.AttackerScorePerTarget = 7;  // the attackers' rates do not count
+  Build(2, 1);
+  Start();
+  ScoreComponent* score = ScoreOf(1);
+  score->IncrementKills();
+  score->IncrementAssists();
+  score->IncrementTargets();
+  // One of the ship's two parts falls: one part and one ship kept.
+  ship->parts[0]->healthComponent->Damage({0, DamageType::Missile}, 100.0f);
+  ASSERT_EQ(ship->AlivePartCount, 1);
+  std::int32_t total = -1;
+  controller->OnMatchEnded.Add([&](Team, std::int32_t s, std::int32_t, std::int32_t) { total = s; });
+  controller->EndMatch(Team::Defender);
+  // 1 kill, no first kill, streak 1, 1 part and 1 ship kept, 1 assist.
+  EXPECT_EQ(total, 111101);
+  EXPECT_EQ(ScoreOf(0)->Targets(), 1);  // the attacker's hit counted as a target
 }
 
 TEST_F(LegacyControllerTest, ADefenderIsReportedAsDefend) {
@@ -319,23 +496,39 @@ TEST_F(LegacyControllerTest, OnlineTheLowestSeatHostsAndHandsOverWhenItLeaves) {
 }
 
 TEST_F(LegacyControllerTest, AFailingStartUpStepIsLoggedAndUnfreezesTheGame) {
+  struct Case {
+    const char* name;
+    const char* aircraft;
+    bool onlineSeatWithoutRecord;
+    const char* logged;
+  };
   // An online seat without its matchmaking record fails the seats' step,
   // after the count-down froze the game.
-  Build(4, 0);
-  matchData.matchType = MatchType::Online;
-  matchData.players.resize(2);
-  controller->onlinePlayers = {0, 3};
-  int started = 0;
-  controller->OnMatchStarted.Add([&] { ++started; });
-  ScopedConsoleCapture console;
-  controller->Setup(collaborators);
-  EXPECT_TRUE(console.Contains("Start-up step 11 failed")) << (console.Lines().empty() ? "" : console.Lines()[0].text);
-  EXPECT_EQ(Time::timeScale(), 1.0f);
-  EXPECT_TRUE(controller->Done());
-  now += LegacyMatchController::CountdownMs;
-  world->runtime->Step(0.0);
-  world->runtime->Step(0.0);
-  EXPECT_EQ(started, 0);
+  for (const Case& c : {Case{"unknown aircraft", "aircraft_z", false, "Start-up step 1 failed"},
+                        Case{"seat without record", "aircraft_a", true, "Start-up step 11 failed"}}) {
+    SCOPED_TRACE(c.name);
+    world.reset();
+    world = std::make_unique<testing::CombatWorld>();
+    matchData = {};
+    Build(4, 0);
+    if (c.onlineSeatWithoutRecord) {
+      matchData.matchType = MatchType::Online;
+      matchData.players.resize(2);
+      controller->onlinePlayers = {0, 3};
+    }
+    collaborators.loadout.jet.AircraftDataId = c.aircraft;
+    int started = 0;
+    controller->OnMatchStarted.Add([&] { ++started; });
+    ScopedConsoleCapture console;
+    controller->Setup(collaborators);
+    EXPECT_TRUE(console.Contains(c.logged)) << (console.Lines().empty() ? "" : console.Lines()[0].text);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_TRUE(controller->Done());
+    now += LegacyMatchController::CountdownMs;
+    world->runtime->Step(0.0);
+    world->runtime->Step(0.0);
+    EXPECT_EQ(started, 0);
+  }
 }
 
 TEST_F(LegacyControllerTest, TheStatusReportCarriesMeansAndAPeriodWithoutSamplesReportsNothing) {

@@ -4,6 +4,8 @@
 #include "combat/convoy/ship.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/jet_system.h"
+#include "combat/jets/radar_entity.h"
+#include "combat/match/device_match_scene.h"
 #include "combat/match/match_arena.h"
 #include "combat/match/match_seats.h"
 #include "combat/match/score_component.h"
@@ -47,6 +49,12 @@ class LegacyMatchTicker final : public Component {
 
 }  // namespace
 
+LegacyMatchController::Loadout LegacyPracticeLoadout() {
+  LegacyMatchController::Loadout loadout;
+  loadout.jet.AircraftDataId = "aircraft_a";
+  return loadout;
+}
+
 LegacyMatchController* BuildLegacyPracticeScene(Scene& scene, MatchData& matchData,
                                                 const LegacyPracticeOptions& options) {
   matchData.matchType = MatchType::Offline;
@@ -57,11 +65,21 @@ LegacyMatchController* BuildLegacyPracticeScene(Scene& scene, MatchData& matchDa
     matchData.players[static_cast<std::size_t>(options.playerSeat)] = {options.playerName, "", 0};
 
   GameObject* root = scene.CreateGameObject("LegacyMatchController");
-  auto* assets = root->AddComponent<MatchAssets>();
-  PrepareMatchAssets(*assets, 3, options.convoyEta, [] {}, "", nullptr);
+  // Drawn as the device's match is: its jet models, cameras and sea.
+  DeviceMatchSceneOptions presentation;
+  presentation.convoyEta = options.convoyEta;
+  presentation.shipCount = options.shipCount;
+  DeviceMatchAssets* assets = AddDeviceMatchAssets(scene, *root, presentation, nullptr, options.playerSeat);
 
   auto* controller = root->AddComponent<LegacyMatchController>();
   controller->matchData = &matchData;
+  controller->aircraftPrefabsCollection = &assets->prefabs;
+  controller->catalogues = &assets->catalogue;
+  controller->flareData = &assets->flares;
+  controller->missileData = &assets->missiles;
+  controller->enhancementData = &assets->enhancements;
+  controller->scoreData = &assets->scores;
+  controller->customizationTextures = &assets->customization;
   for (std::int32_t k = 0; k < options.seats; ++k) {
     JetSpec spec;
     spec.jetIndex = k;
@@ -71,6 +89,8 @@ LegacyMatchController* BuildLegacyPracticeScene(Scene& scene, MatchData& matchDa
     spec.data = assets->CreateJetData(nullptr, k, "LegacyMatchController");
     GameObject* jet = assets->factory->CreateJet(spec);
     jet->AddComponent<ScoreComponent>();
+    // The own jet is the radar's arrow: its pin does not steer the zoom.
+    AddRadarEntity(*jet, jet->GetComponent<TeamComponent>(), "hud_pin_jet", true, k != options.playerSeat);
     auto* systems = jet->GetComponent<JetSystemsController>();
     HealthComponent* health = jet->GetComponent<HealthComponent>();
     if (health)
@@ -83,7 +103,9 @@ LegacyMatchController* BuildLegacyPracticeScene(Scene& scene, MatchData& matchDa
       jet->SetActive(false);  // until its computer pilot takes the seat
     }
   }
-  MatchArena arena = LayOutArena(scene, *assets, options.seats, options.shipCount, [](Ship&, std::int32_t) {});
+  MatchArena arena = LayOutArena(scene, *assets, options.seats, options.shipCount, [](Ship& ship, std::int32_t) {
+    ship.radarEntity = AddRadarEntity(*ship.gameObject(), nullptr, "hud_pin_ship", false, true);
+  });
   const float partHealth = assets->health.RemoteConfig().Health;
   for (Ship* ship : arena.ships) {
     ship->Initialize(partHealth);

@@ -237,25 +237,7 @@ void MatchControllerClient::InitializeJet(JetSystemsController* jet, const proto
 // The roster's paint job and decals baked into the model's own albedo; a
 // model that cannot be customised keeps its look.
 void MatchControllerClient::InitializeCustomizations(JetSystemsController* jet, const protos::MatchPlayer& entry) {
-  auto customizations = jet->gameObject()->GetComponentsInChildren<AircraftCustomization>(true);
-  if (customizations.empty()) return;
-  AircraftCustomization* custom = customizations.front();
-  custom->SetupCustomization();
-  if (!custom->BakedAlbedo) return;
-  std::vector<std::shared_ptr<Texture>> listed;
-  if (customizationTextures)
-    for (const std::string& id : entry.decalids())
-      if (auto texture = customizationTextures->Decal(id)) listed.push_back(std::move(texture));
-  std::vector<std::shared_ptr<Texture>> decals(4);
-  for (std::size_t i = 0; i < 4; ++i) decals[i] = i < listed.size() ? listed[i] : custom->DefaultDecals()[i];
-  AircraftAlbedoBaker::Params bake;
-  bake.Target = custom->BakedAlbedo;
-  bake.Albedo = custom->OriginalAlbedo();
-  bake.PaintJob = customizationTextures ? customizationTextures->PaintJob(entry.paintjobid()) : nullptr;
-  bake.PaintJobScale = AircraftAlbedoBaker::DefaultPaintJobScale;
-  bake.UvMap = custom->UvMap();
-  bake.Decals = std::move(decals);
-  AircraftAlbedoBaker::BakeAlbedo(bake);
+  BakeCustomization(*jet, {entry.decalids().begin(), entry.decalids().end()}, entry.paintjobid(), customizationTextures);
 }
 
 void MatchControllerClient::PositionJet(JetSystemsController* jet, std::int32_t jetIndex) {

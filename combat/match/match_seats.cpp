@@ -1,6 +1,7 @@
 #include "combat/match/match_seats.h"
 
 #include "combat/convoy/follow_path.h"
+#include "combat/data/customization_textures.h"
 #include "combat/convoy/ship.h"
 #include "combat/health/consumable_system.h"
 #include "combat/health/enhancement_component.h"
@@ -11,6 +12,8 @@
 #include "combat/match/match.h"
 #include "combat/match/score_component.h"
 #include "combat/weapons/flare_component.h"
+#include "combat/visuals/aircraft_albedo_baker.h"
+#include "combat/visuals/aircraft_customization.h"
 #include "combat/weapons/missile_reload_component.h"
 
 namespace cv {
@@ -43,6 +46,29 @@ void InitializeConsumables(JetSystemsController& jet, const protos::MatchPlayer&
   }
   if (auto* reload = jet.GetComponent<MissileReloadComponent>())
     for (const auto& item : entry.missiles()) reload->slots.emplace_back(item.itemid(), item.amount());
+}
+
+void BakeCustomization(JetSystemsController& jet, const std::vector<std::string>& decalIds,
+                       const std::string& paintJobId, const CustomizationTextures* textures) {
+  auto customizations = jet.gameObject()->GetComponentsInChildren<AircraftCustomization>(true);
+  if (customizations.empty()) return;
+  AircraftCustomization* custom = customizations.front();
+  custom->SetupCustomization();
+  if (!custom->BakedAlbedo) return;
+  std::vector<std::shared_ptr<Texture>> listed;
+  if (textures)
+    for (const std::string& id : decalIds)
+      if (auto texture = textures->Decal(id)) listed.push_back(std::move(texture));
+  std::vector<std::shared_ptr<Texture>> decals(4);
+  for (std::size_t i = 0; i < 4; ++i) decals[i] = i < listed.size() ? listed[i] : custom->DefaultDecals()[i];
+  AircraftAlbedoBaker::Params bake;
+  bake.Target = custom->BakedAlbedo;
+  bake.Albedo = custom->OriginalAlbedo();
+  bake.PaintJob = textures && !paintJobId.empty() ? textures->PaintJob(paintJobId) : nullptr;
+  bake.PaintJobScale = AircraftAlbedoBaker::DefaultPaintJobScale;
+  bake.UvMap = custom->UvMap();
+  bake.Decals = std::move(decals);
+  AircraftAlbedoBaker::BakeAlbedo(bake);
 }
 
 void PositionJet(JetSystemsController& jet, std::int32_t jetIndex, SpawnPointSystem* spawnPoints) {

@@ -22,6 +22,7 @@
 
 namespace cv {
 
+class CustomizationTextures;
 class JetSystemsController;
 class Ship;
 class SpawnPointSystem;
@@ -70,6 +71,12 @@ void InitializeSeat(JetSystemsController& jet, const protos::MatchPlayer& entry,
 // countermeasures ignored), one missile slot per missile item after the
 // authored ones.
 void InitializeConsumables(JetSystemsController& jet, const protos::MatchPlayer& entry, const FlareData* flareData);
+
+// The paint job and up to four decals baked into the model's own albedo (the
+// model's default decal in a slot without one); a model that cannot be
+// customised keeps its look.
+void BakeCustomization(JetSystemsController& jet, const std::vector<std::string>& decalIds,
+                       const std::string& paintJobId, const CustomizationTextures* textures);
 
 // The seat's spawn point (its team's, index jetIndex / 2) and a physics reset.
 void PositionJet(JetSystemsController& jet, std::int32_t jetIndex, SpawnPointSystem* spawnPoints);

@@ -88,6 +88,11 @@ void BuildDeathLog(GameObject& root, DeathLogView& view) {
   line->targetText = ViewTemplate::AddText("Target", node->transform(), "", {100, 0}, {150, 36});
   line->agentText->SetFontSize(20);
   line->targetText->SetFontSize(20);
+  // A name stays on one line: the width it is fitted to is the layout's
+  // estimate, and a drawn name a little wider wrapped out of sight after its
+  // first word ("Bot 2" showed "Bot").
+  line->agentText->horizontalOverflow = HorizontalWrapMode::Overflow;
+  line->targetText->horizontalOverflow = HorizontalWrapMode::Overflow;
   node->gameObject()->SetActive(false);
   view.lineTemplate = line;
   view.missileImage = "hud_missile_icon";

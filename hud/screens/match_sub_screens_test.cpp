@@ -170,6 +170,12 @@ TEST_F(SubScreenTest, TheTagsAppearTogetherOnceEveryPlayerIsAdded) {
   auto* tag = view->allyList->GetChild(0)->GetComponent<PlayerTag>();
   EXPECT_NE(tag->Name().find("ACE"), std::string::npos);
   EXPECT_NE(tag->Name().find("me"), std::string::npos);
+  // One under the other, in the order they came.
+  for (Transform* list : {view->allyList.Get(), view->enemyList.Get()}) {
+    const float first = list->GetChild(0)->GetComponent<RectTransform>()->anchoredPosition().y;
+    const float second = list->GetChild(1)->GetComponent<RectTransform>()->anchoredPosition().y;
+    EXPECT_LT(second, first);
+  }
 }
 
 TEST_F(SubScreenTest, TheCountdownCountsToTheStartAndShowsTheStartTextForTheLastSecond) {

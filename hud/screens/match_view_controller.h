@@ -58,6 +58,8 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   FullMapViewController* FullMap() const { return fullMap_.get(); }
   PingViewController* Ping() const { return ping_.get(); }  // none unless DisplayMatchPing is on
   MatchControllerClient* Controller() const { return matchController_.Get(); }
+  // Whether the screen drives a match controller of the scene.
+  virtual bool HasMatchController() const { return Controller() != nullptr; }
 
   // IMatchClientViews.
   void SetHudAndSubviewsActive(bool active) override;
@@ -80,6 +82,8 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
  protected:
   void Dismiss() override;
   void InternalSetup() override;
+  // Finds the scene's match controller and starts it with this screen as its views.
+  virtual void SetupMatchController();
   void QuitGameplay() override;
   void ReturnToMenu() override;
   void HandlePlayerStartRespawn(const DamageSource& source) override;
@@ -90,7 +94,6 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   bool Online() const;
   const Product* InstantRespawnProduct() const;
   std::int32_t PlayerTier() const;
-  void SetupMatchController();
   void ShowLootbox(const MetagameLootbox& lootbox);
 
   MatchData* matchData_ = nullptr;

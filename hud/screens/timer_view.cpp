@@ -9,6 +9,8 @@
 #include "shell/text/localization.h"
 #include "match/net/net_time.h"
 #include "platform/text/format.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/rect_transform.h"
 
 namespace cv {
 
@@ -33,6 +35,8 @@ void TimerView::AddPlayer(const std::string& playerName, const std::string& clan
     tag->gameObject()->SetActive(true);
     tag->SetName(ClanUtils::GetNameTag(playerName, clanTag, clanTagColor));
     tag->SetFlag(flag);
+    // The list's layout runs only when asked: without it every tag sits on the first.
+    if (auto* rect = list->GetComponent<RectTransform>()) LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
   }
   if (++tagsCount == totalPlayers)
     if (CanvasGroup* group = playersListCanvas.Get()) group->SetAlpha(1.0f);

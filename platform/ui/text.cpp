@@ -26,7 +26,9 @@ bool KnownTag(std::string_view name) {
 }
 
 // Reads "<...>" at text[i]; on a known tag returns its end (past '>').
-std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, std::string& value) {
+// Between <noparse> and </noparse> only the closing tag counts; `literal`
+// carries that state along one text.
+std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, std::string& value, bool& literal) {
   std::size_t end = text.find('>', i + 1);
   if (end == std::string_view::npos) return 0;
   std::string_view body = text.substr(i + 1, end - i - 1);
@@ -38,6 +40,9 @@ std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, st
   if (!KnownTag(name)) return 0;
   value = stop == std::string_view::npos ? std::string() : std::string(body.substr(stop + 1));
   if (closing) name = "/" + name;
+  if (literal && name != "/noparse") return 0;
+  if (name == "noparse") literal = true;
+  if (name == "/noparse") literal = false;
   return end + 1;
 }
 
@@ -66,10 +71,11 @@ std::vector<Glyph> Parse(std::string_view text, const TextGenerationSettings& s)
   std::vector<Glyph> out;
   std::vector<float> sizes{static_cast<float>(s.fontSize)};
   std::size_t i = 0;
+  bool literal = false;
   while (i < text.size()) {
     if (s.richText && text[i] == '<') {
       std::string name, value;
-      std::size_t end = MatchTag(text, i, name, value);
+      std::size_t end = MatchTag(text, i, name, value, literal);
       if (end) {
         if (name == "size") {
           float v = std::strtof(value.c_str(), nullptr);
@@ -166,16 +172,27 @@ int TextGenerator::GetLineCount(std::string_view text, const TextGenerationSetti
 std::string RichText::Strip(std::string_view text) {
   std::string out;
   std::size_t i = 0;
+  bool literal = false;
   while (i < text.size()) {
     if (text[i] == '<') {
       std::string name, value;
-      std::size_t end = MatchTag(text, i, name, value);
+      std::size_t end = MatchTag(text, i, name, value, literal);
       if (end) {
         i = end;
         continue;
       }
     }
     out.push_back(text[i++]);
+  }
+  return out;
+}
+
+std::string RichText::Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') out += "<noparse><</noparse>";
+    else out.push_back(c);
   }
   return out;
 }
@@ -234,13 +251,14 @@ std::vector<RichTextRun> RichText::Runs(std::string_view text, float fontSize, F
     }
   };
   std::size_t i = 0, plain = 0;
+  bool literal = false;
   while (richText && i < text.size()) {
     if (text[i] != '<') {
       ++i;
       continue;
     }
     std::string name, value;
-    std::size_t end = MatchTag(text, i, name, value);
+    std::size_t end = MatchTag(text, i, name, value, literal);
     if (!end) {
       ++i;
       continue;

@@ -1,6 +1,7 @@
 #pragma once
 // Text labels. The string is kept as given, rich-text markup included
-// (<color=#RRGGBB[AA]>, <size=N>, <b>, <i>, <sprite name="x" tint=1>, ...).
+// (<color=#RRGGBB[AA]>, <size=N>, <b>, <i>, <sprite name="x" tint=1>, ...);
+// between <noparse> and </noparse> tags are shown as typed.
 //
 // Measuring uses a fixed metric so that layouts are the same everywhere:
 // every UTF-16 unit outside markup advances 0.5 x its font size, a sprite
@@ -68,6 +69,9 @@ class RichText {
   static std::vector<RichTextRun> Runs(std::string_view text, float fontSize, FontStyle style, bool richText);
   // The text without the tags the label understands.
   static std::string Strip(std::string_view text);
+  // Text that a rich-text label shows as typed: every '<' stands inside
+  // <noparse>, so no tag of it takes effect and nothing else is added to it.
+  static std::string Escape(std::string_view text);
   // Length in UTF-16 units, as the engine counts characters.
   static int Utf16Length(std::string_view utf8);
 };

@@ -228,6 +228,13 @@ void FixedHeight(RectTransform* rect, float height) {
 
 }  // namespace
 
+SpritePtr RoundedPanel(const std::string& name) {
+  SpritePtr sprite = Sprite::Create(name);
+  // The stand-in panels round their corners within 16 of their 64 pixels.
+  for (float& border : sprite->border) border = 16.0f;
+  return sprite;
+}
+
 ChatMessageView* BuildChatMessageTemplate(Transform* parent, float width) {
   RectTransform* cellRect = TopNode("ChatMessage", parent, {width, ChatMessageView::MinHeight});
   GameObject* cellGo = cellRect->gameObject();
@@ -251,8 +258,8 @@ ChatMessageView* BuildChatMessageTemplate(Transform* parent, float width) {
   auto* background = bubbleRect->gameObject()->AddComponent<Image>();
   background->type = Image::Type::Sliced;
   bubble->bubbleBGImage = background;
-  bubble->leftBubbleBG = Sprite::Create("chat_bubble_left");
-  bubble->rightBubbleBG = Sprite::Create("chat_bubble_right");
+  bubble->leftBubbleBG = RoundedPanel("chat_bubble_left");
+  bubble->rightBubbleBG = RoundedPanel("chat_bubble_right");
   auto* layout = bubbleRect->gameObject()->AddComponent<VerticalLayoutGroup>();
   layout->padding = {static_cast<int>(ChatMessageDynamicScrollItem::OtherPadding[0]),
                      static_cast<int>(ChatMessageDynamicScrollItem::OtherPadding[1]), 4, 4};
@@ -272,6 +279,8 @@ ChatMessageView* BuildChatMessageTemplate(Transform* parent, float width) {
                                                          {inner, kHeaderRowHeight - 8.0f});
   name->playerNameText->alignment = TextAnchor::MiddleLeft;
   name->playerNameText->SetFontSize(20);
+  name->playerNameText->SetColor(Color(0.2f, 0.22f, 0.3f, 1.0f));
+  name->clanTagColor = Color(0.55f, 0.4f, 0.05f, 1.0f);
   bubble->playerNameView = name;
 
   Text* message = ViewTemplate::AddText("Message", bubbleRect->transform(), "", Vector2::zero(), {inner, 0.0f});

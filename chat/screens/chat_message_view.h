@@ -136,6 +136,9 @@ class ChatMessageView : public DynamicScrollItem {
 // Fades a row's canvas group in from 0, as every cell, bubble and system row does when enabled.
 void FadeInChatRow(CanvasGroup* group);
 
+// A stand-in panel sprite of that name, sliced at its rounded corners.
+SpritePtr RoundedPanel(const std::string& name);
+
 // The cell template inside a view template: "ChatMessage" under `parent`, inactive.
 ChatMessageView* BuildChatMessageTemplate(Transform* parent, float width);
 

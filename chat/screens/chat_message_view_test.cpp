@@ -28,7 +28,11 @@ namespace cv {
 namespace {
 
 ChatMessage::UserInfo Person(const std::string& id, const std::string& name) {
-  return ChatMessage::UserInfo{.publicID = id, .name = name, .countryCode = "fr"};
+  ChatMessage::UserInfo user;
+  user.publicID = id;
+  user.name = name;
+  user.countryCode = "fr";
+  return user;
 }
 
 ChatMessage Typed(const std::string& id, const std::string& name, const std::string& text) {
@@ -253,7 +257,9 @@ TEST_F(ChatWidgetTest, TheCountShowsUpToNineThenAPlusAndNothingForNone) {
                        Case{0, false, nullptr}}) {
     widget->SetAmountNewMessages(c.unread);
     EXPECT_EQ(widget->textAmountNewMessages->gameObject()->activeSelf(), c.shown) << c.unread;
-    if (c.text) EXPECT_EQ(widget->textAmountNewMessages->text(), c.text) << c.unread;
+    if (c.text) {
+      EXPECT_EQ(widget->textAmountNewMessages->text(), c.text) << c.unread;
+    }
   }
 }
 

@@ -116,7 +116,10 @@ ChatMessage Said(const std::string& senderId, const std::string& text, std::int6
   m.id = senderId + std::to_string(timestamp);
   m.timestamp = timestamp;
   m.type = ChatMessageType::UserMessage;
-  m.player = ChatMessage::UserInfo{.publicID = senderId, .name = name, .countryCode = "fr", .xp = 0};
+  m.player = ChatMessage::UserInfo{};
+  m.player->publicID = senderId;
+  m.player->name = name;
+  m.player->countryCode = "fr";
   m.message = text;
   return m;
 }
@@ -594,8 +597,8 @@ TEST_F(ChatOverlayTest, TheKeyboardAdjustmentIsMarkedEvenWhenShortOfTheListAndCl
     TouchScreenKeyboard::SetVisible(true);
     Frames(1);
     EXPECT_TRUE(Overlay().KeyboardShown()) << c.keyboardHeight;
-    if (c.shortens) EXPECT_NEAR(list.rect().height, height - 100.0f, 0.5f);
-    else EXPECT_FLOAT_EQ(list.rect().height, height);
+    const float expected = c.shortens ? height - 100.0f : height;
+    EXPECT_NEAR(list.rect().height, expected, 0.5f) << c.keyboardHeight;
     TouchScreenKeyboard::SetVisible(false);
     Frames(1);
     EXPECT_FALSE(Overlay().KeyboardShown());

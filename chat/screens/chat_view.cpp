@@ -369,7 +369,7 @@ void RegisterChatViewTemplate() {
         panel->SetAnchors({1.0f, 0.0f}, {1.0f, 1.0f});
         panel->SetPivot({1.0f, 0.5f});
         Image* panelImage = panel->gameObject()->AddComponent<Image>();
-        panelImage->SetSprite(Sprite::Create("chat_panel"));
+        panelImage->SetSprite(RoundedPanel("chat_panel"));
         panelImage->type = Image::Type::Sliced;
         view.chatPanelRectTransform = panel;
         Transform* p = panel->transform();
@@ -450,7 +450,7 @@ void RegisterChatViewTemplate() {
         RectTransform* field = ViewTemplate::Node("InputField", input->transform(),
                                                   {-(sendWidth + 16.0f) * 0.5f, 0.0f}, {fieldWidth, 72.0f});
         Image* fieldBackground = field->gameObject()->AddComponent<Image>();
-        fieldBackground->SetSprite(Sprite::Create("popup_button_white"));
+        fieldBackground->SetSprite(RoundedPanel("popup_button_white"));
         fieldBackground->type = Image::Type::Sliced;
         auto* inputField = field->gameObject()->AddComponent<InputField>();
         inputField->targetGraphic = fieldBackground;

@@ -154,3 +154,13 @@ png("sprites/hud_pin_jet_ally.png", 32, 32, triangle_up(ALLY))
 png("sprites/hud_pin_jet_enemy.png", 32, 32, triangle_up(ENEMY))
 png("sprites/hud_pin_ship_ally.png", 32, 32, panel(ALLY[:3], size=32, radius=6))
 png("sprites/hud_pin_ship_enemy.png", 32, 32, panel(ENEMY[:3], size=32, radius=6))
+
+
+# The chat overlay: the two bubbles (others' and own) and the system rows' icons.
+png("sprites/chat_bubble_left.png", 64, 64, panel((236, 238, 242), radius=14, edge=2))
+png("sprites/chat_bubble_right.png", 64, 64, panel((255, 236, 160), radius=14, edge=2))
+png("sprites/chat_joined.png", 64, 64, disc((80, 190, 110, 255)))
+png("sprites/chat_left.png", 64, 64, disc((200, 80, 70, 255)))
+png("sprites/chat_promoted.png", 64, 64, triangle_up((240, 200, 60, 255), size=64))
+png("sprites/chat_demoted.png", 64, 64, disc((150, 150, 160, 255), ring=8))
+png("sprites/chat_panel.png", 64, 64, panel((28, 36, 52), radius=12, edge=2))

@@ -10,6 +10,7 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "chat/screens/chat_screens.h"
 #include "clans/competition/competition_screens.h"
 #include "clans/quests/quests_screens.h"
 #include "firstrun/onboarding/first_run_screens.h"
@@ -65,6 +66,7 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   RegisterSettingsScreens(makers);
   RegisterProfileScreens(makers);
   RegisterMatchScreens(makers);
+  RegisterChatScreens(makers);
   return makers;
 }
 

@@ -66,6 +66,13 @@
 #include "tools/boot_composition.h"
 #include "tools/metagame_autopilot.h"
 #include "tools/online_session_parts.h"
+#include "app/ui/topbar/top_bar.h"
+#include "app/widgets/settings_tab.h"
+#include "chat/screens/chat_view_controller.h"
+#include "chat/service/chat_message_json.h"
+#include "platform/testing/mosquitto_fixture.h"
+#include "platform/ui/input_field.h"
+#include "shell/text/localization_utils.h"
 
 namespace cv {
 namespace {
@@ -413,6 +420,9 @@ ScreenBox BoxOf(const GameObject* node) {
           static_cast<int>(std::max(a.x, b.x)), static_cast<int>(std::max(a.y, b.y))};
 }
 
+// The centre of a picture's pixel box.
+Color32 Sample(const draw::Picture& p, int x, int y) { return p.At(x, p.height - 1 - y); }
+
 // Shown, wholly inside the picture, and drawn: not one flat colour (a label
 // or an edge is enough).
 ::testing::AssertionResult DrawnOnScreen(const draw::Picture& p, const GameObject* node) {
@@ -537,6 +547,109 @@ TEST_F(BootOnlineTest, TheScreensOfARoundAreDrawn) {
         UiDriver::Click(shown->continueButton->gameObject());
     return dynamic_cast<HangarViewController*>(top()) != nullptr;
   }));
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// The hub's chat button opens the overlay on a loopback broker: the player's
+// own message in a bubble on the right, another player's on the left, and
+// the regional tab titled with the language's name.
+TEST_F(BootOnlineTest, TheChatOverlayOverTheHubShowsOwnBubblesRightAndOthersLeft) {
+  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
+  if (!drawer) GTEST_SKIP() << "no offscreen GL context";
+  testing::MosquittoFixture::Options brokerOptions;
+  brokerOptions.anyUser = true;
+  testing::MosquittoFixture broker(brokerOptions);
+  std::string error;
+  ASSERT_TRUE(broker.Start(&error)) << error;
+  EnvironmentHosts hosts = EnvironmentChooser::Hosts();
+  hosts.prodChatHost = "127.0.0.1";
+  hosts.prodChatPort = broker.Port();
+  hosts.chatBrokerCaFile = broker.CaFile();
+  hosts.chatHistoryCaFile = broker.CaFile();
+  EnvironmentChooser::SetHosts(hosts);
+  EnvPlayerPrefs::SetChatDisclaimerSeen(true);
+  SceneManager::RegisterScene("Boot", [this](Scene& scene) {
+    boot = scene.CreateGameObject("AppDelegate");
+    app = &composition.AddAppDelegate(
+        *boot, OnlineSessionParts({(folder / "ca.pem").string(), (folder / "data").string(), true}));
+  });
+  SceneManager::LoadScene("Boot");
+  ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  std::shared_ptr<IChatClient> chat = app->GetViewControllerFactory()->chatClient();
+  ASSERT_NE(chat, nullptr);
+  ASSERT_TRUE(Pump([&] { return chat->IsConnected(); })) << broker.Log();
+  PumpSeconds(0.5);
+
+  // Another player writes in the Global room.
+  ChatMessage other;
+  other.id = "m-other";
+  other.timestamp = DateTime::UtcNow().ToUnixTimeSeconds();
+  other.type = ChatMessageType::UserMessage;
+  other.player = ChatMessage::UserInfo{};
+  other.player->publicID = "p-2";
+  other.player->name = "Wingman";
+  other.player->countryCode = "fr";
+  other.message = "Anyone up for a round?";
+  const std::string publish = "mosquitto_pub -h 127.0.0.1 -p " + std::to_string(broker.Port()) + " --cafile '" +
+                              broker.CaFile() + "' -u other -P other -V mqttv31 -q 1 -t '" +
+                              ChatUtils::ParseTopicToString(ChatTopic::Global, "") + "' -m '" +
+                              ChatMessageJson::Write(other) + "'";
+  ASSERT_EQ(std::system(publish.c_str()), 0) << publish;
+  ASSERT_TRUE(Pump([&] { return chat->GetMessages(ChatTopic::Global).size() == 1; }));
+
+  ASSERT_NE(Hub(), nullptr);
+  ASSERT_TRUE(UiDriver::Click(Hub()->TView()->TopBar()->chatButton->gameObject()));
+  PumpSeconds(0.7);
+  auto overlay = std::dynamic_pointer_cast<ChatViewController>(app->gameInitializer()->wireframe()->ChatViewController());
+  ASSERT_NE(overlay, nullptr);
+  ChatView* view = overlay->TView();
+  ASSERT_TRUE(view->gameObject()->activeInHierarchy());
+
+  // The player answers through the overlay.
+  ASSERT_TRUE(UiDriver::Type(view->inputField->gameObject(), "Count me in"));
+  ASSERT_TRUE(UiDriver::Click(view->submitButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return overlay->GetScrollView(ChatTopic::Global)->totalItemCount() == 2; }));
+  PumpSeconds(1.0);
+  drawer->Draw();
+  const draw::Picture picture = drawer->Capture();
+  draw::SaveUnderBuild(picture, "chat_overlay.png");
+
+  // The bubble of the row showing that text.
+  auto bubble = [&](const std::string& text) -> GameObject* {
+    for (const auto& [index, item] : overlay->GetScrollView(ChatTopic::Global)->indexToItem()) {
+      auto* cell = static_cast<ChatMessageView*>(item);
+      if (index >= 0 && cell->MessageText()->text() == text)
+        return cell->playerMessageItem->bubbleRectTransform->gameObject();
+    }
+    return nullptr;
+  };
+  GameObject* otherBubble = bubble("Anyone up for a round?");
+  GameObject* ownBubble = bubble("Count me in");
+  ASSERT_NE(otherBubble, nullptr);
+  ASSERT_NE(ownBubble, nullptr);
+  EXPECT_TRUE(DrawnOnScreen(picture, otherBubble));
+  EXPECT_TRUE(DrawnOnScreen(picture, ownBubble));
+  const ScreenBox others = BoxOf(otherBubble), own = BoxOf(ownBubble);
+  const ScreenBox list = BoxOf(overlay->GetScrollView(ChatTopic::Global)->gameObject());
+  const int middle = (list.x0 + list.x1) / 2;
+  EXPECT_LT((others.x0 + others.x1) / 2, middle) << "another player's bubble on the left";
+  EXPECT_GT((own.x0 + own.x1) / 2, middle) << "the player's own bubble on the right";
+  // Each bubble in its own colour: the light one for others, the yellow one for the player.
+  const Color32 otherColour = Sample(picture, others.x0 + 10, (others.y0 + others.y1) / 2);
+  const Color32 ownColour = Sample(picture, own.x0 + 10, (own.y0 + own.y1) / 2);
+  EXPECT_TRUE(draw::Near(otherColour, Color32{236, 238, 242, 255}, 40));
+  EXPECT_TRUE(draw::Near(ownColour, Color32{255, 236, 160, 255}, 40));
+
+  EXPECT_EQ(view->regionalTopicButton->title->text(), LocalizationUtils::GetCurrentLanguageTitle());
+  EXPECT_NE(view->regionalTopicButton->title->text(), "en-US") << "the language's name, not its code";
+  EXPECT_TRUE(DrawnOnScreen(picture, view->regionalTopicButton->gameObject()));
+  if (auto* missing = &drawer->drawer().missingArt(); !missing->empty())
+    for (const std::string& name : *missing) ADD_FAILURE() << "no art for " << name;
 }
 
 }  // namespace

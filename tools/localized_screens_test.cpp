@@ -209,6 +209,13 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
     hub->DismissPresentedViewController();
     Frames(30);
   }
+  // The chat overlay over the hub: on the local stand-ins its chat is not
+  // connected, so it shows the unavailable panel.
+  wireframe.PresentChatView();
+  Frames(40);
+  EXPECT_NE(std::dynamic_pointer_cast<ViewController>(wireframe.ChatViewController()), nullptr);
+  ++presented;
+  for (const std::string& label : KeysOnLabels(*keys)) shown.push_back("Chat > " + label);
   EXPECT_GT(presented, 10);
   std::string missing;
   for (const auto& key : keys->missing) missing += " " + key;

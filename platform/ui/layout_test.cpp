@@ -177,5 +177,27 @@ TEST(TextTest, NoparseStretchIsShownAsTyped) {
   EXPECT_EQ(runs[0].text, "<sprite name=\"x\">");
 }
 
+// Typed text put into a label's markup keeps its characters and none of its
+// tags takes effect, also a closing </noparse> of its own.
+TEST(TextMetricTest, EscapedTextShowsAsTyped) {
+  for (const std::string typed : {"<size=200>x</size>", "a</noparse><b>b</b>", "<<>>", "plain"}) {
+    const std::string shown = "<color=#FF0000>" + RichText::Escape(typed) + "</color>";
+    EXPECT_EQ(RichText::Strip(shown), typed);
+    std::string runText;
+    for (const RichTextRun& run : RichText::Runs(shown, 20.0f, FontStyle::Normal, true)) {
+      EXPECT_FLOAT_EQ(run.size, 20.0f) << typed;
+      EXPECT_FALSE(run.bold) << typed;
+      EXPECT_TRUE(run.hasColor) << typed;
+      runText += run.text;
+    }
+    EXPECT_EQ(runText, typed);
+    TextGenerationSettings s;
+    s.fontSize = 20;
+    EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth(shown, s),
+                    10.0f * static_cast<float>(RichText::Utf16Length(typed)))
+        << typed;
+  }
+}
+
 }  // namespace
 }  // namespace cv

@@ -69,6 +69,9 @@ class RichText {
   static std::vector<RichTextRun> Runs(std::string_view text, float fontSize, FontStyle style, bool richText);
   // The text without the tags the label understands.
   static std::string Strip(std::string_view text);
+  // Text that a rich-text label shows as typed: every '<' stands inside
+  // <noparse>, so no tag of it takes effect and nothing else is added to it.
+  static std::string Escape(std::string_view text);
   // Length in UTF-16 units, as the engine counts characters.
   static int Utf16Length(std::string_view utf8);
 };

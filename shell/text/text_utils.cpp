@@ -1,5 +1,7 @@
 #include "shell/text/text_utils.h"
 
+#include "platform/ui/text.h"
+
 namespace cv {
 
 std::string TextUtils::GetIconMesh(std::string_view name, bool tint) {
@@ -24,14 +26,6 @@ std::string TextUtils::GetCurrencyIcon(std::string_view type) {
   return GetIconMesh(type == "hard" ? IconHard : IconSoft, false);
 }
 
-std::string TextUtils::Literal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '<') out += "<noparse><</noparse>";
-    else out += c;
-  }
-  return out;
-}
+std::string TextUtils::Literal(std::string_view text) { return RichText::Escape(text); }
 
 }  // namespace cv

@@ -1,5 +1,6 @@
 #include "app/ui/lists/dynamic_scroll.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -176,6 +177,46 @@ void DynamicScroll::AddItem() {
     StartSnapToBottom();
   } else if (IsSnappedToBottom()) {
     StartSnapToBottom();
+  }
+}
+
+void DynamicScroll::RemoveFirstItem(float removedHeight) {
+  if (!content_ || totalItemCount_ <= 0) return;
+  const float shift = removedHeight + itemSpacing_;
+  const int oldTotal = totalItemCount_--;
+  DynamicScrollItem* first = nullptr;
+  std::map<int, DynamicScrollItem*> keyed;
+  for (auto& [key, item] : indexToItem_) {
+    if (key < 0) keyed[key] = item;
+    else if (key == 0) first = item;
+    else keyed[key - 1] = item;
+  }
+  indexToItem_ = std::move(keyed);
+  // The items that stay show the same rows one index lower, one row higher.
+  for (auto& [key, item] : indexToItem_) {
+    if (key < 0) continue;
+    item->gameObject()->SetName(std::to_string(key));
+    if (RectTransform* rt = item->GetRectTransform())
+      rt->SetAnchoredPosition({rt->anchoredPosition().x, rt->anchoredPosition().y + shift});
+  }
+  SetContentHeight(std::max(ContentHeight() - shift, 0.0f));
+  content_->SetAnchoredPosition({content_->anchoredPosition().x, std::max(content_->anchoredPosition().y - shift, 0.0f)});
+  if (topItemIndex_ > 0) {
+    --topItemIndex_;
+    --bottomItemIndex_;
+  } else if (first && bottomItemIndex_ < oldTotal - 1) {
+    // The first row's item shows the row after the last bound one.
+    first->Release();
+    indexToItem_[bottomItemIndex_] = first;
+    BindItem(first, bottomItemIndex_);
+  } else if (first) {
+    // Every row was bound: the item goes back to the unused ones.
+    first->Release();
+    first->gameObject()->SetActive(false);
+    --activeItems_;
+    indexToItem_[activeItems_ - displayItemCount_] = first;
+    bottomItemIndex_ = totalItemCount_ - 1;
+    if (totalItemCount_ == 0) topItemIndex_ = -1;
   }
 }
 

@@ -41,6 +41,10 @@ class DynamicScroll : public Component {
              SizeCalculation itemSizeCallback);
   void Prepare(int initialCount, float spacing, float minItemSize, StartingPosition startingPosition);
   void AddItem();
+  // Drops the first row (the owner's data dropped its oldest entry), which
+  // was laid out `removedHeight` high: the rows after it keep their items and
+  // move up, and a reader scrolled up keeps seeing the same rows.
+  void RemoveFirstItem(float removedHeight);
   void Clear();
   void ForceSnapToBottom();
   void RecalculateItems();

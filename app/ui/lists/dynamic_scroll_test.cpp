@@ -245,3 +245,61 @@ TEST_F(DynamicScrollTest, LongListsKeepTheirObjectsAndAskOneHeightPerAppend) {
 
 }  // namespace
 }  // namespace cv
+
+namespace cv {
+namespace {
+
+// The owner dropped its oldest entry: the rows after it move up with their
+// items, whatever part of the list was bound, and a reader scrolled down the
+// list keeps seeing the same rows.
+TEST_F(DynamicScrollTest, RemovingTheFirstRowMovesTheOthersUpWithTheirItems) {
+  struct Case {
+    const char* name;
+    int rows;
+    float scrolledTo;
+  };
+  for (const Case c : {Case{"every row bound", 3, 0}, Case{"more rows, at the top", 20, 0},
+                       Case{"more rows, scrolled down", 20, 700}}) {
+    SCOPED_TRACE(c.name);
+    Build(600);
+    heights.assign(static_cast<std::size_t>(c.rows), 80.0f);
+    SetupList();
+    list->Prepare(c.rows, 20, 80, DynamicScroll::StartingPosition::Top);
+    if (c.scrolledTo > 0) ScrollTo(c.scrolledTo);
+    const int top = list->topItemIndex();
+    DynamicScrollItem* second = list->indexToItem().at(top + 1);
+    const float secondY = Y(top + 1);
+    const std::size_t objects = list->indexToItem().size();
+
+    heights.erase(heights.begin());
+    list->RemoveFirstItem(80.0f);
+    EXPECT_EQ(list->totalItemCount(), c.rows - 1);
+    EXPECT_FLOAT_EQ(content->rect().height, static_cast<float>(c.rows) * 20 + static_cast<float>(c.rows - 1) * 80);
+    EXPECT_FLOAT_EQ(content->anchoredPosition().y, std::max(c.scrolledTo - 100.0f, 0.0f));
+    // The same item shows the same row, one index lower and one row higher.
+    EXPECT_EQ(list->indexToItem().at(top), second);
+    EXPECT_FLOAT_EQ(Y(top), secondY + 100.0f);
+    EXPECT_EQ(list->indexToItem().size(), objects) << "no item made or lost";
+    int bound = 0;
+    for (const auto& [key, item] : list->indexToItem()) {
+      if (key < 0) continue;
+      ++bound;
+      EXPECT_LT(key, list->totalItemCount());
+      EXPECT_FLOAT_EQ(Y(key), -20.0f - 100.0f * static_cast<float>(key)) << key;
+      EXPECT_EQ(item->gameObject()->name(), std::to_string(key));
+    }
+    EXPECT_EQ(bound, list->bottomItemIndex() - list->topItemIndex() + 1);
+    EXPECT_EQ(list->activeItems(), bound);
+
+    // The list grows again as before.
+    heights.push_back(80.0f);
+    list->AddItem();
+    EXPECT_EQ(list->totalItemCount(), c.rows);
+    for (int i = 0; i < 3; ++i) runtime.Step(0.02);
+    DestroyImmediate(canvasGo);
+    DestroyImmediate(itemTemplate->gameObject());
+  }
+}
+
+}  // namespace
+}  // namespace cv

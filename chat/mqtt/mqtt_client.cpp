@@ -40,11 +40,16 @@ Mqtt::Mqtt(const std::string& connString, const std::string& clientId, const std
 }
 
 Mqtt::~Mqtt() {
+  std::shared_ptr<TcpClient> connecting;
   {
     std::lock_guard lock(lock_);
     released_ = true;
+    connecting = connecting_;
   }
   wake_.notify_all();
+  // A broker that never finishes the TCP connect or the TLS handshake would
+  // otherwise hold the join below for the whole connect time.
+  if (connecting) connecting->Abort();
   manager_.Abort();
   if (attemptThread_.joinable()) attemptThread_.join();
   for (auto& thread : retired_) thread.join();
@@ -117,6 +122,11 @@ void Mqtt::RunAttempt(std::string host, int port, bool useTls, std::string caFil
     wake_.notify_all();
   };
   auto client = std::make_shared<TcpClient>();
+  {
+    std::lock_guard lock(lock_);
+    connecting_ = client;
+    if (released_ || attempt_ != Attempt::Pending) client->Abort();  // given up before it began
+  }
   TcpConnectOptions connectOptions;
   connectOptions.host = host;
   connectOptions.port = static_cast<std::uint16_t>(port);
@@ -130,6 +140,16 @@ void Mqtt::RunAttempt(std::string host, int port, bool useTls, std::string caFil
     error.clear();
   } else if (error.empty()) {
     error = "connect failed";
+  }
+  bool givenUp = false;
+  {
+    std::lock_guard lock(lock_);
+    if (connecting_ == client) connecting_.reset();
+    givenUp = released_ || attempt_ != Attempt::Pending;
+  }
+  if (!error.empty() && givenUp) {  // aborted by a release or the connect time: already told
+    finish();
+    return;
   }
   if (!error.empty()) {
     Log::Write(LogLevel::ERROR, "Cannot reach the broker " + host + ":" + std::to_string(port) + ": " + error);
@@ -265,6 +285,12 @@ void Mqtt::TimerLoop() {
       if (Decide(NetWorkState::TIMEOUT, callback)) {
         Log::Write(LogLevel::ERROR, "No connection to the broker within the connect time");
         manager_.Abort();
+        std::shared_ptr<TcpClient> connecting;
+        {
+          std::lock_guard relock(lock_);
+          connecting = connecting_;
+        }
+        if (connecting) connecting->Abort();
       }
       lock.lock();
       continue;

@@ -7,8 +7,9 @@
 //
 // Threads: the attempt thread of InitClient, the reading thread, one timer
 // thread (connect time, keep-alive, the broker's answer to PINGREQ) and the
-// resend thread. Releasing a client closes and joins all of them; it must not
-// be released from inside one of its own handlers.
+// resend thread. Releasing a client closes and joins all of them, without
+// waiting out an attempt's connect time (the attempt's connect is aborted); it
+// must not be released from inside one of its own handlers.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -270,6 +271,7 @@ class Mqtt final : public IMqtt, public IMqttShared {
   bool closeRequested_ = false;
   bool attemptBusy_ = false;  // the attempt thread works with the socket
   std::shared_ptr<TcpClient> client_;
+  std::shared_ptr<TcpClient> connecting_;  // the attempt's, until its TCP connect and TLS handshake end
   std::thread attemptThread_;
   std::vector<std::thread> retired_;  // attempts that started a retry themselves
   Attempt attempt_ = Attempt::None;

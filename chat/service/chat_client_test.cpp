@@ -135,8 +135,6 @@ class ChatClientBrokerTest : public ::testing::Test {
   ChatClient& MakeClient(InMemoryCacheCollection& caches, ChatRecorder& recorder) {
     ChatManager::Options options;
     options.onAttempt = [this] { ++attempts; };
-    // Releasing a client in its TLS handshake waits out its connect time.
-    options.mqtt.connectTimeout = std::chrono::seconds(2);
     clients.push_back(std::make_unique<ChatClient>(caches.Collection(), options));
     clients.back()->AddObserver(&recorder);
     return *clients.back();

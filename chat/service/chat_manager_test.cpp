@@ -1,6 +1,10 @@
 #include "chat/service/chat_manager.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -11,6 +15,7 @@
 #include "shell/settings/env_player_prefs.h"
 #include "shell/settings/prefs_store.h"
 #include "app/testing/logged_console.h"
+#include "chat/mqtt/testing/capture_log.h"
 #include "chat/mqtt/testing/scripted_broker.h"
 #include "chat/service/chat_client.h"
 #include "chat/service/chat_message_json.h"
@@ -241,10 +246,82 @@ class ChatLoopTest : public ChatRoomsTest {
     std::lock_guard lock(mutex);
     return pauses;
   }
+  void TearDown() override {
+    ChatRoomsTest::TearDown();
+    // Refusals and failures are logged too; none of their lines holds the password.
+    EXPECT_FALSE(console.Contains("pw-of-p1"));
+    for (const std::string& line : mqttLog.Lines()) EXPECT_EQ(line.find("pw-of-p1"), std::string::npos) << line;
+  }
+  mqtt::testing::CaptureLog mqttLog;
   std::mutex mutex;
   std::vector<int> pauses;
   std::atomic<int> attempts{0};
 };
+
+// A loopback port where the TCP connect completes and TLS never does: one
+// that accepts and stays mute, or one that leaves the connection in its
+// backlog. Either holds an attempt for its whole connect time.
+class MuteTlsPort {
+ public:
+  explicit MuteTlsPort(bool accepts) : accepts_(accepts) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~MuteTlsPort() {
+    if (peer_ >= 0) ::close(peer_);
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+  // True once a client's TCP connect has completed (and, when accepting, its
+  // ClientHello has come): it is inside its TLS handshake.
+  bool WaitForHandshake() {
+    pollfd waiting{listener_, POLLIN, 0};
+    if (::poll(&waiting, 1, 20000) != 1) return false;
+    if (!accepts_) return true;
+    peer_ = ::accept(listener_, nullptr, nullptr);
+    pollfd hello{peer_, POLLIN, 0};
+    return peer_ >= 0 && ::poll(&hello, 1, 20000) == 1;
+  }
+
+ private:
+  bool accepts_;
+  int listener_ = -1;
+  int peer_ = -1;
+  int port_ = 0;
+};
+
+// The main thread disposes (a pause of the app, a second Connect, the end)
+// while the attempt waits on the broker's TLS: it must not wait out the
+// default 8 s connect time.
+TEST_F(ChatLoopTest, DisposeInsideATlsHandshakeThatNeverEndsReturnsPromptly) {
+  for (bool accepts : {true, false}) {
+    SCOPED_TRACE(accepts ? "accepts and stays mute" : "never accepts");
+    MuteTlsPort mute(accepts);
+    ChatConfiguration config = Plain(mute.Port());
+    config.UseSsl = true;
+    attempts = 0;
+    ChatManager::Options options = Counting();
+    ASSERT_EQ(options.mqtt.connectTimeout, std::chrono::seconds(8));
+    Make(config, options)->ConnectToEmqServer();
+    ASSERT_TRUE(mute.WaitForHandshake());
+    const auto started = std::chrono::steady_clock::now();
+    manager->Dispose();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(attempts.load(), 1);
+    EXPECT_TRUE(Pauses().empty());
+    mainThread.RunFrame();
+    EXPECT_EQ(recorder.Calls(), (std::vector<std::string>{"Disconnected"}));
+    recorder.Clear();
+    manager.reset();
+  }
+}
 
 TEST_F(ChatLoopTest, AnUnreachableBrokerIsAskedAgainAfterGrowingPauses) {
   Make(Plain(testing::FreeLoopbackPort()), Counting())->ConnectToEmqServer();

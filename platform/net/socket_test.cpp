@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +150,50 @@ TEST(TcpClient, ConnectFailuresAreReported) {
   options.host = "no.such.host.invalid";
   EXPECT_FALSE(client.Connect(options, &error));
   EXPECT_FALSE(client.IsConnected());
+}
+
+// A peer that takes the TCP connection and never answers the TLS
+// handshake: only Abort ends the wait before the connect time.
+TEST(TcpClient, AbortEndsAHandshakeInProgressAndEveryLaterConnect) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  TcpConnectOptions options;
+  options.host = "127.0.0.1";
+  options.port = ntohs(a.sin_port);
+  options.tls = true;
+  options.connectTimeout = std::chrono::seconds(60);
+
+  TcpClient client;
+  std::string error;
+  bool connected = true;
+  std::thread connecting([&] { connected = client.Connect(options, &error); });
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 20000), 1);
+  int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  // Its ClientHello has come: the client waits for an answer that never comes.
+  char hello[1];
+  EXPECT_EQ(::recv(peer, hello, sizeof hello, 0), 1);
+  const auto started = std::chrono::steady_clock::now();
+  client.Abort();
+  connecting.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(error, "aborted");
+  EXPECT_FALSE(client.IsConnected());
+  // Given up for good: the next attempt does not even dial.
+  EXPECT_FALSE(client.Connect(options, &error));
+  EXPECT_EQ(error, "aborted");
+  pollfd again{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&again, 1, 0), 0);
+  ::close(peer);
+  ::close(listener);
 }
 
 class TlsClientTest : public ::testing::Test {

@@ -37,6 +37,20 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+enum class ConnectWait { Ready, TimedOut, Aborted };
+
+// As WaitFor, but an abort signalled on abortFd ends the wait first.
+ConnectWait WaitForConnect(int fd, short events, int abortFd, Clock::time_point deadline) {
+  while (true) {
+    pollfd p[2] = {{fd, events, 0}, {abortFd, POLLIN, 0}};
+    int rc = ::poll(p, 2, Remaining(deadline));
+    if (rc > 0) return p[1].revents != 0 ? ConnectWait::Aborted : ConnectWait::Ready;
+    if (rc == 0 || errno != EINTR) return ConnectWait::TimedOut;
+  }
+}
+
+constexpr const char* kAborted = "aborted";
+
 std::string SslErrors() {
   std::string out;
   while (unsigned long e = ERR_get_error()) {
@@ -48,7 +62,8 @@ std::string SslErrors() {
   return out.empty() ? "TLS error" : out;
 }
 
-int ConnectSocket(const std::string& host, std::uint16_t port, Clock::time_point deadline, std::string& error) {
+int ConnectSocket(const std::string& host, std::uint16_t port, int abortFd, Clock::time_point deadline,
+                  std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -71,12 +86,18 @@ int ConnectSocket(const std::string& host, std::uint16_t port, Clock::time_point
     }
     if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
     if (errno == EINPROGRESS) {
-      if (WaitFor(fd, POLLOUT, deadline)) {
+      ConnectWait wait = WaitForConnect(fd, POLLOUT, abortFd, deadline);
+      if (wait == ConnectWait::Ready) {
         int soError = 0;
         socklen_t len = sizeof soError;
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
         if (soError == 0) break;
         error = "connect: " + std::string(std::strerror(soError));
+      } else if (wait == ConnectWait::Aborted) {
+        error = kAborted;
+        ::close(fd);
+        fd = -1;
+        break;
       } else {
         error = "connect: timed out";
       }
@@ -111,7 +132,8 @@ bool TcpClient::Connect(const TcpConnectOptions& options, std::string* error) {
   sendTimeout_ = options.sendTimeout;
   closing_ = false;
   wakeup_.Drain();
-  fd_ = ConnectSocket(options.host, options.port, deadline, err);
+  if (aborted_) return fail(kAborted);
+  fd_ = ConnectSocket(options.host, options.port, abortWakeup_.Fd(), deadline, err);
   if (fd_ < 0) return fail(err);
 
   if (options.tls) {
@@ -146,7 +168,10 @@ bool TcpClient::Connect(const TcpConnectOptions& options, std::string* error) {
       if (rc == 1) break;
       int e = SSL_get_error(ssl, rc);
       if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-        if (!WaitFor(fd_, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline)) return fail("TLS handshake timed out");
+        const short events = e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+        ConnectWait wait = WaitForConnect(fd_, events, abortWakeup_.Fd(), deadline);
+        if (wait == ConnectWait::Aborted) return fail(kAborted);
+        if (wait == ConnectWait::TimedOut) return fail("TLS handshake timed out");
         continue;
       }
       long verify = SSL_get_verify_result(ssl);
@@ -158,6 +183,13 @@ bool TcpClient::Connect(const TcpConnectOptions& options, std::string* error) {
   }
   connected_ = true;
   return true;
+}
+
+void TcpClient::Abort() {
+  // The flag covers a Connect that has not reached its wait yet, the signal
+  // one that waits already.
+  aborted_ = true;
+  abortWakeup_.Signal();
 }
 
 bool TcpClient::StartReceiving(DataHandler onData, ClosedHandler onClosed) {

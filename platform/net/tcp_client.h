@@ -1,8 +1,9 @@
 #pragma once
 // A TCP client, plain or TLS (OpenSSL). TLS always verifies the server's
 // chain (against the CA file, else the system store) and its host name, and
-// sends SNI for names. Connect blocks up to its timeout; received bytes are
-// delivered on a background thread; Send is safe from any thread.
+// sends SNI for names. Connect blocks up to its timeout, or until Abort from
+// another thread; received bytes are delivered on a background thread; Send
+// is safe from any thread.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,11 @@ class TcpClient {
   TcpClient& operator=(const TcpClient&) = delete;
 
   bool Connect(const TcpConnectOptions& options, std::string* error = nullptr);
+  // Ends a Connect in progress on another thread at once (its TCP connect or
+  // TLS handshake fails as "aborted"), and fails every later Connect: an
+  // owner going away need not wait out the connect time. Name resolution is
+  // not interrupted. Safe from any thread; a connection already made stays.
+  void Abort();
   bool StartReceiving(DataHandler onData, ClosedHandler onClosed);
   // Writes everything or fails (timeout, closed connection).
   bool Send(std::string_view data, std::string* error = nullptr);
@@ -56,7 +62,9 @@ class TcpClient {
   std::mutex io_;
   std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<bool> aborted_{false};
   net_detail::Wakeup wakeup_;
+  net_detail::Wakeup abortWakeup_;  // never drained: an abort holds for good
   std::mutex closeLock_;  // guards receiver_ between concurrent closes
   std::thread receiver_;
   DataHandler onData_;

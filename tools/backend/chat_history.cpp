@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/files/json.h"
 #include "platform/net/https_server.h"
+#include "shell/log/logger.h"
 
 namespace cv {
 
@@ -19,13 +21,28 @@ bool IsLoopbackBroker(const std::string& host) {
   return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-std::string UtcText(std::chrono::system_clock::time_point at) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+// The times the answer's text carries with a four-digit year: 1970 to 9999.
+constexpr std::int64_t kFirstSecond = 0;
+constexpr std::int64_t kLastSecond = 253402300799;
+
+std::string UtcText(std::int64_t unixSeconds) {
+  const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
   std::tm parts{};
   gmtime_r(&seconds, &parts);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return text;
+}
+
+// A message's own integer "timestamp", when the answer's text can carry it.
+std::optional<std::int64_t> OwnSeconds(const Json& message) {
+  auto it = message.find("timestamp");
+  if (it == message.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(kLastSecond))
+    return std::nullopt;
+  const auto seconds = it->get<std::int64_t>();
+  if (seconds < kFirstSecond || seconds > kLastSecond) return std::nullopt;
+  return seconds;
 }
 
 // A topic a client may ask for: levels without wildcards, none empty.
@@ -99,13 +116,19 @@ bool ChatHistoryService::Subscribed() const {
 bool ChatHistoryService::Keep(const std::string& topic, const std::string& payload) {
   const Json message = Json::parse(payload, nullptr, false);
   if (!message.is_object()) {
-    Log("chat history: dropped a message on " + topic + ": its payload is no JSON object");
+    Log("chat history: dropped a message on " + QuotedForLog(topic, 200) + ": its payload is no JSON object");
     return false;
   }
-  const auto at = options_.now ? options_.now() : std::chrono::system_clock::now();
+  // The sender's time, as the client holds the message it got live; the
+  // arrival only for a message without one.
+  std::optional<std::int64_t> seconds = OwnSeconds(message);
+  if (!seconds) {
+    const auto at = options_.now ? options_.now() : std::chrono::system_clock::now();
+    seconds = std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+  }
   std::lock_guard lock(keptLock_);
   auto& messages = kept_[topic];
-  messages.push_back({payload, at});
+  messages.push_back({payload, *seconds});
   while (messages.size() > options_.keep) messages.pop_front();
   return true;
 }
@@ -120,7 +143,7 @@ std::string ChatHistoryService::Answer(const std::string& topic, std::size_t lim
     OrderedJson entry;
     entry["payload"] = kept->payload;
     entry["topic"] = topic;
-    entry["timestamp"] = UtcText(kept->at);
+    entry["timestamp"] = UtcText(kept->seconds);
     answer.push_back(std::move(entry));
   }
   // A topic that is no UTF-8 (the broker should have refused it) is not worth a failed answer.
@@ -128,13 +151,14 @@ std::string ChatHistoryService::Answer(const std::string& topic, std::size_t lim
 }
 
 HttpsServerResponse ChatHistoryService::Serve(const HttpsServerRequest& request) const {
+  // The path comes decoded: quoted, so that a "%0A" in it forges no line.
   const std::string topic = request.path.substr(std::char_traits<char>::length(kHistoryPrefix));
   if (!IsPlainTopic(topic)) {
-    Log("chat history: refused GET of \"" + topic.substr(0, 200) + "\": no topic");
+    Log("chat history: refused GET of " + QuotedForLog(topic, 200) + ": no topic");
     return Refusal(400, "no topic");
   }
   if (filter_.CollectMatches(topic).empty()) {
-    Log("chat history: refused GET of \"" + topic.substr(0, 200) + "\": not a chat room");
+    Log("chat history: refused GET of " + QuotedForLog(topic, 200) + ": not a chat room");
     return Refusal(404, "no such topic");
   }
   std::size_t limit = options_.keep;
@@ -142,14 +166,15 @@ HttpsServerResponse ChatHistoryService::Serve(const HttpsServerRequest& request)
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (*end != '\0' || value < 0) {
-      Log("chat history: refused GET of " + topic + ": limit \"" + text.substr(0, 20) + "\" is no count");
+      Log("chat history: refused GET of " + QuotedForLog(topic, 200) + ": limit " + QuotedForLog(text, 20) +
+          " is no count");
       return Refusal(400, "limit is no count");
     }
     limit = static_cast<std::size_t>(std::min<long long>(value, static_cast<long long>(options_.keep)));
   }
   HttpsServerResponse response;
   response.body = Answer(topic, limit);
-  Log("chat history " + topic + " for \"" + request.Query("userid").substr(0, 80) + "\"");
+  Log("chat history " + QuotedForLog(topic, 200) + " for " + QuotedForLog(request.Query("userid"), 80));
   return response;
 }
 

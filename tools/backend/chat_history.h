@@ -8,7 +8,10 @@
 //
 // over HTTPS with a JSON array, newest first, of
 //   {"payload": "<the message's JSON text>", "topic": "<topic>",
-//    "timestamp": "YYYY-MM-DDTHH:MM:SSZ"}      (the time it arrived here, UTC)
+//    "timestamp": "YYYY-MM-DDTHH:MM:SSZ"}      (UTC)
+// where the time is the message's own integer "timestamp" (Unix seconds),
+// else the time it arrived here: the client takes this time for the
+// message's, and a message it also got live must come back with the same.
 // at most min(n, 40) of them; a topic outside the tree is 404, one with a
 // wildcard or an empty level 400.
 //
@@ -83,7 +86,7 @@ class ChatHistoryService {
  private:
   struct Kept {
     std::string payload;
-    std::chrono::system_clock::time_point at;
+    std::int64_t seconds = 0;  // Unix time of the answer's "timestamp"
   };
 
   void Loop();

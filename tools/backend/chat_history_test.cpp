@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chat/service/chat_message_json.h"
+#include "chat/service/chat_message_list.h"
 #include "platform/files/json.h"
 #include "platform/net/http_client.h"
 #include "platform/testing/libmosquitto_client.h"
@@ -126,7 +127,7 @@ TEST_F(ChatHistoryTest, KeepsTheLastFortyOfEachTopicAndAnswersTheClientsGet) {
   ASSERT_GE(publisher.Publish(kGlobal, "not json {", 1), 0);
   ASSERT_TRUE(WaitFor([&] {
     for (const auto& line : Lines())
-      if (line.find("dropped a message on chat/corvantis/room/global") != std::string::npos) return true;
+      if (line.find("dropped a message on \"chat/corvantis/room/global\"") != std::string::npos) return true;
     return false;
   }));
 
@@ -136,14 +137,14 @@ TEST_F(ChatHistoryTest, KeepsTheLastFortyOfEachTopicAndAnswersTheClientsGet) {
   const Json entries = Json::parse(global.body);
   ASSERT_EQ(entries.size(), 40u);
   EXPECT_EQ(entries[0]["topic"], kGlobal);
-  EXPECT_EQ(entries[0]["timestamp"], "2026-01-01T00:00:00Z");
-  // Read as the client reads it: the last entry first, the service's time in place of the payload's.
+  EXPECT_EQ(entries[0]["timestamp"], "1970-01-01T00:17:25Z");  // m45's own time, not its arrival
+  // Read as the client reads it: the last entry first, each with its sender's time.
   const auto messages = ChatHistory::Parse(global.body).ValidMessages();
   ASSERT_EQ(messages.size(), 40u);
   EXPECT_EQ(messages.front().id, "m6");
   EXPECT_EQ(messages.back().id, "m45");
   EXPECT_EQ(messages.back().message, "text 45");
-  EXPECT_EQ(messages.back().timestamp, 1767225600);
+  EXPECT_EQ(messages.back().timestamp, 1045);
 
   struct Case {
     std::string request;
@@ -161,6 +162,12 @@ TEST_F(ChatHistoryTest, KeepsTheLastFortyOfEachTopicAndAnswersTheClientsGet) {
       {"/history/chat/corvantis/room/%23?userid=u&limit=40", 400, 0},
       {"/history/chat/corvantis/room//x?userid=u&limit=40", 400, 0},
       {"/nothing", 404, 0},
+      // Control bytes, decoded, would forge log lines or steer a terminal.
+      {"/history/chat/corvantis/room/x%1B%5B2J?userid=u%0D%0A%5BERROR%5D%20forged&limit=40", 200, 0},
+      {"/history/chat/other%0Bforged?userid=u", 404, 0},
+      {"/history/chat/corvantis/room/%1B/?userid=u", 400, 0},
+      {"/history/chat/corvantis/room/x?limit=1%0Aforged", 400, 0},
+      {"/history/chat/corvantis/room/x%0Aforged?userid=u", 404, 0},  // no route takes a line break
   };
   for (const Case& c : cases) {
     HttpResponse response = Get(c.request);
@@ -173,7 +180,58 @@ TEST_F(ChatHistoryTest, KeepsTheLastFortyOfEachTopicAndAnswersTheClientsGet) {
   EXPECT_EQ(ChatHistory::Parse(Get("/history/chat/corvantis/room/global?limit=3").body).ValidMessages().back().id,
             "m45");
 
-  for (const auto& line : Lines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+  std::size_t quoted = 0;
+  for (const auto& line : Lines()) {
+    EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    if (line.find("\\x") != std::string::npos) ++quoted;
+  }
+  EXPECT_EQ(quoted, 4u);  // one line for each forged request that is served
+}
+
+// The answer's time is the one the client holds for the message it got
+// live: the sender's, when the payload has an integer "timestamp".
+TEST(ChatHistoryKeepTest, EachEntryCarriesTheSendersTimeElseItsArrival) {
+  ChatHistoryOptions options;
+  options.now = [] { return kArrival; };
+  ChatHistoryService service(options);
+  struct Case {
+    std::string timestamp;  // the payload's "timestamp" as JSON text; empty: left out
+    const char* answered;
+  };
+  const std::vector<Case> cases = {
+      {"1001", "1970-01-01T00:16:41Z"},
+      {"0", "1970-01-01T00:00:00Z"},
+      {"253402300799", "9999-12-31T23:59:59Z"},
+      {"", "2026-01-01T00:00:00Z"},
+      {"null", "2026-01-01T00:00:00Z"},
+      {"\"1001\"", "2026-01-01T00:00:00Z"},
+      {"1001.5", "2026-01-01T00:00:00Z"},
+      {"-1", "2026-01-01T00:00:00Z"},
+      {"253402300800", "2026-01-01T00:00:00Z"},
+      {"18446744073709551615", "2026-01-01T00:00:00Z"},
+  };
+  for (const Case& c : cases) {
+    const std::string topic = "chat/corvantis/room/clan/" + c.timestamp;
+    const std::string payload =
+        c.timestamp.empty() ? R"({"id":"m1"})" : R"({"id":"m1","timestamp":)" + c.timestamp + "}";
+    ASSERT_TRUE(service.Keep(topic, payload)) << payload;
+    const Json answer = Json::parse(service.Answer(topic, 40));
+    ASSERT_EQ(answer.size(), 1u) << payload;
+    EXPECT_EQ(answer[0]["timestamp"], c.answered) << payload;
+    EXPECT_EQ(answer[0]["payload"], payload);
+  }
+
+  // A message that came live while its room's history was on its way is
+  // held once: the history brings it back with the time it came with.
+  const std::string live = UserMessage(7);
+  ChatMessageList room;
+  ASSERT_TRUE(room.Add(*ChatMessageJson::Read(live)));
+  ASSERT_TRUE(service.Keep(kClan, live));
+  const auto history = ChatHistory::Parse(service.Answer(kClan, 40)).ValidMessages();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_FALSE(room.Add(history[0]));
+  EXPECT_EQ(room.Count(), 1u);
 }
 
 TEST_F(ChatHistoryTest, ABrokerThatWentAwayIsSubscribedAgainAndTheHistoryStays) {

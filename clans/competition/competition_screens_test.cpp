@@ -339,6 +339,13 @@ TEST_F(RanksScreenTest, OpeningScrollsToThePlayerAndAnIconTapScrollsToItsCardInH
 
   view->Items()[7]->OnClick.Raise(7);
   EXPECT_FLOAT_EQ(list->ActiveTween().Duration(), 0.5f);
+  // An in-out sine is a seventh of the way at a quarter of the time, where a
+  // linear tween would be at a quarter; at half time the two agree.
+  const float from = startOf(0), to = startOf(7);
+  Step(1, 0.125);
+  EXPECT_NEAR(list->ScrollPosition(), from + (to - from) * 0.1464f, 0.01f * (to - from)) << "eased in";
+  Step(1, 0.125);
+  EXPECT_NEAR(list->ScrollPosition(), from + (to - from) * 0.5f, 0.01f * (to - from));
   Step(12, 0.05);
   EXPECT_FLOAT_EQ(list->ScrollPosition(), startOf(7));
 }

@@ -14,7 +14,14 @@
 #include "clans/competition/ranks_view_controller.h"
 #include "get_league_info.pb.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "metagame/account/metagame_authentication_client.h"
+#include "metagame/account/metagame_caches.h"
+#include "metagame/cache/metagame_player_cache.h"
+#include "metagame/client/backend_routes.h"
+#include "metagame/testing/hook_envelope.h"
 #include "metagame/requestors/metagame_league_requestor.h"
+#include "platform/testing/temp_folder.h"
+#include "protos/authenticate_response.pb.h"
 #include "shell/text/clan_utils.h"
 #include "shell/text/format_utils.h"
 #include "shell/text/text_utils.h"
@@ -339,6 +346,13 @@ TEST_F(RanksScreenTest, OpeningScrollsToThePlayerAndAnIconTapScrollsToItsCardInH
 
   view->Items()[7]->OnClick.Raise(7);
   EXPECT_FLOAT_EQ(list->ActiveTween().Duration(), 0.5f);
+  // An in-out sine is a seventh of the way at a quarter of the time, where a
+  // linear tween would be at a quarter; at half time the two agree.
+  const float from = startOf(0), to = startOf(7);
+  Step(1, 0.125);
+  EXPECT_NEAR(list->ScrollPosition(), from + (to - from) * 0.1464f, 0.01f * (to - from)) << "eased in";
+  Step(1, 0.125);
+  EXPECT_NEAR(list->ScrollPosition(), from + (to - from) * 0.5f, 0.01f * (to - from));
   Step(12, 0.05);
   EXPECT_FLOAT_EQ(list->ScrollPosition(), startOf(7));
 }
@@ -418,14 +432,37 @@ TEST_F(CompetitionBackendTest, TheRanksButtonOpensTheLadder) {
 }
 
 TEST_F(CompetitionBackendTest, ALoginWithALeagueResultMakesTheHubShowTheChangePopupOnce) {
+  // The game's caches, filled by the login's own hooks, are the ones the hub reads.
+  MetagameCaches caches(config, nullptr, flags);
+  MetagameCacheCollection collection = caches;
+  collection.Leaderboards = leaderboards;
+  MetagameRequestorCollection requestors;
+  requestors.Leaderboard = leaderboardRequestor;
+  Inject(collection, requestors);
+  testing::TempFolder folder;
+  auto credentials = MetagameAuthenticationClient::CredentialsPersistency(folder.Path().string(), EnvironmentMode::Prod);
+  ASSERT_TRUE(MetagameAuthenticationClient::StoreCredentials(*credentials, Player{"me", "token"}).Ok());
+  AuthenticationHooksBuilder hooks(std::make_shared<HookProtobufSerializer>());
+  hooks.AddAuthenticateHook(std::make_shared<TypedHook<std::int64_t>>(caches, "HookPlayerData"));
+  MetagameAuthenticationClient authentication(*client, credentials, hooks, &mainThread);
+  auto logIn = [&](const protos::AuthenticateResponse& account) {
+    protos::auth::AuthenticateResponse answer;
+    answer.set_time(now.ToUnixTimeSeconds());
+    answer.set_additional_payload(testing::Envelope(account));
+    server->On(BackendRoutes::AuthenticationAuthenticate, BackendReply::Answer(answer.SerializeAsString()));
+    Task<AuthenticationResult> login = authentication.Authenticate();
+    return Until([&] { return login.IsCompleted(); }) && !login.Result().second;
+  };
+  ASSERT_TRUE(logIn(Account(4, 0)));
   auto hub = OpenHub();
   ASSERT_NE(hub, nullptr);
   ASSERT_EQ(hub->PresentedViewController(), nullptr);
+
   protos::AuthenticateResponse account = Account(5, 0);
   account.mutable_leagueprogressresult()->set_previousleagueindex(4);
   account.mutable_leagueprogressresult()->set_currentleagueindex(5);
   account.mutable_leagueprogressresult()->mutable_rewards()->mutable_rewards()->set_soft(500);
-  player->UpdateCache(account);
+  ASSERT_TRUE(logIn(account));
   Frames(1);
   auto* popup = Shown<LeagueChangeViewController>(hub.get());
   ASSERT_NE(popup, nullptr);
@@ -435,8 +472,8 @@ TEST_F(CompetitionBackendTest, ALoginWithALeagueResultMakesTheHubShowTheChangePo
   EXPECT_FLOAT_EQ(popup->TView()->canvasGroup->alpha(), 1.0f);
   ASSERT_TRUE(TapBackdrop(popup->TView()->backdrop->gameObject()));
   EXPECT_EQ(hub->PresentedViewController(), nullptr);
-  EXPECT_FALSE(player->LeagueChanged());
-  player->AddXP(5);
+  EXPECT_FALSE(caches.PlayerCache().LeagueChanged());
+  caches.PlayerCache().AddXP(5);
   Frames(1);
   EXPECT_EQ(hub->PresentedViewController(), nullptr);
 }

@@ -154,5 +154,28 @@ TEST(TextMetricTest, MarkupIsExcludedAndLinesWrapAtBlanks) {
   EXPECT_EQ(RichText::Utf16Length("a\xF0\x9F\x98\x80"), 3);
 }
 
+TEST(TextTest, NoparseStretchIsShownAsTyped) {
+  TextGenerationSettings s;
+  s.fontSize = 20;
+  // Tags inside are text and take room; the closer is case-blind; an
+  // unclosed stretch runs to the end.
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth("<noparse><b></noparse>", s), 30.0f);
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth("<noparse><size=400>a</NOPARSE>b", s), 120.0f);
+  EXPECT_EQ(RichText::Strip("<b>x</b><noparse><b>y</noparse></b>"), "x<b>y");
+  EXPECT_EQ(RichText::Strip("<noparse><i>open"), "<i>open");
+
+  auto runs = RichText::Runs("<b>a<noparse><size=400></b></noparse>c</b>", 14.0f, FontStyle::Normal, true);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "a<size=400></b>c");
+  EXPECT_TRUE(runs[0].bold);
+  EXPECT_FLOAT_EQ(runs[0].size, 14.0f);
+
+  // A sprite inside is not a sprite.
+  runs = RichText::Runs("<noparse><sprite name=\"x\"></noparse>", 14.0f, FontStyle::Normal, true);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].sprite.empty());
+  EXPECT_EQ(runs[0].text, "<sprite name=\"x\">");
+}
+
 }  // namespace
 }  // namespace cv

@@ -1,6 +1,7 @@
 #include "platform/ui/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 
@@ -41,6 +42,26 @@ std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, st
   return end + 1;
 }
 
+constexpr std::string_view kLiteralClose = "</noparse>";
+
+// Where the "</noparse>" closing a literal stretch that starts at `from`
+// begins; the text's end when it is never closed.
+std::size_t LiteralStop(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i + kLiteralClose.size() <= text.size(); ++i) {
+    if (text[i] != '<') continue;
+    bool same = true;
+    for (std::size_t k = 1; k < kLiteralClose.size() && same; ++k)
+      same = std::tolower(static_cast<unsigned char>(text[i + k])) == kLiteralClose[k];
+    if (same) return i;
+  }
+  return text.size();
+}
+
+// Past the literal stretch whose closer starts at `stop`.
+std::size_t PastLiteral(std::string_view text, std::size_t stop) {
+  return std::min(text.size(), stop + kLiteralClose.size());
+}
+
 // Decodes one UTF-8 code point; malformed bytes count as one unit each.
 std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
@@ -66,12 +87,20 @@ std::vector<Glyph> Parse(std::string_view text, const TextGenerationSettings& s)
   std::vector<Glyph> out;
   std::vector<float> sizes{static_cast<float>(s.fontSize)};
   std::size_t i = 0;
+  std::size_t literalStop = std::string_view::npos;
   while (i < text.size()) {
-    if (s.richText && text[i] == '<') {
+    if (i == literalStop) {
+      i = PastLiteral(text, literalStop);
+      literalStop = std::string_view::npos;
+      continue;
+    }
+    if (s.richText && literalStop == std::string_view::npos && text[i] == '<') {
       std::string name, value;
       std::size_t end = MatchTag(text, i, name, value);
       if (end) {
-        if (name == "size") {
+        if (name == "noparse") {
+          literalStop = LiteralStop(text, end);
+        } else if (name == "size") {
           float v = std::strtof(value.c_str(), nullptr);
           sizes.push_back(v > 0.0f ? v : sizes.back());
         } else if (name == "/size") {
@@ -170,6 +199,12 @@ std::string RichText::Strip(std::string_view text) {
     if (text[i] == '<') {
       std::string name, value;
       std::size_t end = MatchTag(text, i, name, value);
+      if (end && name == "noparse") {
+        const std::size_t stop = LiteralStop(text, end);
+        out.append(text.substr(end, stop - end));
+        i = PastLiteral(text, stop);
+        continue;
+      }
       if (end) {
         i = end;
         continue;
@@ -246,6 +281,12 @@ std::vector<RichTextRun> RichText::Runs(std::string_view text, float fontSize, F
       continue;
     }
     if (i > plain) append(text.substr(plain, i - plain));
+    if (name == "noparse") {
+      const std::size_t stop = LiteralStop(text, end);
+      if (stop > end) append(text.substr(end, stop - end));
+      i = plain = PastLiteral(text, stop);
+      continue;
+    }
     if (name == "b") ++st.bold;
     else if (name == "/b") st.bold = std::max(0, st.bold - 1);
     else if (name == "i") ++st.italic;

@@ -1,6 +1,7 @@
 #pragma once
 // Text labels. The string is kept as given, rich-text markup included
 // (<color=#RRGGBB[AA]>, <size=N>, <b>, <i>, <sprite name="x" tint=1>, ...).
+// Everything between <noparse> and the next </noparse> is shown as typed.
 //
 // Measuring uses a fixed metric so that layouts are the same everywhere:
 // every UTF-16 unit outside markup advances 0.5 x its font size, a sprite

@@ -6,6 +6,7 @@
 #include "shell/text/clan_utils.h"
 #include "shell/text/color_utils.h"
 #include "shell/text/format_utils.h"
+#include "platform/ui/text.h"
 #include "shell/text/text_utils.h"
 
 namespace cv {
@@ -51,6 +52,31 @@ TEST(TextUtilsTest, IconTags) {
   EXPECT_STREQ(TextUtils::IconLootbox, "icon-chest");
   EXPECT_STREQ(TextUtils::IconCustomizations, "icon-custom");
   EXPECT_STREQ(TextUtils::IconMachineGun, "icon-machinegun");
+}
+
+TEST(TextUtilsTest, LiteralTextCannotRestyleItsLabel) {
+  // Inside markup the literal form reads back as the text itself, in the
+  // surrounding style, whatever tags or closers it holds.
+  const char* hostile[] = {"<size=400>Ace", "</color>x", "</noparse><b>y", "<noparse>", "a<<b>", "<",
+                           "<sprite name=\"icon-hard\">", "ends <"};
+  for (const char* text : hostile) {
+    const std::string label = "<color=#FF0000>" + TextUtils::Literal(text) + "</color>";
+    const auto runs = RichText::Runs(label, 14.0f, FontStyle::Normal, true);
+    ASSERT_EQ(runs.size(), 1u) << text;
+    EXPECT_EQ(runs[0].text, text);
+    EXPECT_TRUE(runs[0].hasColor) << text;
+    EXPECT_FLOAT_EQ(runs[0].size, 14.0f) << text;
+    EXPECT_TRUE(runs[0].sprite.empty()) << text;
+    EXPECT_EQ(RichText::Strip(TextUtils::Literal(text)), text);
+    TextGenerationSettings rich, plain;
+    plain.richText = false;
+    EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth(TextUtils::Literal(text), rich),
+                    TextGenerator::GetPreferredWidth(text, plain))
+        << text;
+  }
+  // A text without markup is left as it is.
+  EXPECT_EQ(TextUtils::Literal("Maverick [ACE] 1 > 0"), "Maverick [ACE] 1 > 0");
+  EXPECT_EQ(TextUtils::Literal(""), "");
 }
 
 TEST(ColorUtilsTest, ToHexRoundsHalvesToEvenAndClamps) {

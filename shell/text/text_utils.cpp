@@ -24,4 +24,14 @@ std::string TextUtils::GetCurrencyIcon(std::string_view type) {
   return GetIconMesh(type == "hard" ? IconHard : IconSoft, false);
 }
 
+std::string TextUtils::Literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') out += "<noparse><</noparse>";
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace cv

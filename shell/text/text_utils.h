@@ -37,6 +37,10 @@ class TextUtils {
   static std::string GetIconMesh(std::string_view name, bool tint = false);
   // <sprite name="NAME" color=#RRGGBB>
   static std::string GetIconMeshWithColor(std::string_view name, const Color& color);
+  // The text shown as typed inside rich-text markup: a name or description
+  // from the backend can never restyle the label holding it. Each '<' is
+  // wrapped in <noparse>, so text without one comes back unchanged.
+  static std::string Literal(std::string_view text);
   // The hard-currency icon for exactly "hard", the soft one for anything else.
   static std::string GetCurrencyIcon(std::string_view type);
 };

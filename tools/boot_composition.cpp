@@ -10,6 +10,7 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "clans/info/clan_screens.h"
 #include "clans/quests/quests_screens.h"
 #include "firstrun/onboarding/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
@@ -48,6 +49,7 @@ namespace {
 ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   ScreenMakers makers;
   // Before the hub: its template takes the quests widget from them.
+  RegisterClanScreens(makers);
   RegisterQuestsScreens(makers);
   RegisterFirstRunScreens(makers);
   RegisterHangarMenuScreens(makers);

@@ -319,19 +319,29 @@ void AttachableClanInfoViewController::ShowPlayerProfile(const std::string& play
 
 Routine AttachableClanInfoViewController::ShowProfileRoutine(std::string playerId) {
   std::weak_ptr<ViewController> weak = weak_from_this();
-  co_await WaitUntil([weak] {
+  // Tested once a frame. A plain frame wait: a predicate object held across
+  // the suspension is one more thing the coroutine frame must destroy once.
+  for (;;) {
     auto self = LockTab(weak);
-    return !self || self->PresentsNothing();
-  });
+    if (!self) co_return;
+    if (self->PresentsNothing()) break;
+    self.reset();
+    co_await NextFrame();
+  }
   if (auto self = LockTab(weak)) self->ShowPlayerProfile(playerId);
 }
 
 Routine AttachableClanInfoViewController::BanMember(std::string playerId) {
   std::weak_ptr<ViewController> weak = weak_from_this();
-  co_await WaitUntil([weak] {
+  // Tested once a frame. A plain frame wait: a predicate object held across
+  // the suspension is one more thing the coroutine frame must destroy once.
+  for (;;) {
     auto self = LockTab(weak);
-    return !self || self->PresentsNothing();
-  });
+    if (!self) co_return;
+    if (self->PresentsNothing()) break;
+    self.reset();
+    co_await NextFrame();
+  }
   auto self = LockTab(weak);
   if (!self || !self->caches_.Clan) co_return;
   // A clan push may have taken the member out meanwhile.

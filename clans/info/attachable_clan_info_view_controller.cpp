@@ -230,10 +230,11 @@ void AttachableClanInfoViewController::OnEditButtonClicked() {
 void AttachableClanInfoViewController::ShowMetagameErrorPopup(const std::string& text) {
   auto popup = viewControllerFactory_.CreateGenericPopupViewController();
   if (!popup) return;
-  // The popup closes itself on its button.
+  // A close action of its own (doing nothing) is what lets the popup close
+  // itself on its button.
   popup->SetupSingleButton({Localized("serverErrorTitle", LocalizationPreprocess::AllUpperCase), text},
                            {GenericPopupButtonColor::Yellow, Localized("ok", LocalizationPreprocess::AllUpperCase), {}},
-                           {});
+                           [] {});
   PresentViewController(popup);
 }
 
@@ -243,7 +244,7 @@ void AttachableClanInfoViewController::ShowWaitForApprovalPopup() {
   popup->SetupSingleButton({Localized("waitForApprovalTitle", LocalizationPreprocess::AllUpperCase),
                             Localized("waitForApprovalMessage")},
                            {GenericPopupButtonColor::Yellow, Localized("ok", LocalizationPreprocess::AllUpperCase), {}},
-                           {});
+                           [] {});
   PresentViewController(popup);
 }
 

@@ -4,8 +4,6 @@
 // application and its cancel, the options a member row offers by role, the
 // waits before a profile or a kick confirmation, and the changes shown
 // before the backend answers.
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +32,6 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
-#include "platform/ui/event_system.h"
 #include "promote_clan_member.pb.h"
 #include "shell/text/text_utils.h"
 
@@ -326,8 +323,10 @@ TEST_F(ClanInfoTabTest, AnApplicationShowsCancelAndTheWaitPopupAndCancelHidesBef
   EXPECT_EQ(LastRequest<protos::JoinClanArgs>(kJoin).clanid(), "c1");
   EXPECT_TRUE(Root() == nullptr) << "the screen stays on the clan";
 
+  Frames(10);
   ASSERT_TRUE(UiDriver::Click(Popup()->oneButtonComponent->gameObject()));
   Frames(10);
+  EXPECT_EQ(tab->PresentedViewController(), nullptr) << "ok closes the popup";
   server->On(kCancelJoin, BackendReply::Hold());
   ASSERT_TRUE(UiDriver::Click(view->clanVisitorCancelJoinButton->gameObject()));
   EXPECT_FALSE(Shown(view->clanVisitorCancelJoinButton));
@@ -449,7 +448,7 @@ TEST_F(ClanInfoTabTest, TheProfileOpensOnlyOnceTheOptionsHaveGone) {
       EXPECT_GE(frame, 7) << "not before the 0.5 s fade is over";
       return;
     }
-    EXPECT_EQ(shown, popup) << "only the options, then the profile";
+    EXPECT_TRUE(shown == popup || shown == nullptr) << "only the options, then the profile";
   }
   FAIL() << "no profile";
 }

@@ -200,16 +200,6 @@ class ClanInfoTabTest : public testing::ScreenBackendFixture {
   }
   static bool Choose(ButtonOptionPopupViewController* popup, std::size_t index) {
     const auto& items = popup->TView()->OptionItems();
-    if (getenv("DEBUG_HITS") && index < items.size()) {
-      GameObject* node = items[index]->button->gameObject();
-      auto hits = UiDriver::Events().RaycastAll(UiDriver::ScreenCenter(node));
-      fprintf(stderr, "centre %f %f hits %zu\n", UiDriver::ScreenCenter(node).x, UiDriver::ScreenCenter(node).y, hits.size());
-      for (auto& h : hits) {
-        std::string path;
-        for (Transform* t = h.gameObject->transform(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
-        fprintf(stderr, "  %s\n", path.c_str());
-      }
-    }
     return index < items.size() && UiDriver::Click(items[index]->button->gameObject());
   }
   GenericPopupView* Popup() const {

@@ -10,6 +10,7 @@
 #include "app/ui/popups/rank_up_popup.h"
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
+#include "clans/badge/clan_badge_view.h"
 #include "clans/info/clan_screens.h"
 #include "clans/quests/quests_screens.h"
 #include "firstrun/onboarding/first_run_screens.h"
@@ -137,6 +138,7 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.lootboxCollection = &lootboxes_;
   references.decalCollection = {&decals_, [](DecalCollection& c) { c.Initialize(); }};
   references.leagueCollection = &leagues_;
+  AuthorClanBadges(clanBadges_);
   references.clanBadgeCollection = &clanBadges_;
   references.paintJobCollection = {&paintJobs_, [](PaintJobCollection& c) { c.Initialize(); }};
   references.sessionParts = std::move(parts);

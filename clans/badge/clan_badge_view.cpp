@@ -41,6 +41,17 @@ ClanBadgeView* AddClanBadgeView(RectTransform* node) {
   return view;
 }
 
+void AuthorClanBadges(ClanBadgeCollection& badges) {
+  static const char* const kShapes[] = {"badge_shape_shield", "badge_shape_round", "badge_shape_hexagon",
+                                        "badge_shape_diamond"};
+  static const char* const kSymbols[] = {"badge_symbol_star", "badge_symbol_wings", "badge_symbol_bolt"};
+  badges.shapeSprites.clear();
+  badges.symbolSprites.clear();
+  for (const char* name : kShapes) badges.shapeSprites.push_back(Sprite::Create(name, 128, 128));
+  for (const char* name : kSymbols) badges.symbolSprites.push_back(Sprite::Create(name, 128, 128));
+  badges.Initialize();
+}
+
 void RegisterClanBadgeView() {
   SetClanBadgeMaker([](RectTransform* node) -> ClanBadgeDisplay* { return AddClanBadgeView(node); });
 }

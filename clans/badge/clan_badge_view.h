@@ -37,5 +37,8 @@ class ClanBadgeView final : public ClanBadgeDisplay {
 ClanBadgeView* AddClanBadgeView(RectTransform* node);
 // Makes AddClanBadge (the hub, the profile) build ClanBadgeViews.
 void RegisterClanBadgeView();
+// The shapes and symbols authored for the badges (art under assets/sprites),
+// in their authored order; the palette stays the default one.
+void AuthorClanBadges(ClanBadgeCollection& badges);
 
 }  // namespace cv

@@ -4,6 +4,7 @@
 // application and its cancel, the options a member row offers by role, the
 // waits before a profile or a kick confirmation, and the changes shown
 // before the backend answers.
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "approve_clan_member_application.pb.h"
 #include "authenticate.pb.h"
 #include "clan.pb.h"
+#include "clans/badge/clan_badge_view.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
 #include "clans/info/clan_screens.h"
 #include "get_clan.pb.h"
@@ -28,6 +30,9 @@
 #include "metagame/cache/metagame_clan_cache.h"
 #include "metagame/requestors/metagame_clan_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/files/json.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -491,6 +496,92 @@ TEST_F(ClanInfoTabTest, LeaveAndConfirmMakeTheHangarRootBeforeTheAnswer) {
   EXPECT_FALSE(clans->HasClan());
   EXPECT_TRUE(weakTab.expired()) << "the old screens are gone once the tap is over";
   ASSERT_TRUE(WaitForRequest(kLeave));
+}
+
+
+// The tab drawn offscreen over the packaged English strings and the
+// authored badge art: pictures under the build folder, no label showing a
+// key, no art missing.
+class ClanInfoPictureTest : public ClanInfoTabTest {
+ protected:
+  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
+  static void TearDownTestSuite() { drawer.reset(); }
+  void SetUp() override {
+    ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
+    ClanInfoTabTest::SetUp();
+    AuthorClanBadges(badges);
+    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
+    const Json english = Json::parse(file, nullptr, false);
+    ASSERT_TRUE(english.is_object());
+    for (const auto& [key, text] : english.items()) {
+      localization->Set(key, text.get<std::string>());
+      keys.push_back(key);
+    }
+    config.clanData.MutableConfig().Roles = {{"Member", "clanRoleMember", 0},
+                                             {"Advisor", "clanRoleAdvisor", 1},
+                                             {"Vice", "clanRoleViceCommander", 2},
+                                             {"Commander", "clanRoleCommander", 3}};
+  }
+  void Picture(const std::string& file) {
+    Step(16, 0.0625);
+    Canvas::ForceUpdateCanvases();
+    drawer->Draw();
+    draw::SaveUnderBuild(drawer->Capture(), file);
+    for (Text* label : FindObjectsOfType<Text>()) {
+      if (!label->gameObject()->activeInHierarchy()) continue;
+      for (const std::string& key : keys) EXPECT_NE(label->text(), key) << label->gameObject()->name();
+    }
+    EXPECT_FALSE(console->Contains("is not found")) << "missing art";
+  }
+  static std::unique_ptr<draw::OffscreenDrawer> drawer;
+  std::vector<std::string> keys;
+};
+
+std::unique_ptr<draw::OffscreenDrawer> ClanInfoPictureTest::drawer;
+
+protos::Clan PictureClan() {
+  protos::Clan message;
+  message.set_hasclan(true);
+  message.set_id("5a0c31e2-7f41b9d3-c8e20a6f4b19");
+  message.set_name("Sky Lancers");
+  message.set_tag("SKY");
+  message.set_description("We fly every evening. Escort the convoy, <b>no</b> lone wolves.");
+  message.set_language("en");
+  message.set_autojoin(false);
+  message.set_membersscore(48210);
+  message.set_score(1375);
+  message.set_league("silver");
+  const std::pair<const char*, std::int32_t> members[] = {{"me", 3}, {"Nightjar", 2}, {"Kestrel", 1}, {"Osprey", 0}};
+  for (const auto& [name, role] : members) {
+    protos::ClanMember* m = message.add_members();
+    m->set_playerid(std::string(name) == "me" ? "me" : name);
+    m->set_name(std::string(name) == "me" ? "Maverick" : name);
+    m->set_roleindex(role);
+    m->set_xp(1200 * (role + 1));
+  }
+  message.set_membershipcount(4);
+  for (const char* name : {"Swift", "<size=400>Loud"}) {
+    protos::ClanMemberApplication* a = message.add_membersapplications();
+    a->set_playerid(name);
+    a->set_name(name);
+  }
+  return message;
+}
+
+TEST_F(ClanInfoPictureTest, TheOwnClanAndAMembersOptions) {
+  config.clanData.MutableConfig().Languages = {{"English", "languageEnglish", "en"}};
+  ASSERT_NE(OpenOwn(PictureClan(), true), nullptr);
+  Picture("clan_info_tab.png");
+  ASSERT_NE(TapMember("Kestrel"), nullptr);
+  Picture("clan_member_options.png");
+}
+
+TEST_F(ClanInfoPictureTest, AVisitorBelowTheJoinRankInAFullClan) {
+  localization->Set("rankAbbreviation_lt", "Lt");
+  config.clanData.MutableConfig().MaxMembers = 4;
+  Login(0, "");
+  ASSERT_NE(OpenForeign(PictureClan()), nullptr);
+  Picture("clan_info_visitor.png");
 }
 
 }  // namespace

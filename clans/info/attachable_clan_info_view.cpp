@@ -66,11 +66,8 @@ void AttachableClanInfoView::SetupWithClan(const MetagameClan& clan, const Rank*
 
 void AttachableClanInfoView::SetupLeftPanel(const MetagameClan& clan, const Rank* joinMinRank,
                                             const ClanBadgeCollection* badges) {
-  // The tag is ours ("[ABC]"), the name and description are the players'.
-  if (clanNameText) clanNameText->SetText(TextUtils::Literal(clan.Tag).empty()
-                                               ? TextUtils::Literal(clan.Name)
-                                               : "<color=#FFF6A7>" + TextUtils::Literal(clan.Tag) + "</color> " +
-                                                     TextUtils::Literal(clan.Name));
+  // The name, tag and description are the players' texts, shown as typed.
+  if (clanNameText) clanNameText->SetText(clan.NameAndTag());
   if (clanDescriptionText) clanDescriptionText->SetText(TextUtils::Literal(clan.Description));
   if (clanVisitorJoinLockedText) {
     const FormatArg args[] = {joinMinRank ? TextUtils::GetIconMesh(joinMinRank->Abbreviation, false) : std::string(),

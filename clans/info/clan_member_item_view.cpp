@@ -5,7 +5,6 @@
 #include "platform/scene/templates.h"
 #include "platform/ui/rect_transform.h"
 #include "shell/text/format_utils.h"
-#include "shell/text/text_utils.h"
 
 namespace cv {
 
@@ -13,7 +12,7 @@ void ClanMemberItemView::Setup(const std::string& id, const std::string& playerN
                                const SpritePtr& flagSprite, const SpritePtr& rankSprite, std::int64_t playerScore,
                                bool showButtons) {
   playerId_ = id;
-  if (playerView) playerView->Setup(TextUtils::Literal(playerName), "", flagSprite, rankSprite);
+  if (playerView) playerView->Setup(playerName, "", flagSprite, rankSprite);
   if (roleText) roleText->SetText(playerRole);
   if (scoreText) {
     scoreText->SetText(FormatUtils::FormatInteger(playerScore));

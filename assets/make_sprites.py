@@ -10,6 +10,9 @@ COLOURS = {
     "popup_button_green": (46, 150, 80),
     "popup_button_yellow": (222, 176, 40),
     "popup_button_red": (190, 50, 45),
+    "option_normal": (40, 62, 98),
+    "option_selected": (70, 118, 186),
+    "option_red": (150, 44, 40),
 }
 
 

@@ -14,14 +14,15 @@
 namespace cv {
 namespace {
 
-using BadgeDrawTest = draw::DrawTest;
-
 const Color kSky{0.25f, 0.75f, 1.0f, 1.0f};
 
-Badge* AddBadge(Canvas* canvas, Vector2 size) {
+class BadgeDrawTest : public draw::DrawTest {
+ protected:
   // Centred on the 320 x 240 screen.
-  return draw::DrawTest::Node("Badge", canvas->transform(), {0, 0}, size)->gameObject()->AddComponent<Badge>();
-}
+  Badge* AddBadge(Canvas* canvas, Vector2 size) {
+    return Node("Badge", canvas->transform(), {0, 0}, size)->gameObject()->AddComponent<Badge>();
+  }
+};
 
 TEST_F(BadgeDrawTest, WithoutAShapeSpriteTheShapeLayerIsWhite) {
   Badge* badge = AddBadge(MakeCanvas(), {100, 100});

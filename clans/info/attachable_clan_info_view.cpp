@@ -21,7 +21,7 @@ constexpr float kRowStep = 58.0f;
 constexpr float kBlockTitle = 44.0f;
 constexpr float kStatsHeight = 120.0f;
 
-std::string Localized(const std::string& key, std::span<const FormatArg> args = {}) {
+std::string ViewText(const std::string& key, std::span<const FormatArg> args = {}) {
   return LocalizationService::Localize(key, LocalizationPreprocess::None, args);
 }
 
@@ -34,7 +34,7 @@ Button* AddLabelledButton(AttachableClanInfoView& view, const std::string& name,
   return button;
 }
 
-void Show(const Ref<Button>& button, bool shown) {
+void ShowButton(const Ref<Button>& button, bool shown) {
   if (button) button->gameObject()->SetActive(shown);
 }
 
@@ -72,7 +72,7 @@ void AttachableClanInfoView::SetupLeftPanel(const MetagameClan& clan, const Rank
   if (clanVisitorJoinLockedText) {
     const FormatArg args[] = {joinMinRank ? TextUtils::GetIconMesh(joinMinRank->Abbreviation, false) : std::string(),
                               joinMinRank ? joinMinRank->AbbreviationDisplayNoGrade() : std::string()};
-    clanVisitorJoinLockedText->SetText(Localized("unlocksAtRank", args));
+    clanVisitorJoinLockedText->SetText(ViewText("unlocksAtRank", args));
   }
   if (clanBadge) clanBadge->Setup(clan.Id, clan.Badge, badges);
 }
@@ -84,18 +84,18 @@ void AttachableClanInfoView::SetupRightPanel(const MetagameClan& clan, const Cla
   if (statActiveSinceText)
     statActiveSinceText->SetText(
         Humanizer::Relative(clan.CreatedAt, AppDateTime::UtcNow(), FormatUtils::LocalCultureInfo()));
-  if (statClanTypeText) statClanTypeText->SetText(Localized(clan.AutoJoin ? "clanTypeOpen" : "clanTypeByRequest"));
+  if (statClanTypeText) statClanTypeText->SetText(ViewText(clan.AutoJoin ? "clanTypeOpen" : "clanTypeByRequest"));
   if (statLanguageText) {
     std::string language;
     for (const LanguageConfig& entry : clanData.Languages())
       if (entry.Value == clan.Language) {
-        language = Localized(entry.Key);
+        language = ViewText(entry.Key);
         break;
       }
     statLanguageText->SetText(language);
   }
   if (statHonorText) statHonorText->SetText(FormatUtils::FormatInteger(clan.Score));
-  if (statLeagueText) statLeagueText->SetText(Localized(clan.League + "League"));
+  if (statLeagueText) statLeagueText->SetText(ViewText(clan.League + "League"));
 
   float top = -kStatsHeight;
   if (pendingRow) {
@@ -105,7 +105,7 @@ void AttachableClanInfoView::SetupRightPanel(const MetagameClan& clan, const Cla
   ClearRows(pendingRows_);
   if (canApproveNewMembers) {
     const FormatArg count[] = {static_cast<std::int64_t>(clan.MembersApplications.size())};
-    if (pendingRowTitleText) pendingRowTitleText->SetText(Localized("pendingCount", count));
+    if (pendingRowTitleText) pendingRowTitleText->SetText(ViewText("pendingCount", count));
     for (const MetagameClanMemberApplication& application : clan.MembersApplications) {
       ClanMemberItemView* row = AddRow(pendingGroupTransform.Get(), pendingRows_);
       if (!row) break;
@@ -123,14 +123,14 @@ void AttachableClanInfoView::SetupRightPanel(const MetagameClan& clan, const Cla
     if (auto* rect = membersRow->GetComponent<RectTransform>()) rect->SetAnchoredPosition({0.0f, top});
   }
   const FormatArg counts[] = {clan.MembershipCount, clanMaxMemberCount};
-  if (membersRowTitleText) membersRowTitleText->SetText(Localized("membersCount", counts));
+  if (membersRowTitleText) membersRowTitleText->SetText(ViewText("membersCount", counts));
   ClearRows(memberRows_);
   for (const MetagameClanMember& member : clan.Members) {
     ClanMemberItemView* row = AddRow(membersGroupTransform.Get(), memberRows_);
     if (!row) break;
     std::string role;
     if (member.RoleIndex > 0)
-      if (const RoleConfig* config = clanData.GetRoleByIndex(member.RoleIndex)) role = Localized(config->Key);
+      if (const RoleConfig* config = clanData.GetRoleByIndex(member.RoleIndex)) role = ViewText(config->Key);
     row->Setup(member.PlayerId, member.Name, role, FlagSprite(flags, member.FlagId), RankSprite(rankData, member.XP),
                member.XP, false);
     row->OnShowProfile.Add([this](const std::string& id) { OnShowPlayerProfile.Raise(id); });
@@ -173,18 +173,18 @@ Routine AttachableClanInfoView::RebuildLayout() {
 
 void AttachableClanInfoView::SetupAsMember(bool isOwner) {
   if (clanMemberButtonPanel) clanMemberButtonPanel->SetActive(true);
-  Show(clanEditButton, isOwner);
-  Show(clanLeaveButton, true);
+  ShowButton(clanEditButton, isOwner);
+  ShowButton(clanLeaveButton, true);
   if (clanVisitorButtonPanel) clanVisitorButtonPanel->SetActive(false);
 }
 
 void AttachableClanInfoView::SetupAsVisitor(bool hasClan, bool canJoin, bool canCancelJoin, bool isFull) {
   if (clanMemberButtonPanel) clanMemberButtonPanel->SetActive(false);
   if (clanVisitorButtonPanel) clanVisitorButtonPanel->SetActive(true);
-  Show(clanVisitorJoinButton, canJoin && !canCancelJoin && !hasClan && !isFull);
-  Show(clanVisitorJoinLockedButton, !canCancelJoin && !hasClan && !canJoin);
-  Show(clanVisitorCancelJoinButton, canCancelJoin);
-  Show(clanVisitorFullButton, isFull);
+  ShowButton(clanVisitorJoinButton, canJoin && !canCancelJoin && !hasClan && !isFull);
+  ShowButton(clanVisitorJoinLockedButton, !canCancelJoin && !hasClan && !canJoin);
+  ShowButton(clanVisitorCancelJoinButton, canCancelJoin);
+  ShowButton(clanVisitorFullButton, isFull);
 }
 
 void AttachableClanInfoView::OnEnable() {

@@ -17,7 +17,7 @@ namespace {
 
 const std::string kNoPlayer;
 
-std::string Localized(const std::string& key, LocalizationPreprocess preprocess = LocalizationPreprocess::None,
+std::string TabText(const std::string& key, LocalizationPreprocess preprocess = LocalizationPreprocess::None,
                       std::span<const FormatArg> args = {}) {
   return LocalizationService::Localize(key, preprocess, args);
 }
@@ -174,7 +174,7 @@ void AttachableClanInfoViewController::OnJoinButtonClicked() {
         auto self = LockTab(weak);
         if (!self) return;
         if (!result.Success) {
-          self->ShowMetagameErrorPopup(Localized("unexpectedErrorMessage"));
+          self->ShowMetagameErrorPopup(TabText("unexpectedErrorMessage"));
         } else if (result.Approved) {
           self->ReplaceRoot(self->vcFactory_.CreatePlayerClanViewController());
         } else {
@@ -192,7 +192,7 @@ void AttachableClanInfoViewController::OnJoinButtonClicked() {
         }
       },
       [weak](const std::string&, const MetagameMetadata&) {
-        if (auto self = LockTab(weak)) self->ShowMetagameErrorPopup(Localized("unexpectedErrorMessage"));
+        if (auto self = LockTab(weak)) self->ShowMetagameErrorPopup(TabText("unexpectedErrorMessage"));
       });
 }
 
@@ -232,8 +232,8 @@ void AttachableClanInfoViewController::ShowMetagameErrorPopup(const std::string&
   if (!popup) return;
   // A close action of its own (doing nothing) is what lets the popup close
   // itself on its button.
-  popup->SetupSingleButton({Localized("serverErrorTitle", LocalizationPreprocess::AllUpperCase), text},
-                           {GenericPopupButtonColor::Yellow, Localized("ok", LocalizationPreprocess::AllUpperCase), {}},
+  popup->SetupSingleButton({TabText("serverErrorTitle", LocalizationPreprocess::AllUpperCase), text},
+                           {GenericPopupButtonColor::Yellow, TabText("ok", LocalizationPreprocess::AllUpperCase), {}},
                            [] {});
   PresentViewController(popup);
 }
@@ -241,9 +241,9 @@ void AttachableClanInfoViewController::ShowMetagameErrorPopup(const std::string&
 void AttachableClanInfoViewController::ShowWaitForApprovalPopup() {
   auto popup = viewControllerFactory_.CreateGenericPopupViewController();
   if (!popup) return;
-  popup->SetupSingleButton({Localized("waitForApprovalTitle", LocalizationPreprocess::AllUpperCase),
-                            Localized("waitForApprovalMessage")},
-                           {GenericPopupButtonColor::Yellow, Localized("ok", LocalizationPreprocess::AllUpperCase), {}},
+  popup->SetupSingleButton({TabText("waitForApprovalTitle", LocalizationPreprocess::AllUpperCase),
+                            TabText("waitForApprovalMessage")},
+                           {GenericPopupButtonColor::Yellow, TabText("ok", LocalizationPreprocess::AllUpperCase), {}},
                            [] {});
   PresentViewController(popup);
 }
@@ -268,12 +268,12 @@ void AttachableClanInfoViewController::HandleProfileForMember(const MetagameClan
   const ClanData* clans = Clans();
   const MetagameClanMember target = selectedPlayerMember;
   const std::int32_t t = target.RoleIndex;
-  const FormatArg promoteArgs[] = {Localized(RoleKey(clans, t + 1))};
-  const FormatArg demoteArgs[] = {Localized(RoleKey(clans, t - 1))};
-  const std::string profileTitle = Localized("checkPlayerProfile");
-  const std::string kickTitle = Localized("banFromClan");
-  const std::string promoteTitle = Localized("promoteClanPlayer", LocalizationPreprocess::None, promoteArgs);
-  const std::string demoteTitle = Localized("demoteClanPlayer", LocalizationPreprocess::None, demoteArgs);
+  const FormatArg promoteArgs[] = {TabText(RoleKey(clans, t + 1))};
+  const FormatArg demoteArgs[] = {TabText(RoleKey(clans, t - 1))};
+  const std::string profileTitle = TabText("checkPlayerProfile");
+  const std::string kickTitle = TabText("banFromClan");
+  const std::string promoteTitle = TabText("promoteClanPlayer", LocalizationPreprocess::None, promoteArgs);
+  const std::string demoteTitle = TabText("demoteClanPlayer", LocalizationPreprocess::None, demoteArgs);
 
   // The choice is acted on by its place in the list: two options that
   // translate alike stay two options.
@@ -377,7 +377,7 @@ void AttachableClanInfoViewController::HandleAcceptPlayerApplication(const ClanM
       [weak](const std::string&, const MetagameMetadata&) {
         auto self = LockTab(weak);
         if (!self) return;
-        self->ShowMetagameErrorPopup(Localized("unexpectedErrorMessage"));
+        self->ShowMetagameErrorPopup(TabText("unexpectedErrorMessage"));
         // The answer rebuilds the rows with working buttons.
         const std::string clanId = self->caches_.Player ? self->caches_.Player->ClanId() : self->clanId_;
         if (IMetagameClanRequestor* requestor = self->Requestor()) requestor->GetClan(clanId, {}, {});

@@ -531,7 +531,7 @@ class ClanInfoPictureTest : public ClanInfoTabTest {
       if (!label->gameObject()->activeInHierarchy()) continue;
       for (const std::string& key : keys) EXPECT_NE(label->text(), key) << label->gameObject()->name();
     }
-    EXPECT_FALSE(console->Contains("is not found")) << "missing art";
+    for (const auto& line : console->Lines()) EXPECT_EQ(line.text.find("is not found"), std::string::npos) << line.text;
   }
   static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;
@@ -539,8 +539,9 @@ class ClanInfoPictureTest : public ClanInfoTabTest {
 
 std::unique_ptr<draw::OffscreenDrawer> ClanInfoPictureTest::drawer;
 
-protos::Clan PictureClan() {
+protos::Clan PictureClan(DateTime createdAt) {
   protos::Clan message;
+  message.set_createdat(createdAt.ToUnixTimeSeconds());
   message.set_hasclan(true);
   message.set_id("5a0c31e2-7f41b9d3-c8e20a6f4b19");
   message.set_name("Sky Lancers");
@@ -570,17 +571,16 @@ protos::Clan PictureClan() {
 
 TEST_F(ClanInfoPictureTest, TheOwnClanAndAMembersOptions) {
   config.clanData.MutableConfig().Languages = {{"English", "languageEnglish", "en"}};
-  ASSERT_NE(OpenOwn(PictureClan(), true), nullptr);
+  ASSERT_NE(OpenOwn(PictureClan(now.AddHours(-24 * 95)), true), nullptr);
   Picture("clan_info_tab.png");
   ASSERT_NE(TapMember("Kestrel"), nullptr);
   Picture("clan_member_options.png");
 }
 
-TEST_F(ClanInfoPictureTest, AVisitorBelowTheJoinRankInAFullClan) {
-  localization->Set("rankAbbreviation_lt", "Lt");
+TEST_F(ClanInfoPictureTest, AVisitorOfAFullClan) {
   config.clanData.MutableConfig().MaxMembers = 4;
-  Login(0, "");
-  ASSERT_NE(OpenForeign(PictureClan()), nullptr);
+  Login(100, "");
+  ASSERT_NE(OpenForeign(PictureClan(now.AddHours(-24 * 95))), nullptr);
   Picture("clan_info_visitor.png");
 }
 

@@ -10,6 +10,9 @@ COLOURS = {
     "popup_button_green": (46, 150, 80),
     "popup_button_yellow": (222, 176, 40),
     "popup_button_red": (190, 50, 45),
+    "option_normal": (40, 62, 98),
+    "option_selected": (70, 118, 186),
+    "option_red": (150, 44, 40),
 }
 
 
@@ -164,3 +167,55 @@ png("sprites/chat_left.png", 64, 64, disc((200, 80, 70, 255)))
 png("sprites/chat_promoted.png", 64, 64, triangle_up((240, 200, 60, 255), size=64))
 png("sprites/chat_demoted.png", 64, 64, disc((150, 150, 160, 255), ring=8))
 png("sprites/chat_panel.png", 64, 64, panel((28, 36, 52), radius=12, edge=2))
+# Clan badges: white shapes (the badge colour tints them) and dark symbols
+# drawn over them, 128 x 128, edges smoothed by 3 x 3 samples a pixel.
+import math
+
+
+def filled(inside, rgb, size=128, samples=3):
+    def pixel(x, y):
+        hits = 0
+        for sy in range(samples):
+            for sx in range(samples):
+                u = (x + (sx + 0.5) / samples) / size * 2 - 1
+                v = 1 - (y + (sy + 0.5) / samples) / size * 2
+                hits += inside(u, v)
+        return (*rgb, round(255 * hits / (samples * samples)))
+    return pixel
+
+
+def polygon(points):
+    def inside(u, v):
+        hit = False
+        for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+            if (y1 > v) != (y2 > v) and u < (x2 - x1) * (v - y1) / (y2 - y1) + x1:
+                hit = not hit
+        return hit
+    return inside
+
+
+def star_points():
+    return [(math.cos(math.pi / 2 + i * math.pi / 5) * (0.62 if i % 2 == 0 else 0.26),
+             math.sin(math.pi / 2 + i * math.pi / 5) * (0.62 if i % 2 == 0 else 0.26) + 0.02) for i in range(10)]
+
+
+BADGE_SHAPES = {
+    "badge_shape_shield": lambda u, v: (abs(u) < 0.82 and -0.1 < v < 0.85)
+    or (v <= -0.1 and (u / 0.82) ** 2 + ((v + 0.1) / 0.9) ** 2 < 1),
+    "badge_shape_round": lambda u, v: u * u + v * v < 0.88 ** 2,
+    "badge_shape_hexagon": polygon([(math.cos(math.pi / 6 + i * math.pi / 3) * 0.92,
+                                     math.sin(math.pi / 6 + i * math.pi / 3) * 0.92) for i in range(6)]),
+    "badge_shape_diamond": polygon([(0, 0.95), (0.8, 0), (0, -0.95), (-0.8, 0)]),
+}
+WINGS = polygon([(-0.7, 0.15), (-0.1, 0.05), (0, -0.35), (0.1, 0.05), (0.7, 0.15), (0.12, -0.08), (0, -0.5),
+                 (-0.12, -0.08)])
+BADGE_SYMBOLS = {
+    "badge_symbol_star": polygon(star_points()),
+    "badge_symbol_wings": lambda u, v: WINGS(u, v) or u * u + (v - 0.18) ** 2 < 0.13 ** 2,
+    "badge_symbol_bolt": polygon([(0.15, 0.65), (-0.35, -0.05), (-0.02, -0.05), (-0.18, -0.65), (0.35, 0.1),
+                                  (0.02, 0.1)]),
+}
+for name, inside in BADGE_SHAPES.items():
+    png(f"sprites/{name}.png", 128, 128, filled(inside, (255, 255, 255)))
+for name, inside in BADGE_SYMBOLS.items():
+    png(f"sprites/{name}.png", 128, 128, filled(inside, (22, 30, 48)))

@@ -12,6 +12,8 @@
 #include "app/ui/templates/framework_templates.h"
 #include "chat/screens/chat_screens.h"
 #include "clans/competition/competition_screens.h"
+#include "clans/badge/clan_badge_view.h"
+#include "clans/info/clan_screens.h"
 #include "clans/quests/quests_screens.h"
 #include "firstrun/onboarding/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
@@ -50,6 +52,7 @@ namespace {
 ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
   ScreenMakers makers;
   // Before the hub: its template takes the quests widget from them.
+  RegisterClanScreens(makers);
   RegisterQuestsScreens(makers);
   RegisterCompetitionScreens(makers);
   RegisterFirstRunScreens(makers);
@@ -139,6 +142,7 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.lootboxCollection = &lootboxes_;
   references.decalCollection = {&decals_, [](DecalCollection& c) { c.Initialize(); }};
   references.leagueCollection = &leagues_;
+  AuthorClanBadges(clanBadges_);
   references.clanBadgeCollection = &clanBadges_;
   references.paintJobCollection = {&paintJobs_, [](PaintJobCollection& c) { c.Initialize(); }};
   references.sessionParts = std::move(parts);

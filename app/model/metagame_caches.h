@@ -19,6 +19,7 @@
 #include "app/model/metagame_cache.h"
 #include "app/model/metagame_records.h"
 #include "shell/text/clan_badge_collection.h"
+#include "shell/text/text_utils.h"
 #include "platform/core/event.h"
 #include "platform/text/date_time.h"
 #include "platform/text/time_span.h"
@@ -447,8 +448,11 @@ struct MetagameClan {
   std::string League;
   DateTime EligibleUntil;
 
-  // Rich text for labels: the tag in its colour, a blank, the name.
-  std::string NameAndTag() const { return "<color=#FFF6A7>" + Tag + "</color> " + Name; }
+  // Rich text for labels: the tag in its colour, a blank, the name; the
+  // players' texts shown as typed.
+  std::string NameAndTag() const {
+    return "<color=#FFF6A7>" + TextUtils::Literal(Tag) + "</color> " + TextUtils::Literal(Name);
+  }
   std::int64_t ClanScore() const { return MembersScore; }
   const MetagameClanMember* GetMemberByPlayerId(const std::string& playerId) const {
     return FindFirst(Members, [&](const auto& member) { return member.PlayerId == playerId; });

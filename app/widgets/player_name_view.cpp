@@ -1,6 +1,7 @@
 #include "app/widgets/player_name_view.h"
 
 #include "shell/text/clan_utils.h"
+#include "shell/text/text_utils.h"
 #include "platform/scene/game_object.h"
 #include "platform/tween/tween_shortcuts.h"
 
@@ -15,7 +16,9 @@ void PlayerNameView::Setup(const std::string& playerName, const std::string& cla
 
 void PlayerNameView::SetupPlayerName(const std::string& playerName, const std::string& clanTag) {
   if (!playerNameText) return;
-  playerNameText->SetText(hideClanTag ? playerName : ClanUtils::GetNameTag(playerName, clanTag, clanTagColor));
+  // Both are the players' own texts: shown as typed, never as markup.
+  const std::string name = TextUtils::Literal(playerName);
+  playerNameText->SetText(hideClanTag ? name : ClanUtils::GetNameTag(name, TextUtils::Literal(clanTag), clanTagColor));
 }
 
 void PlayerNameView::SetupFlag(const SpritePtr& flag) {

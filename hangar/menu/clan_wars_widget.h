@@ -24,7 +24,7 @@ class ClanWarsWidget : public Component {
  public:
   Ref<Button> button;
   Ref<GameObject> activeContainer, inactiveContainer;
-  Ref<ClanBadgeView> clanBadgeActive1, clanBadgeActive2, clanBadgeInactive1, clanBadgeInactive2;
+  Ref<ClanBadgeDisplay> clanBadgeActive1, clanBadgeActive2, clanBadgeInactive1, clanBadgeInactive2;
   Ref<GameObject> clanBadgeUnknown;
   Ref<Text> clanTag1, clanTag2, bottomText, timerText;
   Ref<ScoreProgressBar> scoreProgressBar;

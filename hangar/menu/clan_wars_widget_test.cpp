@@ -19,6 +19,18 @@ namespace {
 
 const DateTime kClanWarsNow = DateTime(2026, 12, 26, 12, 0, 0, 0, DateTimeKind::Utc);
 
+// Remembers the clan whose badge it was asked to draw.
+class RecordingBadge final : public ClanBadgeDisplay {
+ public:
+  void Setup(const std::string& id, const ClanBadgeInfo&, const ClanBadgeCollection*) override { clanId = id; }
+  std::string clanId;
+};
+
+std::string BadgeId(const Ref<ClanBadgeDisplay>& badge) {
+  auto* recording = dynamic_cast<RecordingBadge*>(badge.Get());
+  return recording ? recording->clanId : std::string();
+}
+
 class ClanWarsWidgetTest : public ScreenTest {
  protected:
   void SetUp() override {
@@ -46,10 +58,10 @@ class ClanWarsWidgetTest : public ScreenTest {
     GameObject* inactive = child("Inactive", root);
     widget->activeContainer = active;
     widget->inactiveContainer = inactive;
-    widget->clanBadgeActive1 = child("A1", active)->AddComponent<ClanBadgeView>();
-    widget->clanBadgeActive2 = child("A2", active)->AddComponent<ClanBadgeView>();
-    widget->clanBadgeInactive1 = child("I1", inactive)->AddComponent<ClanBadgeView>();
-    widget->clanBadgeInactive2 = child("I2", inactive)->AddComponent<ClanBadgeView>();
+    widget->clanBadgeActive1 = child("A1", active)->AddComponent<RecordingBadge>();
+    widget->clanBadgeActive2 = child("A2", active)->AddComponent<RecordingBadge>();
+    widget->clanBadgeInactive1 = child("I1", inactive)->AddComponent<RecordingBadge>();
+    widget->clanBadgeInactive2 = child("I2", inactive)->AddComponent<RecordingBadge>();
     widget->clanBadgeUnknown = child("Unknown", inactive);
     widget->clanTag1 = child("Tag1", active)->AddComponent<Text>();
     widget->clanTag2 = child("Tag2", active)->AddComponent<Text>();
@@ -95,7 +107,7 @@ TEST_F(ClanWarsWidgetTest, BeforeAWarTheCountdownShowsOnlyWithinTheConfiguredMin
   EXPECT_EQ(widget->timerText->text(), Countdown(60));
   EXPECT_EQ(widget->timerText->text(),
             "<sprite name=\"icon-clock\" color=#FFF6A7> " + FormatUtils::TimeSpanShort(TimeSpan::FromMinutes(60)));
-  EXPECT_EQ(widget->clanBadgeInactive1->clanId, "clan-1");
+  EXPECT_EQ(BadgeId(widget->clanBadgeInactive1), "clan-1");
 
   // Drawn: the opponent's badge takes the placeholder's place.
   wars->Update([](auto& v) {
@@ -104,7 +116,7 @@ TEST_F(ClanWarsWidgetTest, BeforeAWarTheCountdownShowsOnlyWithinTheConfiguredMin
   });
   Pump();
   EXPECT_TRUE(widget->clanBadgeInactive2->gameObject()->activeSelf());
-  EXPECT_EQ(widget->clanBadgeInactive2->clanId, "clan-9");
+  EXPECT_EQ(BadgeId(widget->clanBadgeInactive2), "clan-9");
   EXPECT_FALSE(widget->clanBadgeUnknown->activeSelf());
 }
 

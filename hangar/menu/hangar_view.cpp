@@ -105,8 +105,8 @@ LeaderboardPodiumPanel* AddPodiumPanel(const std::string& name, Transform* paren
   return panel;
 }
 
-ClanBadgeView* AddBadge(const std::string& name, Transform* parent, Vector2 position) {
-  return ViewTemplate::Node(name, parent, position, {60, 60})->gameObject()->AddComponent<ClanBadgeView>();
+ClanBadgeDisplay* AddBadge(const std::string& name, Transform* parent, Vector2 position) {
+  return AddClanBadge(name, parent, position, {60, 60});
 }
 
 }  // namespace

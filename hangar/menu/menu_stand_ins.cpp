@@ -1,6 +1,7 @@
 #include "hangar/menu/menu_stand_ins.h"
 
 #include "shell/text/localization.h"
+#include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
@@ -10,7 +11,20 @@ QuestsWidgetMaker& InstalledQuestsWidgetMaker() {
   static QuestsWidgetMaker maker;
   return maker;
 }
+ClanBadgeMaker& InstalledClanBadgeMaker() {
+  static ClanBadgeMaker maker;
+  return maker;
+}
 }  // namespace
+
+void SetClanBadgeMaker(ClanBadgeMaker maker) { InstalledClanBadgeMaker() = std::move(maker); }
+const ClanBadgeMaker& GetClanBadgeMaker() { return InstalledClanBadgeMaker(); }
+
+ClanBadgeDisplay* AddClanBadge(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
+  RectTransform* node = ViewTemplate::Node(name, parent, position, size);
+  const ClanBadgeMaker& maker = GetClanBadgeMaker();
+  return maker ? maker(node) : nullptr;
+}
 
 void SetQuestsWidgetMaker(QuestsWidgetMaker maker) { InstalledQuestsWidgetMaker() = std::move(maker); }
 const QuestsWidgetMaker& GetQuestsWidgetMaker() { return InstalledQuestsWidgetMaker(); }

@@ -1,7 +1,8 @@
 #pragma once
 // What the main menu shows of the clans, quests and onboarding folders while
 // those are not built: the same operations, keeping only their state; the
-// quests widget's interface, which the quests folder implements.
+// quests widget's and the clan badge's interfaces, which the clans folder
+// implements.
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
 #include "platform/text/date_time.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 
@@ -52,16 +54,22 @@ class QuestsWidgetStandIn final : public QuestsWidget {
   EventToken token_ = 0;
 };
 
-// Draws a clan badge; a missing badge is made from the clan id.
-class ClanBadgeView : public Component {
+// A clan badge as the hub and the profile draw it; an empty badge (no
+// shape, colour or symbol) is made from the clan id. The clans folder builds
+// it (ClanBadgeView) and hands its maker to SetClanBadgeMaker before the
+// first template is built; without one a badge's node stays empty.
+class ClanBadgeDisplay : public Component {
  public:
-  std::string clanId;
-  ClanBadgeInfo badge;
-  void Setup(const std::string& id, const ClanBadgeInfo& clanBadge, const ClanBadgeCollection* /*collection*/) {
-    clanId = id;
-    badge = clanBadge;
-  }
+  virtual void Setup(const std::string& clanId, const ClanBadgeInfo& badge, const ClanBadgeCollection* badges) = 0;
 };
+
+// Puts a badge on `node` (a UI node of the badge's size).
+using ClanBadgeMaker = std::function<ClanBadgeDisplay*(RectTransform* node)>;
+void SetClanBadgeMaker(ClanBadgeMaker maker);
+const ClanBadgeMaker& GetClanBadgeMaker();
+// A node named `name` under `parent` with the installed maker's badge on it;
+// none without a maker.
+ClanBadgeDisplay* AddClanBadge(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
 
 // The share of the war score bar filled for the player's clan.
 class ScoreProgressBar : public Component {

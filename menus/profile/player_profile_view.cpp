@@ -372,8 +372,7 @@ void RegisterPlayerProfileViewTemplate() {
     view.clanInfoGroup = clan->gameObject();
     view.clanProfileButton = ViewTemplate::AddButton("ClanButton", clan->transform(), "", {0, 0}, {300, 200});
     view.clanNameText = ViewTemplate::AddText("ClanName", clan->transform(), "", {0, -60}, {280, 60});
-    view.clanBadgeView =
-        ViewTemplate::Node("Badge", clan->transform(), {0, 40}, {100, 100})->gameObject()->AddComponent<ClanBadgeView>();
+    view.clanBadgeView = AddClanBadge("Badge", clan->transform(), {0, 40}, {100, 100});
 
     RectTransform* collection = ViewTemplate::Node("Collection", t, {0, -70}, {1240, 500});
     view.collectionTabGroup = collection->gameObject();

@@ -75,7 +75,7 @@ class PlayerProfileView : public TopBarView {
   Ref<Text> joinLockedMinRankText;
   Ref<GameObject> notInClanGroup, clanInfoGroup;
   Ref<Text> clanNameText;
-  Ref<ClanBadgeView> clanBadgeView;
+  Ref<ClanBadgeDisplay> clanBadgeView;
   Ref<Button> clanProfileButton;
   Ref<PlayerLeagueView> playerLeagueView;
   Ref<RectTransform> collectionScrollContainer;

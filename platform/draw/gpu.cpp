@@ -5,6 +5,7 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/picture.h"
+#include "platform/render/material.h"
 
 namespace cv::draw {
 namespace {
@@ -33,6 +34,82 @@ out vec4 fragColor;
 void main() {
   vec4 t = texture(uTex, vUv);
   fragColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+})";
+
+// The layered badge. Its composite holds the layers' coverage: r shape, g
+// overlay, b symbol, a any. Per vertex: the shape colour with the outline
+// width as alpha, the overlay colour (normal), the symbol colour and the
+// outline's blue (tangent), the outline's red and green (second uv). The
+// outline is the shape's edge grown by up to a tenth of the badge.
+const char* kBadgeVertex = R"(#version 300 es
+uniform mat4 uMvp;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aNormal;
+layout(location = 4) in vec4 aTangent;
+layout(location = 5) in vec2 aUv1;
+out vec2 vUv;
+out vec4 vShape;
+out vec3 vOverlay;
+out vec3 vSymbol;
+out vec3 vOutline;
+void main() {
+  vUv = aUv;
+  vShape = aColor;
+  vOverlay = aNormal;
+  vSymbol = aTangent.xyz;
+  vOutline = vec3(aUv1, aTangent.w);
+  gl_Position = uMvp * vec4(aPos, 1.0);
+})";
+
+const char* kBadgeFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+in vec2 vUv;
+in vec4 vShape;
+in vec3 vOverlay;
+in vec3 vSymbol;
+in vec3 vOutline;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(uTex, vUv);
+  float reach = vShape.a * 0.1;
+  float grown = c.a;
+  for (int i = 0; i < 12; ++i) {
+    float angle = float(i) * 0.5235988;
+    grown = max(grown, texture(uTex, vUv + reach * vec2(cos(angle), sin(angle))).a);
+  }
+  if (reach <= 0.0) grown = c.a;
+  vec3 col = vOutline;
+  col = mix(col, vShape.rgb, c.r);
+  col = mix(col, vOverlay, c.g);
+  col = mix(col, vSymbol, c.b);
+  fragColor = vec4(col, max(grown, c.a));
+})";
+
+const char* kBadgeBlitVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+})";
+
+const char* kBadgeBlitFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uMainTex;
+uniform sampler2D uOverlayTex;
+uniform sampler2D uSymbolTex;
+uniform int uHasOverlay;
+uniform int uHasSymbol;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  float shape = texture(uMainTex, vUv).a;
+  float overlay = uHasOverlay == 1 ? texture(uOverlayTex, vUv).a : 0.0;
+  float symbol = uHasSymbol == 1 ? texture(uSymbolTex, vUv).a : 0.0;
+  fragColor = vec4(shape, overlay, symbol, max(shape, max(overlay, symbol)));
 })";
 
 const char* kMeshVertex = R"(#version 300 es
@@ -166,6 +243,9 @@ Gpu::Gpu() {
   ui = LinkProgram(kUiVertex, kUiFragment);
   mesh = LinkProgram(kMeshVertex, kMeshFragment);
   sky = LinkProgram(kSkyVertex, kSkyFragment);
+  badge = LinkProgram(kBadgeVertex, kBadgeFragment);
+  badgeBlit = LinkProgram(kBadgeBlitVertex, kBadgeBlitFragment);
+  glGenVertexArrays(1, &emptyVao_);
   const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
   white_ = MakeTexture(1, 1, whitePixel, true);
   // Magenta and black squares: plainly not the art that was meant.
@@ -196,6 +276,9 @@ Gpu::~Gpu() {
   glDeleteProgram(ui.id);
   glDeleteProgram(mesh.id);
   glDeleteProgram(sky.id);
+  glDeleteProgram(badge.id);
+  glDeleteProgram(badgeBlit.id);
+  glDeleteVertexArrays(1, &emptyVao_);
 }
 
 int Gpu::ReleaseUnused() {
@@ -244,7 +327,11 @@ RenderTarget& Gpu::TargetFor(const std::shared_ptr<RenderTexture>& texture) {
 
 GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
   if (!texture) return white_;
-  if (auto rt = std::dynamic_pointer_cast<RenderTexture>(texture)) return TargetFor(rt).colour;
+  if (auto rt = std::dynamic_pointer_cast<RenderTexture>(texture)) {
+    RenderTarget& target = TargetFor(rt);
+    RunBlit(rt, target);
+    return target.colour;
+  }
   auto* t2d = dynamic_cast<Texture2D*>(texture.get());
   if (t2d && t2d->hasPixels()) {
     Entry& e = textures_[texture.get()];
@@ -273,6 +360,52 @@ GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
   }
   assetTextures_[name] = MissingArt(name);
   return placeholder_;
+}
+
+void Gpu::RunBlit(const std::shared_ptr<RenderTexture>& texture, RenderTarget& target) {
+  if (target.blitsRun == texture->blitCount) return;
+  target.blitsRun = texture->blitCount;
+  const Material* material = texture->blitMaterial.get();
+  if (!material || material->shaderName() != "UI/BadgeBlit") return;
+  // Drawn between the UI pass's collecting and its drawing: its state comes back as it was.
+  GLint previousFbo = 0, previousProgram = 0, previousVao = 0, previousTexture = 0, viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  const GLuint main = TextureFor(texture->blitSource);
+  const std::shared_ptr<Texture> overlay = material->GetTexture("_OverlayTex");
+  const std::shared_ptr<Texture> symbol = material->GetTexture("_SymbolTex");
+  const GLuint overlayId = overlay ? TextureFor(overlay) : white_;
+  const GLuint symbolId = symbol ? TextureFor(symbol) : white_;
+  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+  glViewport(0, 0, target.width, target.height);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(badgeBlit.id);
+  glUniform1i(badgeBlit.Uniform("uHasOverlay"), overlay ? 1 : 0);
+  glUniform1i(badgeBlit.Uniform("uHasSymbol"), symbol ? 1 : 0);
+  const GLuint units[3] = {main, overlayId, symbolId};
+  const char* names[3] = {"uMainTex", "uOverlayTex", "uSymbolTex"};
+  for (int i = 2; i >= 0; --i) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+    if (i == 0) glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glBindTexture(GL_TEXTURE_2D, units[i]);
+    glUniform1i(badgeBlit.Uniform(names[i]), i);
+  }
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+  glBindVertexArray(static_cast<GLuint>(previousVao));
+  glUseProgram(static_cast<GLuint>(previousProgram));
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (blend) glEnable(GL_BLEND);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 GLuint Gpu::MissingArt(const std::string& name) {

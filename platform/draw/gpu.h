@@ -26,6 +26,8 @@ struct RenderTarget {
   std::weak_ptr<RenderTexture> owner;
   GLuint fbo = 0, colour = 0, depth = 0;
   int width = 0, height = 0;
+  // The texture's blit count when its last blit ran here.
+  int blitsRun = 0;
 };
 
 class Gpu {
@@ -39,6 +41,12 @@ class Gpu {
   Program mesh;
   // The sky behind a camera that clears to its skybox.
   Program sky;
+  // The layered badge ("UI/Badge"): the UI layout plus the layer colours in
+  // the normal (location 3), tangent (4) and second uv (5).
+  Program badge;
+  // Its composite ("UI/BadgeBlit"): the shape texture and "_OverlayTex",
+  // "_SymbolTex" into one render texture.
+  Program badgeBlit;
 
   // The GL texture for a texture of the scene: its pixels, else a picture
   // of the same name from the assets folder, else the placeholder (logged
@@ -64,6 +72,9 @@ class Gpu {
     int applyCount = -1;
   };
   GLuint Upload(const Texture2D& texture, GLuint existing);
+  // Runs the texture's last blit when it has not run yet and its shader is one of ours.
+  void RunBlit(const std::shared_ptr<RenderTexture>& texture, RenderTarget& target);
+  GLuint emptyVao_ = 0;
   GLuint white_ = 0;
   GLuint placeholder_ = 0;
   std::map<const Texture*, Entry> textures_;

@@ -39,6 +39,12 @@ UiPass::UiPass(Gpu& gpu, TextEngine& text) : gpu_(gpu), text_(text) {
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, nx)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, tx)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u1)));
   glBindVertexArray(0);
 }
 
@@ -84,6 +90,10 @@ void UiPass::DrawCanvas(Canvas& canvas, FrameStats& stats) {
     mvp_ = Mat4::Ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -10000.0f, 10000.0f);
   }
   glUniformMatrix4fv(gpu_.ui.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
+  glUseProgram(gpu_.badge.id);
+  glUniformMatrix4fv(gpu_.badge.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
+  glUniform1i(gpu_.badge.Uniform("uTex"), 0);
+  glUseProgram(gpu_.ui.id);
   ++stats.canvases;
   Walk(*canvas.transform(), canvas, Clip{}, stats);
   Flush(stats);
@@ -131,13 +141,15 @@ Rect UiPass::PixelRect(const Transform& t, const Rect& local) const {
 }
 
 bool UiPass::Piece::SameBatch(const Piece& o) const {
-  return texture == o.texture && alphaOnly == o.alphaOnly && SameClip(clip.on, clip.pixels, o.clip.on, o.clip.pixels);
+  return texture == o.texture && alphaOnly == o.alphaOnly && badge == o.badge &&
+         SameClip(clip.on, clip.pixels, o.clip.on, o.clip.pixels);
 }
 
-void UiPass::Use(GLuint texture, bool alphaOnly, const Clip& clip) {
+void UiPass::Use(GLuint texture, bool alphaOnly, const Clip& clip, bool badge) {
   Piece next;
   next.texture = texture;
   next.alphaOnly = alphaOnly;
+  next.badge = badge;
   next.clip = clip;
   if (open_ && pieces_.back().SameBatch(next)) return;
   ClosePiece();
@@ -198,6 +210,7 @@ void UiPass::Flush(FrameStats& stats) {
     if (pa.depth != pb.depth) return pa.depth < pb.depth;
     if (pa.texture != pb.texture) return pa.texture < pb.texture;
     if (pa.alphaOnly != pb.alphaOnly) return pa.alphaOnly < pb.alphaOnly;
+    if (pa.badge != pb.badge) return pa.badge < pb.badge;
     if (pa.clip.on != pb.clip.on) return pa.clip.on < pb.clip.on;
     if (pa.clip.pixels.x != pb.clip.pixels.x) return pa.clip.pixels.x < pb.clip.pixels.x;
     if (pa.clip.pixels.y != pb.clip.pixels.y) return pa.clip.pixels.y < pb.clip.pixels.y;
@@ -236,7 +249,12 @@ void UiPass::Flush(FrameStats& stats) {
       glDisable(GL_SCISSOR_TEST);
     }
     glBindTexture(GL_TEXTURE_2D, b.style->texture);
-    glUniform1i(gpu_.ui.Uniform("uAlphaOnly"), b.style->alphaOnly ? 1 : 0);
+    if (b.style->badge) {
+      glUseProgram(gpu_.badge.id);
+    } else {
+      glUseProgram(gpu_.ui.id);
+      glUniform1i(gpu_.ui.Uniform("uAlphaOnly"), b.style->alphaOnly ? 1 : 0);
+    }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(b.first * sizeof(std::uint32_t)));
     ++stats.drawCalls;
@@ -265,13 +283,28 @@ void UiPass::DrawGraphic(Graphic& g, const Clip& clip, FrameStats& stats) {
   const VertexHelper& mesh = g.UpdateGeometry();
   if (mesh.indices().empty()) return;
   ++stats.graphics;
-  Use(gpu_.TextureFor(g.mainTexture()), false, clip);
+  // A badge's vertex colour carries its layers, not a tint.
+  const bool badge = g.material() && g.material()->shaderName() == "UI/Badge";
+  Use(gpu_.TextureFor(g.mainTexture()), false, clip, badge);
   const Transform& t = *g.transform();
   const auto base = static_cast<std::uint32_t>(vertices_.size());
   for (const UIVertex& v : mesh.vertices()) {
     const Vector3 p = t.TransformPoint(v.position);
-    const Color c = Color(v.color) * g.tintColor;
-    vertices_.push_back({p.x, p.y, p.z, v.uv0.x, v.uv0.y, UiByte(c.r), UiByte(c.g), UiByte(c.b), UiByte(c.a * groupAlpha)});
+    const Color c = badge ? Color(v.color) : Color(v.color) * g.tintColor;
+    Vertex out{p.x, p.y, p.z, v.uv0.x, v.uv0.y, UiByte(c.r), UiByte(c.g), UiByte(c.b),
+               UiByte(badge ? c.a : c.a * groupAlpha)};
+    if (badge) {
+      out.nx = v.normal.x;
+      out.ny = v.normal.y;
+      out.nz = v.normal.z;
+      out.tx = v.tangent.x;
+      out.ty = v.tangent.y;
+      out.tz = v.tangent.z;
+      out.tw = v.tangent.w;
+      out.u1 = v.uv1.x;
+      out.v1 = v.uv1.y;
+    }
+    vertices_.push_back(out);
   }
   for (int i : mesh.indices()) indices_.push_back(base + static_cast<std::uint32_t>(i));
   ClosePiece();

@@ -36,6 +36,10 @@ class UiPass {
   struct Vertex {
     float x, y, z, u, v;
     std::uint8_t r, g, b, a;
+    // Read only by the badge program.
+    float nx = 0, ny = 0, nz = 0;
+    float tx = 0, ty = 0, tz = 0, tw = 0;
+    float u1 = 0, v1 = 0;
   };
   struct Clip {
     bool on = false;
@@ -45,6 +49,7 @@ class UiPass {
   struct Piece {
     GLuint texture = 0;
     bool alphaOnly = false;
+    bool badge = false;
     Clip clip;
     std::size_t firstIndex = 0, indexCount = 0;
     Rect bounds;  // pixels
@@ -57,7 +62,7 @@ class UiPass {
   void DrawText(Text& t, const Clip& clip, FrameStats& stats);
   void Quad(const Vector3 corners[4], const Rect& uv, const Color& c);
   // Starts a piece unless the open one has the same texture and clip.
-  void Use(GLuint texture, bool alphaOnly, const Clip& clip);
+  void Use(GLuint texture, bool alphaOnly, const Clip& clip, bool badge = false);
   void ClosePiece();
   void Flush(FrameStats& stats);
   Rect PixelRect(const Transform& t, const Rect& local) const;

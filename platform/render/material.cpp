@@ -34,9 +34,11 @@ Vector2 Material::GetTextureScale(const std::string& name) const {
   return it == scales_.end() ? Vector2::one() : it->second;
 }
 
-void Graphics::Blit(const std::shared_ptr<Texture>&, RenderTexture& destination, const Material*) {
+void Graphics::Blit(const std::shared_ptr<Texture>& source, RenderTexture& destination, const Material* material) {
   if (!destination.IsCreated()) destination.Create();
   ++destination.blitCount;
+  destination.blitSource = source;
+  destination.blitMaterial = material ? std::make_shared<Material>(*material) : nullptr;
 }
 
 }  // namespace cv

@@ -92,7 +92,8 @@ using MaterialPtr = std::shared_ptr<Material>;
 
 class MaterialPropertyBlock final : public ShaderProperties {};
 
-// Copies a texture into a render texture through a material (counted only).
+// Copies a texture into a render texture through a material: counted and
+// recorded here, run by the drawing back end for the shaders it knows.
 class Graphics {
  public:
   static void Blit(const std::shared_ptr<Texture>& source, RenderTexture& destination, const Material* material = nullptr);

@@ -12,6 +12,8 @@
 
 namespace cv {
 
+class Material;
+
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp, Mirror };
 
@@ -79,8 +81,12 @@ class RenderTexture final : public Texture {
   // Throws the contents away; counts, so tests can see redraws.
   void DiscardContents() { ++discardCount_; }
   int discardCount() const { return discardCount_; }
-  // Blits that wrote into this texture.
+  // Blits that wrote into this texture; the last one's source and a copy of
+  // its material, which the drawing back end runs when it next draws the
+  // texture (a shader it does not know leaves the contents as they were).
   int blitCount = 0;
+  std::shared_ptr<Texture> blitSource;
+  std::shared_ptr<const Material> blitMaterial;
 
  private:
   int depth_;

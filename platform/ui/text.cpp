@@ -27,9 +27,7 @@ bool KnownTag(std::string_view name) {
 }
 
 // Reads "<...>" at text[i]; on a known tag returns its end (past '>').
-// Between <noparse> and </noparse> only the closing tag counts; `literal`
-// carries that state along one text.
-std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, std::string& value, bool& literal) {
+std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, std::string& value) {
   std::size_t end = text.find('>', i + 1);
   if (end == std::string_view::npos) return 0;
   std::string_view body = text.substr(i + 1, end - i - 1);
@@ -41,9 +39,6 @@ std::size_t MatchTag(std::string_view text, std::size_t i, std::string& name, st
   if (!KnownTag(name)) return 0;
   value = stop == std::string_view::npos ? std::string() : std::string(body.substr(stop + 1));
   if (closing) name = "/" + name;
-  if (literal && name != "/noparse") return 0;
-  if (name == "noparse") literal = true;
-  if (name == "/noparse") literal = false;
   return end + 1;
 }
 
@@ -101,7 +96,7 @@ std::vector<Glyph> Parse(std::string_view text, const TextGenerationSettings& s)
     }
     if (s.richText && literalStop == std::string_view::npos && text[i] == '<') {
       std::string name, value;
-      std::size_t end = MatchTag(text, i, name, value, literal);
+      std::size_t end = MatchTag(text, i, name, value);
       if (end) {
         if (name == "noparse") {
           literalStop = LiteralStop(text, end);
@@ -200,7 +195,6 @@ int TextGenerator::GetLineCount(std::string_view text, const TextGenerationSetti
 std::string RichText::Strip(std::string_view text) {
   std::string out;
   std::size_t i = 0;
-  bool literal = false;
   while (i < text.size()) {
     if (text[i] == '<') {
       std::string name, value;
@@ -285,14 +279,13 @@ std::vector<RichTextRun> RichText::Runs(std::string_view text, float fontSize, F
     }
   };
   std::size_t i = 0, plain = 0;
-  bool literal = false;
   while (richText && i < text.size()) {
     if (text[i] != '<') {
       ++i;
       continue;
     }
     std::string name, value;
-    std::size_t end = MatchTag(text, i, name, value, literal);
+    std::size_t end = MatchTag(text, i, name, value);
     if (!end) {
       ++i;
       continue;

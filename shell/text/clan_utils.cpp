@@ -63,19 +63,34 @@ std::string NameAt(const std::vector<SpritePtr>& sprites, std::size_t index) {
   return index < sprites.size() && sprites[index] ? sprites[index]->name() : std::string();
 }
 
+// A catalogue authored without shapes, symbols or colours leaves that part
+// of every derived or random badge empty; each such gap is logged once.
+void LogEmptyCatalogueParts(const ClanBadgeCollection& badges) {
+  static bool shapesLogged = false, symbolsLogged = false, colorsLogged = false;
+  const auto once = [](bool empty, bool& logged, const char* part) {
+    if (!empty || logged) return;
+    logged = true;
+    Logger::Error("[ClanUtils] The clan badge catalogue has no {0}: badges are made without them", part);
+  };
+  once(badges.shapeSprites.empty(), shapesLogged, "shapes");
+  once(badges.symbolSprites.empty(), symbolsLogged, "symbols");
+  once(badges.Colors.empty(), colorsLogged, "colours");
+}
+
+// Each index is taken modulo its list's length; an empty list gives an empty part.
 ClanBadgeInfo Build(const ClanBadgeCollection& badges, std::size_t shape, std::size_t symbol, std::size_t color) {
-  // An asset authored without colours gives no colour rather than a fault.
-  const std::string shapeColor = badges.Colors.empty() ? std::string() : badges.Colors[color % badges.Colors.size()];
-  return {NameAt(badges.shapeSprites, shape), shapeColor, NameAt(badges.symbolSprites, symbol)};
+  LogEmptyCatalogueParts(badges);
+  const auto pick = [](std::size_t index, std::size_t count) { return count ? index % count : 0; };
+  const std::string shapeColor =
+      badges.Colors.empty() ? std::string() : badges.Colors[pick(color, badges.Colors.size())];
+  return {NameAt(badges.shapeSprites, pick(shape, badges.shapeSprites.size())), shapeColor,
+          NameAt(badges.symbolSprites, pick(symbol, badges.symbolSprites.size()))};
 }
 
 }  // namespace
 
 ClanBadgeInfo ClanUtils::GenerateBadgeFromClanId(std::string_view clanId, const ClanBadgeCollection& badges) {
-  const std::uint32_t a = HexSlice(clanId, 0), b = HexSlice(clanId, 9), c = HexSlice(clanId, 19);
-  const std::size_t shapes = badges.Shapes.empty() ? 1 : badges.Shapes.size();
-  const std::size_t symbols = badges.Symbols.empty() ? 1 : badges.Symbols.size();
-  return Build(badges, a % shapes, b % symbols, c);
+  return Build(badges, HexSlice(clanId, 0), HexSlice(clanId, 9), HexSlice(clanId, 19));
 }
 
 ClanBadgeInfo ClanUtils::RandomizeBadge(const ClanBadgeCollection& badges) {

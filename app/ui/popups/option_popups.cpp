@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/ui/popups/popup_fade.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/rect_transform.h"
 
 namespace cv {
 
@@ -45,7 +47,11 @@ void ButtonOptionPopupView::Awake() {
   SubscribeClose(backdrop.Get(), closeButton.Get(), OnClose);
 }
 
-void ButtonOptionPopupView::Show() { fade_ = PopupFadeIn(canvasGroup.Get()); }
+void ButtonOptionPopupView::Show() {
+  // The layout counts only active rows: the popup is active from here.
+  StackRows();
+  fade_ = PopupFadeIn(canvasGroup.Get());
+}
 
 void ButtonOptionPopupView::Hide(std::function<void()> onCompletion) {
   PopupFadeOutAndHide(gameObject(), canvasGroup.Get(), fade_, std::move(onCompletion));
@@ -83,6 +89,13 @@ void ButtonOptionPopupView::SetOptionTitles(const std::vector<std::string>& opti
     // After the selection, so a selected red option shows red.
     if (std::find(redOptions.begin(), redOptions.end(), title) != redOptions.end()) item->HighlightInRed();
   }
+  StackRows();
+}
+
+void ButtonOptionPopupView::StackRows() {
+  // Nothing lays a list out later: unstacked, every row would sit on the first one's place.
+  if (auto* list = optionItemParent ? optionItemParent->gameObject()->GetComponent<RectTransform>() : nullptr)
+    LayoutRebuilder::ForceRebuildLayoutImmediate(list);
 }
 
 void ButtonOptionPopupView::HandleOptionSelected(ButtonOptionPopup::OptionItem* item) {

@@ -94,6 +94,7 @@ class ButtonOptionPopupView : public RegularView {
  private:
   UIObjectPool<ButtonOptionPopup::OptionItem>& Pool();
   void HandleOptionSelected(ButtonOptionPopup::OptionItem* item);
+  void StackRows();
 
   std::shared_ptr<UIObjectPool<ButtonOptionPopup::OptionItem>> optionItemPool_;
   Tween fade_;

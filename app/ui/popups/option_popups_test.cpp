@@ -97,6 +97,20 @@ TEST_F(OptionPopupTest, ChoiceIsReportedOnlyAfterTheDismissal) {
   EXPECT_FALSE(screen->IsPresentingViewController());
 }
 
+TEST_F(OptionPopupTest, EveryRowIsTappedAtItsOwnPlace) {
+  auto popup = ButtonPopup();
+  screen->PresentViewController(popup);
+  Seconds(0.6);
+  const auto& rows = popup->TView()->OptionItems();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_GT(UiDriver::ScreenCenter(rows[0]->gameObject()).y, UiDriver::ScreenCenter(rows[1]->gameObject()).y);
+  for (const auto& row : rows) EXPECT_TRUE(UiDriver::IsHittable(row->gameObject())) << row->Title();
+  ASSERT_TRUE(UiDriver::Click(rows[0]->gameObject()));
+  Seconds(0.6);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->OptionIndex, 0);
+}
+
 TEST_F(OptionPopupTest, OnceTheChoiceIsReportedTheScreenIsFreeForTheNextPopup) {
   auto popup = std::make_shared<ButtonOptionPopupViewController>(
       Templates::Get<ButtonOptionPopupView>("ButtonOptionPopupView"));

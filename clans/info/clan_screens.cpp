@@ -1,0 +1,31 @@
+#include "clans/info/clan_screens.h"
+
+#include <memory>
+
+#include "app/factory/screen_makers.h"
+#include "app/factory/view_controller_factory.h"
+#include "clans/badge/clan_badge_view.h"
+#include "clans/info/attachable_clan_info_view_controller.h"
+#include "shell/log/logger.h"
+
+namespace cv {
+
+void RegisterClanScreens(ScreenMakers& makers) {
+  RegisterClanBadgeView();
+  RegisterAttachableClanInfoViewTemplates();
+  makers.AttachableClanInfo = [](ViewControllerFactory& factory) -> std::shared_ptr<ViewController> {
+    const auto* view = factory.Template<AttachableClanInfoView>("CreateAttachableClanInfoViewController",
+                                                                AttachableClanInfoView::TemplateName);
+    if (!view || !factory.wireframe() || !factory.configCollection()) {
+      Logger::Error("[AttachableClanInfoViewController] The factory lacks the session");
+      return nullptr;
+    }
+    const FactoryCatalogues& c = factory.catalogues();
+    return std::make_shared<AttachableClanInfoViewController>(view, factory, factory.cacheCollection(),
+                                                              *factory.configCollection(), c.badges, c.flags,
+                                                              factory.requestorCollection(), factory,
+                                                              *factory.wireframe());
+  };
+}
+
+}  // namespace cv

@@ -11,7 +11,7 @@
 #include "app/ui/popups/rating_popup.h"
 #include "app/ui/templates/framework_templates.h"
 #include "clans/quests/quests_screens.h"
-#include "firstrun/onboarding/first_run_screens.h"
+#include "firstrun/screens/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "hangar/battle/battle_screen.h"
 #include "hangar/battle/matchmaking_screen.h"

@@ -6,6 +6,7 @@
 #include "platform/scene/transform.h"
 #include "platform/tween/tween_shortcuts.h"
 #include "platform/ui/layout_group.h"
+#include "services/localization/localized_text.h"
 #include "shell/log/logger.h"
 #include "shell/text/localization.h"
 
@@ -239,6 +240,15 @@ void TutorialEndViewController::Show() {
 
 namespace {
 
+// A label that follows the language: the templates are built before the
+// string files are read.
+Text* AddLabel(const std::string& name, Transform* parent, const std::string& key, Vector2 position, Vector2 size,
+               LocalizationPreprocess preprocess = LocalizationPreprocess::None) {
+  Text* text = ViewTemplate::AddText(name, parent, "", position, size);
+  text->gameObject()->AddComponent<LocalizedText>(key, preprocess);
+  return text;
+}
+
 OnboardingBubble* AddBubble(const std::string& name, Transform* parent, Vector2 position) {
   RectTransform* node = ViewTemplate::Node(name, parent, position, {420, 170});
   node->gameObject()->AddComponent<Image>()->SetColor(Color(0.95f, 0.96f, 1.0f, 0.97f));
@@ -319,8 +329,7 @@ void RegisterTutorialViewTemplates() {
       TutorialSpeedWarningView::TemplateName, [](GameObject& root, TutorialSpeedWarningView& view) {
         RectTransform* box = ViewTemplate::Node("Warning", root.transform(), {-420, -120}, {360, 70});
         box->gameObject()->AddComponent<Image>()->SetColor(Color(0.75f, 0.2f, 0.1f, 0.85f));
-        ViewTemplate::AddText("WarningLabel", box->transform(), LocalizationService::Localize("tutorial_speed_warning"),
-                              {0, 0}, {340, 60});
+        AddLabel("WarningLabel", box->transform(), "tutorial_speed_warning", {0, 0}, {340, 60});
         CanvasGroup* group = box->gameObject()->AddComponent<CanvasGroup>();
         group->SetAlpha(0.0f);
         group->blocksRaycasts = false;
@@ -342,18 +351,18 @@ void RegisterTutorialViewTemplates() {
       TutorialSkipButtonView::TemplateName, [](GameObject& root, TutorialSkipButtonView& view) {
         Text* label = nullptr;
         view.skipButton = ViewTemplate::AddButton("SkipButton", root.transform(), "", {520, 300}, {200, 70}, &label);
-        if (label) label->SetText(LocalizationService::Localize("tutorial_skip", LocalizationPreprocess::AllUpperCase));
+        if (label) label->gameObject()->AddComponent<LocalizedText>("tutorial_skip", LocalizationPreprocess::AllUpperCase);
       });
 
   RegisterViewTemplate<TutorialEndView>(TutorialEndView::TemplateName, [](GameObject& root, TutorialEndView& view) {
     RectTransform* container = ViewTemplate::Stretch("EndContainer", root.transform());
     container->gameObject()->AddComponent<Image>()->SetColor(Color(0.03f, 0.06f, 0.12f, 0.9f));
     Transform* c = container->transform();
-    ViewTemplate::AddText("Title", c, "", {0, 140}, {900, 90})->gameObject()->SetName("EndTitle");
-    ViewTemplate::AddText("Message", c, "", {0, 30}, {900, 120})->gameObject()->SetName("EndMessage");
+    AddLabel("EndTitle", c, "tutorial_end_title", {0, 140}, {900, 90});
+    AddLabel("EndMessage", c, "tutorial_end_message", {0, 30}, {900, 120});
     Text* label = nullptr;
     view.continueButton = ViewTemplate::AddButton("ContinueButton", c, "", {0, -140}, {320, 90}, &label);
-    if (label) label->gameObject()->SetName("ContinueLabel");
+    if (label) label->gameObject()->AddComponent<LocalizedText>("continue", LocalizationPreprocess::AllUpperCase);
     view.endViewContainer = container->gameObject();
     container->gameObject()->SetActive(false);
   });

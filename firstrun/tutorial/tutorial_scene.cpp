@@ -108,7 +108,8 @@ GameObject* MakeDrone(Scene& scene, const std::string& name, const Vector3& posi
   GameObject* body = GameObject::Create("Body", drone->transform());
   body->SetLayer(PhysicsLayer::Plane);
   auto* collider = body->AddComponent<SphereCollider>();
-  collider->SetRadius(6.0f);
+  // Wide enough that a missile stepping a few ticks a frame cannot pass through it.
+  collider->SetRadius(16.0f);
   collider->SetIsTrigger(true);
   body->AddComponent<CollisionReference>()->owner = drone;
   body->AddComponent<MeshFilter>()->sharedMesh = PrimitiveMesh::Sphere(5.0f);

@@ -251,12 +251,18 @@ Text* AddLabel(const std::string& name, Transform* parent, const std::string& ke
 
 OnboardingBubble* AddBubble(const std::string& name, Transform* parent, Vector2 position) {
   RectTransform* node = ViewTemplate::Node(name, parent, position, {420, 170});
-  node->gameObject()->AddComponent<Image>()->SetColor(Color(0.95f, 0.96f, 1.0f, 0.97f));
+  // It stands above its anchor and never takes the touch meant for the control under it.
+  node->SetPivot({0.5f, -0.25f});
+  Image* card = node->gameObject()->AddComponent<Image>();
+  card->SetColor(Color(0.95f, 0.96f, 1.0f, 0.97f));
+  card->raycastTarget = false;
   auto* bubble = node->gameObject()->AddComponent<OnboardingBubble>();
   Text* title = ViewTemplate::AddText("Title", node->transform(), "", {0, 45}, {390, 50});
   title->SetColor(Color(0.08f, 0.12f, 0.2f, 1.0f));
+  title->raycastTarget = false;
   Text* message = ViewTemplate::AddText("Message", node->transform(), "", {0, -25}, {390, 90});
   message->SetColor(Color(0.15f, 0.2f, 0.3f, 1.0f));
+  message->raycastTarget = false;
   bubble->bubbleTitle = title;
   bubble->bubbleMessage = message;
   node->gameObject()->SetActive(false);
@@ -293,7 +299,9 @@ void RegisterTutorialViewTemplates() {
         RectTransform* lifted = ViewTemplate::Stretch("Spotlit", root.transform());
         view.objectParent = lifted->transform();
         RectTransform* frame = ViewTemplate::Node("Highlight", root.transform(), {0, 0}, {100, 100});
-        frame->gameObject()->AddComponent<Image>()->SetColor(Color(1.0f, 0.85f, 0.2f, 0.35f));
+        Image* glow = frame->gameObject()->AddComponent<Image>();
+        glow->SetColor(Color(1.0f, 0.85f, 0.2f, 0.35f));
+        glow->raycastTarget = false;  // the lifted control under it takes the touch
         frame->gameObject()->SetActive(false);
         view.highlightUi = frame;
         view.leftOnboardingBubble = AddBubble("LeftBubble", root.transform(), {-300, 60});

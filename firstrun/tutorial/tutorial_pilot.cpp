@@ -101,6 +101,9 @@ void TutorialPilot::Update() {
     controller->OnStepBegan.Add([self](int index, const std::string& name) {
       if (self && self->print) self->print(Format("TUTORIAL step {0} {1}", index, name));
     });
+    controller->OnMatchEnded.Add([self] {
+      if (self && self->onEnded) self->onEnded();
+    });
   }
 
   if (TutorialEndViewController* end = shown->EndView()) {

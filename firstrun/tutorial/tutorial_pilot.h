@@ -27,6 +27,8 @@ class TutorialPilot final : public Component {
   bool pressesSkip = true;
   // Each step as it begins ("TUTORIAL step 3 LockOn").
   std::function<void(const std::string&)> print;
+  // Once the last step is done.
+  std::function<void()> onEnded;
 
   // Presses and releases at the centre of the node through the event system;
   // false when something in front of it takes the press.

@@ -4,9 +4,13 @@
 #include "app/factory/view_controller_factory.h"
 #include "firstrun/onboarding/onboarding_info_view.h"
 #include "firstrun/tutorial/tutorial_controller.h"
+#include "platform/core/routine.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/time.h"
+#include "services/localization/localization_manager.h"
 #include "shell/log/logger.h"
 #include "shell/settings/env_player_prefs.h"
+#include "shell/text/localization.h"
 
 namespace cv {
 
@@ -61,6 +65,17 @@ void TutorialViewController::InternalSetup() {
       if (tutorialSpeedWarningViewController_) tutorialSpeedWarningViewController_->SetWarning(value < WarningThrottle);
     });
 
+  // The HUD set its labels before the string files of a fresh install were read.
+  if (GameplayView* view = TView(); view && StringsPending() && view->isActiveAndEnabled())
+    view->StartRoutine([](GameplayView* hud) -> Routine {
+      for (float waited = 0.0f; waited < StringsWaitSeconds && StringsPending(); waited += Time::unscaledDeltaTime())
+        co_await NextFrame();
+      if (Text* label = hud->controlsText.Get())
+        label->SetText(LocalizationService::Localize(
+            hud->controlScheme == ControlScheme::Basic ? "basicControlSystem" : "hybridControlSystem",
+            LocalizationPreprocess::AllUpperCase));
+    }(view));
+
   tutorialController_ = FindObjectOfType<TutorialController>();
   TutorialController* controller = tutorialController_.Get();
   if (!controller) {
@@ -99,8 +114,33 @@ void TutorialViewController::Dismiss() {
   GameplayViewController::Dismiss();
 }
 
+bool TutorialViewController::StringsPending() {
+  LocalizationManager* manager = LocalizationManager::Instance();
+  const LocalizationTable* strings = manager ? manager->GetCurrentLanguageStrings() : nullptr;
+  return manager && (!strings || strings->empty());
+}
+
 void TutorialViewController::CreatePopup(const std::string& title, const std::vector<std::string>& messages,
                                          std::function<void()> onPopupClose) {
+  // A fresh install reaches the first popup before its string files are read:
+  // wait for them (a while at most), or the popup would show its keys.
+  GameplayView* view = TView();
+  if (StringsPending() && view && view->isActiveAndEnabled()) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    view->StartRoutine([](std::weak_ptr<ViewController> screen, std::string title, std::vector<std::string> messages,
+                          std::function<void()> onClose) -> Routine {
+      for (float waited = 0.0f; waited < StringsWaitSeconds && StringsPending(); waited += Time::unscaledDeltaTime())
+        co_await NextFrame();
+      if (auto alive = std::dynamic_pointer_cast<TutorialViewController>(screen.lock()))
+        alive->ShowPopup(title, messages, std::move(onClose));
+    }(weak, title, messages, std::move(onPopupClose)));
+    return;
+  }
+  ShowPopup(title, messages, std::move(onPopupClose));
+}
+
+void TutorialViewController::ShowPopup(const std::string& title, const std::vector<std::string>& messages,
+                                       std::function<void()> onPopupClose) {
   auto popup = Made<OnboardingInfoViewController>(
       viewControllerFactory.CreateOnboardingInfoViewController(title, messages, PopupDelay), "info popup");
   if (!popup) {

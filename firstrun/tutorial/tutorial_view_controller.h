@@ -19,6 +19,7 @@ class TutorialViewController final : public GameplayViewController, public ITuto
  public:
   static constexpr float WarningThrottle = 0.3f;
   static constexpr float PopupDelay = 1.0f;
+  static constexpr float StringsWaitSeconds = 5.0f;
 
   TutorialViewController(const GameplayView* viewTemplate, ViewControllerFactory& factory,
                          std::shared_ptr<const IHudConsumables> consumables);
@@ -49,6 +50,9 @@ class TutorialViewController final : public GameplayViewController, public ITuto
 
  private:
   void HandleMatchEnded();
+  void ShowPopup(const std::string& title, const std::vector<std::string>& messages, std::function<void()> onPopupClose);
+  // A localisation manager whose string files are still being read.
+  static bool StringsPending();
   void FinishTutorial();
 
   IAppDelegate* appDelegate_ = nullptr;

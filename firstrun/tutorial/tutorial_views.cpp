@@ -162,7 +162,11 @@ void TutorialObjectiveViewController::SetObjectiveText(const std::string& object
   TutorialObjectiveView* view = TView();
   if (!view) return;
   if (Text* label = view->objectiveLabel.Get()) label->SetText(LocalizationService::Localize(objective));
-  if (RectTransform* container = view->objectiveContainer.Get()) LayoutRebuilder::ForceRebuildLayoutImmediate(container);
+  if (RectTransform* container = view->objectiveContainer.Get()) {
+    // No line at all rather than an empty box.
+    container->gameObject()->SetActive(!objective.empty());
+    LayoutRebuilder::ForceRebuildLayoutImmediate(container);
+  }
 }
 
 // --- low-throttle warning and move-up indicator --------------------------------------------
@@ -326,6 +330,7 @@ void RegisterTutorialViewTemplates() {
                                                 box->gameObject()->AddComponent<Image>()->SetColor(
                                                     Color(0.05f, 0.08f, 0.14f, 0.75f));
                                                 view.objectiveContainer = box;
+                                                box->gameObject()->SetActive(false);
                                                 view.objectiveLabel = ViewTemplate::AddText(
                                                     "ObjectiveLabel", box->transform(), "", {0, 0}, {740, 56});
                                                 view.levelProgressContainer =

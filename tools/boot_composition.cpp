@@ -15,8 +15,9 @@
 #include "clans/badge/clan_badge_view.h"
 #include "clans/info/clan_screens.h"
 #include "clans/quests/quests_screens.h"
-#include "firstrun/onboarding/first_run_screens.h"
+#include "firstrun/screens/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
+#include "firstrun/tutorial/tutorial_scene.h"
 #include "hangar/battle/battle_screen.h"
 #include "hangar/battle/matchmaking_screen.h"
 #include "hangar/lootbox/lootbox_screens.h"
@@ -82,9 +83,10 @@ BootComposition::BootComposition() {
 
 void BootComposition::RegisterScenesAndTemplates() {
   HangarScene::Register();
-  // The metagame and tutorial scenes hold nothing of their own yet.
-  for (const char* name : {AppDelegate::kMetagameScene, AppDelegate::kTutorialScene})
-    SceneManager::RegisterScene(name, [name](Scene& scene) { scene.CreateGameObject(std::string(name) + "Root"); });
+  // The metagame scene holds nothing of its own yet.
+  SceneManager::RegisterScene(AppDelegate::kMetagameScene,
+                              [](Scene& scene) { scene.CreateGameObject(std::string(AppDelegate::kMetagameScene) + "Root"); });
+  RegisterTutorialScene();
   RegisterFrameworkViewTemplates();
   RegisterRatingViewTemplate();
   RegisterRankUpViewTemplate();

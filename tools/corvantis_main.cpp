@@ -29,12 +29,13 @@
 #include <utility>
 
 #include "shell/core/frame_thread_dispatcher.h"
-#include "app/factory/stand_in_screens.h"
 #include "app/environment/environment.h"
 #include "shell/log/logger.h"
 #include "app/session/app_delegate.h"
 #include "app/session/game_initializer.h"
 #include "combat/match/device_match_scene.h"
+#include "firstrun/tutorial/tutorial_pilot.h"
+#include "firstrun/tutorial/tutorial_view_controller.h"
 #ifdef CORVANTIS_DEV_TOOLS
 #include "devtools/chat_cheats.h"
 #include "devtools/dev_tools.h"
@@ -44,6 +45,7 @@
 #include "platform/files/files.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/clock.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
@@ -67,36 +69,46 @@ namespace {
 constexpr int kHeadlessFrameLimit = 1200;
 constexpr int kFramesAfterRunning = 5;
 
-// Prints the session's states and ends a headless boot once it runs.
+// A headless tutorial runs its frames back to back, each a 60th of a second
+// of game time, so that the autopilot flies it in seconds.
+constexpr double kFastForwardFrame = 1.0 / 60.0;
+
+// The tutorial screen the session shows, if it shows one.
+cv::TutorialViewController* ShownTutorial(cv::AppDelegate& app) {
+  cv::GameInitializer* session = app.gameInitializer();
+  if (!session || session->State() != cv::SessionState::Tutorial || !session->wireframe()) return nullptr;
+  return dynamic_cast<cv::TutorialViewController*>(session->wireframe()->CurrentViewController().get());
+}
+
+// Prints the session's states and ends a headless boot once it runs. The
+// frames of the tutorial do not count towards the headless limit.
 class BootMonitor : public cv::Component {
  public:
-  BootMonitor(cv::AppDelegate& app, bool headless, bool autopilot, int framesToRun)
-      : headless_(headless), autopilot_(autopilot), framesToRun_(framesToRun) {
+  BootMonitor(cv::AppDelegate& app, bool headless, bool autopilot, int framesToRun, cv::RealClock* clock)
+      : app_(app), headless_(headless), autopilot_(autopilot), framesToRun_(framesToRun), clock_(clock) {
     app.SessionCreated.Add([this](cv::GameInitializer& session) {
       cv::Console::Log("corvantis: session created");
-      session.StateChanged.Add([this, &session](cv::SessionState state) {
+      session.StateChanged.Add([this](cv::SessionState state) {
         cv::Console::Log(std::string("corvantis: session ") + cv::SessionStateName(state));
-        if (state == cv::SessionState::Running && runningAt_ < 0) runningAt_ = cv::Time::frameCount();
-        if (state == cv::SessionState::Tutorial) tutorial_ = &session;
+        if (state == cv::SessionState::Running && runningAt_ < 0) runningAt_ = frames_;
       });
     });
   }
 
  protected:
   void Update() override {
-    const int frame = cv::Time::frameCount();
-    // The tutorial's scene holds nothing yet: it ends as soon as it shows,
-    // which marks it finished and restarts into the online session (in a
-    // window too, or a person would face an empty scene).
-    if (cv::GameInitializer* session = std::exchange(tutorial_, nullptr)) EndTutorial(*session);
+    const bool tutorial = ShownTutorial(app_) != nullptr;
+    if (clock_) clock_->fastForwardStep = headless_ && tutorial ? kFastForwardFrame : 0.0;
+    if (tutorial) return;
+    ++frames_;
     if (autopilot_) return;  // it ends the program itself
     if (headless_) {
-      if (runningAt_ >= 0 && frame >= runningAt_ + kFramesAfterRunning) cv::Application::Quit(0);
-      if (frame >= kHeadlessFrameLimit) {
+      if (runningAt_ >= 0 && frames_ >= runningAt_ + kFramesAfterRunning) cv::Application::Quit(0);
+      if (frames_ >= kHeadlessFrameLimit) {
         cv::Console::Log("corvantis: the session did not start");
         cv::Application::Quit(1);
       }
-    } else if (frame >= framesToRun_) {
+    } else if (cv::Time::frameCount() >= framesToRun_) {
       cv::Application::Quit(0);
     }
   }
@@ -106,17 +118,11 @@ class BootMonitor : public cv::Component {
   }
 
  private:
-  static void EndTutorial(cv::GameInitializer& session) {
-    auto tutorial = std::dynamic_pointer_cast<cv::TutorialStandInViewController>(
-        session.wireframe() ? session.wireframe()->CurrentViewController() : nullptr);
-    if (!tutorial) return;
-    cv::Console::Log("corvantis: tutorial ended");
-    tutorial->EndTutorial();
-  }
-
+  cv::AppDelegate& app_;
   bool headless_, autopilot_;
   int framesToRun_;
-  cv::GameInitializer* tutorial_ = nullptr;
+  cv::RealClock* clock_;
+  int frames_ = 0;
   int runningAt_ = -1;
 };
 
@@ -309,6 +315,7 @@ int main(int argc, char** argv) {
   cv::Console::Log(drawing.headless ? "corvantis: headless boot" : "corvantis: boot");
 
   cv::Runtime runtime(cv::Runtime::ClockKind::Real);
+  auto* clock = dynamic_cast<cv::RealClock*>(&runtime.clock());
   // The hangar's clickable objects need a physics world.
   cv::Physics physics;
   cv::Application::SetBatchMode(drawing.headless);
@@ -328,8 +335,16 @@ int main(int argc, char** argv) {
     cv::DevTools::Register({nullptr, &app, nullptr, {}});
 #endif
     // Waiting for a chat message, the probe ends the program.
-    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot || cv::ChatProbe::Instance().Waits(), frames);
+    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot || cv::ChatProbe::Instance().Waits(), frames, clock);
     if (sessionParts.Chat) boot->AddComponent<cv::ChatProbeDriver>();
+    // A fresh install's tutorial: flown by the autopilot, and headless by
+    // the same pilot (nobody else is there to play it).
+    if (autopilot || drawing.headless) {
+      auto* tutorialPilot = boot->AddComponent<cv::TutorialPilot>();
+      tutorialPilot->screen = [&app] { return ShownTutorial(app); };
+      tutorialPilot->print = PrintLine;
+      tutorialPilot->onEnded = [] { cv::Console::Log("corvantis: tutorial ended"); };
+    }
     // Over the game backend the way is printed; the autopilot also walks it.
     if (autopilot || backend.given) {
       auto* pilot = boot->AddComponent<cv::MetagameAutopilot>();

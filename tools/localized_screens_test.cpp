@@ -15,6 +15,7 @@
 
 #include "shell/core/frame_thread_dispatcher.h"
 #include "app/factory/view_controller_factory.h"
+#include "app/session/app_delegate.h"
 #include "app/session/game_initializer.h"
 #include "shell/settings/env_player_prefs.h"
 #include "shell/settings/prefs_store.h"
@@ -169,7 +170,12 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
       {"Respawn", [&] { return factory.CreateRespawnViewController(); }},
       {"Ping", [&] { return factory.CreatePingViewController(); }},
       {"FullMap", [&] { return factory.CreateFullMapViewController(); }},
-      {"Tutorial", [&] { return factory.CreateTutorialViewController(); }},
+      // The tutorial's screen sets up the jet and steps of its scene.
+      {"Tutorial",
+       [&] {
+         SceneManager::LoadScene(AppDelegate::kTutorialScene, LoadSceneMode::Additive);
+         return factory.CreateTutorialViewController();
+       }},
       {"TutorialEnd", [&] { return factory.CreateTutorialEndViewController(); }},
       {"Rating", [&] { return factory.CreateRatingViewController(); }},
       {"RankUp", [&] { return factory.CreateRankUpViewController(); }},

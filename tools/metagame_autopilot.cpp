@@ -18,6 +18,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
+#include "firstrun/tutorial/tutorial_view_controller.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
@@ -67,6 +68,7 @@ ViewController* MetagameAutopilot::TopScreen() const {
 std::string MetagameAutopilot::ScreenName(ViewController* top) {
   if (!top) return "";
   if (dynamic_cast<HangarViewController*>(top)) return "hub";
+  if (dynamic_cast<TutorialViewController*>(top)) return "tutorial";
   if (top->ToString().find("Loading") != std::string::npos) return "loading";
   if (dynamic_cast<BattleViewController*>(top)) return "battle";
   if (dynamic_cast<MatchmakingViewController*>(top)) return "matchmaking";

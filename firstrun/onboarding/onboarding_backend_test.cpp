@@ -13,7 +13,7 @@
 #include "app/ui/templates/view_template.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "authenticate.pb.h"
-#include "firstrun/onboarding/first_run_screens.h"
+#include "firstrun/screens/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "firstrun/onboarding/onboarding_info_view.h"
 #include "metagame/cache/metagame_clan_cache.h"

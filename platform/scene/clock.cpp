@@ -7,6 +7,13 @@ namespace cv {
 RealClock::RealClock() : start_(Clock::now()), last_(start_), nextDue_(start_) {}
 
 double RealClock::BeginFrame() {
+  if (fastForwardStep > 0.0) {
+    // No pacing; the wall clock restarts from here once fast-forward ends.
+    const auto now = Clock::now();
+    last_ = nextDue_ = now;
+    first_ = false;
+    return fastForwardStep;
+  }
   double rate = vSyncCount > 0 ? static_cast<double>(displayRefreshRate) / vSyncCount
                                : static_cast<double>(targetFrameRate);
   if (frameRateCap > 0 && (rate <= 0.0 || rate > frameRateCap)) rate = static_cast<double>(frameRateCap);

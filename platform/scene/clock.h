@@ -30,6 +30,9 @@ class RealClock final : public FrameClock {
   // A ceiling over whatever pacing the game asks for (<= 0: none): stands in
   // for a device whose frames are slow.
   int frameRateCap = 0;
+  // > 0: frames run back to back, each this many seconds long, whatever the
+  // pacing says (a headless program fast-forwarding through game time).
+  double fastForwardStep = 0.0;
 
  private:
   using Clock = std::chrono::steady_clock;

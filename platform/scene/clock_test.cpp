@@ -31,5 +31,19 @@ TEST(RealClockCap, LeavesASlowerTargetAlone) {
   EXPECT_GE(elapsed, 2 * 0.0395);
 }
 
+// Fast-forward frames last the given step however little wall time passed,
+// and the paced frame after them counts from the last one, not from before.
+TEST(RealClockFastForward, ReportsItsStepWithoutPacingThenResumesFromTheWallClock) {
+  RealClock clock;
+  clock.targetFrameRate = 2;  // a paced frame would sleep half a second
+  clock.BeginFrame();
+  clock.fastForwardStep = 10.0;
+  const double before = clock.Now();
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(clock.BeginFrame(), 10.0);
+  EXPECT_LT(clock.Now() - before, 2.5) << "five paced frames would take as long";
+  clock.fastForwardStep = 0.0;
+  EXPECT_LT(clock.BeginFrame(), 5.0) << "the wall time since the last frame";
+}
+
 }  // namespace
 }  // namespace cv

@@ -61,7 +61,7 @@ void ChatMessageDynamicScrollItem::SetupCell(const std::string& id, const std::s
     bubbleLayoutGroup->padding.right = static_cast<int>(padding[1]);
   }
   // The name view's own markup (the clan tag's colour) stays; the typed parts show as typed.
-  if (playerNameView) playerNameView->Setup(RichText::Escape(playerName), RichText::Escape(clanTag), flag, rank);
+  if (playerNameView) playerNameView->Setup(playerName, clanTag, flag, rank);  // the name view shows both as typed
   if (messageText) messageText->SetText(msg);
   if (timestampText) timestampText->SetText(ChatTimeLabel(timestamp));
   if (bubbleRectTransform && messageText) {

@@ -31,9 +31,9 @@ void LeaderboardEntryView::Setup(const PlayerEntry& entry, bool isPlayer) {
     rankText->SetText(entry.Rank ? TextUtils::GetIconMesh(entry.Rank->Abbreviation, false) + " " +
                                        entry.Rank->AbbreviationDisplay()
                                  : std::string());
-  // Names and tags are the players' own text: never markup.
+  // Names and tags are the players' own text: the name view shows them as typed.
   if (nameView)
-    nameView->Setup(TextUtils::Literal(entry.Name), TextUtils::Literal(ClanUtils::FormatTag(entry.ClanTag)),
+    nameView->Setup(entry.Name, ClanUtils::FormatTag(entry.ClanTag),
                     entry.Flag ? entry.Flag->Sprite() : nullptr, nullptr);
   if (scoreText) scoreText->SetText(FormatUtils::FormatInteger(entry.Score));
 }

@@ -91,11 +91,17 @@ class ClanRoutesTest : public testing::BackendTestFixture {
     certificates.WriteTo(folder);
     document = DataSetText();
     ASSERT_TRUE(LoadRemoteConfigs(config, document));
+    StartBackend(true);
+  }
+
+  // A backend on the fixture's records; a second call replaces the first.
+  void StartBackend(bool cheats) {
+    backend.reset();
     GameBackendOptions options;
     options.recordsFile = folder / "records.db";
     options.document = document;
     options.clock = [this] { return now.load(); };
-    options.cheats = true;
+    options.cheats = cheats;
     options.lootboxSeed = 7;
     options.starting.soft = kStartingSoft;
     options.matchmaking = {2, std::chrono::hours(1)};  // two queued players fill a match
@@ -732,16 +738,71 @@ TEST_F(ClanWarRoutesTest, AWarWaitsRunsAndIsSettledByTheClockAndItsChestsAreClai
     EXPECT_EQ(Info(*pilot).Status, ClanWarStatus::None);
   }
 
-  // Finishing a war ends it now: no one scored, so neither won.
+  // Finishing a war ends it now: no one scored, so neither won, and a side
+  // that booked no match earns no chests.
   ASSERT_EQ(StartWar(lead, 3, 0, 60), "");
   now = kNewYear + 3 * 3600 + 60;
   bool finished = false;
   lead.clanWars->FinishClanWar([&] { finished = true; }, {});
   ASSERT_TRUE(Pump([&] { return finished; }));
   EXPECT_EQ(Info(lead).Status, ClanWarStatus::Defeat);
-  EXPECT_EQ(lead.wars->War().RewardCount, 2);  // an even score
+  EXPECT_EQ(lead.wars->War().RewardCount, 0);
   EXPECT_EQ(Column("SELECT result FROM clan_war_sides WHERE clan_id = ? ORDER BY war_id", {falconsId}),
             (std::vector<std::string>{"victory", "defeat"}));
+  EXPECT_EQ(Column("SELECT reward_count FROM clan_war_sides WHERE war_id = (SELECT max(id) FROM clan_wars)"),
+            (std::vector<std::string>{"0", "0"}));
+  for (Pilot* pilot : {&lead, owls[0]}) {
+    const std::int64_t before = Soft(pilot->id);
+    std::size_t chests = 99;
+    ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) {
+                pilot->clanWars->ClaimRewards(
+                    [&, ok](const protos::ClanWarRewards& rewards) {
+                      chests = static_cast<std::size_t>(rewards.lootboxes_size());
+                      ok();
+                    },
+                    fail);
+              }),
+              "");
+    EXPECT_EQ(chests, 0u);
+    EXPECT_EQ(Soft(pilot->id), before);
+  }
+}
+
+// Without --cheats no one ends a war early, and a war that runs out with no
+// match played gives neither clan a chest.
+TEST_F(ClanWarRoutesTest, OnlyTheClockEndsAWarWithoutCheatsAndAnEmptyWarGivesNoChests) {
+  const std::vector<Pilot*> falcons = MakeClan("Falcons", "FAL", 2);
+  const std::vector<Pilot*> owls = MakeClan("Owls", "OWL", 2);
+  const std::string falconsId = falcons[0]->clan->ClanId();
+  ASSERT_EQ(StartWar(*falcons[0], 1, 0, 1), "");
+
+  StartBackend(false);
+  auto again = std::make_unique<Pilot>();
+  Pilot& lead = *again;
+  pilots.push_back(std::move(again));
+  lead.id = falcons[0]->id;
+  lead.token = falcons[0]->token;
+  lead.client = Connect(*lead.status, lead.status);
+  protos::auth::AuthenticateArgs login;
+  login.set_id(lead.id);
+  login.set_security_token(lead.token);
+  ASSERT_EQ(Raw(lead, BackendRoutes::AuthenticationAuthenticate, login.SerializeAsString()).first, "");
+  protos::GetClanWarsHistoryArgs finish;
+  finish.set_clanid(falconsId);
+  for (const std::int64_t at : {kNewYear + 30, kNewYear + 3600 + 30}) {  // waiting, then running
+    now = at;
+    EXPECT_EQ(Raw(lead, BackendRoutes::ClanWarsFinishClanWar, finish.SerializeAsString()).first, "CV-403") << at;
+  }
+  EXPECT_EQ(Column("SELECT settled_at FROM clan_wars"), std::vector<std::string>{"0"});
+
+  now = kNewYear + 3600 + 61;
+  const auto [code, body] = Raw(lead, BackendRoutes::ClanWarsClaimRewards, finish.SerializeAsString());
+  ASSERT_EQ(code, "");
+  protos::ClanWarRewards rewards;
+  ASSERT_TRUE(rewards.ParseFromString(body));
+  EXPECT_EQ(rewards.lootboxes_size(), 0);
+  EXPECT_EQ(Column("SELECT reward_count FROM clan_war_sides"), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(Column("SELECT count(*) FROM clan_war_claims"), std::vector<std::string>{"4"});
 }
 
 }  // namespace

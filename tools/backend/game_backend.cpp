@@ -414,8 +414,25 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
   std::optional<PlayerRecord> found;
   if (!args.security_token().empty() && !records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); }))
     return FrameworkReply::Error(kStorageCode, "The records could not be read");
-  if (!found || args.security_token().empty() ||
-      !ConstantTimeEquals(found->tokenSha256, Sha256Hex(args.security_token()))) {
+  const std::string offered = Sha256Hex(args.security_token());
+  if (found && !args.security_token().empty() && !ConstantTimeEquals(found->tokenSha256, offered)) {
+    // A recovery's token, used for the first time, becomes the player's own.
+    bool promoted = false;
+    const bool stored = records_.Write([&](RecordsStore::Records& r) {
+      promoted = false;
+      const std::string pending = r.PendingToken(args.id());
+      std::optional<PlayerRecord> moved = r.Player(args.id());
+      if (pending.empty() || !moved || !ConstantTimeEquals(pending, offered)) return false;
+      moved->tokenSha256 = pending;
+      r.PutPlayer(*moved);
+      r.SetPendingToken(args.id(), "");
+      found = std::move(moved);
+      promoted = true;
+      return true;
+    });
+    if (!stored || !promoted) found.reset();
+  }
+  if (!found || args.security_token().empty() || !ConstantTimeEquals(found->tokenSha256, offered)) {
     Say("authenticate refused");
     return FrameworkReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
   }

@@ -1495,11 +1495,15 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
   ASSERT_TRUE(recovered.ParseFromString(body));
   EXPECT_EQ(recovered.playerid(), p1.id);
   EXPECT_EQ(EnvelopeValue<protos::AuthenticateResponse>(recovered.additionalpayload()).playerid(), p1.id);
-  // The new token logs in; the old one no longer does.
+  // The old token logs in until the new one is first used (the player may
+  // decline the switch); from then on only the new one does.
   Device later(caFile.string());
   ASSERT_TRUE(later.Connect(backend->Port()));
+  EXPECT_EQ(LogIn(later, p1.id, p1.token).first, 0);
+  EXPECT_EQ(LogIn(later, p1.id, p1.token).first, 0);
   EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
   EXPECT_EQ(LogIn(later, p1.id, p1.token).first, framework_code::ServerError);
+  EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
 }
 
 }  // namespace

@@ -1074,6 +1074,11 @@ TEST_F(GameBackendInventoryTest, PlayerRoutesChangeOnlyWhatTheyMayAndNameChanges
       {"a fourth is not affordable", BackendRoutes::PlayerChangeName, name("Dog"), "CV-CURR-000", "Cat", 3, 10},
       {"an empty name", BackendRoutes::PlayerChangeName, name(""), "CV-400", "Cat", 3, 10},
       {"a name of control characters", BackendRoutes::PlayerChangeName, name("a\nb"), "CV-400", "Cat", 3, 10},
+      // A bought name keeps the same rule (refused before any price is looked at).
+      {"a bought name with a newline", BackendRoutes::PurchasePurchaseNameChange, name("Cat\nCV-404"), "CV-400", "Cat", 3, 10},
+      {"a bought name with a control byte", BackendRoutes::PurchasePurchaseNameChange, name("C\x01t"), "CV-400", "Cat", 3, 10},
+      {"a bought name of 33 bytes", BackendRoutes::PurchasePurchaseNameChange, name("abcdefghijklmnopqrstuvwxyz0123456"),
+       "CV-400", "Cat", 3, 10},
       {"a flag", BackendRoutes::PlayerChangeFlag, flag("DE"), nullptr, "Cat", 3, 10},
       {"not a country code", BackendRoutes::PlayerChangeFlag, flag("x';--"), "CV-400", "Cat", 3, 10},
       {"experience without --cheats", BackendRoutes::PlayerChangeXP,

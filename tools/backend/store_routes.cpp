@@ -534,7 +534,7 @@ FrameworkReply GameBackend::PurchaseNameChange(const FrameworkRequest& request, 
   return ChangePlayer(
       request, "purchaseNameChange",
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
-        if (args.name().empty() || args.name().size() > 64) return Refusal{kBadRequestCode, "the name is not 1 to 64 bytes"};
+        if (!IsPlayerName(args.name())) return Refusal{kBadRequestCode, "the name is not one a player may take"};
         // A repeat of the same name is already done: it costs nothing again.
         if (args.name() == record.name) return std::nullopt;
         const Product* product = store_->products.GetProductById("name.change");

@@ -473,7 +473,7 @@ FrameworkReply GameBackend::GetConfigs(const FrameworkRequest& request, const pr
     }
   }
   protos::v1::GetConfigsResponse response;
-  std::string line = "getConfigs " + args.id();
+  std::string line = "getConfigs " + QuotedForLog(args.id());
   for (const protos::v1::ConfigSpec& asked : args.configs()) {
     if (asked.name() != kConfigName) continue;
     if (asked.hash() == documentSha1_) {
@@ -508,7 +508,7 @@ FrameworkReply GameBackend::FindMatch(const FrameworkRequest& request, const pro
   }
   wake_.notify_all();
   Say("findMatch " + playerId + " queued " + std::to_string(queued) + "/" +
-      std::to_string(options_.matchmaking.seats) + " region " + args.regionname());
+      std::to_string(options_.matchmaking.seats) + " region " + QuotedForLog(args.regionname()));
   return FrameworkReply::Answer("");
 }
 
@@ -684,10 +684,10 @@ velmora::RemoteReply GameBackend::GetMatchInfo(std::span<const std::uint8_t> pay
   protos::GetMatchInfoResponse response;
   if (!match || !response.mutable_matchinfo()->ParseFromString(match->roster)) {
     Logger::Error("[GameBackend] getMatchInfo for unknown match {0}; refused", QuotedForLog(args.matchid()));
-    return velmora::ReplyError("NOT_FOUND", "no match " + args.matchid());
+    return velmora::ReplyError("NOT_FOUND", "no match " + QuotedForLog(args.matchid()));
   }
   response.set_config(options_.document);
-  Say("getMatchInfo " + args.matchid() + " " + std::to_string(response.matchinfo().players_size()) + " seats");
+  Say("getMatchInfo " + QuotedForLog(args.matchid()) + " " + std::to_string(response.matchinfo().players_size()) + " seats");
   return velmora::ReplyWith(ToBytes(response.SerializeAsString()));
 }
 

@@ -66,7 +66,7 @@ FrameworkReply GameBackend::ChangeName(const FrameworkRequest& request, const pr
 
 FrameworkReply GameBackend::ChangeFlag(const FrameworkRequest& request, const protos::ChangeFlagArgs& args) {
   return ChangePlayer(
-      request, "changeFlag " + args.countrycode(),
+      request, "changeFlag " + QuotedForLog(args.countrycode()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         if (!IsFlagId(args.countrycode())) return Refusal{kBadRequestCode, "not a country code"};
         record.flagId = args.countrycode();

@@ -36,7 +36,7 @@ FrameworkReply GameBackend::AssociateAccount(const FrameworkRequest& request,
                                              const protos::AssociateAccountToPlayerArgs& args) {
   protos::AssociateAccountResponse response;
   return ChangePlayer(
-      request, "associateAccountToPlayer " + args.providername(),
+      request, "associateAccountToPlayer " + QuotedForLog(args.providername()),
       [&](PlayerRecord& record, RecordsStore::Records& r) -> std::optional<Refusal> {
         if (auto refused = CheckProvider(args.providername(), args.provideruserid(), args.providerusertoken()))
           return refused;

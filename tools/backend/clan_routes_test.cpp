@@ -612,6 +612,13 @@ TEST_F(ClanRoutesTest, PurchasesThroughTheDevicesRequestorLeaveItsBalancesEqualT
   const auto product = [&](const char* id) -> Operation {
     return [&, id](RequestorSuccess ok, RequestorFailure fail) { purchases.DirectPurchase(id, ok, fail); };
   };
+  const auto rename = [&](const char* name) -> Operation {
+    return [&, name](RequestorSuccess ok, RequestorFailure fail) {
+      const Product* price = config.purchasableData.Get()->GetProductById("name.change");
+      ASSERT_NE(price, nullptr);
+      purchases.PurchaseNameChange(name, price->Price.Value(pilot.player->Tier()), ok, fail);
+    };
+  };
   const struct {
     const char* what;
     Operation operation;
@@ -623,12 +630,17 @@ TEST_F(ClanRoutesTest, PurchasesThroughTheDevicesRequestorLeaveItsBalancesEqualT
        ""},
       {"a second flares pack", product("flares.pack"), ""},
       {"a third, not affordable", product("flares.pack"), "CV-CURR-000"},
+      // The device charges the price it shows; the backend its own.
+      {"a name change", rename("Ace"), ""},
+      {"a name no player may take", rename("A\nB"), "CV-400"},
+      {"a second, not affordable", rename("Bee"), "CV-CURR-000"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     EXPECT_EQ(Call(step.operation), step.code);
     EXPECT_EQ(pilot.player->SoftCurrency(), Soft(pilot.id));
     EXPECT_EQ(pilot.player->HardCurrency(), backend->Record(pilot.id)->hard);
+    EXPECT_EQ(pilot.player->Name(), backend->Record(pilot.id)->name);
   }
   EXPECT_LT(Soft(pilot.id), kStartingSoft);
 }

@@ -75,6 +75,7 @@ class AccountRecoveryTest : public testing::BackendTestFixture {
     ASSERT_TRUE(Pump([&] { return created.IsCompleted(); }));
     ASSERT_TRUE(created.Result().first.has_value());
     playerId = created.Result().first->id();
+    playerToken = created.Result().first->security_token();
     factory = std::make_unique<MetagameRequestFactory>();
     handler = std::make_unique<MetagameRequestHandler>(*client, *factory);
   }
@@ -99,6 +100,7 @@ class AccountRecoveryTest : public testing::BackendTestFixture {
   std::unique_ptr<MetagameRequestHandler> handler;
   std::unique_ptr<LoginController> controller;
   std::string playerId;
+  std::string playerToken;  // the credentials the device stored at creation
 };
 
 // The flow of the settings screen: a provider account linked to nobody is
@@ -130,6 +132,29 @@ TEST_F(AccountRecoveryTest, AnAccountLinkedToNobodyIsLinkedThenRecovered) {
   ASSERT_TRUE(Pump([&] { return loggedIn.IsCompleted(); }));
   EXPECT_TRUE(loggedIn.Result().first.has_value());
   EXPECT_FALSE(loggedIn.Result().second.has_value());
+}
+
+// The player declines the switch (here on the device that already plays the
+// account): the device keeps its stored credentials and they still log in.
+TEST_F(AccountRecoveryTest, ADeclinedRecoveryLeavesTheStoredCredentialsValid) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  SignInAs("dave");
+  const std::optional<MetagameError> associated = Wait(controller->AssociateAccountToPlayer(ProviderType::Test));
+  ASSERT_FALSE(associated.has_value()) << associated->Code.value_or("");
+  const RecoverAccountResult found = Wait(controller->RecoverAccount(ProviderType::Test));
+  ASSERT_TRUE(found.first.has_value());
+  EXPECT_EQ(found.first->playerid(), playerId);
+  EXPECT_NE(found.first->playeraccesstoken(), playerToken);
+
+  // The next start logs in with what the device stored, not the token found.
+  protos::auth::AuthenticateArgs login;
+  login.set_id(playerId);
+  login.set_security_token(playerToken);
+  auto loggedIn = client->Request<protos::auth::AuthenticateResponse>(BackendRoutes::AuthenticationAuthenticate, login);
+  ASSERT_TRUE(Pump([&] { return loggedIn.IsCompleted(); }));
+  EXPECT_TRUE(loggedIn.Result().first.has_value());
+  EXPECT_FALSE(loggedIn.Result().second.has_value()) << loggedIn.Result().second->Code.value_or("");
+  EXPECT_EQ(status->Count("Disconnected"), 0);
 }
 
 }  // namespace

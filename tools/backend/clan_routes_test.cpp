@@ -19,13 +19,19 @@
 #include "find_match.pb.h"
 #include "intermediate.pb.h"
 #include "profile.pb.h"
+#include "metagame/cache/metagame_aircrafts_cache.h"
 #include "metagame/cache/metagame_clan_cache.h"
 #include "metagame/cache/metagame_clan_wars_cache.h"
 #include "metagame/cache/metagame_consumables_cache.h"
+#include "metagame/cache/metagame_decals_cache.h"
+#include "metagame/cache/metagame_lootbox_cache.h"
+#include "metagame/cache/metagame_paint_jobs_cache.h"
+#include "metagame/cache/metagame_pending_deliveries_cache.h"
 #include "metagame/cache/metagame_player_cache.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/requestors/metagame_clan_requestor.h"
 #include "metagame/requestors/metagame_clan_wars_requestor.h"
+#include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/requestors/metagame_reward_applier.h"
 #include "metagame/testing/backend_test_fixture.h"
 #include "platform/testing/temp_folder.h"
@@ -91,11 +97,17 @@ class ClanRoutesTest : public testing::BackendTestFixture {
     certificates.WriteTo(folder);
     document = DataSetText();
     ASSERT_TRUE(LoadRemoteConfigs(config, document));
+    StartBackend(true);
+  }
+
+  // A backend on the fixture's records; a second call replaces the first.
+  void StartBackend(bool cheats) {
+    backend.reset();
     GameBackendOptions options;
     options.recordsFile = folder / "records.db";
     options.document = document;
     options.clock = [this] { return now.load(); };
-    options.cheats = true;
+    options.cheats = cheats;
     options.lootboxSeed = 7;
     options.starting.soft = kStartingSoft;
     options.matchmaking = {2, std::chrono::hours(1)};  // two queued players fill a match
@@ -574,6 +586,65 @@ TEST_F(ClanRoutesTest, SearchFindsNamesAndTagsThroughItsFiltersAndSuggestionsOnl
   EXPECT_EQ(suggested, (std::vector<std::string>{"Alpine 100%", "Bravo"}));
 }
 
+// The purchase routes through the device's own purchase requestor: after
+// each answer or refusal the device's balances are the ones the records hold.
+TEST_F(ClanRoutesTest, PurchasesThroughTheDevicesRequestorLeaveItsBalancesEqualToTheRecords) {
+  Pilot& pilot = NewPilot(0);
+  const protos::AuthenticateResponse login = LogIn(pilot);
+  pilot.player->UpdateCache(login);
+  MetagamePurchaseCaches caches{pilot.player,
+                                std::make_shared<MetagameAircraftsCache>(),
+                                std::make_shared<MetagamePendingDeliveriesCache>(),
+                                pilot.consumables,
+                                std::make_shared<MetagameLootboxCache>(config),
+                                std::make_shared<MetagameDecalsCache>(config, nullptr),
+                                std::make_shared<MetagamePaintJobsCache>()};
+  caches.Aircrafts->UpdateCache(login.aircrafts());
+  caches.PendingDeliveries->UpdateCache(login.pendingdeliveries());
+  caches.Consumables->UpdateCache(login.consumables());
+  caches.Lootboxes->UpdateCache(login.lootboxes());
+  caches.Decals->UpdateCache(login.decals());
+  caches.PaintJobs->UpdateCache(login.paintjobs());
+  MetagamePurchaseRequestor purchases(pilot.client, caches,
+                                      std::make_shared<MetagameRewardApplier>(pilot.player, pilot.consumables), config,
+                                      nullptr);
+  using Operation = std::function<void(RequestorSuccess, RequestorFailure)>;
+  const auto product = [&](const char* id) -> Operation {
+    return [&, id](RequestorSuccess ok, RequestorFailure fail) { purchases.DirectPurchase(id, ok, fail); };
+  };
+  const auto rename = [&](const char* name) -> Operation {
+    return [&, name](RequestorSuccess ok, RequestorFailure fail) {
+      const Product* price = config.purchasableData.Get()->GetProductById("name.change");
+      ASSERT_NE(price, nullptr);
+      purchases.PurchaseNameChange(name, price->Price.Value(pilot.player->Tier()), ok, fail);
+    };
+  };
+  const struct {
+    const char* what;
+    Operation operation;
+    const char* code;
+  } steps[] = {
+      {"no such product", product("nope"), "CV-PURC-000"},
+      {"a flares pack", product("flares.pack"), ""},
+      {"aircraft_b", [&](RequestorSuccess ok, RequestorFailure fail) { purchases.PurchaseAircraft("aircraft_b", ok, fail); },
+       ""},
+      {"a second flares pack", product("flares.pack"), ""},
+      {"a third, not affordable", product("flares.pack"), "CV-CURR-000"},
+      // The device charges the price it shows; the backend its own.
+      {"a name change", rename("Ace"), ""},
+      {"a name no player may take", rename("A\nB"), "CV-400"},
+      {"a second, not affordable", rename("Bee"), "CV-CURR-000"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(Call(step.operation), step.code);
+    EXPECT_EQ(pilot.player->SoftCurrency(), Soft(pilot.id));
+    EXPECT_EQ(pilot.player->HardCurrency(), backend->Record(pilot.id)->hard);
+    EXPECT_EQ(pilot.player->Name(), backend->Record(pilot.id)->name);
+  }
+  EXPECT_LT(Soft(pilot.id), kStartingSoft);
+}
+
 class ClanWarRoutesTest : public ClanRoutesTest {
  protected:
   // A clan of `size` pilots, the first its commander.
@@ -732,16 +803,71 @@ TEST_F(ClanWarRoutesTest, AWarWaitsRunsAndIsSettledByTheClockAndItsChestsAreClai
     EXPECT_EQ(Info(*pilot).Status, ClanWarStatus::None);
   }
 
-  // Finishing a war ends it now: no one scored, so neither won.
+  // Finishing a war ends it now: no one scored, so neither won, and a side
+  // that booked no match earns no chests.
   ASSERT_EQ(StartWar(lead, 3, 0, 60), "");
   now = kNewYear + 3 * 3600 + 60;
   bool finished = false;
   lead.clanWars->FinishClanWar([&] { finished = true; }, {});
   ASSERT_TRUE(Pump([&] { return finished; }));
   EXPECT_EQ(Info(lead).Status, ClanWarStatus::Defeat);
-  EXPECT_EQ(lead.wars->War().RewardCount, 2);  // an even score
+  EXPECT_EQ(lead.wars->War().RewardCount, 0);
   EXPECT_EQ(Column("SELECT result FROM clan_war_sides WHERE clan_id = ? ORDER BY war_id", {falconsId}),
             (std::vector<std::string>{"victory", "defeat"}));
+  EXPECT_EQ(Column("SELECT reward_count FROM clan_war_sides WHERE war_id = (SELECT max(id) FROM clan_wars)"),
+            (std::vector<std::string>{"0", "0"}));
+  for (Pilot* pilot : {&lead, owls[0]}) {
+    const std::int64_t before = Soft(pilot->id);
+    std::size_t chests = 99;
+    ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) {
+                pilot->clanWars->ClaimRewards(
+                    [&, ok](const protos::ClanWarRewards& rewards) {
+                      chests = static_cast<std::size_t>(rewards.lootboxes_size());
+                      ok();
+                    },
+                    fail);
+              }),
+              "");
+    EXPECT_EQ(chests, 0u);
+    EXPECT_EQ(Soft(pilot->id), before);
+  }
+}
+
+// Without --cheats no one ends a war early, and a war that runs out with no
+// match played gives neither clan a chest.
+TEST_F(ClanWarRoutesTest, OnlyTheClockEndsAWarWithoutCheatsAndAnEmptyWarGivesNoChests) {
+  const std::vector<Pilot*> falcons = MakeClan("Falcons", "FAL", 2);
+  const std::vector<Pilot*> owls = MakeClan("Owls", "OWL", 2);
+  const std::string falconsId = falcons[0]->clan->ClanId();
+  ASSERT_EQ(StartWar(*falcons[0], 1, 0, 1), "");
+
+  StartBackend(false);
+  auto again = std::make_unique<Pilot>();
+  Pilot& lead = *again;
+  pilots.push_back(std::move(again));
+  lead.id = falcons[0]->id;
+  lead.token = falcons[0]->token;
+  lead.client = Connect(*lead.status, lead.status);
+  protos::auth::AuthenticateArgs login;
+  login.set_id(lead.id);
+  login.set_security_token(lead.token);
+  ASSERT_EQ(Raw(lead, BackendRoutes::AuthenticationAuthenticate, login.SerializeAsString()).first, "");
+  protos::GetClanWarsHistoryArgs finish;
+  finish.set_clanid(falconsId);
+  for (const std::int64_t at : {kNewYear + 30, kNewYear + 3600 + 30}) {  // waiting, then running
+    now = at;
+    EXPECT_EQ(Raw(lead, BackendRoutes::ClanWarsFinishClanWar, finish.SerializeAsString()).first, "CV-403") << at;
+  }
+  EXPECT_EQ(Column("SELECT settled_at FROM clan_wars"), std::vector<std::string>{"0"});
+
+  now = kNewYear + 3600 + 61;
+  const auto [code, body] = Raw(lead, BackendRoutes::ClanWarsClaimRewards, finish.SerializeAsString());
+  ASSERT_EQ(code, "");
+  protos::ClanWarRewards rewards;
+  ASSERT_TRUE(rewards.ParseFromString(body));
+  EXPECT_EQ(rewards.lootboxes_size(), 0);
+  EXPECT_EQ(Column("SELECT reward_count FROM clan_war_sides"), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(Column("SELECT count(*) FROM clan_war_claims"), std::vector<std::string>{"4"});
 }
 
 }  // namespace

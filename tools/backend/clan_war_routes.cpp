@@ -20,7 +20,10 @@ constexpr std::int64_t kDaySeconds = 86400;
 constexpr std::int32_t kLongestWarMinutes = 7 * 24 * 60;
 
 // The chests a war's scores earn, as the client counts them while it runs.
+// A side that booked no match earns none: an empty war would otherwise hand
+// every member of both clans free chests.
 std::int32_t ChestsFor(std::int64_t score, std::int64_t opponent) {
+  if (score <= 0) return 0;
   if (score > 2 * opponent) return 3;
   if (score >= opponent) return 2;
   if (2 * score >= opponent) return 1;
@@ -354,6 +357,10 @@ void ClanRoutes::ServeWars() {
             request, "clanWars.finishClanWar " + QuotedForLog(args.clanid()),
             [&](SqliteDatabase& db, RecordsStore::Records&, const std::string& playerId, std::int64_t now, Change& done) {
               using Refusal = std::pair<std::string, std::string>;
+              // Development only: no screen ends a war early.
+              if (!backend_.options_.cheats)
+                return void(done.refusal = Refusal{GameBackend::kForbiddenCode,
+                                                   "a war is finished early only on a backend run with --cheats"});
               const std::optional<Membership> membership = MemberOf(db, playerId);
               if (!membership || membership->clanId != args.clanid())
                 return void(done.refusal = Refusal{GameBackend::kForbiddenCode, "not the player's clan"});

@@ -414,8 +414,25 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
   std::optional<PlayerRecord> found;
   if (!args.security_token().empty() && !records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); }))
     return FrameworkReply::Error(kStorageCode, "The records could not be read");
-  if (!found || args.security_token().empty() ||
-      !ConstantTimeEquals(found->tokenSha256, Sha256Hex(args.security_token()))) {
+  const std::string offered = Sha256Hex(args.security_token());
+  if (found && !args.security_token().empty() && !ConstantTimeEquals(found->tokenSha256, offered)) {
+    // A recovery's token, used for the first time, becomes the player's own.
+    bool promoted = false;
+    const bool stored = records_.Write([&](RecordsStore::Records& r) {
+      promoted = false;
+      const std::string pending = r.PendingToken(args.id());
+      std::optional<PlayerRecord> moved = r.Player(args.id());
+      if (pending.empty() || !moved || !ConstantTimeEquals(pending, offered)) return false;
+      moved->tokenSha256 = pending;
+      r.PutPlayer(*moved);
+      r.SetPendingToken(args.id(), "");
+      found = std::move(moved);
+      promoted = true;
+      return true;
+    });
+    if (!stored || !promoted) found.reset();
+  }
+  if (!found || args.security_token().empty() || !ConstantTimeEquals(found->tokenSha256, offered)) {
     Say("authenticate refused");
     return FrameworkReply::Error(kBadCredentialsCode, "Unknown player or wrong token");
   }
@@ -456,7 +473,7 @@ FrameworkReply GameBackend::GetConfigs(const FrameworkRequest& request, const pr
     }
   }
   protos::v1::GetConfigsResponse response;
-  std::string line = "getConfigs " + args.id();
+  std::string line = "getConfigs " + QuotedForLog(args.id());
   for (const protos::v1::ConfigSpec& asked : args.configs()) {
     if (asked.name() != kConfigName) continue;
     if (asked.hash() == documentSha1_) {
@@ -491,7 +508,7 @@ FrameworkReply GameBackend::FindMatch(const FrameworkRequest& request, const pro
   }
   wake_.notify_all();
   Say("findMatch " + playerId + " queued " + std::to_string(queued) + "/" +
-      std::to_string(options_.matchmaking.seats) + " region " + args.regionname());
+      std::to_string(options_.matchmaking.seats) + " region " + QuotedForLog(args.regionname()));
   return FrameworkReply::Answer("");
 }
 
@@ -667,10 +684,10 @@ velmora::RemoteReply GameBackend::GetMatchInfo(std::span<const std::uint8_t> pay
   protos::GetMatchInfoResponse response;
   if (!match || !response.mutable_matchinfo()->ParseFromString(match->roster)) {
     Logger::Error("[GameBackend] getMatchInfo for unknown match {0}; refused", QuotedForLog(args.matchid()));
-    return velmora::ReplyError("NOT_FOUND", "no match " + args.matchid());
+    return velmora::ReplyError("NOT_FOUND", "no match " + QuotedForLog(args.matchid()));
   }
   response.set_config(options_.document);
-  Say("getMatchInfo " + args.matchid() + " " + std::to_string(response.matchinfo().players_size()) + " seats");
+  Say("getMatchInfo " + QuotedForLog(args.matchid()) + " " + std::to_string(response.matchinfo().players_size()) + " seats");
   return velmora::ReplyWith(ToBytes(response.SerializeAsString()));
 }
 

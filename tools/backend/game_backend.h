@@ -166,6 +166,8 @@ class GameBackend {
   static constexpr const char* kLocalProvider = "local";
   // The token the local provider gives its user `userId` (for devices and tests).
   static std::string LocalProviderToken(const std::string& key, const std::string& userId);
+  // A name a player may take, free or bought: 1 to 32 bytes, no control characters, not only spaces.
+  static bool IsPlayerName(const std::string& name);
   // What the store gives away each UTC day.
   static constexpr const char* kFreeItemType = "soft";
   static constexpr std::int32_t kFreeItemAmount = 100;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "app/testing/logged_console.h"
 #include "authenticate.pb.h"
@@ -1074,6 +1075,11 @@ TEST_F(GameBackendInventoryTest, PlayerRoutesChangeOnlyWhatTheyMayAndNameChanges
       {"a fourth is not affordable", BackendRoutes::PlayerChangeName, name("Dog"), "CV-CURR-000", "Cat", 3, 10},
       {"an empty name", BackendRoutes::PlayerChangeName, name(""), "CV-400", "Cat", 3, 10},
       {"a name of control characters", BackendRoutes::PlayerChangeName, name("a\nb"), "CV-400", "Cat", 3, 10},
+      // A bought name keeps the same rule (refused before any price is looked at).
+      {"a bought name with a newline", BackendRoutes::PurchasePurchaseNameChange, name("Cat\nCV-404"), "CV-400", "Cat", 3, 10},
+      {"a bought name with a control byte", BackendRoutes::PurchasePurchaseNameChange, name("C\x01t"), "CV-400", "Cat", 3, 10},
+      {"a bought name of 33 bytes", BackendRoutes::PurchasePurchaseNameChange, name("abcdefghijklmnopqrstuvwxyz0123456"),
+       "CV-400", "Cat", 3, 10},
       {"a flag", BackendRoutes::PlayerChangeFlag, flag("DE"), nullptr, "Cat", 3, 10},
       {"not a country code", BackendRoutes::PlayerChangeFlag, flag("x';--"), "CV-400", "Cat", 3, 10},
       {"experience without --cheats", BackendRoutes::PlayerChangeXP,
@@ -1115,6 +1121,46 @@ TEST_F(GameBackendInventoryTest, PlayerRoutesChangeOnlyWhatTheyMayAndNameChanges
   const auto login = LogIn(other, "p7", "token-7");
   EXPECT_EQ(login.second.playerflagid(), "DE");
   EXPECT_EQ(login.second.playeronboarding().at("hangar"), 1);
+}
+
+// An id sent with a line break writes one log line, not a forged second one,
+// in each family of routes that logs the ids it was sent.
+TEST_F(GameBackendInventoryTest, AnIdWithALineBreakIsLoggedOnOneLine) {
+  const std::string forged = "x\nCV-404 forged";
+  const struct {
+    const char* route;
+    std::string body;
+  } cases[] = {
+      {BackendRoutes::AircraftSelectAircraft, Body<protos::SelectAircraftArgs>([&](auto& a) { a.set_aircraftid(forged); })},
+      {BackendRoutes::PurchaseDirectPurchase, Body<protos::DirectPurchaseArgs>([&](auto& a) { a.set_productid(forged); })},
+      {BackendRoutes::QuestsClaimQuest, Body<protos::ClaimQuestArgs>([&](auto& a) { a.set_questid(forged); })},
+      {BackendRoutes::PlayerChangeFlag, Body<protos::ChangeFlagArgs>([&](auto& a) { a.set_countrycode(forged); })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    LoggedConsole console;
+    {
+      std::lock_guard lock(logMutex);
+      log.clear();
+    }
+    EXPECT_NE(device->Request(c.route, c.body).first, 0);
+    std::vector<std::string> lines;
+    for (const auto& line : console.capture.Lines()) lines.push_back(line.text);
+    {
+      std::lock_guard lock(logMutex);
+      lines.insert(lines.end(), log.begin(), log.end());
+    }
+    // The logger adds a line of its own fields; the id must add none.
+    int naming = 0;
+    for (const std::string& text : lines) {
+      std::istringstream physical(text);
+      for (std::string line; std::getline(physical, line);) {
+        EXPECT_NE(line.rfind("CV-404", 0), 0u) << line;
+        if (line.find("forged") != std::string::npos) ++naming;
+      }
+    }
+    EXPECT_EQ(naming, 1);
+  }
 }
 
 TEST_F(GameBackendTest, ABackendRunWithCheatsSetsExperience) {
@@ -1495,11 +1541,15 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
   ASSERT_TRUE(recovered.ParseFromString(body));
   EXPECT_EQ(recovered.playerid(), p1.id);
   EXPECT_EQ(EnvelopeValue<protos::AuthenticateResponse>(recovered.additionalpayload()).playerid(), p1.id);
-  // The new token logs in; the old one no longer does.
+  // The old token logs in until the new one is first used (the player may
+  // decline the switch); from then on only the new one does.
   Device later(caFile.string());
   ASSERT_TRUE(later.Connect(backend->Port()));
+  EXPECT_EQ(LogIn(later, p1.id, p1.token).first, 0);
+  EXPECT_EQ(LogIn(later, p1.id, p1.token).first, 0);
   EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
   EXPECT_EQ(LogIn(later, p1.id, p1.token).first, framework_code::ServerError);
+  EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
 }
 
 }  // namespace

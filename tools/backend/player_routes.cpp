@@ -15,13 +15,6 @@ namespace {
 
 FrameworkReply PlayerDone(const PlayerRecord&) { return FrameworkReply::AnswerWith(protos::Response()); }
 
-// A name a player may take: 1 to 32 bytes, no control characters, not only spaces.
-bool IsPlayerName(const std::string& name) {
-  if (name.empty() || name.size() > 32) return false;
-  if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) return false;
-  return std::any_of(name.begin(), name.end(), [](unsigned char c) { return c != ' '; });
-}
-
 // A country code: 2 to 8 letters, digits, "-" or "_".
 bool IsFlagId(const std::string& code) {
   return code.size() >= 2 && code.size() <= 8 && std::all_of(code.begin(), code.end(), [](unsigned char c) {
@@ -30,6 +23,12 @@ bool IsFlagId(const std::string& code) {
 }
 
 }  // namespace
+
+bool GameBackend::IsPlayerName(const std::string& name) {
+  if (name.empty() || name.size() > 32) return false;
+  if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) return false;
+  return std::any_of(name.begin(), name.end(), [](unsigned char c) { return c != ' '; });
+}
 
 void GameBackend::ServePlayer() {
   Serve<protos::ChangeNameArgs>(BackendRoutes::PlayerChangeName, &GameBackend::ChangeName);
@@ -67,7 +66,7 @@ FrameworkReply GameBackend::ChangeName(const FrameworkRequest& request, const pr
 
 FrameworkReply GameBackend::ChangeFlag(const FrameworkRequest& request, const protos::ChangeFlagArgs& args) {
   return ChangePlayer(
-      request, "changeFlag " + args.countrycode(),
+      request, "changeFlag " + QuotedForLog(args.countrycode()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         if (!IsFlagId(args.countrycode())) return Refusal{kBadRequestCode, "not a country code"};
         record.flagId = args.countrycode();

@@ -117,15 +117,15 @@ FrameworkReply GameBackend::GetQuests(const FrameworkRequest& request) {
 
 FrameworkReply GameBackend::ClaimQuest(const FrameworkRequest& request, const protos::ClaimQuestArgs& args) {
   return ChangePlayer(
-      request, "claimQuest " + args.questid(),
+      request, "claimQuest " + QuotedForLog(args.questid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const auto quest = std::find_if(record.quests.begin(), record.quests.end(),
                                         [&](const PlayerQuest& q) { return q.questId == args.questid(); });
-        if (quest == record.quests.end()) return Refusal{kNotFoundCode, "no quest " + args.questid()};
+        if (quest == record.quests.end()) return Refusal{kNotFoundCode, "no quest " + QuotedForLog(args.questid())};
         // Claimed once: a repeat finds it claimed.
-        if (quest->claimed) return Refusal{kConflictCode, "the quest " + args.questid() + " is claimed"};
+        if (quest->claimed) return Refusal{kConflictCode, "the quest " + QuotedForLog(args.questid()) + " is claimed"};
         if (quest->score < quest->target)
-          return Refusal{kConflictCode, "the quest " + args.questid() + " is at " + std::to_string(quest->score) +
+          return Refusal{kConflictCode, "the quest " + QuotedForLog(args.questid()) + " is at " + std::to_string(quest->score) +
                                             " of " + std::to_string(quest->target)};
         quest->claimed = true;
         if (const auto it = store_->questRewards.find(quest->difficulty); it != store_->questRewards.end())
@@ -179,12 +179,12 @@ FrameworkReply GameBackend::ResetPlayerQuests(const FrameworkRequest& request) {
 FrameworkReply GameBackend::SetQuestScore(const FrameworkRequest& request, const protos::SetQuestScoreArgs& args) {
   protos::GetQuestsResponse response;
   return ChangePlayer(
-      request, "setQuestScore " + args.questid(),
+      request, "setQuestScore " + QuotedForLog(args.questid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         if (!options_.cheats) return Refusal{kForbiddenCode, "quest scores are set only on a backend run with --cheats"};
         const auto quest = std::find_if(record.quests.begin(), record.quests.end(),
                                         [&](const PlayerQuest& q) { return q.questId == args.questid(); });
-        if (quest == record.quests.end()) return Refusal{kNotFoundCode, "no quest " + args.questid()};
+        if (quest == record.quests.end()) return Refusal{kNotFoundCode, "no quest " + QuotedForLog(args.questid())};
         quest->score = std::clamp(args.score(), 0, quest->target);
         response = QuestsOf(record, Now());
         return std::nullopt;

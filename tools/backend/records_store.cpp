@@ -108,6 +108,8 @@ const char* const kSchemaSteps[] = {
     "ALTER TABLE players ADD COLUMN league_result INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE players ADD COLUMN league_reward_soft INTEGER NOT NULL DEFAULT 0;"
     "UPDATE players SET league_start_xp = xp;",
+    // 5: a recovery's token, valid beside the player's own until first used
+    "CREATE TABLE pending_tokens (player_id TEXT PRIMARY KEY, token_sha256 TEXT NOT NULL) WITHOUT ROWID;",
 };
 constexpr int kSteps = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kSteps == RecordsStore::kSchemaVersion);
@@ -440,6 +442,26 @@ void RecordsStore::Records::Link(const std::string& provider, const std::string&
       .Bind(1, provider)
       .Bind(2, userId)
       .Bind(3, playerId)
+      .Run();
+}
+
+std::string RecordsStore::Records::PendingToken(const std::string& playerId) {
+  SqliteStatement& row = db_.Prepare("SELECT token_sha256 FROM pending_tokens WHERE player_id = ?");
+  row.Bind(1, playerId);
+  std::string token = row.Step() ? row.Text(0) : std::string();
+  row.Reset();
+  return token;
+}
+
+void RecordsStore::Records::SetPendingToken(const std::string& playerId, const std::string& tokenSha256) {
+  if (tokenSha256.empty()) {
+    db_.Prepare("DELETE FROM pending_tokens WHERE player_id = ?").Bind(1, playerId).Run();
+    return;
+  }
+  db_.Prepare("INSERT INTO pending_tokens (player_id, token_sha256) VALUES (?1, ?2)"
+              " ON CONFLICT (player_id) DO UPDATE SET token_sha256 = ?2")
+      .Bind(1, playerId)
+      .Bind(2, tokenSha256)
       .Run();
 }
 

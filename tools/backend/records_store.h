@@ -56,7 +56,7 @@ class RecordsStore {
   // The leaderboards, by experience: every player, a country's, a league's.
   enum class Board { Global, Regional, League };
   enum class OpenStatus { Opened, Locked, Failed };
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
   // The done requests kept for each player, the latest first.
   static constexpr int kDoneRequestsKept = 32;
 
@@ -80,6 +80,10 @@ class RecordsStore {
     // The player a provider's account is linked to, or empty.
     std::string LinkedPlayer(const std::string& provider, const std::string& userId);
     void Link(const std::string& provider, const std::string& userId, const std::string& playerId);
+    // The hash of a token issued by a recovery and not used yet, or empty.
+    std::string PendingToken(const std::string& playerId);
+    // Replaces the player's pending token ("" drops it).
+    void SetPendingToken(const std::string& playerId, const std::string& tokenSha256);
     // A value of the meta table ("league_closed"), if set.
     std::optional<std::int64_t> Meta(const std::string& key);
     void SetMeta(const std::string& key, std::int64_t value);

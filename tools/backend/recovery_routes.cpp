@@ -36,7 +36,7 @@ FrameworkReply GameBackend::AssociateAccount(const FrameworkRequest& request,
                                              const protos::AssociateAccountToPlayerArgs& args) {
   protos::AssociateAccountResponse response;
   return ChangePlayer(
-      request, "associateAccountToPlayer " + args.providername(),
+      request, "associateAccountToPlayer " + QuotedForLog(args.providername()),
       [&](PlayerRecord& record, RecordsStore::Records& r) -> std::optional<Refusal> {
         if (auto refused = CheckProvider(args.providername(), args.provideruserid(), args.providerusertoken()))
           return refused;
@@ -56,7 +56,8 @@ FrameworkReply GameBackend::GetPlayerByProvider(const FrameworkRequest&,
     Logger::Error("[GameBackend] getPlayerByProvider refused ({0}): {1}", refused->code, refused->message);
     return FrameworkReply::Error(refused->code, refused->message);
   }
-  // The recovered account moves to this device: a fresh token, the old one no longer valid.
+  // A fresh token for this device. The old one stays valid until the new one
+  // is first used: the player may decline the switch, or already play here.
   const std::string token = RandomHexToken();
   std::optional<PlayerRecord> recovered;
   std::optional<bool> linked;  // set once the links were read
@@ -68,8 +69,7 @@ FrameworkReply GameBackend::GetPlayerByProvider(const FrameworkRequest&,
     if (!*linked) return false;
     recovered = r.Player(playerId);
     if (!recovered) return false;
-    recovered->tokenSha256 = Sha256Hex(token);
-    r.PutPlayer(*recovered);
+    r.SetPendingToken(playerId, Sha256Hex(token));
     return true;
   });
   if (linked && !*linked) {

@@ -211,9 +211,9 @@ void GameBackend::Grant(PlayerRecord& record, const protos::Rewards& rewards) {
 
 FrameworkReply GameBackend::SelectAircraft(const FrameworkRequest& request, const protos::SelectAircraftArgs& args) {
   return ChangePlayer(
-      request, "selectAircraft " + args.aircraftid(),
+      request, "selectAircraft " + QuotedForLog(args.aircraftid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
-        if (!record.Aircraft(args.aircraftid())) return Conflict("the aircraft " + args.aircraftid() + " is not owned");
+        if (!record.Aircraft(args.aircraftid())) return Conflict("the aircraft " + QuotedForLog(args.aircraftid()) + " is not owned");
         record.aircraftId = args.aircraftid();
         return std::nullopt;
       },
@@ -254,11 +254,11 @@ FrameworkReply GameBackend::Consume(const FrameworkRequest& request, const proto
 
 FrameworkReply GameBackend::SelectDecal(const FrameworkRequest& request, const protos::SelectDecalArgs& args) {
   return ChangePlayer(
-      request, "selectDecal " + args.decalid(),
+      request, "selectDecal " + QuotedForLog(args.decalid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         auto decal = std::find_if(record.decals.begin(), record.decals.end(),
                                   [&](const OwnedDecal& d) { return d.decalId == args.decalid(); });
-        if (decal == record.decals.end()) return Conflict("the decal " + args.decalid() + " is not owned");
+        if (decal == record.decals.end()) return Conflict("the decal " + QuotedForLog(args.decalid()) + " is not owned");
         if (decal->selected && decal->aircraftId == record.aircraftId) return std::nullopt;
         const auto onAircraft = std::count_if(record.decals.begin(), record.decals.end(), [&](const OwnedDecal& d) {
           return d.selected && d.aircraftId == record.aircraftId;
@@ -276,11 +276,11 @@ FrameworkReply GameBackend::SelectDecal(const FrameworkRequest& request, const p
 
 FrameworkReply GameBackend::DeselectDecal(const FrameworkRequest& request, const protos::SelectDecalArgs& args) {
   return ChangePlayer(
-      request, "deselectDecal " + args.decalid(),
+      request, "deselectDecal " + QuotedForLog(args.decalid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         auto decal = std::find_if(record.decals.begin(), record.decals.end(),
                                   [&](const OwnedDecal& d) { return d.decalId == args.decalid(); });
-        if (decal == record.decals.end()) return Conflict("the decal " + args.decalid() + " is not owned");
+        if (decal == record.decals.end()) return Conflict("the decal " + QuotedForLog(args.decalid()) + " is not owned");
         decal->selected = false;
         decal->updatedAt = Now();
         return std::nullopt;
@@ -290,13 +290,13 @@ FrameworkReply GameBackend::DeselectDecal(const FrameworkRequest& request, const
 
 FrameworkReply GameBackend::SelectPaintJob(const FrameworkRequest& request, const protos::SelectPaintJobArgs& args) {
   return ChangePlayer(
-      request, "selectPaintJob " + args.paintjobid(),
+      request, "selectPaintJob " + QuotedForLog(args.paintjobid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const bool owned = std::any_of(record.paintJobs.begin(), record.paintJobs.end(), [&](const OwnedPaintJob& p) {
           return p.paintJobId == args.paintjobid() && p.aircraftId == record.aircraftId;
         });
         if (!owned)
-          return Conflict("the paint job " + args.paintjobid() + " is not owned for " + record.aircraftId);
+          return Conflict("the paint job " + QuotedForLog(args.paintjobid()) + " is not owned for " + record.aircraftId);
         for (OwnedPaintJob& paint : record.paintJobs)
           if (paint.aircraftId == record.aircraftId) paint.selected = paint.paintJobId == args.paintjobid();
         return std::nullopt;
@@ -307,7 +307,7 @@ FrameworkReply GameBackend::SelectPaintJob(const FrameworkRequest& request, cons
 FrameworkReply GameBackend::UnselectPaintJob(const FrameworkRequest& request, const protos::SelectPaintJobArgs& args) {
   // As the device keeps it: every paint job of the aircraft in use comes off.
   return ChangePlayer(
-      request, "unselectPaintJob " + args.paintjobid(),
+      request, "unselectPaintJob " + QuotedForLog(args.paintjobid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         for (OwnedPaintJob& paint : record.paintJobs)
           if (paint.aircraftId == record.aircraftId) paint.selected = false;
@@ -319,10 +319,10 @@ FrameworkReply GameBackend::UnselectPaintJob(const FrameworkRequest& request, co
 FrameworkReply GameBackend::DirectPurchase(const FrameworkRequest& request, const protos::DirectPurchaseArgs& args) {
   // Its message names only the product: a repeat is known by the request itself.
   return ChangePlayerOnce(
-      request, "directPurchase " + args.productid(),
+      request, "directPurchase " + QuotedForLog(args.productid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const Product* product = store_->products.GetProductById(args.productid());
-        if (!product) return Refusal{kUnknownProductCode, "no product " + args.productid()};
+        if (!product) return Refusal{kUnknownProductCode, "no product " + QuotedForLog(args.productid())};
         if (auto refused = Pay(record, product->Price.Hard > 0, product->Price.Value(record.tier), args.productid()))
           return refused;
         protos::Rewards rewards;
@@ -346,7 +346,7 @@ FrameworkReply GameBackend::DirectPurchase(const FrameworkRequest& request, cons
 FrameworkReply GameBackend::PurchaseLootbox(const FrameworkRequest& request, const protos::PurchaseLootboxArgs& args) {
   protos::PurchaseLootboxResponse response;
   return ChangePlayerOnce(
-      request, "purchaseLootbox " + args.qualityid(),
+      request, "purchaseLootbox " + QuotedForLog(args.qualityid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const std::string productId = "lootbox." + Lower(args.qualityid());
         const Product* product = store_->products.GetProductById(productId);
@@ -364,12 +364,12 @@ FrameworkReply GameBackend::PurchaseLootbox(const FrameworkRequest& request, con
 FrameworkReply GameBackend::PurchaseAircraft(const FrameworkRequest& request, const protos::PurchaseAircraftArgs& args) {
   protos::PurchaseAircraftResponse response;
   return ChangePlayer(
-      request, "purchaseAircraft " + args.aircraftid(),
+      request, "purchaseAircraft " + QuotedForLog(args.aircraftid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const Aircraft* aircraft = store_->aircraft.GetAircraftById(args.aircraftid());
-        if (!aircraft) return NotFound("aircraft " + args.aircraftid());
+        if (!aircraft) return NotFound("aircraft " + QuotedForLog(args.aircraftid()));
         // A repeat finds it owned: nothing is charged twice.
-        if (record.Aircraft(args.aircraftid())) return Conflict("the aircraft " + args.aircraftid() + " is owned");
+        if (record.Aircraft(args.aircraftid())) return Conflict("the aircraft " + QuotedForLog(args.aircraftid()) + " is owned");
         const PurchaseInfo price = aircraft->PurchaseInfo.Charged();
         if (auto refused = Pay(record, price.Soft == 0, price.Cost(), args.aircraftid())) return refused;
         record.aircraft.push_back({args.aircraftid(), {}});
@@ -383,11 +383,11 @@ FrameworkReply GameBackend::PurchaseAircraft(const FrameworkRequest& request, co
 FrameworkReply GameBackend::PurchaseAircraftUpgrade(const FrameworkRequest& request,
                                                     const protos::PurchaseAircraftUpgradeArgs& args) {
   return ChangePlayer(
-      request, "purchaseAircraftUpgrade " + args.upgradeid(),
+      request, "purchaseAircraftUpgrade " + QuotedForLog(args.upgradeid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const auto info = AircraftUpgradeInfo::FromId(args.upgradeid());
         const Aircraft* aircraft = info ? store_->aircraft.GetAircraftById(info->AircraftId) : nullptr;
-        if (!aircraft || !aircraft->IsValidUpgradeInfo(*info)) return NotFound("upgrade " + args.upgradeid());
+        if (!aircraft || !aircraft->IsValidUpgradeInfo(*info)) return NotFound("upgrade " + QuotedForLog(args.upgradeid()));
         OwnedAircraft* owned = record.Aircraft(info->AircraftId);
         if (!owned) return Conflict("the aircraft " + info->AircraftId + " is not owned");
         // One level at a time, each bought once: a repeat finds it on its way.
@@ -421,16 +421,16 @@ FrameworkReply GameBackend::SkipUpgradeDelivery(const FrameworkRequest& request,
                                                 const protos::PurchaseAircraftUpgradeArgs& args) {
   protos::ClaimAircraftUpgradeResponse response;
   return ChangePlayer(
-      request, "purchaseAircraftUpgradeSkipDeliveryTime " + args.upgradeid(),
+      request, "purchaseAircraftUpgradeSkipDeliveryTime " + QuotedForLog(args.upgradeid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const auto info = AircraftUpgradeInfo::FromId(args.upgradeid());
         const auto pending = std::find_if(record.deliveries.begin(), record.deliveries.end(),
                                           [&](const PendingItem& item) { return item.itemId == args.upgradeid(); });
         if (!info || pending == record.deliveries.end())
-          return Conflict("no delivery of " + args.upgradeid() + " is on its way");
+          return Conflict("no delivery of " + QuotedForLog(args.upgradeid()) + " is on its way");
         const std::int64_t left = std::max<std::int64_t>(pending->createdAt + pending->deliverSeconds - Now(), 0);
         const std::int64_t cost = store_->skipCosts.CalculateCost(static_cast<float>(left));
-        if (auto refused = Pay(record, true, cost, "skipping " + args.upgradeid())) return refused;
+        if (auto refused = Pay(record, true, cost, "skipping " + QuotedForLog(args.upgradeid()))) return refused;
         Deliver(record, *info, response);
         return std::nullopt;
       },
@@ -441,15 +441,15 @@ FrameworkReply GameBackend::ClaimAircraftUpgrade(const FrameworkRequest& request
                                                  const protos::ClaimAircraftUpgradeArgs& args) {
   protos::ClaimAircraftUpgradeResponse response;
   return ChangePlayer(
-      request, "claimAircraftUpgrade " + args.upgradeid(),
+      request, "claimAircraftUpgrade " + QuotedForLog(args.upgradeid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const auto info = AircraftUpgradeInfo::FromId(args.upgradeid());
         const auto pending = std::find_if(record.deliveries.begin(), record.deliveries.end(),
                                           [&](const PendingItem& item) { return item.itemId == args.upgradeid(); });
         if (!info || pending == record.deliveries.end())
-          return Conflict("no delivery of " + args.upgradeid() + " is on its way");
+          return Conflict("no delivery of " + QuotedForLog(args.upgradeid()) + " is on its way");
         const std::int64_t left = pending->createdAt + pending->deliverSeconds - Now();
-        if (left > 0) return Conflict("the delivery of " + args.upgradeid() + " is ready in " + std::to_string(left) + " s");
+        if (left > 0) return Conflict("the delivery of " + QuotedForLog(args.upgradeid()) + " is ready in " + std::to_string(left) + " s");
         Deliver(record, *info, response);
         return std::nullopt;
       },
@@ -460,18 +460,18 @@ FrameworkReply GameBackend::PurchaseLootboxInstantOpen(const FrameworkRequest& r
                                                        const protos::PurchaseLootboxInstantOpenArgs& args) {
   protos::PurchaseLootboxInstantOpenResponse response;
   return ChangePlayer(
-      request, "purchaseLootboxInstantOpen " + args.lootboxid(),
+      request, "purchaseLootboxInstantOpen " + QuotedForLog(args.lootboxid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         // A repeat finds the box opened and gone: nothing is charged twice.
         const auto box = OwnedBox(record, args.lootboxid());
-        if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
+        if (box == record.lootboxes.end()) return Conflict("the lootbox " + QuotedForLog(args.lootboxid()) + " is not owned");
         const LootboxQualityConfig* quality = store_->lootboxes.RemoteConfig().Qualities.Find(box->quality);
         if (!quality) return NotFound("lootbox quality " + box->quality);
         // The time its delivery still takes: all of it while it is not started.
         const std::int64_t left = box->readyAt > 0 ? std::max<std::int64_t>(box->readyAt - Now(), 0)
                                                    : quality->DeliveryDurationSeconds;
         const std::int64_t cost = store_->skipCosts.CalculateCost(static_cast<float>(left));
-        if (auto refused = Pay(record, true, cost, "opening " + args.lootboxid())) return refused;
+        if (auto refused = Pay(record, true, cost, "opening " + QuotedForLog(args.lootboxid()))) return refused;
         *response.mutable_rewards() = DrawLootbox(quality->Rewards);
         record.lootboxes.erase(box);
         Grant(record, response.rewards());
@@ -483,14 +483,14 @@ FrameworkReply GameBackend::PurchaseLootboxInstantOpen(const FrameworkRequest& r
 FrameworkReply GameBackend::PurchasePaintJob(const FrameworkRequest& request, const protos::PurchasePaintJobArgs& args) {
   protos::PurchasePaintJobResponse response;
   return ChangePlayer(
-      request, "purchasePaintJob " + args.paintjobid(),
+      request, "purchasePaintJob " + QuotedForLog(args.paintjobid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const PaintJobConfig* paint = store_->paintJobs.GetById(args.paintjobid());
-        if (!paint) return NotFound("paint job " + args.paintjobid());
+        if (!paint) return NotFound("paint job " + QuotedForLog(args.paintjobid()));
         // Bought for the aircraft in use; a repeat finds it owned.
         for (const OwnedPaintJob& owned : record.paintJobs)
           if (owned.paintJobId == args.paintjobid() && owned.aircraftId == record.aircraftId)
-            return Conflict("the paint job " + args.paintjobid() + " is owned for " + record.aircraftId);
+            return Conflict("the paint job " + QuotedForLog(args.paintjobid()) + " is owned for " + record.aircraftId);
         const PurchaseInfo price = paint->PurchaseInfo.ChargedAt(record.tier);
         if (auto refused = Pay(record, price.Soft == 0, price.Cost(), args.paintjobid())) return refused;
         for (OwnedPaintJob& owned : record.paintJobs)
@@ -508,12 +508,12 @@ FrameworkReply GameBackend::PurchasePaintJob(const FrameworkRequest& request, co
 FrameworkReply GameBackend::PurchaseDecal(const FrameworkRequest& request, const protos::PurchaseDecalArgs& args) {
   protos::PurchaseDecalResponse response;
   return ChangePlayer(
-      request, "purchaseDecal " + args.decalid(),
+      request, "purchaseDecal " + QuotedForLog(args.decalid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const DecalConfig* decal = store_->decals.GetById(args.decalid());
-        if (!decal) return NotFound("decal " + args.decalid());
+        if (!decal) return NotFound("decal " + QuotedForLog(args.decalid()));
         for (const OwnedDecal& owned : record.decals)
-          if (owned.decalId == args.decalid()) return Conflict("the decal " + args.decalid() + " is owned");
+          if (owned.decalId == args.decalid()) return Conflict("the decal " + QuotedForLog(args.decalid()) + " is owned");
         const PurchaseInfo price = decal->PurchaseInfo.ChargedAt(record.tier);
         if (auto refused = Pay(record, price.Soft == 0, price.Cost(), args.decalid())) return refused;
         const std::int64_t now = Now();
@@ -534,7 +534,7 @@ FrameworkReply GameBackend::PurchaseNameChange(const FrameworkRequest& request, 
   return ChangePlayer(
       request, "purchaseNameChange",
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
-        if (args.name().empty() || args.name().size() > 64) return Refusal{kBadRequestCode, "the name is not 1 to 64 bytes"};
+        if (!IsPlayerName(args.name())) return Refusal{kBadRequestCode, "the name is not one a player may take"};
         // A repeat of the same name is already done: it costs nothing again.
         if (args.name() == record.name) return std::nullopt;
         const Product* product = store_->products.GetProductById("name.change");
@@ -576,11 +576,11 @@ FrameworkReply GameBackend::StartLootboxDelivery(const FrameworkRequest& request
                                                  const protos::StartLootboxDeliveryArgs& args) {
   protos::StartLootboxDeliveryResponse response;
   return ChangePlayer(
-      request, "startLootboxDelivery " + args.lootboxid(),
+      request, "startLootboxDelivery " + QuotedForLog(args.lootboxid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const std::int64_t now = Now();
         const auto box = OwnedBox(record, args.lootboxid());
-        if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
+        if (box == record.lootboxes.end()) return Conflict("the lootbox " + QuotedForLog(args.lootboxid()) + " is not owned");
         // A repeat finds it started: the same time again.
         if (box->readyAt > 0) {
           response.set_readyat(box->readyAt);
@@ -604,14 +604,14 @@ FrameworkReply GameBackend::ClaimLootboxRewards(const FrameworkRequest& request,
                                                 const protos::ClaimLootboxRewardsArgs& args) {
   protos::ClaimLootboxRewardsResponse response;
   return ChangePlayer(
-      request, "claimLootboxRewards " + args.lootboxid(),
+      request, "claimLootboxRewards " + QuotedForLog(args.lootboxid()),
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         // Booked once: a repeat finds the box gone.
         const auto box = OwnedBox(record, args.lootboxid());
-        if (box == record.lootboxes.end()) return Conflict("the lootbox " + args.lootboxid() + " is not owned");
-        if (box->readyAt <= 0) return Conflict("the delivery of " + args.lootboxid() + " is not started");
+        if (box == record.lootboxes.end()) return Conflict("the lootbox " + QuotedForLog(args.lootboxid()) + " is not owned");
+        if (box->readyAt <= 0) return Conflict("the delivery of " + QuotedForLog(args.lootboxid()) + " is not started");
         const std::int64_t left = box->readyAt - Now();
-        if (left > 0) return Conflict("the lootbox " + args.lootboxid() + " is ready in " + std::to_string(left) + " s");
+        if (left > 0) return Conflict("the lootbox " + QuotedForLog(args.lootboxid()) + " is ready in " + std::to_string(left) + " s");
         const LootboxQualityConfig* quality = store_->lootboxes.RemoteConfig().Qualities.Find(box->quality);
         if (!quality) return NotFound("lootbox quality " + box->quality);
         *response.mutable_rewards() = DrawLootbox(quality->Rewards);

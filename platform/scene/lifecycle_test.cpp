@@ -324,5 +324,23 @@ TEST_F(LifecycleTest, TemplatesBuildWithoutCallbacksAndInstantiateTyped) {
   Templates::UnregisterAll();
 }
 
+// Arenas register their templates again for each match, with that match's
+// records: a copy built for an earlier match must not outlive them.
+TEST_F(LifecycleTest, RegisteringATemplateAgainBuildsItWithTheNewBuilder) {
+  auto build = [](int value) {
+    return [value](GameObject& root) { root.AddComponent<Marker>()->value = value; };
+  };
+  Templates::Register("Shot", build(1));
+  GameObject* first = Templates::Get("Shot");
+  ASSERT_NE(first, nullptr);
+  Ref<GameObject> firstHandle(first);
+  EXPECT_EQ(Templates::Instantiate<Marker>("Shot")->value, 1);
+  Templates::Register("Shot", build(2));
+  EXPECT_FALSE(firstHandle) << "the old copy is gone";
+  EXPECT_EQ(Templates::Get<Marker>("Shot")->value, 2);
+  EXPECT_EQ(Templates::Instantiate<Marker>("Shot")->value, 2);
+  Templates::UnregisterAll();
+}
+
 }  // namespace
 }  // namespace cv

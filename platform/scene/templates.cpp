@@ -14,7 +14,17 @@ std::map<std::string, Templates::Builder, std::less<>>& TemplateBuilders() {
 }
 }  // namespace
 
-void Templates::Register(std::string name, Builder builder) { TemplateBuilders()[std::move(name)] = std::move(builder); }
+void Templates::Register(std::string name, Builder builder) {
+  // A copy built by the replaced builder may hold what that builder was given
+  // (a match's records, gone with its scene): the next use builds anew.
+  auto& built = SceneInternals::State().builtTemplates;
+  if (auto it = built.find(name); it != built.end()) {
+    GameObject* old = it->second;
+    built.erase(it);
+    if (old && old->IsAlive()) DestroyImmediate(old);
+  }
+  TemplateBuilders()[std::move(name)] = std::move(builder);
+}
 
 bool Templates::IsRegistered(std::string_view name) { return TemplateBuilders().find(name) != TemplateBuilders().end(); }
 

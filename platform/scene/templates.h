@@ -20,7 +20,8 @@ class Templates {
  public:
   using Builder = std::function<void(GameObject& root)>;
 
-  // Registering a name again replaces it (an already built copy stays until the runtime ends).
+  // Registering a name again replaces it, and its built copy: the next use
+  // builds it with the new builder.
   static void Register(std::string name, Builder builder);
   static bool IsRegistered(std::string_view name);
   static void UnregisterAll();

@@ -47,7 +47,8 @@ GameplayAircraftVisualsController* JetFactory::BuildDefaultModel(GameObject& roo
 
 void JetFactory::RegisterTemplates(const BulletData* bulletData) {
   Templates::Register(DefaultModelTemplate, [](GameObject& root) { BuildDefaultModel(root); });
-  Templates::Register(DefaultBulletTemplate, [bulletData](GameObject& root) {
+  // Each arena registers it with its own records: replace the copy built for the last one.
+  Templates::Replace(DefaultBulletTemplate, [bulletData](GameObject& root) {
     root.SetLayer(PhysicsLayer::Bullet);
     auto* sphere = root.AddComponent<SphereCollider>();
     sphere->SetIsTrigger(true);

@@ -15,7 +15,8 @@ namespace cv {
 
 void MissileTemplate::Register(const char* name, const FlareData* flareData, MissilePrefabData* prefabData,
                                std::vector<std::string> explosionPrefabs, const MissileData* missileData) {
-  Templates::Register(name, [flareData, prefabData, explosions = std::move(explosionPrefabs), missileData](GameObject& root) {
+  // Each arena registers it with its own records: replace the copy built for the last one.
+  Templates::Replace(name, [flareData, prefabData, explosions = std::move(explosionPrefabs), missileData](GameObject& root) {
     root.SetLayer(PhysicsLayer::Missile);
     auto* sphere = root.AddComponent<SphereCollider>();
     sphere->SetIsTrigger(true);

@@ -326,7 +326,7 @@ TEST_F(LifecycleTest, TemplatesBuildWithoutCallbacksAndInstantiateTyped) {
 
 // Arenas register their templates again for each match, with that match's
 // records: a copy built for an earlier match must not outlive them.
-TEST_F(LifecycleTest, RegisteringATemplateAgainBuildsItWithTheNewBuilder) {
+TEST_F(LifecycleTest, ReplacingATemplateBuildsItWithTheNewBuilder) {
   auto build = [](int value) {
     return [value](GameObject& root) { root.AddComponent<Marker>()->value = value; };
   };
@@ -336,9 +336,11 @@ TEST_F(LifecycleTest, RegisteringATemplateAgainBuildsItWithTheNewBuilder) {
   Ref<GameObject> firstHandle(first);
   EXPECT_EQ(Templates::Instantiate<Marker>("Shot")->value, 1);
   Templates::Register("Shot", build(2));
+  EXPECT_EQ(Templates::Get("Shot"), first) << "registering keeps the built copy";
+  Templates::Replace("Shot", build(3));
   EXPECT_FALSE(firstHandle) << "the old copy is gone";
-  EXPECT_EQ(Templates::Get<Marker>("Shot")->value, 2);
-  EXPECT_EQ(Templates::Instantiate<Marker>("Shot")->value, 2);
+  EXPECT_EQ(Templates::Get<Marker>("Shot")->value, 3);
+  EXPECT_EQ(Templates::Instantiate<Marker>("Shot")->value, 3);
   Templates::UnregisterAll();
 }
 

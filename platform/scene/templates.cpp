@@ -14,7 +14,9 @@ std::map<std::string, Templates::Builder, std::less<>>& TemplateBuilders() {
 }
 }  // namespace
 
-void Templates::Register(std::string name, Builder builder) {
+void Templates::Register(std::string name, Builder builder) { TemplateBuilders()[std::move(name)] = std::move(builder); }
+
+void Templates::Replace(std::string name, Builder builder) {
   // A copy built by the replaced builder may hold what that builder was given
   // (a match's records, gone with its scene): the next use builds anew.
   auto& built = SceneInternals::State().builtTemplates;

@@ -20,9 +20,13 @@ class Templates {
  public:
   using Builder = std::function<void(GameObject& root)>;
 
-  // Registering a name again replaces it, and its built copy: the next use
-  // builds it with the new builder.
+  // Registering a name again replaces its builder; an already built copy
+  // stays (views keep pointers into it).
   static void Register(std::string name, Builder builder);
+  // Replaces the builder and destroys the built copy, so the next use builds
+  // with the new builder: for templates whose builder holds one match's data.
+  // Nothing may keep a plain pointer into the old copy.
+  static void Replace(std::string name, Builder builder);
   static bool IsRegistered(std::string_view name);
   static void UnregisterAll();
 

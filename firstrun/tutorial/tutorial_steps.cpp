@@ -306,7 +306,9 @@ void TutorialAvoidingMissile::OnPopup() { tutorialController->TeleportPlayer(pla
 void TutorialAvoidingMissile::LaunchMissile() {
   ShowHud(playerHud->HpView(), true);
   missileHit = avoidedMissile = false;
-  missileComponent = nullptr;
+  // One left by an attempt that ended in a death or a skip must not count its
+  // late miss for this one.
+  DestroyMissile();
   Transform* from = missileInitialPosition.Get();
   Transform* to = playerInitialPosition.Get();
   GameObject* missileObject = Templates::Instantiate(enemyMissileTemplate);

@@ -270,10 +270,7 @@ void TutorialMachineGunTargets::OnStart() {
   EnableOnJet<AutoShootSystem>(jet, true);
   EnableOnJet<MachineGunSystem>(jet, true);
   EnableOnJet<JetMissileSystem>(jet, false);
-  if (TargetComponent* target = jet ? jet->GetComponent<TargetComponent>() : nullptr) {
-    target->SetEnabled(true);
-    target->disableMachineGun = false;
-  }
+  if (TargetComponent* target = jet ? jet->GetComponent<TargetComponent>() : nullptr) target->disableMachineGun = false;
   ShowHud(playerHud->MissileButtonView(), false);
   for (const auto& drone : targets) Respawn(drone.Get());
   destroyedTargets = finished = false;

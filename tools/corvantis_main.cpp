@@ -12,6 +12,8 @@
 // `--max-fps N` caps the frame rate (a slow device);
 // `--connect-retries N` is how often the autopilot retries a session that
 // failed to connect before it gives up (5).
+// `--tutorial-frame-limit N`: the frames a headless or autopiloted
+// tutorial may take before the program gives up on it (36000).
 // With `--chat`, the chat's connection and messages are printed
 // (chat_probe.h: `--chat-send-when FILE` sends the debug command's message,
 // `--chat-wait TEXT` ends the program once the Global room holds TEXT).
@@ -72,6 +74,19 @@ constexpr int kFramesAfterRunning = 5;
 // A headless tutorial runs its frames back to back, each a 60th of a second
 // of game time, so that the autopilot flies it in seconds.
 constexpr double kFastForwardFrame = 1.0 / 60.0;
+// Ten minutes of game time: many play-throughs. A pilot stuck on a step
+// must end the program, not spin a core for ever.
+constexpr int kTutorialFrameLimit = 36000;
+
+int TutorialFrameLimitOption(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--tutorial-frame-limit") == 0) {
+      const int limit = std::atoi(argv[i + 1]);
+      if (limit > 0) return limit;
+      cv::Console::LogError("corvantis: --tutorial-frame-limit needs a positive number");
+    }
+  return kTutorialFrameLimit;
+}
 
 // The tutorial screen the session shows, if it shows one.
 cv::TutorialViewController* ShownTutorial(cv::AppDelegate& app) {
@@ -81,11 +96,14 @@ cv::TutorialViewController* ShownTutorial(cv::AppDelegate& app) {
 }
 
 // Prints the session's states and ends a headless boot once it runs. The
-// frames of the tutorial do not count towards the headless limit.
+// frames of the tutorial do not count towards the headless limit; they
+// have a limit of their own when nobody plays (headless or autopilot).
 class BootMonitor : public cv::Component {
  public:
-  BootMonitor(cv::AppDelegate& app, bool headless, bool autopilot, int framesToRun, cv::RealClock* clock)
-      : app_(app), headless_(headless), autopilot_(autopilot), framesToRun_(framesToRun), clock_(clock) {
+  BootMonitor(cv::AppDelegate& app, bool headless, bool autopilot, int framesToRun, cv::RealClock* clock,
+              int tutorialFrameLimit)
+      : app_(app), headless_(headless), autopilot_(autopilot), framesToRun_(framesToRun), clock_(clock),
+        tutorialFrameLimit_(tutorialFrameLimit) {
     app.SessionCreated.Add([this](cv::GameInitializer& session) {
       cv::Console::Log("corvantis: session created");
       session.StateChanged.Add([this](cv::SessionState state) {
@@ -99,7 +117,13 @@ class BootMonitor : public cv::Component {
   void Update() override {
     const bool tutorial = ShownTutorial(app_) != nullptr;
     if (clock_) clock_->fastForwardStep = headless_ && tutorial ? kFastForwardFrame : 0.0;
-    if (tutorial) return;
+    if (tutorial) {
+      if ((headless_ || autopilot_) && ++tutorialFrames_ == tutorialFrameLimit_) {
+        cv::Console::LogError(cv::Format("corvantis: the tutorial did not end after {0} frames", tutorialFrames_));
+        cv::Application::Quit(1);
+      }
+      return;
+    }
     ++frames_;
     if (autopilot_) return;  // it ends the program itself
     if (headless_) {
@@ -122,6 +146,8 @@ class BootMonitor : public cv::Component {
   bool headless_, autopilot_;
   int framesToRun_;
   cv::RealClock* clock_;
+  int tutorialFrameLimit_;
+  int tutorialFrames_ = 0;
   int frames_ = 0;
   int runningAt_ = -1;
 };
@@ -335,7 +361,8 @@ int main(int argc, char** argv) {
     cv::DevTools::Register({nullptr, &app, nullptr, {}});
 #endif
     // Waiting for a chat message, the probe ends the program.
-    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot || cv::ChatProbe::Instance().Waits(), frames, clock);
+    boot->AddComponent<BootMonitor>(app, drawing.headless, autopilot || cv::ChatProbe::Instance().Waits(), frames, clock,
+                                  TutorialFrameLimitOption(argc, argv));
     if (sessionParts.Chat) boot->AddComponent<cv::ChatProbeDriver>();
     // A fresh install's tutorial: flown by the autopilot, and headless by
     // the same pilot (nobody else is there to play it).

@@ -270,10 +270,7 @@ void TutorialMachineGunTargets::OnStart() {
   EnableOnJet<AutoShootSystem>(jet, true);
   EnableOnJet<MachineGunSystem>(jet, true);
   EnableOnJet<JetMissileSystem>(jet, false);
-  if (TargetComponent* target = jet ? jet->GetComponent<TargetComponent>() : nullptr) {
-    target->SetEnabled(true);
-    target->disableMachineGun = false;
-  }
+  if (TargetComponent* target = jet ? jet->GetComponent<TargetComponent>() : nullptr) target->disableMachineGun = false;
   ShowHud(playerHud->MissileButtonView(), false);
   for (const auto& drone : targets) Respawn(drone.Get());
   destroyedTargets = finished = false;
@@ -306,7 +303,9 @@ void TutorialAvoidingMissile::OnPopup() { tutorialController->TeleportPlayer(pla
 void TutorialAvoidingMissile::LaunchMissile() {
   ShowHud(playerHud->HpView(), true);
   missileHit = avoidedMissile = false;
-  missileComponent = nullptr;
+  // One left by an attempt that ended in a death or a skip must not count its
+  // late miss for this one.
+  DestroyMissile();
   Transform* from = missileInitialPosition.Get();
   Transform* to = playerInitialPosition.Get();
   GameObject* missileObject = Templates::Instantiate(enemyMissileTemplate);

@@ -267,6 +267,37 @@ TEST_F(TutorialStepsTest, ADodgingStepHitByItsMissileFailsEvenIfAMissFollows) {
   step->CleanUp();
 }
 
+TEST_F(TutorialStepsTest, ARetriedDodgingStepDestroysTheMissileOfTheEndedAttempt) {
+  FlareData flareData{"flares"};
+  MissileTemplate::Register(MissileTemplate::DefaultName, &flareData);
+  GameObject* from = GameObject::Create("From");
+  from->transform()->SetPosition({0, 0, 800});
+  auto step = Make<TutorialAvoidingMissile>();
+  step->clock = &world.clock;
+  step->playerInitialPosition = jet->transform();
+  step->missileInitialPosition = from->transform();
+  step->playerTargeteableComponent = jet->GetComponent<TargetableComponent>();
+
+  step->BeginAttempt();
+  step->OnStart();
+  Ref<MissileComponent> first = step->missileComponent.Get();
+  ASSERT_TRUE(first);
+  // The player dies: the attempt ends without a clean-up, and the step is
+  // played again.
+  step->EndAttempt();
+  step->BeginAttempt();
+  step->OnStart();
+  ASSERT_TRUE(step->missileComponent);
+  EXPECT_NE(step->missileComponent.Get(), first.Get());
+  if (first) first->Miss(false);  // the old missile flies past late
+  tutorial.Advance(2.5f);
+  EXPECT_FALSE(step->IsFinished()) << "the old missile's miss counted for the new attempt";
+  Frames(1);
+  EXPECT_FALSE(first) << "destroyed";
+  EXPECT_TRUE(step->missileComponent) << "the new one flies on";
+  step->CleanUp();
+}
+
 TEST_F(TutorialStepsTest, TheFlareStepStopsTheMissileOneFrameInAndAFlareResumes) {
   FlareData flareData{"flares"};
   MissileTemplate::Register(MissileTemplate::DefaultName, &flareData);

@@ -145,7 +145,7 @@ void TutorialViewController::ShowPopup(const std::string& title, const std::vect
       viewControllerFactory.CreateOnboardingInfoViewController(title, messages, PopupDelay), "info popup");
   if (!popup) {
     // Without a popup the step must still start.
-    if (onPopupClose) onPopupClose();
+    RunNextFrame(std::move(onPopupClose));
     return;
   }
   if (onPopupClose) popup->OnPopupClosed.Add(std::move(onPopupClose));
@@ -171,11 +171,31 @@ void TutorialViewController::SetSkipEnabled(bool enabled) {
 
 void TutorialViewController::FadeAnimation(std::function<void()> callback) {
   if (!fadeScreenViewController_) {
-    if (callback) callback();
+    RunNextFrame(std::move(callback));
     return;
   }
   fadeScreenViewController_->SetCallback(std::move(callback));
   fadeScreenViewController_->StartFadingAnimation();
+}
+
+void TutorialViewController::RunNextFrame(std::function<void()> callback) {
+  if (!callback) return;
+  // Called from inside a state's enter action, which stores its own state
+  // after it returns: run at once, the callback's state change would be lost.
+  Component* host = nullptr;
+  if (GameplayView* view = TView(); view && view->isActiveAndEnabled())
+    host = view;
+  else if (TutorialController* controller = tutorialController_.Get(); controller && controller->isActiveAndEnabled())
+    host = controller;
+  if (!host) {
+    Logger::Error("[TutorialViewController] Nothing active to run the tutorial's next step on");
+    return;
+  }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  host->StartRoutine([](std::weak_ptr<ViewController> screen, std::function<void()> then) -> Routine {
+    co_await NextFrame();
+    if (screen.lock()) then();
+  }(weak, std::move(callback)));
 }
 
 void TutorialViewController::SetObjectiveText(const std::string& objectiveText) {

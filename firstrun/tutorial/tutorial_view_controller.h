@@ -51,6 +51,8 @@ class TutorialViewController final : public GameplayViewController, public ITuto
  private:
   void HandleMatchEnded();
   void ShowPopup(const std::string& title, const std::vector<std::string>& messages, std::function<void()> onPopupClose);
+  // Runs `callback` on the next frame, hosted by the HUD or the tutorial controller.
+  void RunNextFrame(std::function<void()> callback);
   // A localisation manager whose string files are still being read.
   static bool StringsPending();
   void FinishTutorial();

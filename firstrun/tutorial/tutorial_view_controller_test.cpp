@@ -17,8 +17,8 @@ class TutorialScreenTest : public TutorialSceneTest {
  protected:
   void SetUp() override {
     TutorialSceneTest::SetUp();
-    LoadScene();
-    PresentTutorialScreen();
+    LoadScene(editScene);
+    PresentTutorialScreen(withoutTemplates);
     ASSERT_NE(tutorialScreen->Controller(), nullptr);
     controller = tutorialScreen->Controller();
   }
@@ -46,6 +46,25 @@ class TutorialScreenTest : public TutorialSceneTest {
   }
 
   CanvasGroup* WarningContainer() const { return tutorialScreen->SpeedWarning()->TView()->viewContainer.Get(); }
+
+  std::function<void(Json&)> editScene;
+  std::vector<std::string> withoutTemplates;
+};
+
+// A factory that cannot make the info popup: each step starts without one.
+class TutorialScreenWithoutPopupTest : public TutorialScreenTest {
+ protected:
+  TutorialScreenWithoutPopupTest() { withoutTemplates = {"OnboardingInfoView"}; }
+};
+
+// A factory with no fade screen; the second step is a checkpoint, so the
+// first one ends in a fade.
+class TutorialScreenWithoutFadeTest : public TutorialScreenTest {
+ protected:
+  TutorialScreenWithoutFadeTest() {
+    withoutTemplates = {"FadeScreenView"};
+    editScene = [](Json& scene) { scene["steps"][1]["checkpoint"] = true; };
+  }
 };
 
 TEST_F(TutorialScreenTest, TheScreenStartsOpaqueWithTheSkipButtonHiddenAndTheFirstPopupAboveEverything) {
@@ -133,6 +152,26 @@ TEST_F(TutorialScreenTest, AFadeRunsItsCallbackOnceTheScreenIsCovered) {
   Seconds(0.4);
   EXPECT_FLOAT_EQ(cover->alpha(), 0.0f);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TutorialScreenWithoutPopupTest, AStepStartsAndRunsWithNoPopupToShow) {
+  ASSERT_EQ(tutorialScreen->Controller(), controller);
+  Frames(3);
+  EXPECT_EQ(controller->CurrentStepIndex(), 0);
+  EXPECT_EQ(controller->CurrentState(), TutorialStates::Step) << "started, and updated from then on";
+  Seconds(2.0);  // step 0 ends after its idle time
+  EXPECT_EQ(controller->CurrentStepIndex(), 1);
+  EXPECT_EQ(controller->CurrentState(), TutorialStates::Step);
+}
+
+TEST_F(TutorialScreenWithoutFadeTest, ACheckpointTransitionGoesOnWithNoFadeScreen) {
+  ASSERT_EQ(tutorialScreen->FadeScreen(), nullptr);
+  ClosePopup();
+  ASSERT_EQ(controller->CurrentState(), TutorialStates::Step);
+  Seconds(2.0);
+  EXPECT_EQ(controller->CurrentStepIndex(), 1);
+  EXPECT_EQ(controller->CurrentState(), TutorialStates::Popup) << "the next checkpoint's popup opens";
+  EXPECT_NE(OpenPopup(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "firstrun/tutorial/testing/tutorial_fixture.h"
 
+#include <algorithm>
+
 #include "app/factory/screen_makers.h"
 #include "app/factory/view_controller_factory.h"
 #include "app/ui/loading/loading_view.h"
@@ -119,14 +121,18 @@ void TutorialSceneTest::SetUpWithHud() {
   controller->Setup(nullptr, nullptr, view, &screen);
 }
 
-void TutorialSceneTest::PresentTutorialScreen() {
+void TutorialSceneTest::PresentTutorialScreen(const std::vector<std::string>& withoutTemplates) {
   RegisterFrameworkViewTemplates();
   ScreenMakers makers;
   RegisterMatchScreens(makers);
   RegisterFirstRunScreens(makers);
   ViewControllerFactory::RegisterStandInTemplates();
+  std::vector<std::string> names;
+  for (const std::string& name : ViewControllerFactory::TemplateNames())
+    if (std::find(withoutTemplates.begin(), withoutTemplates.end(), name) == withoutTemplates.end())
+      names.push_back(name);
   factory = std::make_unique<ViewControllerFactory>(
-      ViewBundle::FromTemplates(ViewControllerFactory::TemplateNames()), FactoryCatalogues{},
+      ViewBundle::FromTemplates(names), FactoryCatalogues{},
       Templates::Get<LoadingView>("LoadingView"), Templates::Get<GenericPopupView>("GenericPopupView"),
       Templates::Get<View>("QuickMessageView"), &app, makers);
   wireframe = std::make_unique<SceneWireframe>(*factory);

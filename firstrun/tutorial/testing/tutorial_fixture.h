@@ -76,8 +76,9 @@ class TutorialSceneTest : public ::testing::Test {
   void LoadScene(const std::function<void(Json&)>& edit = {});
   // The HUD on the scene's jet and the controller set up over `screen`.
   void SetUpWithHud();
-  // The factory's tutorial screen, presented as the root screen.
-  void PresentTutorialScreen();
+  // The factory's tutorial screen, presented as the root screen; the factory
+  // lacks the templates named.
+  void PresentTutorialScreen(const std::vector<std::string>& withoutTemplates = {});
 
   void Frames(int count, double dt = kFrame);
   void Seconds(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.999)); }

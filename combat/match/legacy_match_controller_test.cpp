@@ -332,7 +332,9 @@ TEST_F(LegacyControllerTest, TheLoadoutsConsumablesAreCappedPerMatch) {
     controller->Setup(collaborators);
     EXPECT_EQ(views.flareAmount, c.flareAmount);
     EXPECT_EQ(views.flareHidden, !c.flareAmount.has_value());
-    if (c.flareAmount) EXPECT_EQ(own->GetComponent<FlareComponent>()->amount, *c.flareAmount);
+    if (c.flareAmount) {
+      EXPECT_EQ(own->GetComponent<FlareComponent>()->amount, *c.flareAmount);
+    }
     ASSERT_EQ(reload->slots.size(), authored + c.addedMissiles.size());
     for (std::size_t i = 0; i < c.addedMissiles.size(); ++i) {
       EXPECT_EQ(reload->slots[authored + i].missileId, c.addedMissiles[i].first);

@@ -91,20 +91,23 @@ void LegacyMatchController::ReleaseViews(const IMatchClientViews* views) {
   if (views_ == views) views_ = &noViews_;
 }
 
-// The jet of the player's loadout; an aircraft the catalogues do not know
-// fails the step.
-void LegacyMatchController::SetUpPlayerJet(JetSystemsController& own) {
+// A jet flies a loadout: its systems take the loadout's data, the new model
+// is what others aim at and the health is the aircraft's.
+void LegacyMatchController::FlyJetData(JetSystemsController& jet, const MatchJetData& loadout) {
   if (!aircraftPrefabsCollection || !catalogues) throw std::runtime_error("no aircraft catalogues");
   const GameplayJetDataFactory factory(*aircraftPrefabsCollection, *catalogues);
-  std::shared_ptr<GameplayJetData> data = factory.CreateGameplayJetData(collaborators_.loadout.jet);
-  own.Setup(data);
-  // The new model is what others aim at; the health is the aircraft's.
-  if (auto* targetable = own.GetComponent<TargetableComponent>())
-    if (GameplayAircraftVisualsController* visuals = own.GetAircraftVisualsController())
+  std::shared_ptr<GameplayJetData> data = factory.CreateGameplayJetData(loadout);
+  jet.Setup(data);
+  if (auto* targetable = jet.GetComponent<TargetableComponent>())
+    if (GameplayAircraftVisualsController* visuals = jet.GetAircraftVisualsController())
       targetable->center = visuals->GetJetTransform();
-  if (HealthComponent* health = own.GetHealthComponent())
+  if (HealthComponent* health = jet.GetHealthComponent())
     health->Initialize(data->totalAttributes.Durability, health->Lives());
 }
+
+// The jet of the player's loadout; an aircraft the catalogues do not know
+// fails the step.
+void LegacyMatchController::SetUpPlayerJet(JetSystemsController& own) { FlyJetData(own, collaborators_.loadout.jet); }
 
 // The loadout's consumables, each capped per match by the configuration.
 void LegacyMatchController::SetUpConsumables(JetSystemsController& own) {
@@ -121,7 +124,7 @@ void LegacyMatchController::SetUpConsumables(JetSystemsController& own) {
     if (auto* flares = own.GetComponent<FlareComponent>()) flares->amount = amount;
     views_->SetFlareAmount(amount);
   } else {
-    views_->SetFlareAmount(0);  // no flares: no button
+    views_->HideFlareButton();
   }
   if (auto* reload = own.GetComponent<MissileReloadComponent>()) {
     const std::int32_t cap = missileData ? missileData->MaxPerMatch() : MissileConfig{}.MaxPerMatch;
@@ -283,6 +286,10 @@ void LegacyMatchController::EnableComputerControl(JetSystemsController& jet) {
 }
 
 void LegacyMatchController::EnableBot(JetSystemsController& bot, bool isHost) {
+  // Every bot flies the catalogue's first aircraft, upgrades at level 1,
+  // without decals or paint.
+  if (catalogues && !catalogues->aircraftData.Aircrafts().empty())
+    FlyJetData(bot, {catalogues->aircraftData.Aircrafts().front().Id, AircraftData::DefaultAircraftUpgrades(), {}, ""});
   if (isHost) {
     EnableComputerControl(bot);
   } else {
@@ -473,14 +480,30 @@ void LegacyMatchController::OnDestroy() {
 // ---- online ----
 
 void LegacyMatchController::HandleCreateJet(float, const JetCreateArgs& args) {
+  // Another device's word: a loadout that does not parse or names what the
+  // catalogues do not know is dropped.
+  MatchJetData loadout;
+  if (!loadout.Deserialize(args.MatchJetDataJson)) {
+    Logger::Error("[MatchController] Jet {0} dropped: its loadout does not parse", args.Id);
+    return;
+  }
   JetSystemsController* jet = remoteJetPrefab ? remoteJetPrefab() : nullptr;
   if (!jet) return;
+  try {
+    FlyJetData(*jet, loadout);
+  } catch (const std::exception& e) {
+    Logger::Error(e, "[MatchController] Jet {0} dropped", args.Id);
+    Destroy(jet->gameObject());
+    return;
+  }
+  BakeCustomization(*jet, loadout.DecalIds, loadout.PaintJobId, customizationTextures);
   jet->gameObject()->SetName("Remote Jet");
   jet->transform()->SetPosition(args.Position);
   jet->transform()->SetRotation(args.Rotation);
   if (auto* name = jet->GetComponent<NameComponent>()) {
     name->playerName = args.PlayerName;
     name->flag = args.PlayerCountryCode;
+    if (collaborators_.rankIconByXp) name->rankIcon = collaborators_.rankIconByXp(args.PlayerXp);
   }
   if (auto* team = jet->GetTeamComponent()) team->team = args.team;
   Subscribe(*jet, RecordOf(*jet));

@@ -54,6 +54,10 @@ struct JetCreateArgs {
   std::string PlayerCountryCode;
   std::int64_t PlayerXp = 0;
   Team team = Team::None;
+  // The jet's loadout (a serialized MatchJetData).
+  std::string MatchJetDataJson;
+  std::int32_t SpawnIndex = 0;
+  std::int32_t Score = 0;
 };
 
 class LegacyMatchController : public Component {
@@ -90,7 +94,7 @@ class LegacyMatchController : public Component {
     IMatchClientViews* views = nullptr;
     Loadout loadout;
     std::string countryCode;   // the player cache's
-    std::string region = "Automatic";
+    std::string region = "Automatic";  // the gameplay region's name, for analytics
     // The rank's icon (a sprite name) for an experience, and the first rank's.
     std::function<std::string(std::int64_t)> rankIconByXp;
     std::string firstRankIcon;
@@ -142,6 +146,8 @@ class LegacyMatchController : public Component {
   bool Step(int number, const std::function<void()>& step);
   void SetUpSeats();
   void SetUpPlayerJet(JetSystemsController& own);
+  // Throws std::invalid_argument for an aircraft or decal the catalogues do not know.
+  void FlyJetData(JetSystemsController& jet, const MatchJetData& loadout);
   void SetUpConsumables(JetSystemsController& own);
   void BeginMatch();
   void EnableBot(JetSystemsController& bot, bool isHost);

@@ -33,7 +33,9 @@ struct LegacyViews : IMatchClientViews {
   bool hudActive = true;
   std::optional<std::int32_t> flareAmount;
   std::optional<bool> enhancementsVisible;
+  bool flareHidden = false;
   void SetFlareAmount(std::int32_t amount) override { flareAmount = amount; }
+  void HideFlareButton() override { flareHidden = true; }
   void SetEnhancementsVisible(bool visible) override { enhancementsVisible = visible; }
   void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override {
     feed.push_back(cause.playerName + ">" + target.playerName + "/" + std::to_string(static_cast<int>(type)));
@@ -252,11 +254,43 @@ TEST_F(LegacyControllerTest, ThePlayersJetFliesTheLoadoutsAircraftWithItsPaintBa
   world.reset();  // before the textures the jet points at
 }
 
+TEST_F(LegacyControllerTest, EveryBotFliesTheCataloguesFirstAircraftAtUpgradeLevelOne) {
+  // The first aircraft is not the one the scene gave the bots; each part's
+  // level 1 adds 10 durability, level 2 would add 1000.
+  MatchCatalogues catalogue;
+  Aircraft first = *world->catalogue.aircraftData.GetAircraftById("aircraft_a");
+  first.Id = "aircraft_c";
+  first.BaseAttributes.Durability = 180.0f;
+  for (const char* part : {"cockpit", "fuselage", "wings", "turbo", "weapons"}) {
+    AircraftPartUpgrade one, two;
+    one.Level = 1;
+    one.AttributesIncrement.DurabilityIncrease = 10.0f;
+    two.Level = 2;
+    two.AttributesIncrement.DurabilityIncrease = 1000.0f;
+    first.Upgrades[part] = {one, two};
+  }
+  catalogue.aircraftData.Add(first);
+  catalogue.aircraftData.Add(*world->catalogue.aircraftData.GetAircraftById("aircraft_a"));
+  Build(4, 1);
+  controller->catalogues = &catalogue;
+  Start();
+  ASSERT_TRUE(controller->Running());
+  for (std::int32_t k : {0, 2, 3}) {
+    SCOPED_TRACE(k);
+    EXPECT_FLOAT_EQ(Bot(k)->GetGameplayJetData()->totalAttributes.Durability, 230.0f);
+    EXPECT_FLOAT_EQ(Bot(k)->GetHealthComponent()->MaxHealth(), 230.0f);
+    ASSERT_EQ(Bot(k)->gameObject()->GetComponentsInChildren<GameplayAircraftVisualsController>(true).size(), 1u);
+  }
+  // The player keeps the loadout's aircraft.
+  EXPECT_FLOAT_EQ(controller->playerJet->GetGameplayJetData()->totalAttributes.Durability,
+                  world->catalogue.aircraftData.GetAircraftById("aircraft_a")->BaseAttributes.Durability);
+}
+
 TEST_F(LegacyControllerTest, TheLoadoutsConsumablesAreCappedPerMatch) {
   struct Case {
     const char* name;
     LegacyMatchController::Loadout loadout;
-    std::int32_t flareAmount;  // what the HUD is told; 0 hides the button
+    std::optional<std::int32_t> flareAmount;  // what the HUD is told; none: the button is hidden
     std::vector<std::pair<std::string, std::int32_t>> addedMissiles;
     bool enhancementsVisible;
     std::map<std::string, std::int32_t> enhancements;
@@ -269,6 +303,8 @@ TEST_F(LegacyControllerTest, TheLoadoutsConsumablesAreCappedPerMatch) {
   LegacyMatchController::Loadout bare;
   bare.countermeasures = {"chaff"};
   bare.owned = {{"flare", 9}};
+  LegacyMatchController::Loadout noneOwned;
+  noneOwned.countermeasures = {"flare"};
   FlareData flares("flares", FlareConfig{5.0f, 300.0f, "flare", 5});
   MissileData missiles("missiles", MissileConfig{});  // at most 10 of each
   EnhancementData enhancements("enhancements", {Enhancement{"shield", 5, 5, 1.0f, "defense", 2},
@@ -276,7 +312,8 @@ TEST_F(LegacyControllerTest, TheLoadoutsConsumablesAreCappedPerMatch) {
   for (const Case& c :
        {Case{"capped, unheld missiles empty, unknown enhancements left out", full, 5,
              {{"missile_fast", 3}, {"missile_strong", 10}, {"missile_tracking", 0}}, true, {{"shield", 2}, {"repair", 1}}},
-        Case{"no flares, no enhancements", bare, 0, {}, false, {}}}) {
+        Case{"no flares, no enhancements", bare, std::nullopt, {}, false, {}},
+        Case{"flares chosen, none owned: the button shows 0", noneOwned, 0, {}, false, {}}}) {
     SCOPED_TRACE(c.name);
     world.reset();
     world = std::make_unique<testing::CombatWorld>();
@@ -294,8 +331,9 @@ TEST_F(LegacyControllerTest, TheLoadoutsConsumablesAreCappedPerMatch) {
     collaborators.loadout.jet.AircraftDataId = "aircraft_a";
     controller->Setup(collaborators);
     EXPECT_EQ(views.flareAmount, c.flareAmount);
-    if (c.flareAmount > 0) {
-      EXPECT_EQ(own->GetComponent<FlareComponent>()->amount, c.flareAmount);
+    EXPECT_EQ(views.flareHidden, !c.flareAmount.has_value());
+    if (c.flareAmount) {
+      EXPECT_EQ(own->GetComponent<FlareComponent>()->amount, *c.flareAmount);
     }
     ASSERT_EQ(reload->slots.size(), authored + c.addedMissiles.size());
     for (std::size_t i = 0; i < c.addedMissiles.size(); ++i) {
@@ -455,7 +493,12 @@ TEST_F(LegacyControllerTest, OnlineTheLowestSeatHostsAndHandsOverWhenItLeaves) {
   controller->onlinePlayers = {1, 3};
   JetSystemsController* remote = Jet(5, JetRole::DeviceRemote);  // a number of its own
   remote->gameObject()->SetActive(false);
-  controller->remoteJetPrefab = [remote] { return remote; };
+  controller->remoteJetPrefab = [&remote] { return remote; };
+  Aircraft sturdy = *world->catalogue.aircraftData.GetAircraftById("aircraft_a");
+  sturdy.Id = "aircraft_b";
+  sturdy.BaseAttributes.Durability = 250.0f;
+  world->catalogue.aircraftData.Add(sturdy);
+  collaborators.rankIconByXp = [](std::int64_t xp) { return "rank-for-" + std::to_string(xp); };
   Start();
   // Seat 1 hosts: the bots here are driven remotely; seat 1 has none.
   for (std::int32_t k : {0, 2}) {
@@ -473,11 +516,29 @@ TEST_F(LegacyControllerTest, OnlineTheLowestSeatHostsAndHandsOverWhenItLeaves) {
   JetCreateArgs args;
   args.Id = "J1";
   args.PlayerName = "remote-pilot";
+  args.PlayerXp = 4200;
   args.team = Team::Defender;
+  // A loadout that does not parse, or names an aircraft not in the
+  // catalogue, makes no jet.
+  for (const char* bad : {"{not json", R"({"AircraftDataId":"aircraft_z"})"}) {
+    SCOPED_TRACE(bad);
+    args.MatchJetDataJson = bad;
+    ScopedConsoleCapture console;
+    controller->HandleCreateJet(0.0f, args);
+    EXPECT_TRUE(console.Contains("Jet J1 dropped"));
+    EXPECT_EQ(controller->RemoteJet("J1"), nullptr);
+    world->runtime->Step(0.0);
+  }
+  remote = Jet(5, JetRole::DeviceRemote);  // the dropped ones were destroyed
+  remote->gameObject()->SetActive(false);
+  args.MatchJetDataJson = MatchJetData{"aircraft_b", {}, {}, ""}.Serialize();
   controller->HandleCreateJet(0.0f, args);
   ASSERT_EQ(controller->RemoteJet("J1"), remote);
   EXPECT_EQ(remote->gameObject()->name(), "Remote Jet");
   EXPECT_TRUE(remote->gameObject()->activeSelf());
+  EXPECT_FLOAT_EQ(remote->GetGameplayJetData()->totalAttributes.Durability, 250.0f);
+  EXPECT_EQ(remote->GetComponent<NameComponent>()->rankIcon, "rank-for-4200");
+  EXPECT_EQ(remote->GetTeamComponent()->team, Team::Defender);
 
   controller->HandlePlayerDisconnected(1);
   EXPECT_EQ(controller->RemoteJet("J1"), nullptr);

@@ -46,6 +46,8 @@ class IMatchClientViews {
   virtual void SetObjectiveText(const std::string& /*text*/) {}
   virtual void SetEnhancementsVisible(bool /*visible*/) {}
   virtual void SetFlareAmount(std::int32_t /*amount*/) {}
+  // A loadout without flares: no flare button.
+  virtual void HideFlareButton() {}
   // Convoy progression.
   virtual void SetupConvoy(const std::vector<Ship*>& /*ships*/, float /*startingEta*/, std::int32_t /*playersPerTeam*/, Team /*ownTeam*/) {}
   virtual void SetConvoyTimer(float /*timeLeft*/) {}

@@ -1,6 +1,7 @@
 #include "combat/visuals/explosion_effects.h"
 
 #include "shell/audio/audio_manager.h"
+#include "match/objectsync/physics_simulation.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider_components.h"
 #include "platform/scene/templates.h"
@@ -59,6 +60,11 @@ void BrokenJetSystem::Update() {
   transform()->SetPosition(transform()->position() + Vector3{Velocity.x, -FallSpeed, Velocity.z} * dt);
   explosionTimer += dt;
   if (explosionTimer > ExplosionDuration) Destroy(gameObject());
+}
+
+void BrokenJetSystem::FixedUpdate() {
+  for (Rigidbody* piece : gameObject()->GetComponentsInChildren<Rigidbody>(false))
+    PhysicsSimulation::SimulateFixedUpdate(*piece);
 }
 
 }  // namespace cv

@@ -69,6 +69,8 @@ class BrokenJetSystem : public Component {
  protected:
   void Start() override;
   void Update() override;
+  // The thrown pieces fly by the hand step, the only integration bodies get.
+  void FixedUpdate() override;
 };
 
 }  // namespace cv

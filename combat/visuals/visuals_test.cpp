@@ -351,6 +351,13 @@ TEST_F(WreckTest, SmallAndLargeWrecksExplodeAtTheirScaleAndThrowTheirPiecesOrNot
       EXPECT_EQ(piece->gameObject()->activeSelf(), c.piecesShown) << c.wreck;
       EXPECT_GT(piece->velocity.sqrMagnitude(), 0.0f);
     }
+    if (c.piecesShown) {
+      // The wreck's hand step throws its pieces away from it.
+      Transform* piece = wreck->gameObject()->GetComponentsInChildren<Rigidbody>(false).front()->transform();
+      const Vector3 before = piece->localPosition();
+      runtime.Step(0.1);
+      EXPECT_GT((piece->localPosition() - before).magnitude(), 0.0f);
+    }
     DestroyImmediate(wreck->gameObject());
     DestroyImmediate(wreck->explosion->gameObject());
     DestroyImmediate(jet.jet);

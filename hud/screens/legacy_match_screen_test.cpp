@@ -23,8 +23,11 @@
 #include "hud/flare_button.h"
 #include "hud/match_screens.h"
 #include "hud/screens/legacy_match_view_controller.h"
+#include "hud/screens/score_table_view.h"
 #include "hud/testing/match_screen_configs.h"
 #include "match/net/net_time.h"
+#include "metagame/requestors/closest_game_server_region_finder.h"
+#include "shell/settings/settings.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/scene/time.h"
@@ -154,6 +157,49 @@ TEST_F(LegacyMatchScreenTest, TheCountdownShowsEverySeatThenTheHudFliesTheCaches
   EXPECT_FALSE(screen->Timer()->gameObject()->activeSelf());
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_TRUE(screen->ShipProgression()->gameObject()->activeInHierarchy());
+}
+
+TEST_F(LegacyMatchScreenTest, TheScoreboardShowsTheTeamSizesRows) {
+  Start();
+  // Four seats: two a side, whatever the scoreboard has room for.
+  std::size_t shown = 0, authored = 0;
+  for (ScorePlayerInfo* row : screen->ScoreTable()->AllPlayersInfo()) {
+    ++authored;
+    if (row->gameObject()->activeSelf()) ++shown;
+  }
+  ASSERT_GT(authored, 4u);
+  EXPECT_EQ(shown, 4u);
+}
+
+TEST_F(LegacyMatchScreenTest, FlaresChosenButNoneOwnedStillShowTheButton) {
+  caches.Consumables->Update([](ConsumablesValues& v) { v.Inventory["flare"] = MetagameConsumable("flare", 0); });
+  Start();
+  FlareButton* button = static_cast<FlareButton*>(screen->TView()->FlareButton());
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->gameObject()->activeSelf());
+  EXPECT_EQ(button->amountText->text(), "0");
+}
+
+TEST_F(LegacyMatchScreenTest, TheAnalyticsRegionIsTheSettingOrTheClosestFound) {
+  struct Case {
+    const char* name;
+    GameplayRegion setting;
+    bool finder;  // a finder that has not measured yet reads NorthAmerica
+    const char* region;
+  };
+  Start();
+  const GameplayRegion saved = Settings::GameplayRegion;
+  for (const Case& c : {Case{"set", GameplayRegion::AsiaPacific, true, "AsiaPacific"},
+                        Case{"automatic, the finder's", GameplayRegion::Automatic, true, "NorthAmerica"},
+                        Case{"automatic, nothing found", GameplayRegion::Automatic, false, "Automatic"}}) {
+    SCOPED_TRACE(c.name);
+    Settings::GameplayRegion = c.setting;
+    GameObject* finder = c.finder ? GameObject::Create("RegionFinder") : nullptr;
+    if (finder) finder->AddComponent<ClosestGameServerRegionFinder>();
+    EXPECT_EQ(screen->CollaboratorsFromCaches().region, c.region);
+    if (finder) DestroyImmediate(finder);
+  }
+  Settings::GameplayRegion = saved;
 }
 
 TEST_F(LegacyMatchScreenTest, AKillShowsInTheFeedAndTheEndScreenLeadsBackToTheMenu) {

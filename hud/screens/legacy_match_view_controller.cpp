@@ -5,7 +5,11 @@
 #include "app/model/game_data.h"
 #include "app/model/metagame_config_collection.h"
 #include "combat/jets/jet_components.h"
+#include "hud/gameplay_view.h"
 #include "hud/hud_consumables.h"
+#include "hud/screens/score_table_view.h"
+#include "metagame/requestors/closest_game_server_region_finder.h"
+#include "shell/settings/settings.h"
 #include "shell/log/logger.h"
 #include "platform/scene/scene.h"
 
@@ -15,6 +19,20 @@ namespace {
 
 // The emblem's sprite name, as the rank's own picture is found.
 std::string RankIconName(const Rank* rank) { return rank ? "Ranks/" + rank->Abbreviation : std::string(); }
+
+// The region the player plays in, for analytics: the setting, or when it is
+// automatic the closest one the finder found (none without a finder).
+std::string LegacyAnalyticsRegion() {
+  GameplayRegion region = Settings::GameplayRegion;
+  if (region == GameplayRegion::Automatic)
+    if (const ClosestGameServerRegionFinder* finder = ClosestGameServerRegionFinder::Instance())
+      region = finder->ClosestRegion();
+  switch (region) {
+    case GameplayRegion::NorthAmerica: return "NorthAmerica";
+    case GameplayRegion::AsiaPacific: return "AsiaPacific";
+    default: return "Automatic";
+  }
+}
 
 }  // namespace
 
@@ -42,12 +60,28 @@ LegacyMatchController::Collaborators LegacyMatchViewController::CollaboratorsFro
         if (const MetagameConsumable* held = consumables->Get(id)) loadout.owned[id] = held->Amount();
   }
   if (const auto& player = cacheCollection.Player) c.countryCode = player->CountryCode();
+  c.region = LegacyAnalyticsRegion();
   if (configCollection) {
     const RankData* ranks = &configCollection->rankData;
     c.rankIconByXp = [ranks](std::int64_t xp) { return RankIconName(ranks->GetByXp(xp)); };
     c.firstRankIcon = RankIconName(ranks->GetFirst());
   }
   return c;
+}
+
+void LegacyMatchViewController::SetFlareAmount(std::int32_t amount) {
+  if (GameplayView* hud = TView()) hud->SetFlareAmount(amount);
+}
+
+void LegacyMatchViewController::HideFlareButton() {
+  if (GameplayView* hud = TView())
+    if (PlayerHudSubView* button = hud->FlareButton()) button->SetVisibility(false);
+}
+
+void LegacyMatchViewController::SetupConvoy(const std::vector<Ship*>& ships, float startingEta,
+                                            std::int32_t playersPerTeam, Team ownTeam) {
+  MatchViewController::SetupConvoy(ships, startingEta, playersPerTeam, ownTeam);
+  if (ScoreTableView* table = ScoreTable()) table->SetPlayersPerTeam(playersPerTeam);
 }
 
 void LegacyMatchViewController::SetupMatchController() {

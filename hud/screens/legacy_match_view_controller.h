@@ -26,6 +26,13 @@ class LegacyMatchViewController final : public MatchViewController {
   // What the caches and configuration give the controller's Setup (the views aside).
   LegacyMatchController::Collaborators CollaboratorsFromCaches() const;
 
+  // The flare button shows any amount, 0 too; only a loadout without flares hides it.
+  void SetFlareAmount(std::int32_t amount) override;
+  void HideFlareButton() override;
+  // The scoreboard shows as many rows per team as the convoy bar counts.
+  void SetupConvoy(const std::vector<Ship*>& ships, float startingEta, std::int32_t playersPerTeam,
+                   Team ownTeam) override;
+
  protected:
   void SetupMatchController() override;
   void Dismiss() override;

@@ -7,6 +7,7 @@
 #include "match/objectsync/vector_ext.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/time.h"
 
 namespace cv {
 namespace {
@@ -40,6 +41,31 @@ class PhysicsSimulationTest : public ::testing::Test {
   GameObject* ball = nullptr;
   Rigidbody* body = nullptr;
 };
+
+// A scene's own hand step, each fixed step.
+class HandStepped final : public Component {
+ public:
+  int steps = 0;
+
+ protected:
+  void FixedUpdate() override {
+    ++steps;
+    if (auto* body = GetComponent<Rigidbody>()) PhysicsSimulation::SimulateFixedUpdate(*body);
+  }
+};
+
+TEST_F(PhysicsSimulationTest, AHandSteppedBodyMovesOncePerFixedStep) {
+  auto* stepper = ball->AddComponent<HandStepped>();
+  body->velocity = {2, 0, 0};
+  body->angularVelocity = {0, 1, 0};
+  const float dt = Time::fixedDeltaTime();
+  for (int i = 0; i < 10; ++i) runtime.Step(dt);
+  ASSERT_GT(stepper->steps, 0);
+  // The hand step's motion alone: the world adds none of its own.
+  const float n = static_cast<float>(stepper->steps);
+  ExpectNear(ball->transform()->position(), {2 * dt * n, 0, 0}, 1e-4f);
+  EXPECT_NEAR(ball->transform()->rotation().eulerAngles().y, dt * n * 57.29578f, 0.01f);
+}
 
 TEST_F(PhysicsSimulationTest, AKinematicBodyStaysWhereItIs) {
   body->SetIsKinematic(true);

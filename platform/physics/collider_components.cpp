@@ -156,14 +156,4 @@ std::optional<RaycastHit> Rigidbody::SweepTest(const Vector3& direction, float m
   return world->SweepBody(BodyId(), startOffset, direction, maxDistance, triggers);
 }
 
-void Rigidbody::FixedUpdate() {
-  if (isKinematic_) return;
-  const float dt = Time::fixedDeltaTime();
-  Transform* t = transform();
-  t->SetPosition(t->position() + velocity * dt);
-  const float angle = angularVelocity.magnitude() * dt;
-  if (angle > 0.0f)
-    t->SetRotation(Quaternion::AngleAxis(angle * 57.2957795f, angularVelocity.normalized()) * t->rotation());
-}
-
 }  // namespace cv

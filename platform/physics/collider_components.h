@@ -169,12 +169,10 @@ struct RigidbodyConstraints {
   static constexpr std::int32_t FreezeAll = FreezePosition | FreezeRotation;
 };
 
-// Bodies are kinematic: they go where their Transform is put. The settings
-// are kept for copies and for code that reads them. A body made
-// non-kinematic drifts, each fixed step, by the velocity and spin its
-// forces gave it (unit mass; no gravity, drag or contacts): enough for
-// debris that only has to fly apart. Mass and axis constraints are for
-// code that steps a body itself (the object-sync toolkit's manual step).
+// A body's dynamic state: velocity, spin, mass, gravity use and axis
+// constraints. The world never integrates a body, kinematic or not: it goes
+// where its Transform is put, and code that wants it to move steps it by
+// hand once per fixed step (the object-sync toolkit's manual step).
 class Rigidbody final : public Component {
  public:
   // A force over one fixed step (unit mass), in world space.
@@ -209,7 +207,6 @@ class Rigidbody final : public Component {
   // The colliders below take this body, or the next one up once it is gone.
   void Awake() override { RelinkColliders(); }
   void OnDestroy() override { RelinkColliders(); }
-  void FixedUpdate() override;
 
  private:
   void RelinkColliders();

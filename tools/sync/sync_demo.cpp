@@ -110,12 +110,8 @@ class DemoBody final : public Component {
   void FixedUpdate() override {
     auto* obj = GetComponent<SyncObject>();
     if (obj == nullptr || !obj->IsOnline() || !obj->IsOwnedByLocalPeer()) return;
-    // Kinematic, so that the platform's own drift leaves it alone: the hand
-    // step is its only motion.
-    if (auto* body = GetComponent<Rigidbody>()) {
-      PhysicsSimulation::SimulateVelocity(*body, Time::fixedDeltaTime());
-      PhysicsSimulation::SimulateAngularSpeed(*body, Time::fixedDeltaTime());
-    }
+    // The owner steps the body by hand; the receivers take the synced state.
+    if (auto* body = GetComponent<Rigidbody>()) PhysicsSimulation::SimulateFixedUpdate(*body);
   }
 };
 
@@ -181,7 +177,7 @@ void Register(const DemoOptions& options) {
     auto* obj = root.AddComponent<SyncObject>();
     obj->spawnType = SpawnType::Server;
     obj->_templateResourcePath = BodyTemplate;
-    root.AddComponent<Rigidbody>();
+    root.AddComponent<Rigidbody>()->SetIsKinematic(false);
     auto* demo = root.AddComponent<DemoBody>();
     demo->model = Ref<Transform>(GameObject::Create("Model", root.transform())->transform());
     auto* flicker = root.AddComponent<AntiFlicker>();

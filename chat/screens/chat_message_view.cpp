@@ -66,7 +66,10 @@ void ChatMessageDynamicScrollItem::SetupCell(const std::string& id, const std::s
   if (timestampText) timestampText->SetText(ChatTimeLabel(timestamp));
   if (bubbleRectTransform && messageText) {
     const float width = messageText->GetComponent<RectTransform>()->rect().width;
-    const float height = messageText->GetPreferredHeightForWidth(width) + HeaderHeight;
+    // Measured as the controller sizes the row, with the drawn font when there is one.
+    const float height =
+        TextGenerator::MeasureHeight(messageText->text(), messageText->GetGenerationSettings({width, 0.0f})) +
+        HeaderHeight;
     bubbleRectTransform->SetSizeDelta({bubbleRectTransform->sizeDelta().x, height});
     if (rectTransform) rectTransform->SetSizeDelta({bubbleRectTransform->sizeDelta().x, height});
   }

@@ -521,6 +521,35 @@ TEST_F(ChatOverlayTest, MessagesStoredBeforeTheirNoticesAllGetRows) {
   }
 }
 
+// With the drawn font's measure installed, a row and its bubble are as tall
+// as that measure says, not as the fixed estimate.
+TEST_F(ChatOverlayTest, RowHeightsFollowTheInstalledTextMeasure) {
+  chat->rooms[Room(ChatTopic::Global)].push_back(Said("p1", "a message the font wraps to many lines", 1000));
+  Open();
+  Frames(3);
+  const auto contentHeight = [&] { return List(ChatTopic::Global).GetScrollRect()->content->rect().height; };
+  const auto bubbleHeight = [&] { return Cell(ChatTopic::Global, 0)->playerMessageItem->bubbleRectTransform->sizeDelta().y; };
+  ASSERT_NE(Cell(ChatTopic::Global, 0), nullptr);
+  const float estimated = bubbleHeight() - ChatMessageDynamicScrollItem::HeaderHeight;
+  const float before = contentHeight();
+
+  std::vector<std::string> measured;
+  TextGenerator::SetHeightMeasure([&](std::string_view text, const TextGenerationSettings&) {
+    measured.emplace_back(text);
+    return 300.0f;
+  });
+  chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
+  Frames(3);
+  ASSERT_NE(Cell(ChatTopic::Global, 0), nullptr);
+  const float bubble = bubbleHeight(), content = contentHeight();
+  TextGenerator::SetHeightMeasure(nullptr);
+
+  EXPECT_NE(estimated, 300.0f);
+  EXPECT_FLOAT_EQ(bubble, 300.0f + ChatMessageDynamicScrollItem::HeaderHeight);
+  EXPECT_NEAR(content - before, 300.0f - estimated, 0.5f);
+  EXPECT_NE(std::find(measured.begin(), measured.end(), "a message the font wraps to many lines"), measured.end());
+}
+
 TEST_F(ChatOverlayTest, TheClanRoomGateLocksTheInputBelowTheRankAndOffersAClanWithoutOne) {
   caches.Player->Update([](PlayerValues& v) { v.XP = 150; });
   Deliver();

@@ -326,7 +326,7 @@ float ChatViewController::GetMessageSize(ChatTopic topic, int index) const {
 
 float ChatViewController::RowHeight(const ChatMessage& message) const {
   if (message.type != ChatMessageType::UserMessage) return ChatMessageView::MinHeight;
-  return TextGenerator::GetPreferredHeight(message.message.value_or(""), textGenerationSettings_) +
+  return TextGenerator::MeasureHeight(message.message.value_or(""), textGenerationSettings_) +
          ChatMessageDynamicScrollItem::HeaderHeight;
 }
 

@@ -60,8 +60,9 @@ void ChatMessageDynamicScrollItem::SetupCell(const std::string& id, const std::s
     bubbleLayoutGroup->padding.left = static_cast<int>(padding[0]);
     bubbleLayoutGroup->padding.right = static_cast<int>(padding[1]);
   }
-  // The name view's own markup (the clan tag's colour) stays; the typed parts show as typed.
-  if (playerNameView) playerNameView->Setup(RichText::Escape(playerName), RichText::Escape(clanTag), flag, rank);
+  // The name view shows the typed name and tag as typed itself: escaping them
+  // here as well would show the escape's own tags.
+  if (playerNameView) playerNameView->Setup(playerName, clanTag, flag, rank);
   if (messageText) messageText->SetText(msg);
   if (timestampText) timestampText->SetText(ChatTimeLabel(timestamp));
   if (bubbleRectTransform && messageText) {

@@ -60,13 +60,17 @@ void ChatMessageDynamicScrollItem::SetupCell(const std::string& id, const std::s
     bubbleLayoutGroup->padding.left = static_cast<int>(padding[0]);
     bubbleLayoutGroup->padding.right = static_cast<int>(padding[1]);
   }
-  // The name view's own markup (the clan tag's colour) stays; the typed parts show as typed.
-  if (playerNameView) playerNameView->Setup(playerName, clanTag, flag, rank);  // the name view shows both as typed
+  // The name view shows the typed name and tag as typed itself: escaping them
+  // here as well would show the escape's own tags.
+  if (playerNameView) playerNameView->Setup(playerName, clanTag, flag, rank);
   if (messageText) messageText->SetText(msg);
   if (timestampText) timestampText->SetText(ChatTimeLabel(timestamp));
   if (bubbleRectTransform && messageText) {
     const float width = messageText->GetComponent<RectTransform>()->rect().width;
-    const float height = messageText->GetPreferredHeightForWidth(width) + HeaderHeight;
+    // Measured as the controller sizes the row, with the drawn font when there is one.
+    const float height =
+        TextGenerator::MeasureHeight(messageText->text(), messageText->GetGenerationSettings({width, 0.0f})) +
+        HeaderHeight;
     bubbleRectTransform->SetSizeDelta({bubbleRectTransform->sizeDelta().x, height});
     if (rectTransform) rectTransform->SetSizeDelta({bubbleRectTransform->sizeDelta().x, height});
   }

@@ -5,6 +5,7 @@
 // messages and the read marks, the clan room's gate, the profile from a
 // message, the rows of a full room, the on-screen keyboard and the ban's
 // countdown.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -84,9 +85,17 @@ class FakeChatClient final : public IChatClient {
 
   // A message reaches a room: the oldest goes when the room is full.
   void Receive(ChatTopic room, const ChatMessage& message) {
+    Store(room, message);
+    Tell(room, message);
+  }
+  // The real client stores a message on arrival and tells of it later, so
+  // a notice may find more messages than it tells of.
+  void Store(ChatTopic room, const ChatMessage& message) {
     auto& list = rooms[Room(room)];
     list.push_back(message);
     if (list.size() > StorageCount) list.erase(list.begin());
+  }
+  void Tell(ChatTopic room, const ChatMessage& message) {
     for (IChatObserver* o : std::vector<IChatObserver*>(observers)) o->AddMessage(room, message);
   }
   void Notify(const std::function<void(IChatObserver&)>& call) {
@@ -280,7 +289,6 @@ TEST_F(ChatOverlayTest, WhileBannedEveryRebuildLeavesTheListsEmptyAndTheRoomsCom
   EXPECT_FALSE(Send().interactable());
 
   chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
-  chat->Receive(ChatTopic::Global, Said("p1", "while banned", 5000));
   EXPECT_EQ(RowCount(ChatTopic::Global), 0);
   EXPECT_TRUE(List(ChatTopic::Global).indexToItem().empty());
 
@@ -289,6 +297,26 @@ TEST_F(ChatOverlayTest, WhileBannedEveryRebuildLeavesTheListsEmptyAndTheRoomsCom
   Deliver();
   EXPECT_FALSE(overlay.IsPlayerBanned());
   EXPECT_FALSE(Shown("BannedPanel"));
+  EXPECT_TRUE(Shown("Messages/GlobalList"));
+  EXPECT_EQ(RowCount(ChatTopic::Global), 4);
+
+  // Banned again over filled lists: a rebuild leaves them without a cell; a
+  // message still adds its row to the hidden list, and shows nothing.
+  caches.Player->Update([](PlayerValues& v) { v.IsPlayerBanned = true; });
+  Deliver();
+  EXPECT_TRUE(Shown("BannedPanel"));
+  chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
+  EXPECT_TRUE(List(ChatTopic::Global).indexToItem().empty());
+  const int rows = RowCount(ChatTopic::Global);
+  chat->Receive(ChatTopic::Global, Said("p1", "while banned", 5000));
+  EXPECT_EQ(RowCount(ChatTopic::Global), rows + 1);
+  EXPECT_TRUE(List(ChatTopic::Global).indexToItem().empty());
+  EXPECT_FALSE(Shown("Messages"));
+  chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
+  EXPECT_TRUE(List(ChatTopic::Global).indexToItem().empty());
+
+  caches.Player->Update([](PlayerValues& v) { v.IsPlayerBanned = false; });
+  Deliver();
   EXPECT_TRUE(Shown("Messages/GlobalList"));
   EXPECT_EQ(RowCount(ChatTopic::Global), 5);
   EXPECT_TRUE(Send().interactable());
@@ -458,6 +486,68 @@ TEST_F(ChatOverlayTest, TheRowsOfAFullRoomFollowItsMessages) {
   EXPECT_EQ(first->MessageText()->text(), "message 5");
   for (const auto& [index, item] : List(ChatTopic::Global).indexToItem())
     EXPECT_LT(index, 100) << "a row past the room's messages";
+}
+
+// Two messages stored before either is told of: each notice still leaves
+// the list holding the room's messages, the newest last.
+TEST_F(ChatOverlayTest, MessagesStoredBeforeTheirNoticesAllGetRows) {
+  struct Case {
+    const char* name;
+    int filled;
+  };
+  Open();
+  for (const Case& c : {Case{"room not full", 10}, Case{"full room", 100}}) {
+    SCOPED_TRACE(c.name);
+    chat->rooms[Room(ChatTopic::Global)].clear();
+    Fill(ChatTopic::Global, c.filled);
+    chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
+    Frames(3);
+    const ChatMessage first = Said("p1", "first", 9000), second = Said("p2", "second", 9001);
+    chat->Store(ChatTopic::Global, first);
+    chat->Store(ChatTopic::Global, second);
+    chat->Tell(ChatTopic::Global, first);
+    chat->Tell(ChatTopic::Global, second);
+    Frames(3);
+    const int held = static_cast<int>(chat->rooms[Room(ChatTopic::Global)].size());
+    EXPECT_EQ(RowCount(ChatTopic::Global), held);
+    ChatMessageView* last = Cell(ChatTopic::Global, held - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->MessageText()->text(), "second");
+    // No row was dropped for nothing: the content is as tall as a rebuild's.
+    const float height = List(ChatTopic::Global).GetScrollRect()->content->rect().height;
+    chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
+    Frames(3);
+    EXPECT_NEAR(List(ChatTopic::Global).GetScrollRect()->content->rect().height, height, 0.5f);
+  }
+}
+
+// With the drawn font's measure installed, a row and its bubble are as tall
+// as that measure says, not as the fixed estimate.
+TEST_F(ChatOverlayTest, RowHeightsFollowTheInstalledTextMeasure) {
+  chat->rooms[Room(ChatTopic::Global)].push_back(Said("p1", "a message the font wraps to many lines", 1000));
+  Open();
+  Frames(3);
+  const auto contentHeight = [&] { return List(ChatTopic::Global).GetScrollRect()->content->rect().height; };
+  const auto bubbleHeight = [&] { return Cell(ChatTopic::Global, 0)->playerMessageItem->bubbleRectTransform->sizeDelta().y; };
+  ASSERT_NE(Cell(ChatTopic::Global, 0), nullptr);
+  const float estimated = bubbleHeight() - ChatMessageDynamicScrollItem::HeaderHeight;
+  const float before = contentHeight();
+
+  std::vector<std::string> measured;
+  TextGenerator::SetHeightMeasure([&](std::string_view text, const TextGenerationSettings&) {
+    measured.emplace_back(text);
+    return 300.0f;
+  });
+  chat->Notify([](IChatObserver& o) { o.UpdatedChatMessageList(ChatTopic::Global); });
+  Frames(3);
+  ASSERT_NE(Cell(ChatTopic::Global, 0), nullptr);
+  const float bubble = bubbleHeight(), content = contentHeight();
+  TextGenerator::SetHeightMeasure(nullptr);
+
+  EXPECT_NE(estimated, 300.0f);
+  EXPECT_FLOAT_EQ(bubble, 300.0f + ChatMessageDynamicScrollItem::HeaderHeight);
+  EXPECT_NEAR(content - before, 300.0f - estimated, 0.5f);
+  EXPECT_NE(std::find(measured.begin(), measured.end(), "a message the font wraps to many lines"), measured.end());
 }
 
 TEST_F(ChatOverlayTest, TheClanRoomGateLocksTheInputBelowTheRankAndOffersAClanWithoutOne) {

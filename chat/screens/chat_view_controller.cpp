@@ -241,22 +241,28 @@ void ChatViewController::ChangedTopic(ChatTopic topic) {
 
 void ChatViewController::AddMessage(ChatTopic topic, const ChatMessage&) {
   DynamicScroll* list = GetScrollView(topic);
-  if (!list || !chatClient_ || isPlayerBanned_) return;
+  if (!list || !chatClient_) return;
   std::vector<ChatMessage>& rows = Rows(topic);
   const std::vector<ChatMessage> before = std::move(rows);
   rows = chatClient_->GetMessages(topic);
-  // A full room dropped its oldest messages for the new one: the list drops
-  // its first rows, each with the height it was laid out with.
-  std::size_t dropped = before.size() + 1 > rows.size() ? before.size() + 1 - rows.size() : 0;
-  dropped = std::min<std::size_t>(dropped, static_cast<std::size_t>(std::max(list->totalItemCount(), 0)));
-  for (std::size_t i = 0; i < dropped; ++i) {
-    const ChatMessage& gone = before[i];
-    list->RemoveFirstItem(gone.type == ChatMessageType::UserMessage
-                              ? TextGenerator::GetPreferredHeight(gone.message.value_or(""), textGenerationSettings_) +
-                                    ChatMessageDynamicScrollItem::HeaderHeight
-                              : ChatMessageView::MinHeight);
+  const auto count = [list] { return static_cast<std::size_t>(std::max(list->totalItemCount(), 0)); };
+  if (isPlayerBanned_) {
+    // The hidden lists still take the row; the next rebuild empties them.
+    if (count() < rows.size()) list->AddItem();
+  } else {
+    // The client stores each message on arrival and tells of it later, so
+    // one notice may find several new messages, and a full room may have
+    // dropped its oldest. The rows the room no longer holds go first, each
+    // with the height it was laid out with; then rows are added until the
+    // list holds the room's messages.
+    const auto kept = rows.empty() ? before.end()
+                                   : std::find_if(before.begin(), before.end(),
+                                                  [&](const ChatMessage& m) { return m.id == rows.front().id; });
+    std::size_t dropped = static_cast<std::size_t>(kept - before.begin());
+    dropped = std::min(dropped, count());
+    for (std::size_t i = 0; i < dropped; ++i) list->RemoveFirstItem(RowHeight(before[i]));
+    while (count() < rows.size()) list->AddItem();
   }
-  if (static_cast<std::size_t>(list->totalItemCount()) < rows.size()) list->AddItem();
   list->RecalculateItems();
   if (!list->IsSnappedToBottom()) return;
   list->ForceSnapToBottom();
@@ -315,9 +321,12 @@ void ChatViewController::SetupPlayerMessage(ChatMessageView& cell, const ChatMes
 float ChatViewController::GetMessageSize(ChatTopic topic, int index) const {
   const std::vector<ChatMessage>& rows = Rows(topic);
   if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return ChatMessageView::MinHeight;
-  const ChatMessage& message = rows[static_cast<std::size_t>(index)];
+  return RowHeight(rows[static_cast<std::size_t>(index)]);
+}
+
+float ChatViewController::RowHeight(const ChatMessage& message) const {
   if (message.type != ChatMessageType::UserMessage) return ChatMessageView::MinHeight;
-  return TextGenerator::GetPreferredHeight(message.message.value_or(""), textGenerationSettings_) +
+  return TextGenerator::MeasureHeight(message.message.value_or(""), textGenerationSettings_) +
          ChatMessageDynamicScrollItem::HeaderHeight;
 }
 

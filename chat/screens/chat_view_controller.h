@@ -87,6 +87,8 @@ class ChatViewController : public ViewControllerImplementation<ChatView>,
   void PrepareList(DynamicScroll* list);
   void PrepareMessage(ChatTopic topic, DynamicScrollItem* row, int index);
   float GetMessageSize(ChatTopic topic, int index) const;
+  // A row's height for its message: the text's measured height under the header.
+  float RowHeight(const ChatMessage& message) const;
   void SetupPlayerMessage(class ChatMessageView& cell, const ChatMessage& message);
   void SetupClanChatView();
   void StoreLastSeen();

@@ -13,6 +13,7 @@
 #include "platform/render/screen.h"
 #include "platform/render/screen_capture.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
 
 namespace cv::draw {
 
@@ -29,6 +30,12 @@ namespace {
 int& LiveDrawers() {
   static int count = 0;
   return count;
+}
+
+// The drawer whose font the text measure uses.
+const Drawer*& MeasuringDrawer() {
+  static const Drawer* drawer = nullptr;
+  return drawer;
 }
 
 // The game's device facts name the GPU it draws on.
@@ -59,8 +66,19 @@ void ReportDrawingGraphics() {
 Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
   ScreenCapture::SetDrawing(++LiveDrawers() > 0);
   ReportDrawingGraphics();
+  // Text sized to what it draws measures with this drawer's font.
+  MeasuringDrawer() = this;
+  TextGenerator::SetHeightMeasure([&text = impl_->text](std::string_view s, const TextGenerationSettings& settings) {
+    return text.MeasureHeight(s, settings);
+  });
 }
-Drawer::~Drawer() { ScreenCapture::SetDrawing(--LiveDrawers() > 0); }
+Drawer::~Drawer() {
+  if (MeasuringDrawer() == this) {
+    TextGenerator::SetHeightMeasure(nullptr);
+    MeasuringDrawer() = nullptr;
+  }
+  ScreenCapture::SetDrawing(--LiveDrawers() > 0);
+}
 
 FrameStats Drawer::Draw(int width, int height) {
   FrameStats stats;

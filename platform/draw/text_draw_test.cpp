@@ -44,6 +44,22 @@ TEST_F(TextDrawTest, InkStaysInsideTheLabelsRect) {
   EXPECT_GT(CountDiffering(p, 80, 130, 100, 150, kBlack, true), 10);
 }
 
+// While a drawer lives, text sized to what it draws is measured with the
+// real advances: wide letters the fixed estimate fits on one line wrap.
+TEST_F(TextDrawTest, TheTextMeasureUsesTheDrawnFont) {
+  TextGenerationSettings settings;
+  settings.fontSize = 20;
+  settings.generationExtents = {150.0f, 0.0f};
+  const std::string wide = "WWWWWW WWWWWW";
+  const float line = 20.0f * TextGenerator::kLineHeight;
+  EXPECT_FLOAT_EQ(TextGenerator::GetPreferredHeight(wide, settings), line);
+  EXPECT_FLOAT_EQ(TextGenerator::MeasureHeight(wide, settings), 2.0f * line);
+  // No cut by the label's height, and nothing to measure for no text.
+  settings.generationExtents = {60.0f, 10.0f};
+  EXPECT_GE(TextGenerator::MeasureHeight(wide, settings), 4.0f * line);
+  EXPECT_FLOAT_EQ(TextGenerator::MeasureHeight("", settings), 0.0f);
+}
+
 TEST_F(TextDrawTest, AlignmentPlacesTheLine) {
   Canvas* canvas = MakeCanvas();
   RectTransform* rt = Node("Label", canvas->transform(), {0, 0}, {300, 200});

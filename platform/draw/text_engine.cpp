@@ -170,9 +170,22 @@ const TextEngine::AtlasGlyph& TextEngine::Glyph(int faceIndex, unsigned glyphInd
 }
 
 std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, float pixelsPerUnit) {
+  return LayOut(label.text(), label.GetGenerationSettings(rect.size()), &label, rect, pixelsPerUnit, nullptr);
+}
+
+float TextEngine::MeasureHeight(std::string_view text, const TextGenerationSettings& settings) {
+  if (!ok()) return TextGenerator::GetPreferredHeight(text, settings);
+  float height = 0.0f;
+  const float pixelsPerUnit = settings.scaleFactor > 0.0f ? settings.scaleFactor : 1.0f;
+  LayOut(text, settings, nullptr, Rect({0.0f, 0.0f}, settings.generationExtents), pixelsPerUnit, &height);
+  return height;
+}
+
+std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenerationSettings& settings,
+                                         const Text* label, const Rect& rect, float pixelsPerUnit, float* height) {
   std::vector<TextQuad> out;
-  if (!ok() || label.text().empty() || pixelsPerUnit <= 0.0f) return out;
-  const auto runs = RichText::Runs(label.text(), static_cast<float>(label.fontSize()), label.fontStyle, label.supportRichText);
+  if (!ok() || text.empty() || pixelsPerUnit <= 0.0f) return out;
+  const auto runs = RichText::Runs(text, static_cast<float>(settings.fontSize), settings.fontStyle, settings.richText);
 
   // The whole text as code points, each with the run it came from.
   std::vector<std::uint32_t> cps;
@@ -200,7 +213,7 @@ std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, fl
     return std::max(1, static_cast<int>(std::lround(runs[static_cast<std::size_t>(style)].size * pixelsPerUnit)));
   };
 
-  const bool wrap = label.horizontalOverflow == HorizontalWrapMode::Wrap;
+  const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
   const float maxWidth = rect.width * pixelsPerUnit;
 
   struct Line {
@@ -331,10 +344,10 @@ std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, fl
       for (int i = r0; i < std::max(r1, r0 + 1) && i <= len; ++i) {
         int style = i < len ? styleOf[p0 + static_cast<std::size_t>(i)]
                             : (p0 + static_cast<std::size_t>(i) < styleOf.size() ? styleOf[p0 + static_cast<std::size_t>(i)] : -1);
-        float size = style >= 0 ? runs[static_cast<std::size_t>(style)].size : static_cast<float>(label.fontSize());
+        float size = style >= 0 ? runs[static_cast<std::size_t>(style)].size : static_cast<float>(settings.fontSize);
         line.maxSize = std::max(line.maxSize, size);
       }
-      if (line.maxSize <= 0) line.maxSize = static_cast<float>(label.fontSize());
+      if (line.maxSize <= 0) line.maxSize = static_cast<float>(settings.fontSize);
       lines.push_back(std::move(line));
     }
     if (p1 >= cps.size()) break;
@@ -342,23 +355,29 @@ std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, fl
   }
 
   // Lines that do not fit the height are dropped when truncating.
-  const float spacing = TextGenerator::kLineHeight * label.lineSpacing;
+  const float spacing = TextGenerator::kLineHeight * settings.lineSpacing;
+  if (height) {
+    // Measuring: every line counts, however the label would cut them.
+    *height = 0.0f;
+    for (const Line& line : lines) *height += line.maxSize * spacing;
+    return out;
+  }
   float total = 0;
   std::size_t kept = 0;
   for (; kept < lines.size(); ++kept) {
     const float h = lines[kept].maxSize * spacing;
-    if (label.verticalOverflow == VerticalWrapMode::Truncate && kept > 0 && total + h > rect.height + 0.01f) break;
+    if (settings.verticalOverflow == VerticalWrapMode::Truncate && kept > 0 && total + h > rect.height + 0.01f) break;
     total += h;
   }
   lines.resize(kept);
 
-  const int anchor = static_cast<int>(label.alignment);
+  const int anchor = static_cast<int>(settings.textAnchor);
   const int column = anchor % 3, row = anchor / 3;
   float top = rect.yMax();
   if (row == 1) top = rect.center().y + total * 0.5f;
   if (row == 2) top = rect.yMin() + total;
   const Face& regular = *faces_[0];
-  const Color base = label.color() * label.tintColor;
+  const Color base = label ? label->color() * label->tintColor : Color::white();
   for (const Line& line : lines) {
     const float lineHeight = line.maxSize * spacing;
     const float gap = (lineHeight - line.maxSize * (regular.ascender + regular.descender)) * 0.5f;
@@ -401,7 +420,7 @@ std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, fl
   }
   // Antialiased edges and side bearings reach a pixel past the pen; a label
   // that wraps (or truncates) keeps every bit of ink inside its box.
-  const bool clipX = wrap, clipY = label.verticalOverflow == VerticalWrapMode::Truncate;
+  const bool clipX = wrap, clipY = settings.verticalOverflow == VerticalWrapMode::Truncate;
   if (clipX || clipY) {
     std::vector<TextQuad> kept;
     for (TextQuad q : out) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -39,6 +40,9 @@ class TextEngine {
   // Glyphs of `label` in its rectangle, rasterised at `pixelsPerUnit` pixels
   // per local unit (the canvas scale).
   std::vector<TextQuad> Layout(const Text& label, const Rect& rect, float pixelsPerUnit);
+  // Height of `text` wrapped at the settings' width with the real advances,
+  // no line cut (the fixed estimate when no font loaded).
+  float MeasureHeight(std::string_view text, const TextGenerationSettings& settings);
   GLuint atlas() const { return atlas_; }
   // Glyphs rasterised so far (cached across frames).
   int glyphCount() const { return static_cast<int>(glyphs_.size()); }
@@ -49,6 +53,9 @@ class TextEngine {
     Rect uv;
     float width = 0, height = 0, left = 0, top = 0;
   };
+  // Lays the text out; with `height` set, only measures it into *height.
+  std::vector<TextQuad> LayOut(std::string_view text, const TextGenerationSettings& settings, const Text* label,
+                               const Rect& rect, float pixelsPerUnit, float* height);
   const AtlasGlyph& Glyph(int face, unsigned glyphIndex, int pixelSize);
   void ResetAtlas();
 

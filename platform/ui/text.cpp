@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/ui/rect_transform.h"
 
@@ -183,6 +184,20 @@ float TextGenerator::GetPreferredHeight(std::string_view text, const TextGenerat
   float h = 0.0f;
   for (auto& l : lines) h += l.maxSize * kLineHeight * settings.lineSpacing;
   return h;
+}
+
+namespace {
+TextGenerator::HeightMeasure& InstalledHeightMeasure() {
+  static TextGenerator::HeightMeasure measure;
+  return measure;
+}
+}  // namespace
+
+void TextGenerator::SetHeightMeasure(HeightMeasure measure) { InstalledHeightMeasure() = std::move(measure); }
+
+float TextGenerator::MeasureHeight(std::string_view text, const TextGenerationSettings& settings) {
+  const HeightMeasure& measure = InstalledHeightMeasure();
+  return measure ? measure(text, settings) : GetPreferredHeight(text, settings);
 }
 
 int TextGenerator::GetLineCount(std::string_view text, const TextGenerationSettings& settings) {

@@ -8,6 +8,7 @@
 // tag advances 1 x the font size, and a line is 1.2 x the largest font size
 // on it x lineSpacing high. Lines wrap at blanks (a word wider than the line
 // breaks between characters); "\n" breaks a line.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ class TextGenerator {
   // Height wrapped at settings.generationExtents.x (when wrapping).
   static float GetPreferredHeight(std::string_view text, const TextGenerationSettings& settings);
   static int GetLineCount(std::string_view text, const TextGenerationSettings& settings);
+
+  // The drawing back end's measure of a text's wrapped height with its real
+  // font, installed while it draws. Layouts keep the fixed metric; what must
+  // hold drawn text exactly (rows sized to their text) asks MeasureHeight.
+  using HeightMeasure = std::function<float(std::string_view, const TextGenerationSettings&)>;
+  static void SetHeightMeasure(HeightMeasure measure);
+  // The installed measure's height, else GetPreferredHeight.
+  static float MeasureHeight(std::string_view text, const TextGenerationSettings& settings);
 };
 
 // A stretch of text with one style, as the markup gives it. A sprite tag is

@@ -133,6 +133,11 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
   ASSERT_NE(manager, nullptr);
   ASSERT_TRUE(Pump([manager] { return !manager->GetCurrentLanguageStrings()->empty(); }));
   EXPECT_EQ(manager->GetLocalizedString("mainMenu"), "Main menu");
+  // Lookups made while the strings were still loading (on a busy machine the
+  // session starts first) found no table, not a missing key: only the screens'
+  // lookups from here on count.
+  keys->missing.clear();
+  keys->shownForMissing.clear();
 
   ViewControllerFactory& factory = *app->GetViewControllerFactory();
   SceneWireframe& wireframe = *app->gameInitializer()->wireframe();

@@ -128,6 +128,9 @@ float SpanInSequence(const TweenCore& c) {
 void Goto(TweenCore& c, float to, bool fire);
 
 void GotoChild(TweenCore& child, float to, bool fire) {
+  // A nested tween whose target is gone does nothing, as a free one does.
+  if (child.isTracked && !child.tracked.IsAlive()) child.killed = true;
+  if (child.killed) return;
   float local = to - child.delay;
   if (local < 0.0f) local = 0.0f;
   float full = child.loops < 0 ? child.duration : FullDuration(child);

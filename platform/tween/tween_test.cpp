@@ -88,6 +88,22 @@ TEST_F(TweenTest, SequenceRunsStepsInOrderWithItsCallbackBetween) {
   EXPECT_FALSE(s.IsActive());
 }
 
+// A screen destroyed while its fade runs inside a sequence: the fade must not
+// reach the gone group (the sequence goes on).
+TEST_F(TweenTest, ANestedFadeWhoseGroupIsDestroyedDoesNothing) {
+  auto* other = GameObject::Create("Other")->AddComponent<CanvasGroup>();
+  other->SetAlpha(0.0f);
+  bool done = false;
+  Sequence s = DOTween::MakeSequence();
+  s.Append(DOFade(other, 1.0f, 1.0f).SetEase(Ease::Linear)).OnComplete([&] { done = true; });
+  runtime.Step(0.25);
+  Ref<CanvasGroup> handle(other);
+  DestroyImmediate(other->gameObject());
+  ASSERT_FALSE(handle);
+  Run(1.0);  // under AddressSanitizer a write to the gone group ends the test
+  EXPECT_TRUE(done);
+}
+
 TEST_F(TweenTest, JoinInsertAndPrependIntervalPlaceStepsInTime) {
   auto* other = GameObject::Create("Other")->AddComponent<CanvasGroup>();
   group->SetAlpha(0.0f);

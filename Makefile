@@ -44,11 +44,6 @@ SANITIZE_CTEST = ctest -j $(JOBS) --output-on-failure --timeout 600
 # inside Debian's uninstrumented gRPC and Abseil.
 TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot$$|^legacy_practice_|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$|^Transports/[A-Za-z]+\.[A-Za-z]+/Grpc( |$$)
 
-# The screen round's drawn device does not reach the match in time under
-# AddressSanitizer since the tutorial comes first (not explained yet): the
-# plain run plays it.
-ASAN_SKIP = ^online_match_screen$$
-
 # SDL's video driver loads modules of its own that keep a few bytes until
 # exit, outside our code and unloaded before the leak check can name them:
 # the window tests run under ASan without the leak check.
@@ -60,7 +55,7 @@ sanitize: export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) $(SANITIZE_CMAKE) -DCORVANTIS_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && $(SANITIZE_CTEST) -E '^router_fuzz$$|$(ASAN_SKIP)|$(ASAN_NO_LEAK_CHECK)'
+	@cd $(ASAN_BUILD) && $(SANITIZE_CTEST) -E '^router_fuzz$$|$(ASAN_NO_LEAK_CHECK)'
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=$(ASAN_OPTIONS):detect_leaks=0 $(SANITIZE_CTEST) -R '$(ASAN_NO_LEAK_CHECK)'
 	@cmake -S . -B $(TSAN_BUILD) $(SANITIZE_CMAKE) -DCORVANTIS_SANITIZE=thread >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)

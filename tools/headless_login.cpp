@@ -100,7 +100,7 @@ HeadlessLoginOutcome RunHeadlessLogin(const HeadlessLoginOptions& options, const
                        " soft=" + std::to_string(caches.Player->SoftCurrency());
       }
       if (outcome.exitCode == 0 && online) {
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.onlineTimeoutSeconds);
         HeadlessSession session{client, account, caches, result.Player->Id, outcome.line, pumpUntil};
         outcome = online(session);
       }

@@ -18,6 +18,9 @@ struct HeadlessLoginOptions {
   // Holds the credentials file and the configuration cache.
   std::string dataFolder;
   int timeoutSeconds = 20;
+  // What runs online after the login (a match search lasts as long as the
+  // backend holds it) has its own bound, counted from the login.
+  int onlineTimeoutSeconds = 120;
 };
 
 // "created <id> hard=<n> soft=<n>", "logged in <id> hard=<n> soft=<n>" or
@@ -36,7 +39,7 @@ struct HeadlessSession {
   // The login's own outcome line ("created p1 hard=25 soft=500").
   std::string loginLine;
   // Runs frames until the condition holds; false once the session's
-  // time-out (counted afresh from the login) has passed.
+  // online time-out (counted from the login) has passed.
   std::function<bool(const std::function<bool()>&)> pumpUntil;
 };
 // Its outcome replaces the login's.

@@ -73,6 +73,9 @@ struct FrameworkServer::Impl {
   asio::io_context io;
   std::optional<asio::ssl::context> tls;
   std::optional<tcp::acceptor> acceptor;
+  // The acceptor and its retry timer are touched only on this strand: the
+  // accept handlers and Stop's close run on different threads.
+  std::optional<Strand> acceptStrand;
   std::optional<asio::steady_timer> acceptRetry;
   std::vector<std::thread> threads;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -398,7 +401,8 @@ bool FrameworkServer::Start(std::string* error) {
   if (!ec) impl_->acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return fail("cannot listen on " + settings_.host + ":" + std::to_string(settings_.port) + ": " + ec.message());
   port_ = impl_->acceptor->local_endpoint().port();
-  impl_->acceptRetry.emplace(impl_->io);
+  impl_->acceptStrand.emplace(asio::make_strand(impl_->io));
+  impl_->acceptRetry.emplace(*impl_->acceptStrand);
   impl_->stopping = false;
   impl_->work.emplace(impl_->io.get_executor());
   Accept();
@@ -409,7 +413,7 @@ bool FrameworkServer::Start(std::string* error) {
 
 void FrameworkServer::Accept() {
   Strand strand = asio::make_strand(impl_->io);
-  impl_->acceptor->async_accept(strand, [this, strand](const asio::error_code& error, tcp::socket socket) {
+  auto accepted = [this, strand](const asio::error_code& error, tcp::socket socket) {
     if (impl_->stopping) return;
     if (error) {
       // Out of descriptors, most likely: say so, wait a moment and go on.
@@ -439,7 +443,8 @@ void FrameworkServer::Accept() {
     }
     if (connection) connection->Begin();
     Accept();
-  });
+  };
+  impl_->acceptor->async_accept(strand, asio::bind_executor(*impl_->acceptStrand, std::move(accepted)));
 }
 
 void FrameworkServer::Forget(std::uint64_t connection) {
@@ -452,7 +457,7 @@ void FrameworkServer::Forget(std::uint64_t connection) {
 
 void FrameworkServer::Stop() {
   if (!impl_->acceptor) return;
-  asio::post(impl_->io, [this] {
+  asio::post(*impl_->acceptStrand, [this] {
     asio::error_code ignored;
     impl_->acceptor->close(ignored);
     impl_->acceptRetry->cancel();
@@ -478,6 +483,7 @@ void FrameworkServer::Stop() {
   }
   impl_->acceptRetry.reset();
   impl_->acceptor.reset();
+  impl_->acceptStrand.reset();
   impl_->tls.reset();
 }
 

@@ -46,7 +46,6 @@ void BackendRoutesTest::StartBackend(bool cheats) {
   options.starting.soft = kRoutesStartingSoft;
   options.matchmaking = {2, std::chrono::hours(1)};  // two queued players fill a match
   options.matchPort = 4242;
-  Configure(options);
   backend = std::make_unique<GameBackend>(options,
                                           FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
   std::string error;

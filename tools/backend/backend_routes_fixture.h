@@ -96,8 +96,6 @@ class BackendRoutesTest : public testing::BackendTestFixture {
 
   // A backend on the fixture's records; a second call replaces the first.
   void StartBackend(bool cheats);
-  // What a family's test changes in the backend's options before it starts.
-  virtual void Configure(GameBackendOptions&) {}
 
   std::shared_ptr<MetagameClient> Connect(testing::RecordingStatusHandler& status,
                                           const std::shared_ptr<testing::RecordingStatusHandler>& handler);

@@ -9,7 +9,7 @@
 namespace cv {
 namespace {
 
-using Operation = std::function<void(RequestorSuccess, RequestorFailure)>;
+using FuelOperation = std::function<void(RequestorSuccess, RequestorFailure)>;
 
 constexpr std::int64_t kDay = 86400;
 // The data set's energy settings and refill price, and the backend's first balance.
@@ -46,13 +46,13 @@ class FuelRoutesTest : public BackendRoutesTest {
 TEST_F(FuelRoutesTest, TheTankItsRechargeAndRefillsAgreeWithTheRecords) {
   Pilot& pilot = NewPilot(0);
   ASSERT_EQ(pilot.energy->Charges(), 5);
-  const Operation decrease = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->Decrease(ok, fail); };
-  const Operation empty = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->Empty(ok, fail); };
-  const Operation refill = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->BuyRefill(ok, fail); };
+  const FuelOperation decrease = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->Decrease(ok, fail); };
+  const FuelOperation empty = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->Empty(ok, fail); };
+  const FuelOperation refill = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->BuyRefill(ok, fail); };
   const struct {
     const char* what;
     std::int64_t wait;  // seconds on both clocks before it
-    Operation operation;
+    FuelOperation operation;
     const char* code;
     std::int32_t charges;
     std::int64_t hard;
@@ -90,7 +90,7 @@ TEST_F(FuelRoutesTest, TheTankItsRechargeAndRefillsAgreeWithTheRecords) {
 TEST_F(FuelRoutesTest, TheFreeItemIsClaimedOnceADayAndRenewsAtMidnight) {
   Pilot& pilot = NewPilot(0);
   Pilot& other = Reconnect(pilot);  // a second device of the same player, logged in before the claim
-  const Operation claim = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.freeItem->Claim(ok, fail); };
+  const FuelOperation claim = [&](RequestorSuccess ok, RequestorFailure fail) { pilot.freeItem->Claim(ok, fail); };
   const std::int64_t midnight = kRoutesNewYear + kDay;
   ASSERT_NE(pilot.store->FreeItem(), nullptr);
   EXPECT_FALSE(pilot.store->FreeItem()->claimed);

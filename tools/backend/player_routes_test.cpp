@@ -10,20 +10,20 @@
 namespace cv {
 namespace {
 
-using Operation = std::function<void(RequestorSuccess, RequestorFailure)>;
+using PlayerOperation = std::function<void(RequestorSuccess, RequestorFailure)>;
 
 class PlayerRoutesTest : public BackendRoutesTest {};
 
 TEST_F(PlayerRoutesTest, TheDevicesChangesReachTheRecordsAndARefusalLeavesBothAsTheyWere) {
   Pilot& pilot = NewPilot(0);
   const std::string firstName = pilot.player->Name();
-  const auto rename = [&](const char* name) -> Operation {
+  const auto rename = [&](const char* name) -> PlayerOperation {
     return [&, name](RequestorSuccess ok, RequestorFailure fail) { pilot.players->ChangeName(name, ok, fail); };
   };
-  const auto flag = [&](const char* code) -> Operation {
+  const auto flag = [&](const char* code) -> PlayerOperation {
     return [&, code](RequestorSuccess ok, RequestorFailure fail) { pilot.players->ChangeFlag(code, ok, fail); };
   };
-  const auto step = [&](const char* name) -> Operation {
+  const auto step = [&](const char* name) -> PlayerOperation {
     return [&, name](RequestorSuccess ok, RequestorFailure fail) {
       pilot.player->AddOnboardingStepCompleted(name);
       pilot.players->UpdateOnboardingSteps(ok, fail);
@@ -31,7 +31,7 @@ TEST_F(PlayerRoutesTest, TheDevicesChangesReachTheRecordsAndARefusalLeavesBothAs
   };
   const struct {
     const char* what;
-    Operation operation;
+    PlayerOperation operation;
     const char* code;
     const char* name;  // in the records and on the device after it
     std::int32_t nameChanges;

@@ -131,5 +131,50 @@ TEST_F(LeagueRoutesTest, APeriodsEndReachesEachDevicesTickOnce) {
   }
 }
 
+// Two periods for seven players: the best three go up a division with its
+// reward; in the next, of those three, the best goes up again and the last
+// comes down with none. Each device's tick takes what the records hold.
+TEST_F(LeagueRoutesTest, APromotionAndADemotionReachTheDevicesAsBooked) {
+  HoldDeviceClock();
+  std::vector<Pilot*> p;
+  for (int i = 0; i < 7; ++i) p.push_back(&NewPilot(0));
+  struct Expect {
+    std::int32_t league, previous;
+    std::int64_t reward;  // bronze's divisions: 150 into the second, 200 into the third
+  };
+  struct Period {
+    const char* what;
+    std::vector<std::int64_t> xp;  // of the first players, at the end of the period
+    std::vector<Expect> after;     // of the same players
+  };
+  const Period periods[] = {
+      {"all seven play", {700, 600, 500, 400, 300, 200, 0},
+       {{1, 0, 150}, {1, 0, 150}, {1, 0, 150}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"the second division's three play", {1000, 700, 500}, {{2, 1, 200}, {1, 1, 0}, {0, 1, 0}}},
+  };
+  for (std::size_t k = 0; k < std::size(periods); ++k) {
+    const Period& period = periods[k];
+    SCOPED_TRACE(period.what);
+    for (std::size_t i = 0; i < period.xp.size(); ++i)
+      if (period.xp[i] != backend->Record(p[i]->id)->xp) SetXp(*p[i], period.xp[i]);
+    SetNow(kRoutesNewYear + static_cast<std::int64_t>(k + 1) * kWeek + 5);
+    for (std::size_t i = 0; i < period.after.size(); ++i) {
+      SCOPED_TRACE("player " + std::to_string(i));
+      Pilot& pilot = *p[i];
+      const Expect& expected = period.after[i];
+      const std::int64_t before = pilot.player->SoftCurrency();
+      pilot.player->AcknowledgeLeagueChanged();
+      Tick(pilot);
+      ASSERT_TRUE(pilot.player->LeagueChanged());
+      EXPECT_EQ(pilot.player->LeagueIndex(), expected.league);
+      EXPECT_EQ(pilot.player->PreviousLeagueIndex(), expected.previous);
+      EXPECT_EQ(pilot.player->SoftCurrency(), before + expected.reward);
+      const PlayerRecord record = *backend->Record(pilot.id);
+      EXPECT_EQ(record.leagueIndex, expected.league);
+      EXPECT_EQ(record.soft, pilot.player->SoftCurrency());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cv

@@ -153,11 +153,21 @@ TEST_F(QuestRoutesTest, AMatchPushesTheProgressAndClaimsBookWhatTheDeviceShows) 
     EXPECT_FALSE(quest.IsClaimed) << quest.Id;
   }
 
-  // The next UTC day: the device asks again and has the new day's quests.
+  // The next UTC day: the device asks again and has the new day's quests,
+  // and the finished one it did not claim yet, which it still may claim once.
+  const std::string finished = QuestOf(pilot, "win_matches");
+  ASSERT_EQ(score(finished, 3), "");
   SetNow(kRoutesNewYear + kQuestDay);
   ASSERT_EQ(Get(pilot), "");
   EXPECT_EQ(QuestOf(pilot, "win_matches"), "win_matches-" + std::to_string(now.load() / kQuestDay + 1));
-  EXPECT_EQ(pilot.quests->quests().size(), 3u);
+  EXPECT_EQ(pilot.quests->quests().size(), 4u);
+  ASSERT_NE(Held(pilot, finished), nullptr);
+  ExpectAgreed(pilot);
+  EXPECT_EQ(claim(finished), "");
+  ExpectAgreed(pilot);
+  ASSERT_EQ(Get(pilot), "");
+  EXPECT_EQ(Held(pilot, finished), nullptr) << "gone once claimed";
+  EXPECT_EQ(claim(finished), "CV-400");
   ExpectAgreed(pilot);
 }
 

@@ -3,7 +3,7 @@
 // past the war's end and its fade-out on a backdrop tap.
 #include <gtest/gtest.h>
 
-#include "clans/wars/clan_wars_test_fixture.h"
+#include "clans/wars/testing/clan_wars_fixture.h"
 
 namespace cv::clan_wars_test {
 namespace {

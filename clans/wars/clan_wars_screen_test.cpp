@@ -3,7 +3,7 @@
 // claim and its lootbox openings, and the hub's clan-war button.
 #include <gtest/gtest.h>
 
-#include "clans/wars/clan_wars_test_fixture.h"
+#include "clans/wars/testing/clan_wars_fixture.h"
 
 namespace cv::clan_wars_test {
 namespace {

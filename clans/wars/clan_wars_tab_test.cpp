@@ -3,7 +3,7 @@
 // screen, the popup and the tab drawn offscreen with the packaged strings.
 #include <gtest/gtest.h>
 
-#include "clans/wars/clan_wars_test_fixture.h"
+#include "clans/wars/testing/clan_wars_fixture.h"
 
 namespace cv::clan_wars_test {
 namespace {

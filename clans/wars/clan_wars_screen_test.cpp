@@ -92,6 +92,20 @@ TEST_F(ClanWarsScreensTest, AVictoryWithoutChestsOffersNothingToClaim) {
   EXPECT_EQ(CountColoured(view->chests, kDimmed), 3);
 }
 
+TEST_F(ClanWarsScreensTest, AWarWithoutARewardLevelShowsNoChestsAndSaysSoOnce) {
+  protos::ClanWarInfo info = War("ongoing", 100, 100);
+  info.clear_rewardlevel();
+  SetWar(info);
+  ClanWarsView* view = Present();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(CountShown(view->chests), 0);
+  SetWar(info);
+  int logged = 0;
+  for (const auto& line : console->Lines())
+    logged += line.text.find("[ClanWarsView] The war names no reward level") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(logged, 1) << "three layouts, one line";
+}
+
 TEST_F(ClanWarsScreensTest, TheRankingRowsShowEachContributionAsTyped) {
   protos::ClanWarInfo info = War("ongoing", 40, 30);
   Contribute(info, {{"me", "c1", "Maverick", 40}, {"x", "c2", "<b>Loud", 30}, {"y", "c1", "Rookie", -1}});

@@ -151,6 +151,8 @@ Routine ClanWarsViewController::FinishClaim() {
   StopObservingWars();
   if (cacheCollection.ClanWars) cacheCollection.ClanWars->SetClaimed();
   co_await WaitForEndOfFrame();
+  // The hangar replaces this screen: held until the call returns.
+  auto keep = weak_from_this().lock();
   HandleBackClick();
 }
 

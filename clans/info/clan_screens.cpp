@@ -6,6 +6,7 @@
 #include "app/factory/view_controller_factory.h"
 #include "clans/badge/clan_badge_view.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
+#include "clans/wars/clan_wars_screens.h"
 #include "shell/log/logger.h"
 
 namespace cv {
@@ -13,6 +14,8 @@ namespace cv {
 void RegisterClanScreens(ScreenMakers& makers) {
   RegisterClanBadgeView();
   RegisterAttachableClanInfoViewTemplates();
+  // The war screen, its rewards popup and the wars tab.
+  RegisterClanWarsScreens(makers);
   makers.AttachableClanInfo = [](ViewControllerFactory& factory) -> std::shared_ptr<ViewController> {
     const auto* view = factory.Template<AttachableClanInfoView>("CreateAttachableClanInfoViewController",
                                                                 AttachableClanInfoView::TemplateName);

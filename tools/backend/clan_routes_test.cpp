@@ -34,7 +34,7 @@
 #include "protos/create_account_response.pb.h"
 #include "shell/settings/env_player_prefs.h"
 #include "shell/settings/prefs_store.h"
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 #include "tools/backend/clan_routes.h"
 #include "tools/backend/game_backend.h"
 #include "tools/client_configs.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "metagame/client/backend_routes.h"
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 
 namespace cv {
 namespace {

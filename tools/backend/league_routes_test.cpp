@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "metagame/cache/player_leaderboard.h"
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 
 namespace cv {
 namespace {

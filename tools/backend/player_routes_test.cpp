@@ -5,7 +5,7 @@
 
 #include "metagame/account/metagame_profile.h"
 #include "metagame/client/backend_routes.h"
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 
 namespace cv {
 namespace {

@@ -7,7 +7,7 @@
 #include "metagame/cache/metagame_paint_jobs_cache.h"
 #include "metagame/cache/metagame_pending_deliveries_cache.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 
 namespace cv {
 namespace {

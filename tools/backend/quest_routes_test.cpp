@@ -8,7 +8,7 @@
 #include "end_match.pb.h"
 #include "find_match.pb.h"
 #include "metagame/client/backend_routes.h"
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 
 namespace cv {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/backend/backend_routes_fixture.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 
 #include <fstream>
 #include <sstream>

@@ -54,6 +54,7 @@ void AttachableSearchClanView::HandleRowClick(ClanRow* row) {
 
 void AttachableSearchClanView::OnEnable() {
   RegularView::OnEnable();
+  if (searchLabel) searchLabel->SetText(LocalizationService::Localize("search", LocalizationPreprocess::AllUpperCase));
   if (languageButton) languageToken_ = languageButton->onClick.AddListener([this] { OnSelectLanguage.Raise(); });
   if (searchButton)
     searchToken_ = searchButton->onClick.AddListener([this] {
@@ -88,8 +89,7 @@ void RegisterAttachableSearchClanViewTemplates() {
         view.languageTitle = view.languageButton->transform()->Find("Text")->gameObject()->GetComponent<Text>();
         view.searchButton = ViewTemplate::AddButton("SearchButton", b, "", {-330.0f, 145.0f}, {340.0f, 60.0f});
         if (Transform* label = view.searchButton->transform()->Find("Text"))
-          label->gameObject()->GetComponent<Text>()->SetText(
-              LocalizationService::Localize("search", LocalizationPreprocess::AllUpperCase));
+          view.searchLabel = label->gameObject()->GetComponent<Text>();
         // The rows scroll below it.
         RectTransform* list = ViewTemplate::Node("List", b, {0.0f, -110.0f}, {920.0f, 420.0f});
         list->gameObject()->AddComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.01f));

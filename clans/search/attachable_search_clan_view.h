@@ -39,6 +39,7 @@ class AttachableSearchClanView final : public AttachableView {
   Ref<RectTransform> clanRowParent;
   const ClanRow* clanRowPrefab = nullptr;
   Ref<GameObject> inputBlocker;
+  Ref<Text> searchLabel;
 
   Event<const SearchInfo&> OnSearch;
   Event<const SelectClanRowInfo&> OnSelectClanRow;

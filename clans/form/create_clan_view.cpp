@@ -149,7 +149,7 @@ InputField* AddFormField(CreateClanView& view, const std::string& name, Transfor
   label->alignment = TextAnchor::MiddleLeft;
   view.fixedLabels.push_back({label, labelKey});
   RectTransform* field = ViewTemplate::Node(name, parent, position, size);
-  field->gameObject()->AddComponent<Image>()->SetColor(Color(0.05f, 0.08f, 0.14f, 1.0f));
+  field->gameObject()->AddComponent<Image>()->SetColor(Color(0.16f, 0.22f, 0.32f, 1.0f));
   auto* input = field->gameObject()->AddComponent<InputField>();
   input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {size.x - 20.0f, size.y - 8.0f});
   input->textComponent->alignment = TextAnchor::MiddleLeft;
@@ -161,7 +161,7 @@ InputField* AddFormField(CreateClanView& view, const std::string& name, Transfor
 void RegisterCreateClanViewTemplate() {
   RegisterViewTemplate<CreateClanView>(CreateClanView::TemplateName, [](GameObject& root, CreateClanView& view) {
     Transform* t = root.transform();
-    ViewTemplate::AddImage("Background", t, {0.0f, -40.0f}, {1240.0f, 600.0f})->SetColor(Color(0.06f, 0.09f, 0.15f, 0.95f));
+    ViewTemplate::AddImage("Background", t, {0.0f, 0.0f}, {1280.0f, 720.0f})->SetColor(Color(0.06f, 0.09f, 0.15f, 1.0f));
     view.topBar = AddTopBar("TopBar", t);
     auto labelled = [&view](Text* text, const char* key) { view.fixedLabels.push_back({text, key}); };
     auto button = [&](const std::string& name, const char* key, Vector2 position, Vector2 size) {

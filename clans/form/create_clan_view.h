@@ -35,7 +35,7 @@ class CreateClanView final : public TopBarView {
   Ref<Text> createButtonText;
   Ref<Button> createButton, editButton;
   // The input backgrounds of a valid and of an invalid field.
-  Color normalInputFieldBg{0.05f, 0.08f, 0.14f, 1.0f};
+  Color normalInputFieldBg{0.16f, 0.22f, 0.32f, 1.0f};
   Color invalidInputFieldBg{0.45f, 0.1f, 0.1f, 1.0f};
 
   ClanBadgeInfo ClanBadge;

@@ -93,12 +93,19 @@ void RegisterClanScreenViewTemplates() {
     Transform* t = root.transform();
     ViewTemplate::AddImage("Background", t, {0.0f, 0.0f}, {1280.0f, 720.0f})->SetColor(Color(0.05f, 0.08f, 0.13f, 1.0f));
     view.topBar = AddTopBar("TopBar", t);
-    view.tabsRegion = ViewTemplate::Node("Tabs", t, {0.0f, 225.0f}, {1280.0f, 56.0f});
+    // The strip sits in the top bar's lower band, between its buttons; the
+    // tabs keep their full height below it.
+    view.tabsRegion = ViewTemplate::Node("Tabs", t, {0.0f, 240.0f}, {1280.0f, 40.0f});
     Transform* tabs = view.tabsRegion->transform();
-    view.infoTab = ViewTemplate::AddSettingsTab("InfoTab", tabs, "InfoTab", "", {-300.0f, 0.0f}, {280.0f, 52.0f});
-    view.searchTab = ViewTemplate::AddSettingsTab("SearchTab", tabs, "SearchTab", "", {0.0f, 0.0f}, {280.0f, 52.0f});
-    view.warsTab = ViewTemplate::AddSettingsTab("WarsTab", tabs, "WarsTab", "", {300.0f, 0.0f}, {280.0f, 52.0f});
-    view.viewTransform = AddContent(t, {0.0f, -80.0f}, {1280.0f, 560.0f});
+    view.infoTab = ViewTemplate::AddSettingsTab("InfoTab", tabs, "InfoTab", "", {-425.0f, 0.0f}, {170.0f, 40.0f});
+    view.searchTab = ViewTemplate::AddSettingsTab("SearchTab", tabs, "SearchTab", "", {-225.0f, 0.0f}, {170.0f, 40.0f});
+    view.warsTab = ViewTemplate::AddSettingsTab("WarsTab", tabs, "WarsTab", "", {15.0f, 0.0f}, {170.0f, 40.0f});
+    for (SettingsTab* tab : {view.infoTab.Get(), view.searchTab.Get(), view.warsTab.Get()}) {
+      tab->button->gameObject()->GetComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
+      tab->selectedBg->GetComponent<Image>()->SetColor(Color(0.95f, 0.75f, 0.2f, 1.0f));
+      tab->unselectedBg->GetComponent<Image>()->SetColor(Color(0.55f, 0.6f, 0.68f, 1.0f));
+    }
+    view.viewTransform = AddContent(t, {0.0f, -90.0f}, kContentSize);
   });
   RegisterViewTemplate<ClanView>(ClanView::TemplateName, [](GameObject& root, ClanView& view) {
     Transform* t = root.transform();

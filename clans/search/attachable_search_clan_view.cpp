@@ -79,7 +79,7 @@ void RegisterAttachableSearchClanViewTemplates() {
         // The filters strip along the top of the tab's area.
         RectTransform* field = ViewTemplate::Node("Input", b, {-330.0f, 215.0f}, {340.0f, 64.0f});
         ViewTemplate::AddImage("Background", field->transform(), {0.0f, 0.0f}, {340.0f, 64.0f})
-            ->SetColor(Color(0.05f, 0.08f, 0.14f, 1.0f));
+            ->SetColor(Color(0.16f, 0.22f, 0.32f, 1.0f));
         auto* input = field->gameObject()->AddComponent<InputField>();
         input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {320.0f, 56.0f});
         view.inputText = input;

@@ -22,7 +22,7 @@ namespace cv {
 class AttachableSearchClanView final : public AttachableView {
  public:
   static constexpr const char* TemplateName = "AttachableSearchClanView";
-  static constexpr float kRowStep = 82.0f;
+  static constexpr float kRowStep = 102.0f;
 
   struct SearchInfo {
     std::string Input;

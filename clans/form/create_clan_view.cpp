@@ -153,6 +153,8 @@ InputField* AddFormField(CreateClanView& view, const std::string& name, Transfor
   auto* input = field->gameObject()->AddComponent<InputField>();
   input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {size.x - 20.0f, size.y - 8.0f});
   input->textComponent->alignment = TextAnchor::MiddleLeft;
+  // What is typed, or a clan's own name, shows as it is: no markup.
+  input->textComponent->supportRichText = false;
   return input;
 }
 

@@ -82,6 +82,7 @@ void RegisterAttachableSearchClanViewTemplates() {
             ->SetColor(Color(0.16f, 0.22f, 0.32f, 1.0f));
         auto* input = field->gameObject()->AddComponent<InputField>();
         input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {320.0f, 56.0f});
+        input->textComponent->supportRichText = false;
         view.inputText = input;
         view.clanTypeWidget = ViewTemplate::AddOptionsWidget("ClanType", b, {-20.0f, 215.0f}, {250.0f, 64.0f});
         view.orderWidget = ViewTemplate::AddOptionsWidget("Order", b, {250.0f, 215.0f}, {260.0f, 64.0f});

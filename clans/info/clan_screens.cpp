@@ -7,6 +7,7 @@
 #include "clans/badge/clan_badge_view.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
 #include "clans/wars/clan_wars_screens.h"
+#include "clans/screens/clan_screens_registry.h"
 #include "shell/log/logger.h"
 
 namespace cv {
@@ -29,6 +30,16 @@ void RegisterClanScreens(ScreenMakers& makers) {
                                                               factory.requestorCollection(), factory,
                                                               *factory.wireframe());
   };
+  // The four clan screens, the search tab, the form and the badge editor;
+  // the screens set the information tab up through these two calls.
+  ClanInfoTabSetup infoTabSetup;
+  infoTabSetup.SetupPlayerClan = [](IViewController& tab) {
+    if (auto* info = dynamic_cast<AttachableClanInfoViewController*>(&tab)) info->SetupPlayerClan();
+  };
+  infoTabSetup.SetupForeignClan = [](IViewController& tab, const MetagameClan& clan) {
+    if (auto* info = dynamic_cast<AttachableClanInfoViewController*>(&tab)) info->SetupForeignClan(clan);
+  };
+  RegisterClanNavigationScreens(makers, std::move(infoTabSetup));
 }
 
 }  // namespace cv

@@ -100,7 +100,8 @@ void SceneInternals::Refresh(Component* c) {
   bool objectActive = !c->destroyed_ && IsLive(go) && go->activeInHierarchy();
   if (!c->awoken_ && objectActive) {
     c->awoken_ = true;
-    ++hierarchyGeneration;
+    // A lone root (a bullet) changes no laid-out tree.
+    if (go->transform_->parent_ || !go->transform_->children_.empty()) ++hierarchyGeneration;
     Call(c, "Awake", [c] { c->Awake(); });
     objectActive = !c->destroyed_ && IsLive(go) && go->activeInHierarchy();
   }

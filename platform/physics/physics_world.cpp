@@ -73,7 +73,7 @@ struct PhysicsWorld::Query {
 };
 
 // One hit as Bullet reports it, before the nearest per collider is kept.
-struct CastHit {
+struct PhysicsCastHit {
   Collider* collider;
   btVector3 normal;
   btVector3 point;
@@ -104,7 +104,7 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   // tick) allocates nothing. Queries never nest.
   PhysicsWorld::Query rayQuery;
   std::vector<Collider*> found;
-  std::vector<CastHit> castHits;
+  std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
 };
 
@@ -472,7 +472,7 @@ bool PhysicsWorld::Accepts(const Query& q, const Collider& c) const {
 namespace {
 
 struct FilteredRay : btCollisionWorld::RayResultCallback {
-  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all, std::vector<CastHit>& hits)
+  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all, std::vector<PhysicsCastHit>& hits)
       : accept(accept), all(all), hits(hits) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
@@ -489,11 +489,11 @@ struct FilteredRay : btCollisionWorld::RayResultCallback {
   }
   const std::function<bool(const Collider&)>& accept;
   bool all;
-  std::vector<CastHit>& hits;
+  std::vector<PhysicsCastHit>& hits;
 };
 
 struct FilteredSweep : btCollisionWorld::ConvexResultCallback {
-  FilteredSweep(const std::function<bool(const Collider&)>& accept, bool all, std::vector<CastHit>& hits)
+  FilteredSweep(const std::function<bool(const Collider&)>& accept, bool all, std::vector<PhysicsCastHit>& hits)
       : accept(accept), all(all), hits(hits) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
@@ -509,7 +509,7 @@ struct FilteredSweep : btCollisionWorld::ConvexResultCallback {
   }
   const std::function<bool(const Collider&)>& accept;
   bool all;
-  std::vector<CastHit>& hits;
+  std::vector<PhysicsCastHit>& hits;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -546,7 +546,7 @@ bool QueryTriggers(QueryTriggerInteraction q, bool global) {
 void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& result) {
   const std::function<bool(const Collider&)> accept = [this, &q](const Collider& c) { return Accepts(q, c); };
   const btVector3 to = q.origin + q.direction * q.distance;
-  std::vector<CastHit>& hits = backend_->castHits;
+  std::vector<PhysicsCastHit>& hits = backend_->castHits;
   hits.clear();
   result.clear();
   const btTransform fromPose(btQuaternion::getIdentity(), q.origin), toPose(btQuaternion::getIdentity(), to);
@@ -574,7 +574,7 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       }
   }
   // A mesh reports every triangle it is crossed at; keep the nearest per collider.
-  std::sort(hits.begin(), hits.end(), [](const CastHit& a, const CastHit& b) {
+  std::sort(hits.begin(), hits.end(), [](const PhysicsCastHit& a, const PhysicsCastHit& b) {
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return a.collider->Id() < b.collider->Id();
   });
@@ -727,7 +727,7 @@ std::optional<RaycastHit> PhysicsWorld::SweepBody(std::uint32_t body, const Vect
       if (other.isTrigger_ && !hitTriggers) return false;
       return !std::binary_search(inside.begin(), inside.end(), other.id_);
     };
-    std::vector<CastHit> hits;
+    std::vector<PhysicsCastHit> hits;
     FilteredSweep sweep(accept, false, hits);
     backend_->world.convexSweepTest(convex, from, to, sweep);
     for (Collider* p : probes_) {

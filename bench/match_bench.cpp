@@ -6,7 +6,8 @@
 //   match_bench JETS     one match of JETS jets
 //
 // For each match it prints the simulated seconds per CPU second (how many
-// 40 Hz matches one core could hold), the p50 and p99 CPU work per frame, the
+// 40 Hz matches one core could hold), the CPU cost per jet per tick (flat
+// across sizes when the cost grows with the jets, not their square), the p50 and p99 CPU work per frame, the
 // resident memory over the match (flat memory means no growth per tick), the
 // bytes per second every device would receive (the server's broadcasts reach
 // every device), and the kills and the deaths by cause.
@@ -93,7 +94,9 @@ struct Deaths {
   int missile = 0, gun = 0, crash = 0;
 };
 
-void RunMatch(int jets) {
+// Returns the CPU seconds per jet per tick.
+double RunMatch(int jets) {
+  double perJetTick = 0;
   CountingTransport transport;
   Router router;
   router.SetTransport(&transport);
@@ -158,6 +161,8 @@ void RunMatch(int jets) {
     std::printf("match_bench: %d jets, %.0f simulated s, status %d\n", jets, simulated,
                 static_cast<int>(controller->Status()));
     std::printf("  simulated seconds per CPU second: %.1f\n", simulated / cpu);
+    perJetTick = cpu / (static_cast<double>(kFrames) * jets);
+    std::printf("  cost per jet per tick: %.2f us\n", perJetTick * 1e6);
     std::printf("  work per frame (tick): p50 %.1f us, p99 %.1f us\n", work[work.size() / 2] * 1e6,
                 work[work.size() * 99 / 100] * 1e6);
     std::printf("  resident over the match:");
@@ -183,6 +188,7 @@ void RunMatch(int jets) {
     std::fflush(stdout);
   }
   router.OnDisable();
+  return perJetTick;
 }
 
 }  // namespace
@@ -196,6 +202,12 @@ int main(int argc, char** argv) {
     RunMatch(std::atoi(argv[1]));
     return 0;
   }
-  for (int jets : {2, 4, 8, 16, 32}) RunMatch(jets);
+  double at8 = 0, at32 = 0;
+  for (int jets : {2, 4, 8, 16, 32}) {
+    const double cost = RunMatch(jets);
+    if (jets == 8) at8 = cost;
+    if (jets == 32) at32 = cost;
+  }
+  std::printf("cost per jet per tick, 32 jets over 8: %.2f\n", at32 / at8);
   return 0;
 }

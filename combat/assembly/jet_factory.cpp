@@ -52,6 +52,8 @@ void JetFactory::RegisterTemplates(const BulletData* bulletData) {
     root.SetLayer(PhysicsLayer::Bullet);
     auto* sphere = root.AddComponent<SphereCollider>();
     sphere->SetIsTrigger(true);
+    // Hundreds fly at once and every one moves every tick.
+    sphere->SetIsProbe(true);
     if (bulletData) sphere->SetRadius(bulletData->BulletColliderRadius());
     root.AddComponent<BulletComponent>();
     auto* movement = root.AddComponent<BulletMovementSystem>();

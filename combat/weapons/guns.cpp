@@ -78,15 +78,19 @@ void AutoShootSystem::SystemUpdate() {
     if (!IsEnemy(*t)) continue;
     const Vector3 d = t->Position() - p;
     const float distance = d.magnitude();
+    visibleTargets_.push_back(t);
+    // Most targets are out of both ranges: no direction for them.
+    const bool inMissileRange = distance < missile.Range, inGunRange = distance < gun.MaxDistance;
+    if (!inMissileRange && !inGunRange) continue;
     const float dot = Vector3::Dot(f, d.normalized());
-    if (dot > minMissileCos && distance < missile.Range) {
+    if (dot > minMissileCos && inMissileRange) {
       if (t->id == input->buffer.targetId) currentStillValid = true;
       if (dot > bestMissileDot) {
         bestMissile = t;
         bestMissileDot = dot;
       }
     }
-    if (dot > minMachineGunCos && distance < gun.MaxDistance) {
+    if (dot > minMachineGunCos && inGunRange) {
       const Vector3 lead = GetLeadingPosition(*t);
       const Vector3 toLead = lead - p;
       const Vector3 side = Vector3::Cross(Vector3::up(), toLead);
@@ -102,7 +106,6 @@ void AutoShootSystem::SystemUpdate() {
         bestGunDot = leadDot;
       }
     }
-    visibleTargets_.push_back(t);
   }
 
   if (!currentStillValid) input->buffer.targetId = -1;

@@ -11,7 +11,17 @@ bool Collider::SetShape(const ColliderShape& shape) {
 
 void Collider::SetLayer(int layer) {
   if (layer < 0 || layer >= PhysicsLayer::Count || layer == layer_) return;
+  world_->CountProbe(*this, -1);
   layer_ = layer;
+  world_->CountProbe(*this, +1);
+  world_->Refilter(*this);
+}
+
+void Collider::SetProbe(bool probe) {
+  if (destroyed_ || probe == probe_) return;
+  world_->CountProbe(*this, -1);
+  probe_ = probe;
+  world_->CountProbe(*this, +1);
   world_->Refilter(*this);
 }
 

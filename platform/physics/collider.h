@@ -69,6 +69,11 @@ struct ColliderSettings {
   // Colliders with the same non-zero body never touch each other (the parts of
   // one kinematic body).
   std::uint32_t body = 0;
+  // A small fast mover (a bullet): kept out of the broadphase and tested
+  // against the others each Step instead, so moving it costs nothing. Its
+  // trigger events and query hits are those of any collider; probes never
+  // touch each other.
+  bool probe = false;
   Vector3 position{};
   Quaternion rotation{};
   Vector3 scale{1, 1, 1};
@@ -100,6 +105,8 @@ class Collider {
   void SetEnabled(bool enabled);
   std::uint32_t Body() const { return body_; }
   void SetBody(std::uint32_t body);
+  bool IsProbe() const { return probe_; }
+  void SetProbe(bool probe);
 
   const Vector3& Position() const { return position_; }
   const Quaternion& Rotation() const { return rotation_; }
@@ -124,6 +131,7 @@ class Collider {
   bool isTrigger_ = false;
   bool enabled_ = true;
   bool destroyed_ = false;
+  bool probe_ = false;
   std::uint32_t body_ = 0;
   Vector3 position_{};
   Quaternion rotation_{};

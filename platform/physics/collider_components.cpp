@@ -9,7 +9,7 @@
 namespace cv {
 
 ColliderComponent::ColliderComponent(const ColliderComponent& other)
-    : Component(other), isTrigger_(other.isTrigger_) {}
+    : Component(other), isTrigger_(other.isTrigger_), isProbe_(other.isProbe_) {}
 
 ColliderComponent::~ColliderComponent() { Detach(); }
 
@@ -24,6 +24,11 @@ void ColliderComponent::SetIsTrigger(bool value) {
     return;
   }
   isTrigger_ = value;
+}
+
+void ColliderComponent::SetIsProbe(bool value) {
+  isProbe_ = value;
+  if (collider_ != nullptr) collider_->SetProbe(value);
 }
 
 Rigidbody* ColliderComponent::attachedRigidbody() const {
@@ -50,6 +55,7 @@ void ColliderComponent::Attach() {
   }
   ColliderSettings settings;
   settings.isTrigger = isTrigger_;
+  settings.probe = isProbe_;
   settings.listener = &relay_;
   settings.layer = gameObject()->layer();
   if (settings.layer < 0 || settings.layer >= PhysicsLayer::Count) settings.layer = PhysicsLayer::Default;
@@ -96,7 +102,15 @@ void ColliderComponent::ShapeChanged() {
 void ColliderComponent::Sync() {
   if (collider_ == nullptr) return;
   Transform* t = transform();
-  collider_->SetPose(t->position(), t->rotation());
+  // Most colliders stand still between steps: re-posing one costs the
+  // broadphase an update.
+  const Vector3 position = t->position();
+  const Quaternion rotation = t->rotation();
+  const Vector3& p = collider_->Position();
+  const Quaternion& q = collider_->Rotation();
+  if (position.x != p.x || position.y != p.y || position.z != p.z || rotation.x != q.x || rotation.y != q.y ||
+      rotation.z != q.z || rotation.w != q.w)
+    collider_->SetPose(position, rotation);
   collider_->SetScale(t->lossyScale());
   const int layer = gameObject()->layer();
   if (layer != collider_->Layer()) collider_->SetLayer(layer);

@@ -44,6 +44,9 @@ class ColliderComponent : public Component {
 
   bool isTrigger() const { return isTrigger_; }
   void SetIsTrigger(bool value);
+  // A small fast mover (see ColliderSettings::probe).
+  bool isProbe() const { return isProbe_; }
+  void SetIsProbe(bool value);
   // The world collider while the component is live, else null.
   Collider* collider() const { return collider_; }
   Rigidbody* attachedRigidbody() const;
@@ -77,6 +80,7 @@ class ColliderComponent : public Component {
 
   Relay relay_{this};
   bool isTrigger_ = false;
+  bool isProbe_ = false;
   Physics* physics_ = nullptr;
   Collider* collider_ = nullptr;
   Ref<Rigidbody> body_;  // while live

@@ -62,6 +62,25 @@ constexpr float kPointProbeRadius = 1e-4f;
 
 }  // namespace
 
+struct PhysicsWorld::Query {
+  btVector3 origin;
+  btVector3 direction;  // unit
+  btScalar distance = 0;
+  btScalar radius = 0;  // 0 for a ray
+  std::int32_t layerMask = LayerMask::AllLayers;
+  bool hitTriggers = true;
+  std::vector<std::uint32_t> exclude;  // sorted ids the query starts inside
+};
+
+// One hit as Bullet reports it, before the nearest per collider is kept.
+struct PhysicsCastHit {
+  Collider* collider;
+  btVector3 normal;
+  btVector3 point;
+  btScalar fraction;
+  bool hasPoint;
+};
+
 struct PhysicsWorldBackend : btOverlapFilterCallback {
   explicit PhysicsWorldBackend(PhysicsWorld& owner)
       : owner(owner), dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
@@ -81,17 +100,14 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btCollisionWorld world;
+  // Kept between queries so that a single ray (one per computer pilot per
+  // tick) allocates nothing. Queries never nest.
+  PhysicsWorld::Query rayQuery;
+  std::vector<Collider*> found;
+  std::vector<PhysicsCastHit> castHits;
+  std::vector<RaycastHit> castResult;
 };
 
-struct PhysicsWorld::Query {
-  btVector3 origin;
-  btVector3 direction;  // unit
-  btScalar distance = 0;
-  btScalar radius = 0;  // 0 for a ray
-  std::int32_t layerMask = LayerMask::AllLayers;
-  bool hitTriggers = true;
-  std::vector<std::uint32_t> exclude;  // sorted ids the query starts inside
-};
 
 Collider::Collider(PhysicsWorld& world, std::uint32_t id) : world_(&world), id_(id) {}
 Collider::~Collider() = default;
@@ -118,6 +134,7 @@ Collider* PhysicsWorld::CreateCollider(const ColliderShape& shape, const Collide
   c->layer_ = settings.layer;
   c->enabled_ = settings.enabled;
   c->body_ = settings.body;
+  c->probe_ = settings.probe;
   c->position_ = settings.position;
   c->rotation_ = settings.rotation;
   c->scale_ = settings.scale;
@@ -128,6 +145,7 @@ Collider* PhysicsWorld::CreateCollider(const ColliderShape& shape, const Collide
   ++nextId_;
   Collider* raw = c.get();
   colliders_.push_back(std::move(c));
+  CountProbe(*raw, +1);
   UpdatePose(*raw);
   Refilter(*raw);
   return raw;
@@ -135,6 +153,7 @@ Collider* PhysicsWorld::CreateCollider(const ColliderShape& shape, const Collide
 
 void PhysicsWorld::DestroyCollider(Collider* collider) {
   if (collider == nullptr || collider->world_ != this || collider->destroyed_) return;
+  CountProbe(*collider, -1);
   collider->destroyed_ = true;
   collider->listener_ = nullptr;
   if (collider->backend_->inWorld) {
@@ -182,8 +201,25 @@ bool PhysicsWorld::Collides(int layer1, int layer2) const {
   return ((collisionRows_[layer1] >> layer2) & 1u) != 0;
 }
 
+void PhysicsWorld::CountProbe(Collider& c, int delta) {
+  if (!c.probe_ || c.destroyed_) return;
+  auto it = std::lower_bound(probes_.begin(), probes_.end(), c.id_,
+                             [](const Collider* p, std::uint32_t id) { return p->id_ < id; });
+  if (delta > 0) {
+    if (it == probes_.end() || *it != &c) probes_.insert(it, &c);
+  } else if (it != probes_.end() && *it == &c) {
+    probes_.erase(it);
+  }
+  probeCounts_[c.layer_] += delta;
+  if (probeCounts_[c.layer_] > 0)
+    probeLayers_ |= LayerMask::Bit(c.layer_);
+  else
+    probeLayers_ &= ~LayerMask::Bit(c.layer_);
+}
+
 bool PhysicsWorld::CanPair(const Collider& a, const Collider& b) const {
   if (&a == &b || a.destroyed_ || b.destroyed_ || !a.enabled_ || !b.enabled_) return false;
+  if (a.probe_ && b.probe_) return false;
   if (!a.isTrigger_ && !b.isTrigger_) return false;
   if (a.body_ != 0 && a.body_ == b.body_) return false;
   if (!Collides(a.layer_, b.layer_)) return false;
@@ -201,7 +237,7 @@ void PhysicsWorld::Refilter(Collider& c) {
     backend_->world.removeCollisionObject(&b.object);
     b.inWorld = false;
   }
-  if (c.enabled_ && !c.destroyed_) {
+  if (c.enabled_ && !c.destroyed_ && !c.probe_) {
     backend_->world.addCollisionObject(&b.object, -1, -1);
     b.inWorld = true;
   }
@@ -347,6 +383,7 @@ void PhysicsWorld::Step() {
     world.contactPairTest(&a->backend_->object, &b->backend_->object, touch);
     if (touch.touching) current.push_back(PairKey(a->id_, b->id_));
   }
+  AddProbePairs(current);
   std::sort(current.begin(), current.end());
   current.erase(std::unique(current.begin(), current.end()), current.end());
 
@@ -392,6 +429,40 @@ void PhysicsWorld::Step() {
   }
 }
 
+namespace {
+
+struct CandidateCollector : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (Collider* c = ColliderOf(proxy)) found.push_back(c);
+    return true;
+  }
+  std::vector<Collider*> found;
+};
+
+}  // namespace
+
+// A probe pairs with what its bounds overlap in the broadphase, decided by the
+// same contact test as the pairs the broadphase keeps itself.
+void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
+  if (probes_.empty()) return;
+  auto& world = backend_->world;
+  CandidateCollector candidates;
+  for (Collider* p : probes_) {
+    if (!p->enabled_) continue;
+    btCollisionObject& object = p->backend_->object;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    candidates.found.clear();
+    backend_->broadphase.aabbTest(lo, hi, candidates);
+    for (Collider* other : candidates.found) {
+      if (!CanPair(*p, *other)) continue;
+      TouchCallback touch;
+      world.contactPairTest(&object, &other->backend_->object, touch);
+      if (touch.touching) pairs.push_back(PairKey(p->id_, other->id_));
+    }
+  }
+}
+
 bool PhysicsWorld::Accepts(const Query& q, const Collider& c) const {
   if (c.destroyed_ || !c.enabled_ || !LayerMask(q.layerMask).Contains(c.layer_)) return false;
   if (c.isTrigger_ && !q.hitTriggers) return false;
@@ -401,7 +472,8 @@ bool PhysicsWorld::Accepts(const Query& q, const Collider& c) const {
 namespace {
 
 struct FilteredRay : btCollisionWorld::RayResultCallback {
-  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all) : accept(accept), all(all) {}
+  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all, std::vector<PhysicsCastHit>& hits)
+      : accept(accept), all(all), hits(hits) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
     return c != nullptr && accept(*c);
@@ -415,20 +487,14 @@ struct FilteredRay : btCollisionWorld::RayResultCallback {
     m_collisionObject = r.m_collisionObject;
     return all ? m_closestHitFraction : r.m_hitFraction;
   }
-  struct Hit {
-    Collider* collider;
-    btVector3 normal;
-    btVector3 point;
-    btScalar fraction;
-    bool hasPoint;
-  };
   const std::function<bool(const Collider&)>& accept;
   bool all;
-  std::vector<Hit> hits;
+  std::vector<PhysicsCastHit>& hits;
 };
 
 struct FilteredSweep : btCollisionWorld::ConvexResultCallback {
-  FilteredSweep(const std::function<bool(const Collider&)>& accept, bool all) : accept(accept), all(all) {}
+  FilteredSweep(const std::function<bool(const Collider&)>& accept, bool all, std::vector<PhysicsCastHit>& hits)
+      : accept(accept), all(all), hits(hits) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
     return c != nullptr && accept(*c);
@@ -443,12 +509,13 @@ struct FilteredSweep : btCollisionWorld::ConvexResultCallback {
   }
   const std::function<bool(const Collider&)>& accept;
   bool all;
-  std::vector<FilteredRay::Hit> hits;
+  std::vector<PhysicsCastHit>& hits;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  OverlapCallback(const btCollisionObject* probe, const std::function<bool(const Collider&)>& accept)
-      : probe(probe), accept(accept) {}
+  OverlapCallback(const btCollisionObject* probe, const std::function<bool(const Collider&)>& accept,
+                  std::vector<Collider*>& found)
+      : probe(probe), accept(accept), found(found) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
     return c != nullptr && accept(*c);
@@ -463,7 +530,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
   const btCollisionObject* probe;
   const std::function<bool(const Collider&)>& accept;
-  std::vector<Collider*> found;
+  std::vector<Collider*>& found;
 };
 
 bool QueryTriggers(QueryTriggerInteraction q, bool global) {
@@ -476,31 +543,45 @@ bool QueryTriggers(QueryTriggerInteraction q, bool global) {
 
 }  // namespace
 
-std::vector<RaycastHit> PhysicsWorld::Cast(const Query& q, bool all) {
+void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& result) {
   const std::function<bool(const Collider&)> accept = [this, &q](const Collider& c) { return Accepts(q, c); };
   const btVector3 to = q.origin + q.direction * q.distance;
-  std::vector<FilteredRay::Hit> hits;
+  std::vector<PhysicsCastHit>& hits = backend_->castHits;
+  hits.clear();
+  result.clear();
+  const btTransform fromPose(btQuaternion::getIdentity(), q.origin), toPose(btQuaternion::getIdentity(), to);
+  // Probes are outside the broadphase: each one the query may hit is tested alone.
+  const bool probes = (q.layerMask & probeLayers_) != 0;
   if (q.radius <= 0) {
-    FilteredRay ray(accept, all);
+    FilteredRay ray(accept, all, hits);
     backend_->world.rayTest(q.origin, to, ray);
-    hits = std::move(ray.hits);
+    if (probes)
+      for (Collider* p : probes_) {
+        if (!accept(*p)) continue;
+        btCollisionObject& o = p->backend_->object;
+        btCollisionWorld::rayTestSingle(fromPose, toPose, &o, o.getCollisionShape(), o.getWorldTransform(), ray);
+      }
   } else {
     btSphereShape sphere(q.radius);
-    FilteredSweep sweep(accept, all);
-    backend_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), q.origin),
-                                    btTransform(btQuaternion::getIdentity(), to), sweep);
-    hits = std::move(sweep.hits);
+    FilteredSweep sweep(accept, all, hits);
+    backend_->world.convexSweepTest(&sphere, fromPose, toPose, sweep);
+    if (probes)
+      for (Collider* p : probes_) {
+        if (!accept(*p)) continue;
+        btCollisionObject& o = p->backend_->object;
+        btCollisionWorld::objectQuerySingle(&sphere, fromPose, toPose, &o, o.getCollisionShape(), o.getWorldTransform(),
+                                            sweep, btScalar(0));
+      }
   }
   // A mesh reports every triangle it is crossed at; keep the nearest per collider.
-  std::sort(hits.begin(), hits.end(), [](const FilteredRay::Hit& a, const FilteredRay::Hit& b) {
+  std::sort(hits.begin(), hits.end(), [](const PhysicsCastHit& a, const PhysicsCastHit& b) {
     if (a.fraction != b.fraction) return a.fraction < b.fraction;
     return a.collider->Id() < b.collider->Id();
   });
-  std::vector<RaycastHit> result;
   std::vector<std::uint32_t> seen;
   for (const auto& h : hits) {
     if (h.collider == nullptr || std::find(seen.begin(), seen.end(), h.collider->Id()) != seen.end()) continue;
-    seen.push_back(h.collider->Id());
+    if (all) seen.push_back(h.collider->Id());
     RaycastHit hit;
     hit.collider = h.collider;
     hit.distance = static_cast<float>(h.fraction * q.distance);
@@ -512,7 +593,6 @@ std::vector<RaycastHit> PhysicsWorld::Cast(const Query& q, bool all) {
     result.push_back(hit);
     if (!all) break;
   }
-  return result;
 }
 
 namespace {
@@ -529,21 +609,20 @@ bool PrepareCast(const Vector3& origin, const Vector3& direction, float maxDista
   return true;
 }
 
-std::vector<std::uint32_t> Ids(const std::vector<Collider*>& colliders) {
-  std::vector<std::uint32_t> ids;
-  ids.reserve(colliders.size());
+void Ids(const std::vector<Collider*>& colliders, std::vector<std::uint32_t>& ids) {
+  ids.clear();
   for (auto* c : colliders) ids.push_back(c->Id());
   std::sort(ids.begin(), ids.end());
-  return ids;
 }
 
 }  // namespace
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                 std::int32_t layerMask, QueryTriggerInteraction triggers) {
-  Query q;
+  Query& q = backend_->rayQuery;
   if (!PrepareRay(origin, direction, maxDistance, layerMask, triggers, q)) return std::nullopt;
-  auto hits = Cast(q, false);
+  std::vector<RaycastHit>& hits = backend_->castResult;
+  Cast(q, false, hits);
   if (hits.empty()) return std::nullopt;
   return hits.front();
 }
@@ -553,7 +632,8 @@ bool PhysicsWorld::PrepareRay(const Vector3& origin, const Vector3& direction, f
   if (!PrepareCast(origin, direction, maxDistance, q.origin, q.direction, q.distance)) return false;
   q.layerMask = layerMask;
   q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
-  q.exclude = Ids(OverlapSphere(origin, kPointProbeRadius, layerMask, triggers));
+  OverlapInto(origin, kPointProbeRadius, layerMask, triggers, backend_->found);
+  Ids(backend_->found, q.exclude);
   return true;
 }
 
@@ -561,7 +641,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
                                                  std::int32_t layerMask, QueryTriggerInteraction triggers) {
   Query q;
   if (!PrepareRay(origin, direction, maxDistance, layerMask, triggers, q)) return {};
-  return Cast(q, true);
+  std::vector<RaycastHit> hits;
+  Cast(q, true, hits);
+  return hits;
 }
 
 std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction,
@@ -573,8 +655,10 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float 
   q.radius = radius;
   q.layerMask = layerMask;
   q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
-  q.exclude = Ids(OverlapSphere(origin, radius, layerMask, triggers));
-  auto hits = Cast(q, false);
+  OverlapInto(origin, radius, layerMask, triggers, backend_->found);
+  Ids(backend_->found, q.exclude);
+  std::vector<RaycastHit>& hits = backend_->castResult;
+  Cast(q, false, hits);
   if (hits.empty()) return std::nullopt;
   return hits.front();
 }
@@ -589,7 +673,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
   q.layerMask = layerMask;
   q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
   const std::vector<Collider*> inside = OverlapSphere(origin, radius, layerMask, triggers);
-  q.exclude = Ids(inside);
+  Ids(inside, q.exclude);
   std::vector<RaycastHit> result;
   for (Collider* c : inside) {
     RaycastHit hit;
@@ -597,7 +681,8 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
     hit.normal = FromBt(-q.direction);
     result.push_back(hit);
   }
-  auto swept = Cast(q, true);
+  std::vector<RaycastHit> swept;
+  Cast(q, true, swept);
   result.insert(result.end(), swept.begin(), swept.end());
   return result;
 }
@@ -629,8 +714,11 @@ std::optional<RaycastHit> PhysicsWorld::SweepBody(std::uint32_t body, const Vect
       const std::function<bool(const Collider&)> any = [&](const Collider& other) {
         return other.body_ != body && !other.destroyed_ && other.enabled_;
       };
-      OverlapCallback overlap(&probe, any);
+      std::vector<Collider*> found;
+      OverlapCallback overlap(&probe, any, found);
       backend_->world.contactTest(&probe, overlap);
+      for (Collider* p : probes_)
+        if (any(*p)) backend_->world.contactPairTest(&probe, &p->backend_->object, overlap);
       for (Collider* f : overlap.found) inside.push_back(f->id_);
       std::sort(inside.begin(), inside.end());
     }
@@ -639,9 +727,16 @@ std::optional<RaycastHit> PhysicsWorld::SweepBody(std::uint32_t body, const Vect
       if (other.isTrigger_ && !hitTriggers) return false;
       return !std::binary_search(inside.begin(), inside.end(), other.id_);
     };
-    FilteredSweep sweep(accept, false);
+    std::vector<PhysicsCastHit> hits;
+    FilteredSweep sweep(accept, false, hits);
     backend_->world.convexSweepTest(convex, from, to, sweep);
-    for (const auto& h : sweep.hits) {
+    for (Collider* p : probes_) {
+      if (!accept(*p)) continue;
+      btCollisionObject& o = p->backend_->object;
+      btCollisionWorld::objectQuerySingle(convex, from, to, &o, o.getCollisionShape(), o.getWorldTransform(), sweep,
+                                          btScalar(0));
+    }
+    for (const auto& h : hits) {
       if (h.collider == nullptr) continue;
       const float d = static_cast<float>(h.fraction * distance);
       if (nearest && nearest->distance <= d) continue;
@@ -660,7 +755,15 @@ std::optional<RaycastHit> PhysicsWorld::SweepBody(std::uint32_t body, const Vect
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::int32_t layerMask,
                                                    QueryTriggerInteraction triggers) {
-  if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return {};
+  std::vector<Collider*> found;
+  OverlapInto(center, radius, layerMask, triggers, found);
+  return found;
+}
+
+void PhysicsWorld::OverlapInto(const Vector3& center, float radius, std::int32_t layerMask,
+                               QueryTriggerInteraction triggers, std::vector<Collider*>& found) {
+  found.clear();
+  if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return;
   Query q;
   q.layerMask = layerMask;
   q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
@@ -669,12 +772,13 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  OverlapCallback overlap(&probe, accept);
+  OverlapCallback overlap(&probe, accept, found);
   backend_->world.contactTest(&probe, overlap);
-  auto& found = overlap.found;
+  if ((layerMask & probeLayers_) != 0)
+    for (Collider* p : probes_)
+      if (accept(*p)) backend_->world.contactPairTest(&probe, &p->backend_->object, overlap);
   std::sort(found.begin(), found.end(), [](Collider* a, Collider* b) { return a->Id() < b->Id(); });
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
 }
 
 }  // namespace cv

@@ -118,6 +118,10 @@ class PhysicsWorld {
   struct Query;
 
   bool Collides(int layer1, int layer2) const;
+  // Keeps the probe list and the per-layer probe counts (delta +1 or -1).
+  void CountProbe(Collider& collider, int delta);
+  std::int32_t ProbeLayers() const { return probeLayers_; }
+  void AddProbePairs(std::vector<std::uint64_t>& pairs);
   bool CanPair(const Collider& a, const Collider& b) const;
   void Refilter(Collider& collider);  // re-enters the broadphase after a filter change
   void UpdatePose(Collider& collider);
@@ -125,13 +129,18 @@ class PhysicsWorld {
   bool Accepts(const Query& query, const Collider& collider) const;
   bool PrepareRay(const Vector3& origin, const Vector3& direction, float maxDistance, std::int32_t layerMask,
                   QueryTriggerInteraction triggers, Query& query);
-  std::vector<RaycastHit> Cast(const Query& query, bool all);
+  void Cast(const Query& query, bool all, std::vector<RaycastHit>& result);
+  void OverlapInto(const Vector3& center, float radius, std::int32_t layerMask, QueryTriggerInteraction triggers,
+                   std::vector<Collider*>& found);
 
   std::unique_ptr<PhysicsWorldBackend> backend_;
   std::vector<std::unique_ptr<Collider>> colliders_;  // by id order
   std::vector<Collider*> pendingFree_;
   std::uint32_t collisionRows_[PhysicsLayer::Count];
   std::vector<std::uint64_t> pairs_;  // sorted (low id << 32 | high id) of the last step
+  std::vector<Collider*> probes_;     // live probes, by id order
+  std::int32_t probeCounts_[PhysicsLayer::Count] = {};
+  std::int32_t probeLayers_ = 0;      // the layers that hold a live probe
   std::uint32_t nextId_ = 1;
   bool queriesHitTriggers_ = true;
   Vector3 gravity_{0.0f, -9.81f, 0.0f};

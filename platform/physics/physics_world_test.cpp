@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -489,6 +491,96 @@ TEST(PhysicsWorldsTest, WorldsAreIndependent) {
   Collider* other = two.CreateCollider(BoxShape{});
   one.DestroyCollider(other);  // not its collider: ignored
   EXPECT_EQ(two.ColliderCount(), 1u);
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// Two worlds built alike, one with the movers as probes: every step's events,
+// and queries that can see the movers, must come out the same.
+TEST(PhysicsProbeTest, ProbesRaiseTheEventsAndHitsOfBroadphaseColliders) {
+  struct Log : ITriggerListener {
+    std::vector<std::string>* out = nullptr;
+    std::uint32_t self = 0;
+    void Add(const char* what, Collider& other) {
+      out->push_back(std::string(what) + " " + std::to_string(self) + "<" + std::to_string(other.Id()));
+    }
+    void OnTriggerEnter(Collider& o) override { Add("enter", o); }
+    void OnTriggerStay(Collider& o) override { Add("stay", o); }
+    void OnTriggerExit(Collider& o) override { Add("exit", o); }
+  };
+  struct Scene {
+    PhysicsWorld world;
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<Log>> listeners;
+    std::vector<Collider*> targets, movers;
+    Collider* Add(const ColliderShape& shape, ColliderSettings s) {
+      listeners.push_back(std::make_unique<Log>());
+      s.listener = listeners.back().get();
+      Collider* c = world.CreateCollider(shape, s);
+      listeners.back()->out = &log;
+      listeners.back()->self = c->Id();
+      return c;
+    }
+  };
+  auto build = [](Scene& scene, bool probes) {
+    // As in a match: movers never meet each other (probes cannot).
+    scene.world.IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Bullet);
+    scene.world.IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Missile);
+    // Targets: a solid box, a trigger capsule, a solid sphere on a layer the movers ignore.
+    scene.targets.push_back(scene.Add(BoxShape{{}, {4, 2, 6}}, At(0, 0, 0, PhysicsLayer::Plane)));
+    scene.targets.push_back(scene.Add(CapsuleShape{{}, 1.0f, 5.0f, CapsuleDirection::Z}, At(6, 0, 0, PhysicsLayer::Plane, true)));
+    scene.targets.push_back(scene.Add(SphereShape{{}, 2.0f}, At(-6, 0, 0, PhysicsLayer::Missile)));
+    for (int i = 0; i < 12; ++i) {
+      ColliderSettings s = At(-12.0f + static_cast<float>(i), static_cast<float>(i % 3) - 1.0f, 0.5f * static_cast<float>(i % 4),
+                              PhysicsLayer::Bullet, true);
+      s.probe = probes;
+      scene.movers.push_back(scene.Add(SphereShape{{}, 0.3f}, s));
+    }
+  };
+  Scene plain, probed;
+  build(plain, false);
+  build(probed, true);
+  EXPECT_TRUE(probed.movers.front()->IsProbe());
+
+  std::vector<std::string> plainHits, probedHits;
+  auto queries = [](Scene& scene, std::vector<std::string>& out, float t) {
+    const Vector3 origin{-14.0f + t, 0.2f, 0.1f};
+    for (const RaycastHit& h : scene.world.RaycastAll(origin, {1, 0, 0}, 30.0f))
+      out.push_back("ray " + std::to_string(h.collider->Id()) + " " + std::to_string(std::lround(h.distance * 100)));
+    for (const RaycastHit& h : scene.world.SphereCastAll(origin, 0.5f, {1, 0.05f, 0}, 30.0f, LayerMask::Bit(PhysicsLayer::Bullet)))
+      out.push_back("cast " + std::to_string(h.collider->Id()) + " " + std::to_string(std::lround(h.distance * 100)));
+    for (Collider* c : scene.world.OverlapSphere({0, 0, 0}, 3.0f)) out.push_back("overlap " + std::to_string(c->Id()));
+    if (auto h = scene.world.Raycast(origin, {1, 0, 0}, 30.0f, LayerMask::Bit(PhysicsLayer::Bullet)))
+      out.push_back("first " + std::to_string(h->collider->Id()));
+  };
+  for (int step = 0; step < 60; ++step) {
+    const float t = static_cast<float>(step) * 0.5f;
+    for (Scene* scene : {&plain, &probed}) {
+      for (std::size_t i = 0; i < scene->movers.size(); ++i) {
+        Collider* m = scene->movers[i];
+        m->SetPose({m->Position().x + 0.5f, m->Position().y, m->Position().z}, Quaternion::Euler(0, t * 10, 0));
+        if (step == 20 && i == 3) m->SetEnabled(false);  // leaves its pairs with an exit
+        if (step == 30 && i == 3) m->SetEnabled(true);
+        if (step == 25 && i == 5) m->SetLayer(PhysicsLayer::Missile);  // now meets the sphere, not the other movers
+      }
+      if (step == 35) scene->world.DestroyCollider(scene->movers[7]);  // silently gone
+      if (step == 35) scene->movers.erase(scene->movers.begin() + 7);
+      scene->targets[0]->SetPose({0, 0, std::sin(t)}, {});
+      scene->world.Step();
+    }
+    queries(plain, plainHits, t);
+    queries(probed, probedHits, t);
+  }
+  EXPECT_EQ(probed.log, plain.log);
+  EXPECT_EQ(probedHits, plainHits);
+  // The scene does what it should: movers met the targets.
+  EXPECT_GT(std::count_if(plain.log.begin(), plain.log.end(), [](const std::string& e) { return e.rfind("enter", 0) == 0; }), 10);
+  EXPECT_GT(plainHits.size(), 20u);
+  EXPECT_EQ(probed.world.ColliderCount(), plain.world.ColliderCount());
 }
 
 }  // namespace

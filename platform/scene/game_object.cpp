@@ -100,6 +100,8 @@ void SceneInternals::Refresh(Component* c) {
   bool objectActive = !c->destroyed_ && IsLive(go) && go->activeInHierarchy();
   if (!c->awoken_ && objectActive) {
     c->awoken_ = true;
+    // A lone root (a bullet) changes no laid-out tree.
+    if (go->transform_->parent_ || !go->transform_->children_.empty()) ++hierarchyGeneration;
     Call(c, "Awake", [c] { c->Awake(); });
     objectActive = !c->destroyed_ && IsLive(go) && go->activeInHierarchy();
   }
@@ -204,6 +206,7 @@ void SceneInternals::AttachRoot(GameObject* go, Scene* scene) {
 void SceneInternals::AttachChild(GameObject* go, Transform* parent) {
   go->transform_->parent_ = parent;
   parent->children_.push_back(go->transform_);
+  ++hierarchyGeneration;
 }
 
 void SceneInternals::SetSceneTree(GameObject* go, Scene* scene) {

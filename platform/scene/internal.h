@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Runtime internals shared by the scene implementation files. Not for game code.
 #include <deque>
 #include <map>
@@ -73,6 +74,10 @@ struct RuntimeState {
 };
 
 struct SceneInternals {
+  // Grows whenever an object gets a parent or a component wakes: what a
+  // laid-out tree (the interface's canvases) must be laid out again after.
+  static inline std::uint64_t hierarchyGeneration = 0;
+
   static RuntimeState& State();
   static RuntimeState* TryState();
 

@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/internal.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/rect_transform.h"
 
 namespace cv {
 namespace {
+// The hierarchy generation each root canvas last laid its tree out at.
+std::unordered_map<const Canvas*, std::uint64_t>& CanvasLaidOutGenerations() {
+  static std::unordered_map<const Canvas*, std::uint64_t> generations;
+  return generations;
+}
+// Whether UpdateRootRect lays out the whole tree (LateUpdate may leave it).
+bool gCanvasWholeTree = true;
+
 std::vector<Canvas*>& Canvases() {
   static std::vector<Canvas*> list;
   return list;
@@ -32,11 +43,26 @@ void Canvas::OnEnable() {
 }
 
 void Canvas::OnDisable() {
+  CanvasLaidOutGenerations().erase(this);
   auto& list = Canvases();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-void Canvas::LateUpdate() { UpdateRootRect(); }
+// A root canvas lays its whole tree out again only when the hierarchy
+// changed since it last did (objects parented, components woken: children
+// laid out against another rectangle). Sizes, anchors and pivots lay out
+// their own subtree when set, positions are kept as they are moved, and the
+// screen's size reaches the tree through the root's size; so most frames
+// touch only the root.
+void Canvas::LateUpdate() {
+  auto& laidOut = CanvasLaidOutGenerations();
+  const std::uint64_t generation = SceneInternals::hierarchyGeneration;
+  auto it = laidOut.find(this);
+  gCanvasWholeTree = it == laidOut.end() || it->second != generation;
+  UpdateRootRect();
+  gCanvasWholeTree = true;
+  laidOut[this] = generation;
+}
 
 void Canvas::SetRenderMode(RenderMode mode) {
   renderMode_ = mode;
@@ -93,7 +119,7 @@ void Canvas::UpdateRootRect() {
   rt->SetPosition({w * 0.5f, h * 0.5f, 0.0f});
   if (rt->sizeDelta() != size) {
     rt->SetSizeDelta(size);
-  } else {
+  } else if (gCanvasWholeTree) {
     rt->RefreshTree();
   }
 }

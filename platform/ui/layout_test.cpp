@@ -65,6 +65,55 @@ TEST_F(LayoutTest, RectTransformAnchorsOffsetsAndReparenting) {
   EXPECT_NEAR(badge->position().x, 1900.0f, 1e-3f);
 }
 
+// The canvas lays out, by the frame's end, what reached its tree without a
+// layout setter: a node parented through its Transform, a parent whose
+// rectangle came after its children, a new screen size. A frame without such
+// a change keeps what was moved directly.
+TEST_F(LayoutTest, TheFrameLaysOutWhatTheHierarchyChanged) {
+  runtime.Step(0.016);
+  RectTransform* panel = Child("Panel", root->transform());
+  panel->SetAnchors({0, 0}, {1, 1});
+  panel->SetOffsetMin({10, 20});
+  panel->SetOffsetMax({-30, -40});  // corners (10, 20) and (970, 760)
+  RectTransform* label = Child("Label", root->transform(), {40, 20});
+  label->SetAnchors({1, 1}, {1, 1});
+  label->SetPivot({1, 1});
+  label->SetAnchoredPosition({-5, -5});
+  runtime.Step(0.016);
+  EXPECT_NEAR(label->transform()->position().x, 995.0f, 1e-3f);
+
+  // Parented through the Transform, keeping its local values: its anchors now
+  // hang on the panel's corner.
+  label->transform()->SetParent(panel->transform(), false);
+  runtime.Step(0.016);
+  EXPECT_NEAR(label->transform()->position().x, 965.0f, 1e-3f);
+  EXPECT_NEAR(label->transform()->position().y, 755.0f, 1e-3f);
+
+  // A node moved directly stays where it was put over quiet frames.
+  label->transform()->SetPosition({900, 700, 0});
+  runtime.Step(0.016);
+  runtime.Step(0.016);
+  EXPECT_NEAR(label->transform()->position().x, 900.0f, 1e-3f);
+  EXPECT_NEAR(label->anchoredPosition().x, -70.0f, 1e-3f);
+
+  // A parent that gets its rectangle after its child: the child follows it.
+  GameObject* frame = GameObject::Create("Frame", root->transform());
+  GameObject* corner = GameObject::Create("Corner", frame->transform());
+  auto* cornerRect = corner->AddComponent<RectTransform>();
+  cornerRect->SetAnchors({0, 0}, {0, 0});
+  auto* frameRect = frame->AddComponent<RectTransform>();
+  frameRect->SetSizeDelta({200, 100});
+  runtime.Step(0.016);
+  EXPECT_NEAR(corner->transform()->position().x, 400.0f, 1e-3f);  // the frame's left edge, centred on 500
+  EXPECT_NEAR(corner->transform()->position().y, 350.0f, 1e-3f);
+
+  // A new screen size reaches the tree at the frame's end.
+  Screen::SetResolution(2000, 800);
+  runtime.Step(0.016);
+  EXPECT_NEAR(panel->transform()->position().x, 990.0f, 1e-3f);
+  EXPECT_NEAR(label->transform()->position().x, 1900.0f, 1e-3f);
+}
+
 TEST_F(LayoutTest, CanvasScalerMatchesTheReferenceResolution) {
   auto* scaler = root->gameObject()->AddComponent<CanvasScaler>();
   scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;

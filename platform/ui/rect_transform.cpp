@@ -75,6 +75,8 @@ void RectTransform::SetAnchoredPosition(const Vector2& p) {
 
 void RectTransform::SetSizeDelta(const Vector2& s) {
   Sync();
+  // The same size changes no rectangle below (markers set theirs every frame).
+  if (s.x == sizeDelta_.x && s.y == sizeDelta_.y) return;
   sizeDelta_ = s;
   RefreshTree();
 }

@@ -1,5 +1,8 @@
 #include "tools/boot_composition.h"
 
+#include "combat/assembly/device_jet_model.h"
+#include "platform/scene/templates.h"
+
 #include "tools/data_set_catalogues.h"
 
 #include "app/factory/screen_makers.h"
@@ -78,7 +81,8 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
 
 BootComposition::BootComposition() {
   // The item catalogues hold every id of the document the backend serves.
-  AuthorFromDataSet(BuiltDataSet(), {&consumables_, &lootboxes_, &decals_, &paintJobs_});
+  AuthorFromDataSet(BuiltDataSet(),
+                    {&consumables_, &lootboxes_, &decals_, &paintJobs_, &leagues_, &aircraft_, &flags_});
 }
 
 void BootComposition::RegisterScenesAndTemplates() {
@@ -93,6 +97,8 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterBattleViewTemplates();
   RegisterInventoryViewTemplates();
   RegisterFuelViewTemplates();
+  // Every aircraft's hangar model; a drawing program dresses its body.
+  Templates::Register(kPresentationModelTemplate, [](GameObject& root) { DeviceJetModel::BuildPresentation(root); });
   BuiltScreens(nullptr);
   ViewControllerFactory::RegisterStandInTemplates();
 }

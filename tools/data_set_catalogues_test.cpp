@@ -104,6 +104,10 @@ TEST(DataSetCataloguesTest, EveryEntryOfTheDataSetAndEveryNamedSpriteHasArt) {
   AircraftPrefabsCollection aircraft;
   FlagCollection flags;
   AuthorFromDataSet(dataSet, {&consumables, &lootboxes, &decals, &paintJobs, &leagues, &aircraft, &flags});
+  ASSERT_TRUE(consumables.Initialize());
+  ASSERT_TRUE(lootboxes.Initialize());
+  ASSERT_TRUE(decals.Initialize());
+  ASSERT_TRUE(paintJobs.Initialize());
   ASSERT_TRUE(leagues.Initialize());
   aircraft.Initialize();
   flags.Initialize();

@@ -265,3 +265,21 @@ for code, body in FLAGS.items():
     write(f"Flags/{code}", svg(f'<clipPath id="f"><rect width="128" height="88" rx="8"/></clipPath>'
                                f'<g clip-path="url(#f)">{body}</g><rect x="1.5" y="1.5" width="125" height="85" '
                                f'rx="8" fill="none" stroke="{INK}" stroke-width="3"/>', 128, 88))
+
+# The top bar's icon buttons and the fuel tank's bars.
+GEAR_TEETH = ''.join(f'<rect x="56" y="8" width="16" height="22" rx="3" fill="#d0d4da" stroke="{INK}" stroke-width="4" '
+                     f'transform="rotate({a} 64 64)"/>' for a in range(0, 360, 45))
+write("icon_settings", svg(GEAR_TEETH + f'<circle cx="64" cy="64" r="38" fill="#d0d4da" stroke="{INK}" stroke-width="6"/>'
+                           f'<circle cx="64" cy="64" r="14" fill="#2f4f7f" stroke="{INK}" stroke-width="5"/>'))
+write("icon_chat", svg(f'<path d="M14 24 H114 V88 H56 L30 112 V88 H14 Z" fill="#ffffff" stroke="{INK}" stroke-width="6" '
+                       'stroke-linejoin="round"/>' + ''.join(f'<circle cx="{x}" cy="56" r="8" fill="#3460a0"/>'
+                                                             for x in (40, 64, 88))))
+write("icon_leaderboard", svg(
+    f'<rect x="44" y="30" width="40" height="88" rx="4" fill="#e8b530" stroke="{INK}" stroke-width="6"/>'
+    f'<rect x="8" y="58" width="38" height="60" rx="4" fill="#b7c0cc" stroke="{INK}" stroke-width="6"/>'
+    f'<rect x="82" y="76" width="38" height="42" rx="4" fill="#c07a3f" stroke="{INK}" stroke-width="6"/>'
+    f'<text x="64" y="70" font-family="DejaVu Sans" font-weight="bold" font-size="30" text-anchor="middle" '
+    f'fill="{INK}">1</text>'))
+for bar, colour in (("FuelTankFill", "#ff9f1c"), ("FuelTankGlow", "#ffd166")):
+    write(bar, svg(f'<rect x="3" y="3" width="234" height="114" rx="24" fill="{colour}" stroke="{INK}" stroke-width="6"/>'
+                   f'<rect x="16" y="14" width="208" height="30" rx="14" fill="{shade(colour, 0.35)}"/>', 240, 120))

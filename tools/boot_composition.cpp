@@ -156,9 +156,9 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.sessionParts = std::move(parts);
   references.screenMakers = BuiltScreens(&storeProducts_);
   // The manager lives on the boot object, kept for the whole run; the boot
-  // component starts it and does not wait for the strings.
+  // component starts it, and its session once the strings have loaded.
   if (!boot.GetComponent<LocalizationManager>()) boot.AddComponent<LocalizationManager>();
-  references.startLocalization = [] { LocalizationWrapper::Initialize(); };
+  references.startLocalization = [](std::function<void()> loaded) { LocalizationWrapper::Initialize(std::move(loaded)); };
   return *boot.AddComponent<AppDelegate>(std::move(references));
 }
 

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "combat/assembly/jet_factory.h"
 #include "shell/log/logger.h"
 
 namespace cv {
@@ -106,9 +105,10 @@ void GiveArt(const DataSetCatalogues& into) {
   }
 }
 
+// The hangar's and the cards' side only: the match builds its jets from its
+// own assets, and the tutorial keeps the jet its scene holds.
 AircraftPrefabData PresentationOf(const std::string& prefab) {
-  return {prefab, JetFactory::DefaultModelTemplate, kPresentationModelTemplate,
-          ArtSprite("Aircraft/" + prefab, 256, 192)};
+  return {prefab, "", kPresentationModelTemplate, ArtSprite("Aircraft/" + prefab, 256, 192)};
 }
 
 }  // namespace

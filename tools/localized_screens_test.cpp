@@ -133,9 +133,12 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
   ASSERT_NE(manager, nullptr);
   ASSERT_TRUE(Pump([manager] { return !manager->GetCurrentLanguageStrings()->empty(); }));
   EXPECT_EQ(manager->GetLocalizedString("mainMenu"), "Main menu");
-  // Lookups made while the strings were still loading (on a busy machine the
-  // session starts first) found no table, not a missing key: only the screens'
-  // lookups from here on count.
+  // The boot's own first screens were made once the strings had loaded: none
+  // shows what a lookup before then answered (its key).
+  Frames(10);
+  EXPECT_TRUE(KeysOnLabels(*keys).empty()) << ::testing::PrintToString(KeysOnLabels(*keys));
+  // Lookups made while the strings were still loading found no table, not a
+  // missing key: only the screens' lookups from here on count.
   keys->missing.clear();
   keys->shownForMissing.clear();
 

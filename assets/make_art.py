@@ -283,3 +283,9 @@ write("icon_leaderboard", svg(
 for bar, colour in (("FuelTankFill", "#ff9f1c"), ("FuelTankGlow", "#ffd166")):
     write(bar, svg(f'<rect x="3" y="3" width="234" height="114" rx="24" fill="{colour}" stroke="{INK}" stroke-width="6"/>'
                    f'<rect x="16" y="14" width="208" height="30" rx="14" fill="{shade(colour, 0.35)}"/>', 240, 120))
+
+# The plain button: a light panel with a dark rim and a soft lower shade,
+# drawn sliced (16 of its 64 units a side stay unstretched).
+write("button_panel", svg('<rect x="3" y="3" width="122" height="122" rx="22" fill="#eef1f5" stroke="#5b6b80" '
+                          'stroke-width="5"/><rect x="8" y="70" width="112" height="48" rx="18" fill="#d9dee6"/>'
+                          '<rect x="8" y="62" width="112" height="20" fill="#d9dee6"/>'))

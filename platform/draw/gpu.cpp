@@ -353,7 +353,10 @@ GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
     }
     return e.id;
   }
-  const std::string& name = texture->name();
+  return NamedArt(texture->name(), texture->width(), texture->height());
+}
+
+GLuint Gpu::NamedArt(const std::string& name, int width, int height) {
   auto found = assetTextures_.find(name);
   if (found != assetTextures_.end()) return found->second;
   // A flat picture of that name, else the vector art of that name drawn at
@@ -361,8 +364,7 @@ GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
   Picture picture;
   const bool drawn =
       (!name.empty() && ReadPng(std::string(CORVANTIS_ASSETS_DIR) + "/sprites/" + name + ".png", picture)) ||
-      RasteriseSvg(ArtFile(name), ArtSide(texture->width(), texture->height()),
-                   ArtSide(texture->height(), texture->width()), picture);
+      RasteriseSvg(ArtFile(name), ArtSide(width, height), ArtSide(height, width), picture);
   if (drawn) {
     // Files store rows from the top; textures start at the bottom.
     std::vector<std::uint8_t> flipped(picture.rgba.size());

@@ -45,8 +45,9 @@ const Drawer*& MeasuringDrawer() {
 // the latest of the others measures (a test's own drawer outlives the ones
 // its cases make and drop).
 std::vector<Drawer*>& LiveDrawerList() {
-  static std::vector<Drawer*> drawers;
-  return drawers;
+  // Never destroyed: a drawer held in a static may go after it at exit.
+  static auto* drawers = new std::vector<Drawer*>();
+  return *drawers;
 }
 
 // The game's device facts name the GPU it draws on.

@@ -1,8 +1,5 @@
 #include "tools/boot_composition.h"
 
-#include "combat/assembly/device_jet_model.h"
-#include "platform/scene/templates.h"
-
 #include "tools/data_set_catalogues.h"
 
 #include "app/factory/screen_makers.h"
@@ -18,6 +15,7 @@
 #include "clans/badge/clan_badge_view.h"
 #include "clans/info/clan_screens.h"
 #include "clans/quests/quests_screens.h"
+#include "combat/assembly/device_jet_model.h"
 #include "firstrun/screens/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "firstrun/tutorial/tutorial_scene.h"

@@ -1,6 +1,6 @@
 // The vector art: an SVG file drawn by the name of a sprite with no pixels,
 // a broken file refused, and the offscreen screenshot that waits for the
-// first frame that shows anything.
+// first settled frame (not the blank ones before a screen, nor its fade).
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +104,7 @@ class LateScreen : public Component {
   Image* panel = nullptr;
 };
 
-TEST(OffscreenScreenshotTest, WaitsForTheFirstFrameThatShowsSomething) {
+TEST(OffscreenScreenshotTest, WaitsForTheFirstSettledFrame) {
   ScratchFolder folder;
   Runtime runtime(Runtime::ClockKind::FixedStep);
   GameObject::Create("Host")->AddComponent<LateScreen>();

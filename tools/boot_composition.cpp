@@ -15,6 +15,7 @@
 #include "clans/badge/clan_badge_view.h"
 #include "clans/info/clan_screens.h"
 #include "clans/quests/quests_screens.h"
+#include "combat/assembly/device_jet_model.h"
 #include "firstrun/screens/first_run_screens.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "firstrun/tutorial/tutorial_scene.h"
@@ -78,7 +79,8 @@ ScreenMakers BuiltScreens(IStoreProductCatalogue* storeProducts) {
 
 BootComposition::BootComposition() {
   // The item catalogues hold every id of the document the backend serves.
-  AuthorFromDataSet(BuiltDataSet(), {&consumables_, &lootboxes_, &decals_, &paintJobs_});
+  AuthorFromDataSet(BuiltDataSet(),
+                    {&consumables_, &lootboxes_, &decals_, &paintJobs_, &leagues_, &aircraft_, &flags_});
 }
 
 void BootComposition::RegisterScenesAndTemplates() {
@@ -93,6 +95,8 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterBattleViewTemplates();
   RegisterInventoryViewTemplates();
   RegisterFuelViewTemplates();
+  // Every aircraft's hangar model; a drawing program dresses its body.
+  Templates::Register(kPresentationModelTemplate, [](GameObject& root) { DeviceJetModel::BuildPresentation(root); });
   BuiltScreens(nullptr);
   ViewControllerFactory::RegisterStandInTemplates();
 }
@@ -150,9 +154,9 @@ AppDelegate& BootComposition::AddAppDelegate(GameObject& boot, SessionParts part
   references.sessionParts = std::move(parts);
   references.screenMakers = BuiltScreens(&storeProducts_);
   // The manager lives on the boot object, kept for the whole run; the boot
-  // component starts it and does not wait for the strings.
+  // component starts it, and its session once the strings have loaded.
   if (!boot.GetComponent<LocalizationManager>()) boot.AddComponent<LocalizationManager>();
-  references.startLocalization = [] { LocalizationWrapper::Initialize(); };
+  references.startLocalization = [](std::function<void()> loaded) { LocalizationWrapper::Initialize(std::move(loaded)); };
   return *boot.AddComponent<AppDelegate>(std::move(references));
 }
 

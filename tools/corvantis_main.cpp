@@ -53,6 +53,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/event_system.h"
 #include "tools/boot_composition.h"
+#include "tools/data_set_catalogues.h"
 #include "tools/chat_probe.h"
 #include "tools/legacy_practice.h"
 #include "tools/match_device.h"
@@ -348,9 +349,11 @@ int main(int argc, char** argv) {
   runtime.SetTargetFrameRate(60);
   runtime.SetFrameRateCap(FrameRateCapOption(argc, argv));
   // Headless the boot ends by itself; drawn, it runs until the window closes
-  // (or the screenshot is taken).
-  const int frames = drawing.drawsToWindow() ? 1 << 30 : drawing.frames + 1;
+  // or the screenshot is taken (the drawing counts its frames from the first
+  // one that shows the loading screen).
+  const int frames = 1 << 30;
   cv::BootComposition::RegisterScenesAndTemplates();
+  if (!drawing.headless) cv::MatchView::DressPresentationModel(cv::kPresentationModelTemplate);
   cv::BootComposition composition;
   cv::AppDelegate* game = nullptr;
   cv::SceneManager::RegisterScene("Boot", [&](cv::Scene& scene) {

@@ -52,7 +52,82 @@ std::vector<std::string> KeysOf(const OrderedJson* object) {
   return keys;
 }
 
+struct PackagedFlag {
+  const char* code;
+  const char* name;
+  Continent continent;
+};
+
+// In the order the flag picker lists them; names are the stored fallbacks
+// of "countryCode_" + code.
+const std::vector<PackagedFlag>& PackagedFlags() {
+  static const std::vector<PackagedFlag> flags{
+      {"default", "No flag", Continent::Other},
+      {"US", "United States", Continent::UnitedStatesCanadaAndPuertoRico},
+      {"CA", "Canada", Continent::UnitedStatesCanadaAndPuertoRico},
+      {"GB", "United Kingdom", Continent::Europe},
+      {"DE", "Germany", Continent::Europe},
+      {"FR", "France", Continent::Europe},
+      {"IT", "Italy", Continent::Europe},
+      {"ES", "Spain", Continent::Europe},
+      {"NL", "Netherlands", Continent::Europe},
+      {"BR", "Brazil", Continent::LatinAmericaAndTheCaribbean},
+      {"MX", "Mexico", Continent::LatinAmericaAndTheCaribbean},
+      {"IN", "India", Continent::AfricaMiddleEastAndIndia},
+      {"ZA", "South Africa", Continent::AfricaMiddleEastAndIndia},
+      {"JP", "Japan", Continent::AsiaPacific},
+      {"KR", "South Korea", Continent::AsiaPacific},
+      {"AU", "Australia", Continent::AsiaPacific},
+  };
+  return flags;
+}
+
+void GiveArt(const DataSetCatalogues& into) {
+  if (into.consumables)
+    for (Consumable& consumable : into.consumables->consumables) {
+      if (!consumable.icon) consumable.icon = ArtSprite("Consumables/" + consumable.id);
+      if (!consumable.flatIcon) consumable.flatIcon = ArtSprite("Consumables/" + consumable.id + "_flat");
+      if (!consumable.background) consumable.background = ArtSprite("Consumables/background");
+      // The flat icon is white art tinted by this colour: unset, it would not show.
+      if (consumable.flatColor.a <= 0.0f) consumable.flatColor = Color(1, 1, 1, 1);
+    }
+  if (into.lootboxes)
+    for (Lootbox& box : into.lootboxes->lootboxes)
+      if (!box.icon) box.icon = ArtSprite("Lootboxes/" + box.qualityId);
+  if (into.decals)
+    for (Decal& decal : into.decals->decals)
+      if (!decal.icon) decal.icon = ArtSprite("Decals/" + decal.id);
+  if (into.paintJobs) {
+    for (Pattern& pattern : into.paintJobs->patterns)
+      if (!pattern.icon) pattern.icon = ArtSprite("PaintJobs/" + pattern.id);
+    for (Skin& skin : into.paintJobs->skins)
+      if (!skin.icon) skin.icon = ArtSprite("PaintJobs/" + skin.id);
+  }
+}
+
+// The hangar's and the cards' side only: the match builds its jets from its
+// own assets, and the tutorial keeps the jet its scene holds.
+AircraftPrefabData PresentationOf(const std::string& prefab) {
+  return {prefab, "", kPresentationModelTemplate, ArtSprite("Aircraft/" + prefab, 256, 192)};
+}
+
 }  // namespace
+
+const std::vector<std::string>& PackagedFlagCodes() {
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> out;
+    for (const PackagedFlag& flag : PackagedFlags()) out.emplace_back(flag.code);
+    return out;
+  }();
+  return codes;
+}
+
+SpritePtr ArtSprite(const std::string& name, int width, int height) {
+  if (SpritePtr found = SpriteRegistry::Find(name)) return found;
+  SpritePtr sprite = Sprite::Create(name, width, height);
+  SpriteRegistry::Register(sprite);
+  return sprite;
+}
 
 void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into) {
   if (into.consumables) {
@@ -86,6 +161,47 @@ void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into
     for (const std::string& id : KeysOf(Section(paintJobs, "Skins")))
       AddById(into.paintJobs->skins, id);
   }
+  if (into.leagues) {
+    const OrderedJson* leagues = Section(Section(dataSet, "Leagues"), "Leagues");
+    std::size_t divisions = 0;
+    if (leagues && leagues->is_array())
+      for (const OrderedJson& league : *leagues) {
+        const std::string id = DataSetText(&league, "Id");
+        if (id.empty() || Holds(into.leagues->leagues, id)) continue;
+        // The strings name a league "bronzeLeague", "silverLeague", ...
+        into.leagues->leagues.push_back({id, ArtSprite("Leagues/" + id), id + "League"});
+        if (const OrderedJson* steps = Section(league, "Divisions"); steps && steps->is_array())
+          divisions = std::max(divisions, steps->size());
+      }
+    for (std::size_t d = into.leagues->divisionImages.size(); d < divisions; ++d)
+      into.leagues->divisionImages.push_back(ArtSprite("Divisions/" + std::to_string(d + 1)));
+  }
+  if (into.aircraft) {
+    AircraftPrefabsCollection& models = *into.aircraft;
+    if (models.fallbackData.presentationPrefab.empty()) models.fallbackData = PresentationOf("jet_model");
+    if (const OrderedJson* aircraft = Section(dataSet, "Aircrafts"); aircraft && aircraft->is_object())
+      for (auto it = aircraft->begin(); it != aircraft->end(); ++it) {
+        const std::string prefab = DataSetText(&*it, "PrefabIdentifier");
+        if (prefab.empty() || std::any_of(models.aircraftPrefabs.begin(), models.aircraftPrefabs.end(),
+                                          [&](const AircraftPrefabData& p) { return p.aircraftPrefabDataId == prefab; }))
+          continue;
+        models.aircraftPrefabs.push_back(PresentationOf(prefab));
+      }
+  }
+  if (into.flags && into.flags->flags.empty())
+    for (const PackagedFlag& flag : PackagedFlags()) {
+      SpritePtr sprite = ArtSprite(std::string("Flags/") + flag.code, 128, 88);
+      // Match tags and score rows look a flag up by the roster's country code.
+      SpriteRegistry::Register(flag.code, sprite);
+      into.flags->flags.push_back({flag.name, flag.code, flag.continent, sprite});
+    }
+  if (const OrderedJson* ranks = Section(dataSet, "Ranks"); ranks && ranks->is_array())
+    for (const OrderedJson& rank : *ranks)
+      if (const std::string abbreviation = DataSetText(&rank, "Abbreviation"); !abbreviation.empty())
+        ArtSprite("Ranks/" + abbreviation);
+  // Currencies and fuel, by the names the screens ask for.
+  for (const char* name : {"icon_hard", "icon_soft", "icon-hard", "icon-soft", "icon_fuel"}) ArtSprite(name);
+  GiveArt(into);
 }
 
 OrderedJson BuiltDataSet() {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+
+#include "platform/render/sprite.h"
 
 #include "combat/data/catalogues.h"
 #include "metagame/data/economy_data.h"
@@ -73,6 +76,93 @@ TEST(DataSetCataloguesTest, EveryIdTheDataSetAndTheBackendNameIsInItsCatalogue) 
   for (const PaintJobConfig& paint : match.paintJobData.GetByTier(1000))
     EXPECT_TRUE(paintJobs.GetPatternById(paint.Id) || paintJobs.GetSkinById(paint.Id)) << paint.Id;
   EXPECT_GT(match.decalData.MaxEquipped(), 0);
+}
+
+// Art is found by a sprite's name: a flat picture under assets/sprites or a
+// drawing under assets/art.
+bool HasArt(const SpritePtr& sprite) {
+  if (!sprite) return false;
+  if (sprite->texture() && sprite->texture()->hasPixels()) return true;
+  const std::filesystem::path assets = std::filesystem::path(CORVANTIS_DATA_SET).parent_path().parent_path();
+  const std::string& name = sprite->texture() ? sprite->texture()->name() : sprite->name();
+  return !name.empty() && (std::filesystem::is_regular_file(assets / "sprites" / (name + ".png")) ||
+                           std::filesystem::is_regular_file(assets / "art" / (name + ".svg")));
+}
+
+std::string NameOf(const SpritePtr& sprite) { return sprite ? sprite->name() : std::string("(none)"); }
+
+// Every id the data set names gets an entry with art of its own, and every
+// sprite the screens look up by name (ranks, currencies, flags) has art:
+// one that has none would draw the magenta check.
+TEST(DataSetCataloguesTest, EveryEntryOfTheDataSetAndEveryNamedSpriteHasArt) {
+  const OrderedJson dataSet = BuiltDataSet();
+  ConsumableCollection consumables;
+  LootboxCollection lootboxes;
+  DecalCollection decals;
+  PaintJobCollection paintJobs;
+  LeagueCollection leagues;
+  AircraftPrefabsCollection aircraft;
+  FlagCollection flags;
+  AuthorFromDataSet(dataSet, {&consumables, &lootboxes, &decals, &paintJobs, &leagues, &aircraft, &flags});
+  ASSERT_TRUE(consumables.Initialize());
+  ASSERT_TRUE(lootboxes.Initialize());
+  ASSERT_TRUE(decals.Initialize());
+  ASSERT_TRUE(paintJobs.Initialize());
+  ASSERT_TRUE(leagues.Initialize());
+  aircraft.Initialize();
+  flags.Initialize();
+
+  ASSERT_EQ(consumables.consumables.size(), 9u);
+  for (const Consumable& c : consumables.consumables) {
+    EXPECT_TRUE(HasArt(c.icon)) << c.id << ": " << NameOf(c.icon);
+    EXPECT_TRUE(HasArt(c.flatIcon)) << c.id << ": " << NameOf(c.flatIcon);
+    EXPECT_TRUE(HasArt(c.background)) << c.id << ": " << NameOf(c.background);
+    EXPECT_GT(c.flatColor.a, 0.0f) << c.id;
+  }
+  for (const auto& [quality, config] : dataSet["Lootbox"]["Qualities"].items()) {
+    const Lootbox* box = lootboxes.GetById(quality);
+    ASSERT_NE(box, nullptr) << quality;
+    EXPECT_TRUE(HasArt(box->icon)) << quality;
+  }
+  for (const Decal& d : decals.decals) EXPECT_TRUE(HasArt(d.icon)) << d.id;
+  for (const auto& [id, pattern] : dataSet["PaintJobs"]["Patterns"].items())
+    EXPECT_TRUE(HasArt(paintJobs.GetPaintJobSpriteById(id))) << id;
+  for (const auto& [id, skin] : dataSet["PaintJobs"]["Skins"].items())
+    EXPECT_TRUE(HasArt(paintJobs.GetPaintJobSpriteById(id))) << id;
+  std::size_t divisions = 0;
+  for (const auto& league : dataSet["Leagues"]["Leagues"]) {
+    const LeagueData* found = leagues.GetById(league["Id"]);
+    ASSERT_NE(found, nullptr) << league["Id"];
+    EXPECT_TRUE(HasArt(found->sprite)) << found->id;
+    divisions = std::max(divisions, league["Divisions"].size());
+  }
+  ASSERT_EQ(leagues.divisionImages.size(), divisions);
+  for (std::size_t d = 1; d <= divisions; ++d)
+    EXPECT_TRUE(HasArt(leagues.GetDivisionSprite(static_cast<int>(d)))) << "division " << d;
+  // Each aircraft's presentation model is one the hangar can make, with a card picture.
+  for (const auto& [id, entry] : dataSet["Aircrafts"].items()) {
+    const AircraftPrefabData& model = aircraft.GetAircraftTypeById(entry["PrefabIdentifier"].get<std::string>());
+    EXPECT_EQ(model.aircraftPrefabDataId, entry["PrefabIdentifier"]) << id;
+    EXPECT_EQ(model.presentationPrefab, kPresentationModelTemplate) << id;
+    EXPECT_TRUE(HasArt(model.renderImage)) << id;
+  }
+  EXPECT_TRUE(HasArt(aircraft.fallbackData.renderImage));
+  for (const auto& rank : dataSet["Ranks"])
+    EXPECT_TRUE(HasArt(SpriteRegistry::Find("Ranks/" + rank["Abbreviation"].get<std::string>())))
+        << rank["Abbreviation"];
+  // The roster names a player's flag by country code.
+  ASSERT_FALSE(flags.flags.empty());
+  for (const std::string& code : PackagedFlagCodes()) {
+    const FlagData* flag = flags.GetByCountryCode(code);
+    ASSERT_NE(flag, nullptr) << code;
+    EXPECT_EQ(flag->countryCode, code);
+    EXPECT_TRUE(HasArt(flag->sprite)) << code;
+    EXPECT_EQ(SpriteRegistry::Find(code), flag->sprite) << code;
+  }
+  EXPECT_EQ(flags.GetByCountryCode("XX"), flags.GetByCountryCode("default"));
+  // Whatever else is registered by name (currencies, buttons) has art too.
+  for (const std::string& name : SpriteRegistry::Names())
+    EXPECT_TRUE(HasArt(SpriteRegistry::Find(name))) << name;
 }
 
 // What is authored stays; the data set only adds what is missing.

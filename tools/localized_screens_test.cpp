@@ -1,6 +1,7 @@
 // Every screen the client's factory makes (its stand-ins aside), presented
 // on the packaged string files: no label may show a key that has no English
-// text. The client boots as the game does, on its local stand-ins, so the
+// text, and, drawn offscreen, none may draw the placeholder of missing art.
+// The client boots as the game does, on its local stand-ins, so the
 // localisation manager is the one the boot scene starts.
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@
 #include "shell/text/localization.h"
 #include "app/ui/view_controller.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
 #include "platform/files/files.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
@@ -133,9 +136,12 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
   ASSERT_NE(manager, nullptr);
   ASSERT_TRUE(Pump([manager] { return !manager->GetCurrentLanguageStrings()->empty(); }));
   EXPECT_EQ(manager->GetLocalizedString("mainMenu"), "Main menu");
-  // Lookups made while the strings were still loading (on a busy machine the
-  // session starts first) found no table, not a missing key: only the screens'
-  // lookups from here on count.
+  // The boot's own first screens were made once the strings had loaded: none
+  // shows what a lookup before then answered (its key).
+  Frames(10);
+  EXPECT_TRUE(KeysOnLabels(*keys).empty()) << ::testing::PrintToString(KeysOnLabels(*keys));
+  // Lookups made while the strings were still loading found no table, not a
+  // missing key: only the screens' lookups from here on count.
   keys->missing.clear();
   keys->shownForMissing.clear();
 
@@ -187,6 +193,19 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
   };
   std::vector<std::string> shown;
   int presented = 0;
+  // Each screen drawn as a player sees it; a sprite without art would draw
+  // the magenta check.
+  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
+  ASSERT_NE(drawer, nullptr);
+  // Each missing name with the first screen that drew it.
+  std::vector<std::string> missingArt;
+  std::set<std::string> missingSeen;
+  const auto draw = [&](const std::string& name) {
+    drawer->Draw();
+    draw::SaveUnderBuild(drawer->Capture(), "screen_" + name + ".png");
+    for (const std::string& art : drawer->drawer().missingArt())
+      if (missingSeen.insert(art).second) missingArt.push_back(name + " > " + art);
+  };
   for (const auto& [name, make] : screens) {
     auto screen = std::dynamic_pointer_cast<ViewController>(make());
     if (!screen || std::dynamic_pointer_cast<StandInViewController>(screen)) continue;
@@ -194,6 +213,7 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
     Frames(30);
     ++presented;
     for (const std::string& label : KeysOnLabels(*keys)) shown.push_back(std::string(name) + " > " + label);
+    draw(name);
   }
   // The system popups, over the hub.
   wireframe.PresentViewController(std::dynamic_pointer_cast<ViewController>(factory.CreateHangarViewController()));
@@ -217,6 +237,7 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
     Frames(30);
     ++presented;
     for (const std::string& label : KeysOnLabels(*keys)) shown.push_back(std::string(name) + " > " + label);
+    draw(name);
     hub->DismissPresentedViewController();
     Frames(30);
   }
@@ -231,6 +252,7 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
   std::string missing;
   for (const auto& key : keys->missing) missing += " " + key;
   EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown) << "\nkeys without English:" << missing;
+  EXPECT_TRUE(missingArt.empty()) << "drawn without art: " << ::testing::PrintToString(missingArt);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/templates.h"
 
 namespace cv {
 
@@ -89,6 +90,15 @@ Camera* MatchView::Dress(Scene* scene, DeviceMatchAssets* assets, const std::vec
     if (s) StandInArt::AddModel("StandInHull", s->transform(), shipMesh, shipMaterial);
 
   return assets ? assets->matchCamera.Get() : nullptr;
+}
+
+void MatchView::DressPresentationModel(const std::string& templateName) {
+  Templates::Register(templateName, [](GameObject& root) {
+    DeviceJetModel::BuildPresentation(root);
+    for (MeshFilter* filter : root.GetComponentsInChildren<MeshFilter>(true))
+      if (filter->gameObject()->name() == DeviceJetModel::BodyNode && !filter->sharedMesh)
+        filter->sharedMesh = StandInArt::Jet(0);
+  });
 }
 
 }  // namespace cv

@@ -33,6 +33,9 @@ class MatchView {
   // Returns the camera the match is seen through (the scene's match camera).
   // The own jet is flown by the match screen's HUD, or by the computer pilot.
   static Camera* Dress(MatchControllerClient& controller, const protos::MatchInfo& roster);
+  // Re-registers the hangar's aircraft model (`templateName`) so that its
+  // body carries the stand-in jet of the first model slot.
+  static void DressPresentationModel(const std::string& templateName);
 };
 
 }  // namespace cv

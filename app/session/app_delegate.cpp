@@ -1,5 +1,7 @@
 #include "app/session/app_delegate.h"
 
+#include <utility>
+
 #include "shell/core/thread_dispatcher.h"
 #include "app/data/map_textures_asset.h"
 #include "shell/log/logger.h"
@@ -25,7 +27,17 @@ void AppDelegate::Start() {
   Settings::Load();
   ApplyGraphicsTier();
   CrashReportingManager::Initialize();
-  if (references_.startLocalization) references_.startLocalization();
+  if (references_.startLocalization) {
+    Ref<AppDelegate> self(this);
+    references_.startLocalization([self] {
+      if (!self || self->stringsLoaded_) return;
+      self->stringsLoaded_ = true;
+      if (const std::optional<bool> online = std::exchange(self->sessionWaitingForStrings_, std::nullopt))
+        self->StartSession(*online);
+    });
+  } else {
+    stringsLoaded_ = true;
+  }
   InitializeCatalogues();
   const AppDelegateReferences& r = references_;
   FactoryCatalogues catalogues{.flags = r.flagCollection,
@@ -71,6 +83,10 @@ void AppDelegate::ChooseMode() {
   Ref<AppDelegate> self(this);
   auto completed = [self, choice](bool online) {
     if (!self || self->modeChoice_ != choice) return;
+    if (!self->stringsLoaded_) {
+      self->sessionWaitingForStrings_ = online;
+      return;
+    }
     self->StartSession(online);
   };
   if (EnvPlayerPrefs::FinishedOfflineTutorial()) {

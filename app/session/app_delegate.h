@@ -8,6 +8,7 @@
 // its own destruction to it; RestartGame replaces the session and nothing
 // else.
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include "app/factory/app_delegate.h"
@@ -61,8 +62,10 @@ struct AppDelegateReferences {
   // first-run guide among them).
   ScreenMakers screenMakers;
   SessionParts sessionParts;
-  // Starts the localisation with the saved language; the strings load in the background.
-  std::function<void()> startLocalization;
+  // Starts the localisation with the saved language; the strings load in the
+  // background and `loaded` runs once they have (or could not be read). The
+  // session starts only then: a screen made before would keep its keys.
+  std::function<void(std::function<void()> loaded)> startLocalization;
 };
 
 class AppDelegate final : public Component, public IAppDelegate {
@@ -100,6 +103,9 @@ class AppDelegate final : public Component, public IAppDelegate {
   std::unique_ptr<GameInitializer> gameInitializer_;
   // A mode choice whose scenes are still loading is dropped by the next one.
   int modeChoice_ = 0;
+  bool stringsLoaded_ = false;
+  // The mode whose scenes loaded before the strings did (online or not).
+  std::optional<bool> sessionWaitingForStrings_;
 };
 
 }  // namespace cv

@@ -52,7 +52,11 @@ class StartUpTest : public ScreenTest {
     references.tickSystem = boot->AddComponent<TickSystem>();
     references.flagCollection = &flags;
     references.remoteConfigCollection = &configs;
-    references.startLocalization = [this] { ++localizationStarts; };
+    references.startLocalization = [this](std::function<void()> loaded) {
+      ++localizationStarts;
+      if (holdStrings) heldStrings = std::move(loaded);
+      else loaded();
+    };
     delegate = boot->AddComponent<AppDelegate>(std::move(references));
     delegate->SessionCreated.Add([this](GameInitializer& session) {
       ++sessions;
@@ -81,6 +85,9 @@ class StartUpTest : public ScreenTest {
   GameObject* boot = nullptr;
   AppDelegate* delegate = nullptr;
   int localizationStarts = 0, sessions = 0;
+  // Strings that load only when the test says so.
+  bool holdStrings = false;
+  std::function<void()> heldStrings;
   bool bothScenesAtSessionStart = false;
   std::vector<SessionState> states;
 };
@@ -132,6 +139,35 @@ TEST_F(StartUpTest, WithTheFinishedTutorialBothHangarScenesLoadBeforeTheSessionC
   EXPECT_EQ(states.front(), SessionState::Connecting);
   EXPECT_EQ(delegate->gameInitializer()->State(), SessionState::Running);
   EXPECT_EQ(CurrentOperation(), "CreateHangarViewController");
+}
+
+// A screen made before the strings load would show its keys: the session,
+// which makes the first screens, waits for them however long they take.
+TEST_F(StartUpTest, TheSessionStartsOnlyOnceTheStringsHaveLoaded) {
+  for (const bool finishedTutorial : {true, false}) {
+    SCOPED_TRACE(finishedTutorial);
+    prefs->DeleteAll();
+    EnvPlayerPrefs::SetFinishedOfflineTutorial(finishedTutorial);
+    holdStrings = true;
+    Boot();
+    Frames(10);
+    EXPECT_EQ(localizationStarts, 1);
+    EXPECT_EQ(sessions, 0);
+    EXPECT_EQ(delegate->gameInitializer(), nullptr);
+    ASSERT_TRUE(heldStrings);
+    heldStrings();
+    Frames(4);
+    EXPECT_EQ(sessions, 1);
+    ASSERT_NE(delegate->gameInitializer(), nullptr);
+    EXPECT_EQ(delegate->gameInitializer()->State(), finishedTutorial ? SessionState::Running : SessionState::Tutorial);
+    // A second word that the strings loaded starts nothing more.
+    heldStrings();
+    Frames(2);
+    EXPECT_EQ(sessions, 1);
+    Shutdown();
+    sessions = 0;
+    localizationStarts = 0;
+  }
 }
 
 TEST_F(StartUpTest, TheTutorialsEndRestartsIntoTheOnlineSession) {

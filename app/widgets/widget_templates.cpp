@@ -9,6 +9,7 @@
 #include "app/widgets/player_rank_view.h"
 #include "app/widgets/settings_tab.h"
 #include "app/widgets/time_left_section.h"
+#include "platform/render/sprite.h"
 
 namespace cv {
 
@@ -97,6 +98,9 @@ FuelTankView* ViewTemplate::AddFuelTank(const std::string& name, Transform* pare
   tank->fuelBlinkingFillImage = filled("Blinking");
   tank->fuelGlowFillImage = filled("Glow");
   tank->fuelFillImage = filled("Fill");
+  // The tank's bars, one art for either number of charges.
+  tank->fullTenChargesSprite = tank->fullTwelveChargesSprite = Sprite::Create("FuelTankFill", 240, 120);
+  tank->fullTenChargesWithGlowSprite = tank->fullTwelveChargesWithGlowSprite = Sprite::Create("FuelTankGlow", 240, 120);
   return tank;
 }
 

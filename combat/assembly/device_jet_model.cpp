@@ -202,6 +202,21 @@ void BuildModel(GameObject& root) {
 
 }  // namespace
 
+void DeviceJetModel::BuildPresentation(GameObject& root) {
+  const MaterialPtr body = Lit(Color::white());
+  GameObject* node = Node(DeviceJetModel::BodyNode, root.transform());
+  node->AddComponent<MeshFilter>();
+  auto* renderer = node->AddComponent<MeshRenderer>();
+  renderer->SetSharedMaterial(body);
+  const Pictures& pictures = ThePictures();
+  auto* custom = root.AddComponent<AircraftCustomization>();
+  custom->originalAlbedo = pictures.albedo;
+  custom->uvMap = pictures.uvMap;
+  custom->defaultDecals = {pictures.roundel, pictures.roundel, nullptr, nullptr};
+  custom->materials = {body};
+  custom->renderers.emplace_back(renderer);
+}
+
 void DeviceJetModel::Register(ExplosionEffectData& explosions) {
   Templates::Register(Template, BuildModel);
   Templates::Register(TrailTemplate, [](GameObject& root) {

@@ -30,6 +30,10 @@ class DeviceJetModel {
   // Registers the templates and lists the explosion and the wreck in `explosions`.
   static void Register(ExplosionEffectData& explosions);
 
+  // The hangar's model of an aircraft: the customisable body alone (no
+  // flight parts), its body node's mesh left for the drawing to fill.
+  static void BuildPresentation(GameObject& root);
+
   // Before the jet's set-up: its animation and, on the own jet, the chase
   // camera's rig and the match camera under the jet.
   static void AddPresentation(GameObject& jet, bool own, const ExplosionEffectData* explosions,

@@ -1,8 +1,12 @@
 #include "platform/draw/draw_loop.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/core/console.h"
 #include "platform/draw/drawer.h"
@@ -10,6 +14,25 @@
 #include "platform/scene/runtime.h"
 
 namespace cv::draw {
+
+namespace {
+
+// Mean of the red, green and blue channels, 0..255.
+double MeanBrightness(const Picture& picture) {
+  if (picture.rgba.empty()) return 0.0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
+    sum += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2];
+  return sum / (3.0 * static_cast<double>(picture.rgba.size() / 4));
+}
+
+bool SingleColour(const Picture& picture) {
+  for (std::size_t i = 4; i + 3 < picture.rgba.size(); i += 4)
+    if (!std::equal(&picture.rgba[i], &picture.rgba[i] + 3, &picture.rgba[0])) return false;
+  return true;
+}
+
+}  // namespace
 
 DrawOptions ParseDrawOptions(int argc, char** argv) {
   DrawOptions o;
@@ -39,9 +62,31 @@ int RunOffscreen(Runtime& runtime, const DrawOptions& options, const std::functi
   if (!drawer) return 1;
   if (ready) ready();
   Console::Log("[Draw] Drawing offscreen on " + drawer->rendererName());
-  for (int frame = 0; frame < options.frames && !runtime.quitRequested(); ++frame) {
+  // A program's first frames show nothing yet, or its first screen fading
+  // in: counting starts at the first settled frame, one that is not of a
+  // single colour and whose brightness has held for kSettleFrames frames.
+  std::deque<double> brightness;
+  int shown = 0, waited = 0;
+  while (shown < options.frames && !runtime.quitRequested()) {
     runtime.Frame();
     drawer->Draw();
+    if (shown > 0) {
+      ++shown;
+      continue;
+    }
+    const Picture picture = drawer->Capture();
+    brightness.push_back(MeanBrightness(picture));
+    if (brightness.size() > static_cast<std::size_t>(kSettleFrames)) brightness.pop_front();
+    const bool steady = brightness.size() == static_cast<std::size_t>(kSettleFrames) &&
+                        std::abs(brightness.back() - brightness.front()) < 0.5;
+    if (steady && !SingleColour(picture)) {
+      ++shown;
+    } else if (++waited >= kMaxUnsettledFrames) {
+      Console::LogError("[Draw] The picture did not settle in " + std::to_string(waited) +
+                        " frames; no picture is written");
+      if (!runtime.quitRequested()) runtime.Quit(1);
+      return 1;
+    }
   }
   const bool written = drawer->Save(options.screenshot);
   if (written) Console::Log("[Draw] Wrote " + options.screenshot);

@@ -4,7 +4,8 @@
 // the command line:
 //   --headless                 no drawing at all
 //   --screenshot FILE.png      draw offscreen; write the picture and quit
-//   --frames N                 ... after N frames (default 1)
+//   --frames N                 ... N frames from the first settled one
+//                              (default 1: that frame)
 //   --size WxH                 the picture's (or window's) size, 1280x720 by default
 #include <functional>
 #include <string>
@@ -29,11 +30,14 @@ struct DrawOptions {
 
 DrawOptions ParseDrawOptions(int argc, char** argv);
 
-// Runs frames, drawing each after LateUpdate, until `frames` have run or the
-// program quits; then writes the screenshot. Returns the exit code (1 when
-// nothing could be drawn or written).
-// `ready` runs once the drawing device exists, before the first frame: what
-// draws on the device at set-up (an albedo bake) belongs there.
+// Runs frames, drawing each after LateUpdate, until `frames` have run from
+// the first settled frame (a program's first frames show nothing yet or its
+// first screen fading in: settled is not of one colour, its brightness held
+// for kSettleFrames frames) or the program quits; then writes the
+// screenshot. Returns the exit code (1 when nothing could be drawn or
+// written, or nothing settled in kMaxUnsettledFrames frames).
+constexpr int kSettleFrames = 10;
+constexpr int kMaxUnsettledFrames = 3600;
 int RunOffscreen(Runtime& runtime, const DrawOptions& options, const std::function<void()>& ready = {});
 
 // Opens a resizable window of the options' size and runs frames into it

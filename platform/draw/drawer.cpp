@@ -1,5 +1,8 @@
 #include "platform/draw/drawer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <epoxy/gl.h>
 
 #include "platform/draw/command_pass.h"
@@ -38,6 +41,15 @@ const Drawer*& MeasuringDrawer() {
   return drawer;
 }
 
+// The live drawers in the order they were made: when the measuring one goes,
+// the latest of the others measures (a test's own drawer outlives the ones
+// its cases make and drop).
+std::vector<Drawer*>& LiveDrawerList() {
+  // Never destroyed: a drawer held in a static may go after it at exit.
+  static auto* drawers = new std::vector<Drawer*>();
+  return *drawers;
+}
+
 // The game's device facts name the GPU it draws on.
 void ReportDrawingGraphics() {
   const auto text = [](GLenum name) {
@@ -67,15 +79,24 @@ Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
   ScreenCapture::SetDrawing(++LiveDrawers() > 0);
   ReportDrawingGraphics();
   // Text sized to what it draws measures with this drawer's font.
+  LiveDrawerList().push_back(this);
+  MeasureWithThisFont();
+}
+
+void Drawer::MeasureWithThisFont() {
   MeasuringDrawer() = this;
   TextGenerator::SetHeightMeasure([&text = impl_->text](std::string_view s, const TextGenerationSettings& settings) {
     return text.MeasureHeight(s, settings);
   });
 }
+
 Drawer::~Drawer() {
+  std::vector<Drawer*>& live = LiveDrawerList();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (MeasuringDrawer() == this) {
     TextGenerator::SetHeightMeasure(nullptr);
     MeasuringDrawer() = nullptr;
+    if (!live.empty()) live.back()->MeasureWithThisFont();
   }
   ScreenCapture::SetDrawing(--LiveDrawers() > 0);
 }

@@ -30,6 +30,8 @@ class Drawer {
   const std::set<std::string>& missingArt() const;
 
  private:
+  // Makes the text measure use this drawer's font.
+  void MeasureWithThisFont();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

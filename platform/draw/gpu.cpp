@@ -5,10 +5,20 @@
 
 #include "platform/core/console.h"
 #include "platform/draw/picture.h"
+#include "platform/draw/svg_art.h"
 #include "platform/render/material.h"
 
 namespace cv::draw {
 namespace {
+
+// One side of the raster an art file is drawn at: twice the sprite's, the
+// longer side at least 128 texels, at most 1024.
+int ArtSide(int side, int other) {
+  side = std::max(1, side);
+  const int longer = std::max(side, std::max(1, other));
+  const int scale = std::max(2, (128 + longer - 1) / longer);
+  return std::min(1024, side * scale);
+}
 
 const char* kUiVertex = R"(#version 300 es
 uniform mat4 uMvp;
@@ -343,11 +353,19 @@ GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
     }
     return e.id;
   }
-  const std::string& name = texture->name();
+  return NamedArt(texture->name(), texture->width(), texture->height());
+}
+
+GLuint Gpu::NamedArt(const std::string& name, int width, int height) {
   auto found = assetTextures_.find(name);
   if (found != assetTextures_.end()) return found->second;
+  // A flat picture of that name, else the vector art of that name drawn at
+  // twice the sprite's size (at least 128 texels a side) for sharp edges.
   Picture picture;
-  if (!name.empty() && ReadPng(std::string(CORVANTIS_ASSETS_DIR) + "/sprites/" + name + ".png", picture)) {
+  const bool drawn =
+      (!name.empty() && ReadPng(std::string(CORVANTIS_ASSETS_DIR) + "/sprites/" + name + ".png", picture)) ||
+      RasteriseSvg(ArtFile(name), ArtSide(width, height), ArtSide(height, width), picture);
+  if (drawn) {
     // Files store rows from the top; textures start at the bottom.
     std::vector<std::uint8_t> flipped(picture.rgba.size());
     const std::size_t row = static_cast<std::size_t>(picture.width) * 4;

@@ -340,7 +340,8 @@ void UiPass::DrawText(Text& label, const Clip& clip, FrameStats& stats) {
       const float tw = static_cast<float>(sprite->texture()->width()), th = static_cast<float>(sprite->texture()->height());
       uv = Rect(sprite->rect().x / tw, sprite->rect().y / th, sprite->rect().width / tw, sprite->rect().height / th);
     }
-    Use(sprite ? gpu_.TextureFor(sprite->texture()) : gpu_.MissingArt(q.sprite), false, clip);
+    // An inline icon no sprite is registered for is drawn from the art of its name.
+    Use(sprite ? gpu_.TextureFor(sprite->texture()) : gpu_.NamedArt(q.sprite), false, clip);
     Quad(corners, uv, c);
   }
   ClosePiece();

@@ -24,6 +24,8 @@ void LocalizationWrapper::Initialize(std::function<void()> onComplete) {
   LocalizationManager* manager = LocalizationManager::Instance();
   if (!manager) {
     Console::LogError(std::string(LocalizationManager::LogPrefix) + "No localization manager in the scenes");
+    // Nothing will load: whoever waits for the strings goes on without them.
+    if (onComplete) onComplete();
     return;
   }
   manager->Initialize(manager->SelectedLanguage());

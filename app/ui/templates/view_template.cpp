@@ -1,4 +1,5 @@
 #include "app/ui/templates/view_template.h"
+#include "platform/render/sprite.h"
 
 namespace cv {
 
@@ -46,6 +47,15 @@ Button* ViewTemplate::AddButton(const std::string& name, Transform* parent, cons
                                 Vector2 position, Vector2 size, Text** labelOut) {
   RectTransform* rect = Node(name, parent, position, size);
   auto* image = rect->gameObject()->AddComponent<Image>();
+  // A light panel with a rim, so a button reads as one; its corners keep
+  // their shape at any size.
+  static const SpritePtr panel = [] {
+    SpritePtr sprite = Sprite::Create("button_panel");
+    for (float& side : sprite->border) side = 16.0f;
+    return sprite;
+  }();
+  image->SetSprite(panel);
+  image->type = Image::Type::Sliced;
   auto* button = rect->gameObject()->AddComponent<Button>();
   button->targetGraphic = image;
   Text* text = AddText("Text", rect->transform(), label, Vector2::zero(), size);

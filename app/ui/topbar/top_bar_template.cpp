@@ -1,9 +1,31 @@
 #include "app/ui/templates/view_template.h"
 #include "app/ui/topbar/top_bar.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
 namespace cv {
+
+namespace {
+
+// A button laid over a view it opens (the name, the flag, the rank, the
+// league): it takes the taps and draws nothing over what it covers.
+Button* TopBarHitArea(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
+  Button* button = ViewTemplate::AddButton(name, parent, "", position, size);
+  if (auto* image = button->GetComponent<Image>()) image->SetColor(Color(1, 1, 1, 0));
+  return button;
+}
+
+// A round button that shows its art instead of a label.
+Button* TopBarIconButton(const std::string& name, Transform* parent, const char* art, Vector2 position, Vector2 size) {
+  Button* button = ViewTemplate::AddButton(name, parent, "", position, size);
+  if (auto* image = button->GetComponent<Image>()) image->SetSprite(Sprite::Create(art));
+  return button;
+}
+
+}  // namespace
 
 TopBar* AddTopBar(const std::string& name, Transform* parent) {
   RectTransform* strip = ViewTemplate::Node(name, parent, {0, 310}, {1280, 100});
@@ -12,10 +34,10 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
 
   bar->backButton = ViewTemplate::AddButton("BackButton", t, "<", {-590, 0}, {80, 80});
   bar->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", t, {-420, 20}, {240, 40});
-  bar->changeNameButton = ViewTemplate::AddButton("ChangeNameButton", t, "", {-420, 20}, {240, 40});
-  bar->changeFlagButton = ViewTemplate::AddButton("ChangeFlagButton", t, "", {-560, -70}, {60, 40});
+  bar->changeNameButton = TopBarHitArea("ChangeNameButton", t, {-420, 20}, {240, 40});
+  bar->changeFlagButton = TopBarHitArea("ChangeFlagButton", t, {-560, -70}, {60, 40});
   bar->playerRankView = ViewTemplate::AddPlayerRankView("PlayerRank", t, {-420, -25}, {240, 40});
-  bar->ranksButton = ViewTemplate::AddButton("RanksButton", t, "", {-330, -25}, {60, 40});
+  bar->ranksButton = TopBarHitArea("RanksButton", t, {-330, -25}, {60, 40});
   bar->viewTitleText = ViewTemplate::AddText("Title", t, "", {-130, 0}, {300, 60});
   bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {70, 0}, {120, 60});
   bar->fuelButton = ViewTemplate::AddButton("FuelButton", t, "+", {150, 0}, {40, 40});
@@ -24,10 +46,10 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   bar->hardCurrency = ViewTemplate::AddText("HardCurrency", t, "0", {410, 0}, {120, 50});
   bar->hardCurrencyButton = ViewTemplate::AddButton("HardCurrencyButton", t, "+", {490, 0}, {40, 40});
   bar->playerLeagueView = ViewTemplate::AddPlayerLeagueView("PlayerLeague", t, {0, -70}, {240, 40});
-  bar->leagueButton = ViewTemplate::AddButton("LeagueButton", t, "", {130, -70}, {40, 40});
-  bar->rankingButton = ViewTemplate::AddButton("RankingButton", t, "", {540, 0}, {40, 40});
-  bar->chatButton = ViewTemplate::AddButton("ChatButton", t, "", {580, -70}, {40, 40});
-  bar->settingsButton = ViewTemplate::AddButton("SettingsButton", t, "", {600, 0}, {40, 40});
+  bar->leagueButton = TopBarHitArea("LeagueButton", t, {130, -70}, {40, 40});
+  bar->rankingButton = TopBarIconButton("RankingButton", t, "icon_leaderboard", {540, 0}, {40, 40});
+  bar->chatButton = TopBarIconButton("ChatButton", t, "icon_chat", {580, -70}, {40, 40});
+  bar->settingsButton = TopBarIconButton("SettingsButton", t, "icon_settings", {600, 0}, {40, 40});
 
   RectTransform* highlight = ViewTemplate::Node("BackButtonHighlight", t, {-590, -80}, {200, 60});
   auto* h = highlight->gameObject()->AddComponent<ButtonHighlight>();

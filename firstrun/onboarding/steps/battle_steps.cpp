@@ -103,7 +103,10 @@ void EquipConsumablesBattleView::StartDisplay() {
 
 void EquipConsumablesBattleView::UpdateStepState() {
   BattleView* view = ScreenView();
-  if (!view) return;
+  // The loadouts are the second battle's lesson: on the first battle screen
+  // a full default loadout would end it there, and the second battle's
+  // set-up would take over the first's.
+  if (!view || !IsRecorded(FirstBattleStep::StepName)) return;
   ShowBubble(view->OnboardingBubbleMissiles, false);
   ShowBubble(view->OnboardingBubbleCountermeasures, false);
   ShowBubble(view->OnboardingBubbleEnhancements, false);

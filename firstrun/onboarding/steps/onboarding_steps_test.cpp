@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/in_memory_caches.h"
+#include "app/time/app_date_time.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "authenticate.pb.h"
@@ -491,6 +492,140 @@ TEST_F(OnboardingStepsTest, EveryStepOfTheAssetIsMadeByTheRegistry) {
     ASSERT_NE(step, nullptr) << name;
     EXPECT_EQ(step->Name(), name);
   }
+}
+
+
+// ---- the lootbox screens ------------------------------------------------------
+
+class LootboxStepTest : public OnboardingStepsTest {
+ protected:
+  void SetUp() override {
+    OnboardingStepsTest::SetUp();
+    OwnTutorialLootbox();
+  }
+  std::shared_ptr<LootboxInventoryViewController> Inventory() {
+    return PresentRoot<LootboxInventoryViewController>(factory->CreateLootboxInventoryViewController());
+  }
+  // The tutorial box's popup over the lootbox inventory.
+  LootboxPopupViewController* Popup(LootboxInventoryViewController& inventory) {
+    auto popup = std::dynamic_pointer_cast<LootboxPopupViewController>(factory->CreateLootboxPopupViewController());
+    if (!popup) return nullptr;
+    popup->Setup(*lootboxes->GetById("tutorial-box"));
+    inventory.PresentViewController(popup);
+    Frames(2);
+    return popup.get();
+  }
+  void StartUnlock(bool ready) {
+    MetagamePendingDelivery delivery;
+    delivery.ItemType = "Lootbox";
+    delivery.ItemId = "tutorial-box";
+    delivery.CreatedAt = AppDateTime::UtcNow();
+    delivery.ReadyAt = ready ? AppDateTime::UtcNow() : AppDateTime::UtcNow() + TimeSpan::FromSeconds(600);
+    deliveries->AddPendingDelivery(delivery);
+  }
+};
+
+TEST_F(LootboxStepTest, TheTutorialBoxsBubbleShowsASecondAfterTheInventory) {
+  auto inventory = Inventory();
+  ASSERT_NE(inventory, nullptr);
+  OnboardingBubble* bubble = inventory->TView()->LootboxOnboardingBubble.Get();
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_FALSE(Shown(bubble));
+  Step(20, 0.0625);
+  EXPECT_TRUE(Shown(bubble));
+  lootboxes->RemoveLootbox("tutorial-box");
+  EXPECT_TRUE(Recorded("ClickTutorialLootboxStep"));
+  EXPECT_FALSE(Shown(bubble));
+}
+
+// Mend: the late bubble of a box claimed within its second never shows.
+TEST_F(LootboxStepTest, ABoxClaimedBeforeItsBubbleIsDueLeavesTheBubbleHidden) {
+  auto inventory = Inventory();
+  ASSERT_NE(inventory, nullptr);
+  lootboxes->RemoveLootbox("tutorial-box");
+  EXPECT_TRUE(Recorded("ClickTutorialLootboxStep"));
+  Step(30, 0.0625);
+  EXPECT_FALSE(Shown(inventory->TView()->LootboxOnboardingBubble.Get()));
+}
+
+TEST_F(LootboxStepTest, TheUnlockHighlightGoesWhenTheUnlockStarts) {
+  auto inventory = Inventory();
+  LootboxPopupViewController* popup = Popup(*inventory);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(Shown(popup->TView()->UnlockButtonHighlight.Get()));
+  EXPECT_FALSE(Shown(popup->TView()->ClaimButtonHighlight.Get()));
+  StartUnlock(false);
+  EXPECT_TRUE(Recorded("HighlightUnlockTutorialLootboxStep"));
+  EXPECT_FALSE(Shown(popup->TView()->UnlockButtonHighlight.Get()));
+}
+
+TEST_F(LootboxStepTest, APopupShownBeforeTheDeliveryIsReadyHighlightsClaimWhenItGetsReady) {
+  StartUnlock(false);
+  Record({"HighlightUnlockTutorialLootboxStep"});
+  auto inventory = Inventory();
+  LootboxPopupViewController* popup = Popup(*inventory);
+  ASSERT_NE(popup, nullptr);
+  ButtonHighlight* claim = popup->TView()->ClaimButtonHighlight.Get();
+  EXPECT_FALSE(Shown(claim));
+  deliveries->SetReadyAt("tutorial-box", AppDateTime::UtcNow());
+  deliveries->ExecuteOnTick();
+  Frames(2);
+  EXPECT_TRUE(Shown(claim)) << "without presenting the popup again";
+  EXPECT_FALSE(Recorded("HighlightClaimTutorialLootboxStep"));
+  deliveries->RemovePendingDelivery("tutorial-box");
+  EXPECT_TRUE(Recorded("HighlightClaimTutorialLootboxStep"));
+  EXPECT_FALSE(Shown(claim));
+}
+
+// A lootbox claim completed the hangar's lootbox step; claims and lootbox
+// deliveries afterwards change nothing on the hangar and report nothing more.
+TEST_F(LootboxStepTest, ACompletedStepsHandlersNeverRunAgain) {
+  Record({"ChangeNameStep", "IntroductionStep"});
+  auto hangar = Hangar();
+  ASSERT_NE(hangar, nullptr);
+  ASSERT_TRUE(Shown(hangar->TView()->LootboxButtonHighlight.Get()));
+  lootboxes->RemoveLootbox("tutorial-box");
+  ASSERT_TRUE(Recorded("HighlightLootboxStep"));
+  const std::size_t reported = analytics->Named("OnboardingStep-HighlightLootboxStep").size();
+  OwnTutorialLootbox();
+  // Hidden again by hand: a handler still subscribed would show the controls.
+  hangar->TView()->SetViewsForOpenChestMenuStep(false);
+  lootboxes->RemoveLootbox("tutorial-box");
+  StartUnlock(true);
+  deliveries->ExecuteOnTick();
+  deliveries->RemovePendingDelivery("tutorial-box");
+  Frames(3);
+  EXPECT_FALSE(Shown(hangar->TView()->battleButton.Get()));
+  EXPECT_EQ(analytics->Named("OnboardingStep-HighlightLootboxStep").size(), reported);
+}
+
+// ---- the daily quests ---------------------------------------------------------
+
+TEST_F(OnboardingStepsTest, TheQuestStepCompletesAtOnceWithoutTheTutorialQuest) {
+  inMemory.Quests->Update([](QuestsValues& v) { v.quests = {MetagameQuest{"q1", "WinMatches", 0, 3}}; });
+  auto quests = PresentRoot<QuestsViewController>(factory->CreateQuestsViewController());
+  ASSERT_NE(quests, nullptr);
+  EXPECT_TRUE(Recorded("ClaimQuestStep"));
+}
+
+TEST_F(OnboardingStepsTest, TheTutorialQuestIsPointedAtOnlyAfterTheSecondBattle) {
+  inMemory.Quests->Update([](QuestsValues& v) {
+    v.quests = {MetagameQuest{"q1", "WinMatches", 0, 3}, MetagameQuest{"q2", "PlayPracticeMatches", 2, 2}};
+  });
+  auto quests = PresentRoot<QuestsViewController>(factory->CreateQuestsViewController());
+  ASSERT_NE(quests, nullptr);
+  ASSERT_EQ(quests->TView()->QuestItems().size(), 2u);
+  QuestItem* tutorial = quests->TView()->QuestItems()[1].Get();
+  EXPECT_FALSE(Recorded("ClaimQuestStep"));
+  EXPECT_FALSE(Shown(tutorial->TutorialButtonHighlight.Get()));
+
+  Record({"HighlightSecondBattleStep"});
+  quests = PresentRoot<QuestsViewController>(factory->CreateQuestsViewController());
+  tutorial = quests->TView()->QuestItems()[1].Get();
+  EXPECT_TRUE(Shown(tutorial->TutorialButtonHighlight.Get()));
+  inMemory.Quests->OnQuestClaimed.Raise();
+  EXPECT_TRUE(Recorded("ClaimQuestStep"));
+  EXPECT_FALSE(Shown(tutorial->TutorialButtonHighlight.Get()));
 }
 
 }  // namespace

@@ -5,16 +5,27 @@
 #include "firstrun/onboarding/steps/onboarding_steps.h"
 #include "metagame/cache/metagame_consumables_cache.h"
 #include "metagame/data/item_data.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/text.h"
+#include "shell/text/localization.h"
 
 namespace cv {
 
 namespace {
 constexpr const char* kBattleMatchScene = "MatchScene";
 
-void ShowBubble(const Ref<GameObject>& bubble, bool shown) {
-  if (GameObject* object = bubble.Get()) object->SetActive(shown);
+void ShowBubble(const Ref<GameObject>& bubble, bool shown, const char* messageKey = nullptr) {
+  GameObject* object = bubble.Get();
+  if (!object) return;
+  if (shown && messageKey) SetOnboardingBubbleText(object, messageKey);
+  object->SetActive(shown);
 }
 }  // namespace
+
+void SetOnboardingBubbleText(GameObject* bubble, const std::string& messageKey) {
+  if (Text* text = bubble ? bubble->GetComponentInChildren<Text>(true) : nullptr)
+    text->SetText(LocalizationService::Localize(messageKey));
+}
 
 std::optional<ConsumableLoadouts> OnboardingUnequippedConsumables(const OnboardingController* controller) {
   if (!controller || !controller->ConsumableCollection()) return std::nullopt;
@@ -115,11 +126,11 @@ void EquipConsumablesBattleView::UpdateStepState() {
   if (!unequipped || !caches || !caches->Consumables) return;
   const IMetagameConsumablesCache& loadouts = *caches->Consumables;
   if (!loadouts.IsMissilesLoadoutFull() && !unequipped->Missiles.empty())
-    ShowBubble(view->OnboardingBubbleMissiles, true);
+    ShowBubble(view->OnboardingBubbleMissiles, true, "onboarding_bubble_missiles");
   else if (!loadouts.IsCountermeasuresLoadoutFull() && !unequipped->Countermeasures.empty())
-    ShowBubble(view->OnboardingBubbleCountermeasures, true);
+    ShowBubble(view->OnboardingBubbleCountermeasures, true, "onboarding_bubble_countermeasures");
   else if (!loadouts.IsEnhancementsLoadoutFull() && !unequipped->Enhancements.empty())
-    ShowBubble(view->OnboardingBubbleEnhancements, true);
+    ShowBubble(view->OnboardingBubbleEnhancements, true, "onboarding_bubble_enhancements");
   else
     Completed();
 }

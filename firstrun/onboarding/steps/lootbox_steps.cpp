@@ -44,7 +44,10 @@ void ClickTutorialLootboxStep::StartDisplay() {
       Gate::OnScreen,
       [this] {
         LootboxInventoryView* view = ScreenView();
-        if (OnboardingBubble* bubble = view ? view->LootboxOnboardingBubble.Get() : nullptr) bubble->SetActive(true);
+        OnboardingBubble* bubble = view ? view->LootboxOnboardingBubble.Get() : nullptr;
+        if (!bubble) return;
+        bubble->Setup("onboarding_bubble_chest_title", "onboarding_bubble_chest_message");
+        bubble->SetActive(true);
       },
       BubbleDelaySeconds);
 }

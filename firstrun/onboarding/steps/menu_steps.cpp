@@ -238,7 +238,10 @@ void ClickFreeItemStep::StartDisplay() {
   StartRoutine(Gate::Free, [this] {
     StoreView* view = ScreenView();
     if (!view) return;
-    if (GameObject* bubble = view->freeItemOnboardingBubble.Get()) bubble->SetActive(true);
+    if (GameObject* bubble = view->freeItemOnboardingBubble.Get()) {
+      SetOnboardingBubbleText(bubble, "onboarding_bubble_free_item_message");
+      bubble->SetActive(true);
+    }
     // The free item stays where the bubble points.
     if (ScrollRect* scroll = view->scrollRect.Get()) scroll->SetEnabled(false);
   });

@@ -28,6 +28,9 @@ namespace cv {
 // player's consumables or the catalogue.
 std::optional<ConsumableLoadouts> OnboardingUnequippedConsumables(const OnboardingController* controller);
 
+// The text of a bubble that is a plain node with one label: the key's text.
+void SetOnboardingBubbleText(GameObject* bubble, const std::string& messageKey);
+
 // Every step of this file in the registry; once is enough, again is harmless.
 void RegisterOnboardingSteps();
 

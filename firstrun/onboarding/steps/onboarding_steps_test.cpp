@@ -1,7 +1,10 @@
 // The steps of the guided first run on the real menu screens, presented
 // through the wireframe and tapped through the event system, over the
 // player model's caches.
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,12 @@
 #include "menus/upgrades/upgrade_screens.h"
 #include "menus/upgrades/upgrade_store_view.h"
 #include "metagame/testing/screen_backend_fixture.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/files/json.h"
 #include "platform/render/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -626,6 +634,81 @@ TEST_F(OnboardingStepsTest, TheTutorialQuestIsPointedAtOnlyAfterTheSecondBattle)
   inMemory.Quests->OnQuestClaimed.Raise();
   EXPECT_TRUE(Recorded("ClaimQuestStep"));
   EXPECT_FALSE(Shown(tutorial->TutorialButtonHighlight.Get()));
+}
+
+
+// ---- as a player sees it ------------------------------------------------------
+
+// The first hangar's popups and the chest's highlight and bubble drawn
+// offscreen with the packaged strings, written under the build folder for a
+// person to look at; every text shown is a string, none a key.
+class OnboardingPictureTest : public OnboardingStepsTest {
+ protected:
+  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
+  static void TearDownTestSuite() { drawer.reset(); }
+  void SetUp() override {
+    OnboardingStepsTest::SetUp();
+    ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
+    const char* source = std::getenv("CORVANTIS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream file(std::string(source) + "/assets/Localization/en-US.json");
+    const Json strings = Json::parse(file, nullptr, false);
+    ASSERT_TRUE(strings.is_object());
+    for (const auto& [key, text] : strings.items())
+      if (text.is_string()) {
+        localization->Set(key, text.get<std::string>());
+        keys.insert(key);
+      }
+  }
+  void Save(const std::string& name) {
+    Canvas::ForceUpdateCanvases();
+    drawer->Draw();
+    draw::SaveUnderBuild(drawer->Capture(), name);
+  }
+  // Every active label under the node shows a string of the table, not its key.
+  void ExpectNoKeys(const std::string& path) {
+    GameObject* node = UiDriver::Find(path);
+    ASSERT_NE(node, nullptr) << path;
+    for (Text* text : node->GetComponentsInChildren<Text>()) {
+      const std::string& shown = text->text();
+      if (shown.empty()) continue;
+      EXPECT_FALSE(keys.contains(shown) || shown == "letsBattle") << path << ": " << text->gameObject()->name() << " shows the key " << shown;
+    }
+  }
+  static std::unique_ptr<draw::OffscreenDrawer> drawer;
+  std::set<std::string> keys;
+};
+
+std::unique_ptr<draw::OffscreenDrawer> OnboardingPictureTest::drawer;
+
+TEST_F(OnboardingPictureTest, TheFirstHangarsPopupsAndTheChestsHighlightAndBubble) {
+  OwnTutorialLootbox();
+  auto hangar = Hangar();
+  ASSERT_NE(hangar, nullptr);
+  Step(12, 0.0625);
+  Save("onboarding_change_name.png");
+
+  UiDriver::Events().PointerDown({20.0f, 20.0f});
+  UiDriver::Events().PointerUp({20.0f, 20.0f});
+  Step(26, 0.0625);
+  ASSERT_NE(dynamic_cast<OnboardingInfoViewController*>(hangar->PresentedViewController()), nullptr);
+  ExpectNoKeys("HangarView(Clone)/OnboardingInfoView(Clone)");
+  EXPECT_NE(UiDriver::Find("HangarView(Clone)/OnboardingInfoView(Clone)/Card/Message")->GetComponent<Text>()->text().find("Ace"),
+            std::string::npos);
+  Step(26, 0.0625);  // the next button's delay and fade
+  Save("onboarding_welcome.png");
+
+  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/OnboardingInfoView(Clone)/Card/NextButtonGroup/NextButton"));
+  Step(12, 0.0625);
+  ASSERT_TRUE(Shown(hangar->TView()->LootboxButtonHighlight.Get()));
+  Save("onboarding_lootbox_highlight.png");
+
+  auto inventory = PresentRoot<LootboxInventoryViewController>(factory->CreateLootboxInventoryViewController());
+  ASSERT_NE(inventory, nullptr);
+  Step(20, 0.0625);
+  ASSERT_TRUE(Shown(inventory->TView()->LootboxOnboardingBubble.Get()));
+  ExpectNoKeys("LootboxInventoryView(Clone)/LootboxOnboardingBubble");
+  Save("onboarding_chest_bubble.png");
 }
 
 }  // namespace

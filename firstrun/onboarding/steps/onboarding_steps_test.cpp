@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/in_memory_caches.h"
+#include "combat/data/aircraft_upgrade_info.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
@@ -636,6 +637,86 @@ TEST_F(OnboardingStepsTest, TheTutorialQuestIsPointedAtOnlyAfterTheSecondBattle)
   EXPECT_FALSE(Shown(tutorial->TutorialButtonHighlight.Get()));
 }
 
+
+
+// ---- the aircraft upgrades ----------------------------------------------------
+
+class UpgradeStepTest : public OnboardingStepsTest {
+ protected:
+  void SetUp() override {
+    OnboardingStepsTest::SetUp();
+    Aircraft hawk;
+    hawk.Id = "hawk";
+    hawk.Tier = 1;
+    config.aircraftData.Add(hawk);
+    OwnSelected("hawk", "wings", 1);
+    for (const char* key : {"upgradeScreen", "upgradeOnboardingPhrase1", "upgradeOnboardingPhrase2", "upgradeHere",
+                            "claimNow"})
+      localization->Set(key, key);
+    localization->Set("upgradeOnboardingPhrase3", "{0} {1} {2} {3} {4}");
+    localization->Set("upgradablePartCockpit", "Cockpit");
+  }
+  std::shared_ptr<UpgradeStoreViewController> Upgrades() {
+    return PresentRoot<UpgradeStoreViewController>(factory->CreateUpgradeStoreViewController());
+  }
+  void TapNext() {
+    Step(26, 0.0625);
+    UiDriver::Click("UpgradeStoreView(Clone)/OnboardingInfoView(Clone)/Card/NextButtonGroup/NextButton");
+    Frames(2);
+  }
+  void StartUpgrade(bool ready) {
+    MetagamePendingDelivery delivery;
+    delivery.ItemType = "AircraftUpgrade";
+    delivery.ItemId = AircraftUpgradeInfo{"hawk", "wings", 2}.ToId();
+    delivery.CreatedAt = AppDateTime::UtcNow();
+    delivery.ReadyAt = AppDateTime::UtcNow() + TimeSpan::FromSeconds(ready ? 0 : 600);
+    deliveries->AddPendingDelivery(delivery);
+  }
+};
+
+TEST_F(UpgradeStepTest, TheUpgradeScreenIntroducesItselfThenPointsAtPurchaseClaimAndBack) {
+  Record({"FirstBattleStep"});
+  auto hangar = Hangar();
+  ASSERT_TRUE(Shown(hangar->TView()->UpgradeButtonHighlight.Get()));
+  auto upgrades = Upgrades();
+  ASSERT_NE(upgrades, nullptr);
+  UpgradeStoreView* view = upgrades->TView();
+  auto* popup = dynamic_cast<OnboardingInfoViewController*>(upgrades->PresentedViewController());
+  ASSERT_NE(popup, nullptr) << "the upgrades popup";
+  const std::string message = "UpgradeStoreView(Clone)/OnboardingInfoView(Clone)/Card/Message";
+  EXPECT_EQ(UiDriver::Find(message)->GetComponent<Text>()->text(), "upgradeOnboardingPhrase1");
+  TapNext();
+  TapNext();
+  EXPECT_EQ(UiDriver::Find(message)->GetComponent<Text>()->text(),
+            "Cockpit upgradablePartFuselage upgradablePartTurbo upgradablePartWeapons upgradablePartWings");
+  EXPECT_FALSE(Shown(view->PurchaseUpgradeButtonHighlight.Get()));
+  TapNext();
+  EXPECT_TRUE(Recorded("IntroduceUpgradesStep"));
+  EXPECT_FALSE(upgrades->IsPresentingViewController());
+  ASSERT_TRUE(Shown(view->PurchaseUpgradeButtonHighlight.Get()));
+  EXPECT_EQ(view->PurchaseUpgradeButtonHighlight->text->text(), "UPGRADEHERE");
+
+  StartUpgrade(false);
+  EXPECT_TRUE(Recorded("HighlightPurchaseUpgradeStep"));
+  EXPECT_FALSE(Shown(view->PurchaseUpgradeButtonHighlight.Get()));
+  EXPECT_FALSE(Shown(view->ClaimUpgradeButtonHighlight.Get()));
+  deliveries->SetReadyAt(AircraftUpgradeInfo{"hawk", "wings", 2}.ToId(), AppDateTime::UtcNow());
+  deliveries->ExecuteOnTick();
+  Frames(2);
+  ASSERT_TRUE(Shown(view->ClaimUpgradeButtonHighlight.Get()));
+  EXPECT_EQ(view->ClaimUpgradeButtonHighlight->text->text(), "CLAIMNOW");
+
+  deliveries->RemovePendingDelivery(AircraftUpgradeInfo{"hawk", "wings", 2}.ToId());
+  EXPECT_TRUE(Recorded("HighlightClaimUpgradeStep"));
+  EXPECT_TRUE(Recorded("HighlightUpgradeStep")) << "its delivery subscription outlived the hangar";
+  EXPECT_FALSE(Shown(view->ClaimUpgradeButtonHighlight.Get()));
+  Frames(2);
+  EXPECT_TRUE(Recorded("ExitUpgradesStep"));
+  ButtonHighlight* back = view->TopBar()->BackButtonHighlight.Get();
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(Shown(back));
+  EXPECT_FALSE(Shown(back->arrow)) << "a bare frame";
+}
 
 // ---- as a player sees it ------------------------------------------------------
 

@@ -41,9 +41,7 @@ void FirstBattleStep::RegisterViewCallbacks(ViewController& vc) {
   BattleViewController* battle = screen();
   if (!battle) return;
   beforePresent_.Set(battle->BeforePresent, ScreenOwner(), Alive(), [this] { ExecuteStep(); });
-  if (SceneWireframe* wireframe = Wireframe())
-    sceneChanged_.SetUnowned(wireframe->OnSceneChanged, Alive(),
-                             [this](const std::string& scene) { CheckCompleteness(scene); });
+  OnSceneChanged(sceneChanged_, [this](const std::string& scene) { CheckCompleteness(scene); });
 }
 
 // The scene subscription stays: the match starts as the screen goes.
@@ -149,9 +147,7 @@ void SecondBattleStep::RegisterViewCallbacks(ViewController& vc) {
     beforePresent_.Set(battle->BeforePresent, ScreenOwner(), Alive(), [this] { ExecuteStep(); });
   if (OnboardingStepCompletedEvent* event = Announcements())
     announcements_.SetAnnouncement(*event, Alive(), [this](const std::string& name) { CheckExecuteStep(name); });
-  if (SceneWireframe* wireframe = Wireframe())
-    sceneChanged_.SetUnowned(wireframe->OnSceneChanged, Alive(),
-                             [this](const std::string& scene) { CheckCompleteness(scene); });
+  OnSceneChanged(sceneChanged_, [this](const std::string& scene) { CheckCompleteness(scene); });
 }
 
 void SecondBattleStep::UnregisterViewCallbacks(ViewController&) {

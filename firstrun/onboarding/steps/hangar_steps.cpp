@@ -49,7 +49,8 @@ void ChangeNameStep::ExecuteStep() {
 void ChangeNameStep::StartDisplay() {
   StartRoutine(Gate::Free, [this] {
     ViewControllerFactory* factory = OnboardingController ? OnboardingController->ViewFactory() : nullptr;
-    if (!factory) return;
+    // One popup at a time: the step may have been started twice.
+    if (!factory || popupDismissed_.IsLive()) return;
     auto popup = std::dynamic_pointer_cast<ChangeNameViewController>(factory->CreateChangeNameViewController());
     if (!popup) return;
     popupDismissed_.Set(popup->AfterDismiss, popup, Alive(), [this] { Completed(); });
@@ -86,7 +87,8 @@ void IntroductionStep::ExecuteStep(const std::string& stepName) {
 void IntroductionStep::StartDisplay() {
   StartRoutine(Gate::Free, [this] {
     ViewControllerFactory* factory = OnboardingController ? OnboardingController->ViewFactory() : nullptr;
-    if (!factory) return;
+    // One popup at a time: the step may have been started twice.
+    if (!factory || popupDismissed_.IsLive()) return;
     const auto* caches = Caches();
     const std::string playerName = caches && caches->Player ? caches->Player->Name() : std::string();
     const std::array<FormatArg, 1> args{FormatArg(playerName)};
@@ -174,9 +176,7 @@ void HighlightBattleStep::RegisterViewCallbacks(ViewController& vc) {
   BindScreen(vc);
   if (OnboardingStepCompletedEvent* event = Announcements())
     announcements_.SetAnnouncement(*event, Alive(), [this](const std::string& name) { ExecuteStep(name); });
-  if (SceneWireframe* wireframe = Wireframe())
-    sceneChanged_.SetUnowned(wireframe->OnSceneChanged, Alive(),
-                             [this](const std::string& scene) { CheckCompleteness(scene); });
+  OnSceneChanged(sceneChanged_, [this](const std::string& scene) { CheckCompleteness(scene); });
 }
 
 void HighlightBattleStep::UnregisterViewCallbacks(ViewController&) { ClearScreen(); }
@@ -318,9 +318,7 @@ void HighlightSecondBattleStep::RegisterViewCallbacks(ViewController& vc) {
   BindScreen(vc);
   if (HangarViewController* hangar = screen())
     afterPresent_.Set(hangar->AfterPresent, ScreenOwner(), Alive(), [this] { ExecuteStep(); });
-  if (SceneWireframe* wireframe = Wireframe())
-    sceneChanged_.SetUnowned(wireframe->OnSceneChanged, Alive(),
-                             [this](const std::string& scene) { CheckCompleteness(scene); });
+  OnSceneChanged(sceneChanged_, [this](const std::string& scene) { CheckCompleteness(scene); });
 }
 
 void HighlightSecondBattleStep::UnregisterViewCallbacks(ViewController&) { ClearScreen(); }

@@ -45,7 +45,8 @@ void IntroduceUpgradesStep::ExecuteStep() {
 void IntroduceUpgradesStep::StartDisplay() {
   StartRoutine(Gate::Free, [this] {
     ViewControllerFactory* factory = OnboardingController ? OnboardingController->ViewFactory() : nullptr;
-    if (!factory) return;
+    // One popup at a time: the step may have been started twice.
+    if (!factory || popupDismissed_.IsLive()) return;
     std::vector<FormatArg> parts;
     for (const char* key : {"upgradablePartCockpit", "upgradablePartFuselage", "upgradablePartTurbo",
                             "upgradablePartWeapons", "upgradablePartWings"})

@@ -7,6 +7,7 @@
 // A handler is added at most once: setting it again removes the previous one
 // by its token first. A routine acts only while its step is pending and has
 // its screen; one that finds its step completed ends without acting.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,10 +43,13 @@ class StepHandler {
     const EventToken token = event.Add([stepAlive, handler = std::move(handler)](Args... args) {
       if (!stepAlive.expired()) handler(args...);
     });
+    owner_ = owner;
     remove_ = [&event, owner = std::move(owner), token] {
       if (!owner.expired()) event.Remove(token);
     };
   }
+  // Set on an owner that still exists.
+  bool IsLive() const { return remove_ && !owner_.expired(); }
   // On an event whose owner outlives every step (the onboarding controller).
   template <typename... Args, typename F>
   void SetLasting(Event<Args...>& event, std::weak_ptr<void> stepAlive, F handler) {
@@ -55,11 +59,19 @@ class StepHandler {
     });
     remove_ = [&event, token] { event.Remove(token); };
   }
-  // On an event of the scene wireframe, which may end before the steps: the
-  // subscription is taken back only by an explicit Remove.
+  // On an event of the scene wireframe, which a new session replaces: the
+  // handler runs, and the subscription is taken back, only while `current`
+  // says the wireframe is still the one it was added to.
   template <typename... Args, typename F>
-  void SetUnowned(Event<Args...>& event, std::weak_ptr<void> stepAlive, F handler) {
-    SetLasting(event, std::move(stepAlive), std::move(handler));
+  void SetUnowned(Event<Args...>& event, std::weak_ptr<void> stepAlive, std::function<bool()> current, F handler) {
+    // The previous subscription checks its own session before it is removed.
+    Remove();
+    const EventToken token = event.Add([stepAlive, current, handler = std::move(handler)](Args... args) {
+      if (!stepAlive.expired() && current()) handler(args...);
+    });
+    remove_ = [&event, current, token] {
+      if (current()) event.Remove(token);
+    };
     removeOnDestroy_ = false;
   }
   // On the completion announcement, which has its own listener list.
@@ -96,9 +108,15 @@ class StepHandler {
     if (auto remove = std::exchange(remove_, nullptr)) remove();
   }
   bool IsSet() const { return static_cast<bool>(remove_); }
+  // Drops the subscription without touching its event (one already gone).
+  void Forget() {
+    remove_ = nullptr;
+    owner_.reset();
+  }
 
  private:
   std::function<void()> remove_;
+  std::weak_ptr<const void> owner_;
   bool removeOnDestroy_ = true;
 };
 
@@ -173,6 +191,21 @@ class ScreenStep : public OnboardingStep {
     return OnboardingController ? &OnboardingController->OnboardingStepCompleted : nullptr;
   }
   SceneWireframe* Wireframe() const { return OnboardingController ? OnboardingController->Wireframe() : nullptr; }
+  // `handler` on the wireframe's scene changes, for this session only: a
+  // subscription made in an earlier session (whose wireframe may be gone) is
+  // dropped untouched.
+  template <typename F>
+  void OnSceneChanged(StepHandler& subscription, F handler) {
+    SceneWireframe* wireframe = Wireframe();
+    if (!wireframe) {
+      subscription.Remove();
+      return;
+    }
+    cv::OnboardingController* controller = OnboardingController;
+    const std::uint64_t session = controller->SetupCount();
+    subscription.SetUnowned(wireframe->OnSceneChanged, Alive(),
+                            [controller, session] { return controller->SetupCount() == session; }, std::move(handler));
+  }
 
   // Starts the step's display routine (the step's own gate and action).
   virtual void StartDisplay() = 0;
@@ -191,11 +224,16 @@ class ScreenStep : public OnboardingStep {
       Screen* s = screen();
       return !s || !s->IsPresentingViewController();
     };
-    co_await WaitUntil(gateHolds);
-    co_await WaitForEndOfFrame();
-    if (delay > 0.0f) co_await WaitForSeconds(delay);
-    if (!HasScreen() || !IsPending()) co_return;
-    act();
+    for (;;) {
+      co_await WaitUntil(gateHolds);
+      co_await WaitForEndOfFrame();
+      if (delay > 0.0f) co_await WaitForSeconds(delay);
+      if (!HasScreen() || !IsPending()) co_return;
+      // Another routine may have presented something since the gate held.
+      if (gate == Gate::Free && screen()->IsPresentingViewController()) continue;
+      act();
+      co_return;
+    }
   }
 
   Screen* raw_ = nullptr;

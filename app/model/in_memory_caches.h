@@ -204,6 +204,9 @@ class InMemoryClanWarsCache final : public InMemoryCache<IMetagameClanWarsCache,
   using InMemoryCache::InMemoryCache;
   const ClanWarState& War() const override { return values_; }
   void Invalidate() override { ++invalidations; }
+  void SetClaimed() override {
+    Update([](ClanWarsValues& v) { v.Status = ClanWarStatus::None; });
+  }
   std::int32_t invalidations = 0;
 };
 

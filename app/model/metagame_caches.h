@@ -523,6 +523,8 @@ class IMetagameClanWarsCache : public MetagameCache<IMetagameClanWarsCache> {
   virtual const ClanWarState& War() const = 0;
   // The next read refreshes the state.
   virtual void Invalidate() = 0;
+  // The war's rewards were claimed: status None, observers told.
+  virtual void SetClaimed() = 0;
 
   ClanWarStatus Status() const { return War().Status; }
   DateTime NextEventDate() const { return War().NextEventDate; }

@@ -1,7 +1,8 @@
 #pragma once
 // The clan information tab (template "AttachableClanInfoView", the factory's
-// CreateAttachableClanInfoViewController) and the clan badge view that the
-// hub and the profile draw (AddClanBadge).
+// CreateAttachableClanInfoViewController), the clan badge view that the
+// hub and the profile draw (AddClanBadge), and the clan screens, search tab,
+// create and edit form and badge editor of clans/screens.
 namespace cv {
 
 struct ScreenMakers;

@@ -93,6 +93,20 @@ void AddSpectatorViewpoints(Scene& scene) {
 
 }  // namespace
 
+void AddMatchCameraAndSea(Scene& scene, DeviceMatchAssets& assets) {
+  GameObject* eye = scene.CreateGameObject("MatchCamera");
+  auto* camera = eye->AddComponent<Camera>();
+  camera->isMainCamera = true;
+  camera->clearFlags = CameraClearFlags::Skybox;
+  camera->nearClipPlane = 0.5f;
+  camera->farClipPlane = 40000.0f;
+  eye->AddComponent<MainCameraComponent>();
+  assets.matchCamera = camera;
+  GameObject* sea = scene.CreateGameObject("Sea");
+  sea->AddComponent<WaterSystem>();
+  assets.sea = sea;
+}
+
 DeviceMatchAssets* AddDeviceMatchAssets(Scene& scene, GameObject& root, const DeviceMatchSceneOptions& options,
                                         Router* router, std::int32_t ownJetIndex) {
   auto* assets = root.AddComponent<DeviceMatchAssets>();
@@ -109,18 +123,8 @@ DeviceMatchAssets* AddDeviceMatchAssets(Scene& scene, GameObject& root, const De
       options.config, router, options.random);
   DeviceJetModel::Register(assets->explosions);
 
-  // The match camera, before the jets: the own jet's chase camera takes it.
-  GameObject* eye = scene.CreateGameObject("MatchCamera");
-  auto* camera = eye->AddComponent<Camera>();
-  camera->isMainCamera = true;
-  camera->clearFlags = CameraClearFlags::Skybox;
-  camera->nearClipPlane = 0.5f;
-  camera->farClipPlane = 40000.0f;
-  eye->AddComponent<MainCameraComponent>();
-  assets->matchCamera = camera;
-  GameObject* sea = scene.CreateGameObject("Sea");
-  sea->AddComponent<WaterSystem>();
-  assets->sea = sea;
+  // Before the jets: the own jet's chase camera takes the match camera.
+  AddMatchCameraAndSea(scene, *assets);
   AddSpectatorViewpoints(scene);
   assets->factory->SetPresentation([assets, ownJetIndex](GameObject& jet, const JetSpec& spec) {
     DeviceJetModel::AddPresentation(jet, spec.jetIndex == ownJetIndex, &assets->explosions, &assets->camera,

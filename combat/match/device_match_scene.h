@@ -79,6 +79,10 @@ struct DeviceMatchSceneOptions {
   std::string config;
 };
 
+// The match camera (the main one, over the skybox) and the sea, kept in
+// `assets`; a jet's chase camera takes the camera, so they come first.
+void AddMatchCameraAndSea(Scene& scene, DeviceMatchAssets& assets);
+
 // A device match scene's assets on `root`, loaded and tuned as `options`
 // say, and its presentation: the device's jet model for every jet the
 // factory makes (jet `ownJetIndex` carries the chase camera), the match

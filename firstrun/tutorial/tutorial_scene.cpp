@@ -164,17 +164,7 @@ TutorialController* BuildTutorialScene(Scene& scene, const Json& document) {
       "", nullptr);
   DeviceJetModel::Register(assets->explosions);
 
-  GameObject* eye = scene.CreateGameObject("MatchCamera");
-  auto* camera = eye->AddComponent<Camera>();
-  camera->isMainCamera = true;
-  camera->clearFlags = CameraClearFlags::Skybox;
-  camera->nearClipPlane = 0.5f;
-  camera->farClipPlane = 40000.0f;
-  eye->AddComponent<MainCameraComponent>();
-  assets->matchCamera = camera;
-  GameObject* sea = scene.CreateGameObject("Sea");
-  sea->AddComponent<WaterSystem>();
-  assets->sea = sea;
+  AddMatchCameraAndSea(scene, *assets);
 
   // The player's jet.
   const Json& player = Member(document, "player");

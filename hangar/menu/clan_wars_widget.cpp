@@ -54,9 +54,7 @@ void ClanWarsWidget::Setup(const IMetagameClanWarsCache& warsCache) {
   if (clanTag1) clanTag1->SetText(clanCache->Tag());
   if (clanTag2) clanTag2->SetText(ClanUtils::FormatTag(war.OpponentTag));
   if (clanBadgeActive2) clanBadgeActive2->Setup(war.OpponentId, war.OpponentBadge, badgeCollection);
-  const std::int64_t total = war.Score + war.OpponentScore;
-  if (scoreProgressBar)
-    scoreProgressBar->SetProgressRatio(total == 0 ? 0.5f : static_cast<float>(war.Score) / static_cast<float>(total));
+  if (scoreProgressBar) scoreProgressBar->SetProgressRatio(ScoreProgressBar::ScoreRatio(war.Score, war.OpponentScore));
   if (!bottomText) return;
   if (war.Status == ClanWarStatus::Ongoing)
     bottomText->SetText(GetCountdownText(warsCache.TimeLeft()));

@@ -8,6 +8,7 @@
 
 #include "app/model/game_data.h"
 #include "app/model/metagame_caches.h"
+#include "app/widgets/score_progress_bar.h"
 #include "shell/text/clan_badge_collection.h"
 #include "hangar/menu/menu_stand_ins.h"
 #include "platform/core/event.h"

@@ -190,7 +190,7 @@ TEST_F(ClanWarsWidgetTest, ARunningWarShowsTagsScoreAndTimeLeftOrItsState) {
     EXPECT_FALSE(widget->inactiveContainer->activeSelf());
     EXPECT_EQ(widget->clanTag1->text(), "[ACE]");
     EXPECT_EQ(widget->clanTag2->text(), "[FOE]");
-    EXPECT_FLOAT_EQ(widget->scoreProgressBar->ratio, c.ratio);
+    EXPECT_FLOAT_EQ(widget->scoreProgressBar->Ratio(), c.ratio);
     EXPECT_EQ(widget->bottomText->text(), c.bottom.empty() ? Countdown(45) : c.bottom);
     Pump();
   }

@@ -1,6 +1,7 @@
 #include "hangar/menu/hangar_view.h"
 
 #include "app/ui/templates/view_template.h"
+#include "app/widgets/score_progress_bar.h"
 #include "app/widgets/player_name_view.h"
 #include "platform/scene/game_object.h"
 
@@ -156,9 +157,7 @@ void RegisterHangarViewTemplate() {
     widget->clanBadgeActive2 = AddBadge("Badge2", active->transform(), {110, 20});
     widget->clanTag1 = ViewTemplate::AddText("Tag1", active->transform(), "", {-110, -30}, {100, 30});
     widget->clanTag2 = ViewTemplate::AddText("Tag2", active->transform(), "", {110, -30}, {100, 30});
-    widget->scoreProgressBar = ViewTemplate::Node("ScoreBar", active->transform(), {0, 20}, {140, 20})
-                                   ->gameObject()
-                                   ->AddComponent<ScoreProgressBar>();
+    widget->scoreProgressBar = AddScoreProgressBar("ScoreBar", active->transform(), {0, 20}, {140, 20});
     widget->bottomText = ViewTemplate::AddText("Bottom", active->transform(), "", {0, -60}, {280, 30});
     RectTransform* inactive = ViewTemplate::Stretch("Inactive", w);
     widget->inactiveContainer = inactive->gameObject();

@@ -265,12 +265,6 @@ void HangarViewController::HandleClan() {
 
 void HangarViewController::HandleQuests() { PresentRoot(vcFactory->CreateQuestsViewController()); }
 
-void HangarViewController::HandleClanWars() {
-  if (!vcFactory->Makers().ClanWars) {
-    Logger::Error("[HangarViewController] No clan wars screen yet");
-    return;
-  }
-  PresentRoot(vcFactory->CreateClanWarsViewController());
-}
+void HangarViewController::HandleClanWars() { PresentRoot(vcFactory->CreateClanWarsViewController()); }
 
 }  // namespace cv

@@ -173,7 +173,14 @@ TEST_F(HangarMenuTest, EachEntryPresentsTheFactorysScreenAsTheRoot) {
       {"HangarView(Clone)/DecalsButton", "CreateCustomizationViewController"},
       {"HangarView(Clone)/LeftBar/LootboxButton", "CreateLootboxInventoryViewController"},
       {"HangarView(Clone)/LeftBar/QuestsWidget/MainButton", "CreateQuestsViewController"},
+      {"HangarView(Clone)/ClanWarsWidget", "CreateClanWarsViewController"},
   };
+  // A clan at war, so that the clan-war widget shows.
+  caches.Clan->Update([](auto& v) {
+    v.ClanId = "clan-1";
+    v.Tag = "[ACE]";
+  });
+  caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
   for (const auto& [path, operation] : entries) {
     SCOPED_TRACE(path);
     PresentHub();
@@ -229,20 +236,6 @@ TEST_F(HangarMenuTest, TheClanButtonPicksTheClanOrTheJoinScreenByTheClanCache) {
   ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/LeftBar/ClanButton"));
   Frames(2);
   EXPECT_EQ(RootOperation(), "PlayerClan");
-}
-
-// Its screen is not built: the entry logs and leaves the hub as it is.
-TEST_F(HangarMenuTest, TheClanWarsEntryOpensNothingUntilItsScreenExists) {
-  caches.Clan->Update([](auto& v) {
-    v.ClanId = "clan-1";
-    v.Tag = "[ACE]";
-  });
-  caches.ClanWars->Update([](auto& v) { v.Status = ClanWarStatus::Ongoing; });
-  PresentHub();
-  ASSERT_TRUE(UiDriver::Click("HangarView(Clone)/ClanWarsWidget"));
-  EXPECT_TRUE(console->Contains("[HangarViewController] No clan wars screen yet"));
-  Frames(2);
-  EXPECT_NE(dynamic_cast<HangarViewController*>(wireframe->CurrentViewController().get()), nullptr);
 }
 
 TEST_F(HangarMenuTest, ADisconnectedClientRestartsTheGameAfterTheSubscriptionsAndTheTopBar) {

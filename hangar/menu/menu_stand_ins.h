@@ -71,13 +71,6 @@ const ClanBadgeMaker& GetClanBadgeMaker();
 // none without a maker.
 ClanBadgeDisplay* AddClanBadge(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
 
-// The share of the war score bar filled for the player's clan.
-class ScoreProgressBar : public Component {
- public:
-  float ratio = 0.5f;
-  void SetProgressRatio(float leftGroupProgressRatio) { ratio = leftGroupProgressRatio; }
-};
-
 // A speech bubble of the first-run guide, next to a control: a title and a
 // message, each looked up by key. Also the battle screen's equip reminder.
 class OnboardingBubble : public Component {

@@ -33,7 +33,7 @@ class MetagameClanWarsCache final : public IMetagameClanWarsCache {
   void UpdateWarResult(const protos::ClanWarResultResponse& result);
   void SetProcessing();
   // The war's rewards were claimed.
-  void SetClaimed();
+  void SetClaimed() override;
 
   // Older than the configured cache time; stale before the first update.
   bool IsInvalidated() const;

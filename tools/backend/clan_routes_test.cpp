@@ -3,12 +3,9 @@
 // read back on the other, with the backend's clock held by the test.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "app/model/in_memory_chat_client.h"
 #include "app/services/analytics.h"
-#include "app/testing/fixed_trusted_clock.h"
 #include "app/testing/logged_console.h"
 #include "authenticate.pb.h"
 #include "change_xp.pb.h"
@@ -19,19 +16,14 @@
 #include "find_match.pb.h"
 #include "intermediate.pb.h"
 #include "profile.pb.h"
-#include "metagame/cache/metagame_aircrafts_cache.h"
 #include "metagame/cache/metagame_clan_cache.h"
 #include "metagame/cache/metagame_clan_wars_cache.h"
 #include "metagame/cache/metagame_consumables_cache.h"
-#include "metagame/cache/metagame_decals_cache.h"
 #include "metagame/cache/metagame_lootbox_cache.h"
-#include "metagame/cache/metagame_paint_jobs_cache.h"
-#include "metagame/cache/metagame_pending_deliveries_cache.h"
 #include "metagame/cache/metagame_player_cache.h"
 #include "metagame/client/backend_routes.h"
 #include "metagame/requestors/metagame_clan_requestor.h"
 #include "metagame/requestors/metagame_clan_wars_requestor.h"
-#include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/requestors/metagame_reward_applier.h"
 #include "metagame/testing/backend_test_fixture.h"
 #include "platform/testing/temp_folder.h"
@@ -42,6 +34,7 @@
 #include "protos/create_account_response.pb.h"
 #include "shell/settings/env_player_prefs.h"
 #include "shell/settings/prefs_store.h"
+#include "tools/backend/testing/backend_routes_fixture.h"
 #include "tools/backend/clan_routes.h"
 #include "tools/backend/game_backend.h"
 #include "tools/client_configs.h"
@@ -51,176 +44,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// 2026-01-01 00:00 UTC.
-constexpr std::int64_t kNewYear = 1767225600;
-constexpr std::int64_t kStartingSoft = 3000;
-// The data set's clan.create at tier 1, and the experience of its second rank.
+constexpr std::int64_t kNewYear = kRoutesNewYear;
+constexpr std::int64_t kStartingSoft = kRoutesStartingSoft;
+constexpr std::int64_t kSecondRankXp = kRoutesSecondRankXp;
+// The data set's clan.create at tier 1.
 constexpr std::int64_t kClanPrice = 1000;
-constexpr std::int64_t kSecondRankXp = 500;
 
-std::string DataSetText() {
-  std::ifstream in(CORVANTIS_DATA_SET);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-template <typename T>
-T FromEnvelope(const std::string& bytes) {
-  protos::Intermediate envelope;
-  T value;
-  EXPECT_TRUE(envelope.ParseFromString(bytes) && envelope.values_size() == 1 && value.ParseFromString(envelope.values(0)));
-  return value;
-}
-
-// One device: its connection, the player model the clan requestors keep, and the requestors.
-struct Pilot {
-  std::string id;
-  std::string token;
-  std::shared_ptr<testing::RecordingStatusHandler> status = std::make_shared<testing::RecordingStatusHandler>();
-  std::shared_ptr<MetagameClient> client;
-  std::shared_ptr<MetagamePlayerCache> player;
-  std::shared_ptr<MetagameClanCache> clan = std::make_shared<MetagameClanCache>();
-  std::shared_ptr<MetagameClanWarsCache> wars;
-  std::shared_ptr<MetagameConsumablesCache> consumables = std::make_shared<MetagameConsumablesCache>();
-  std::shared_ptr<InMemoryChatClient> chat = std::make_shared<InMemoryChatClient>();
-  std::unique_ptr<MetagameClanRequestor> clans;
-  std::unique_ptr<MetagameClanWarsRequestor> clanWars;
-};
-
-class ClanRoutesTest : public testing::BackendTestFixture {
+class ClanRoutesTest : public BackendRoutesTest {
  protected:
-  void SetUp() override {
-    BackendTestFixture::SetUp();
-    EnvPlayerPrefs::SetStore(std::make_shared<MemoryPrefsStore>());
-    AnalyticsService::Install(analytics);
-    certificates.WriteTo(folder);
-    document = DataSetText();
-    ASSERT_TRUE(LoadRemoteConfigs(config, document));
-    StartBackend(true);
-  }
-
-  // A backend on the fixture's records; a second call replaces the first.
-  void StartBackend(bool cheats) {
-    backend.reset();
-    GameBackendOptions options;
-    options.recordsFile = folder / "records.db";
-    options.document = document;
-    options.clock = [this] { return now.load(); };
-    options.cheats = cheats;
-    options.lootboxSeed = 7;
-    options.starting.soft = kStartingSoft;
-    options.matchmaking = {2, std::chrono::hours(1)};  // two queued players fill a match
-    options.matchPort = 4242;
-    backend = std::make_unique<GameBackend>(options,
-                                            FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
-    std::string error;
-    ASSERT_TRUE(backend->Start(&error)) << error;
-  }
-
-  void TearDown() override {
-    for (auto& pilot : pilots) {
-      pilot->clanWars.reset();
-      pilot->clans.reset();
-      pilot->client->Destroy();
-    }
-    pilots.clear();
-    backend.reset();
-    AnalyticsService::Install(nullptr);
-    EnvPlayerPrefs::SetStore(nullptr);
-    BackendTestFixture::TearDown();
-  }
-
-  std::shared_ptr<MetagameClient> Connect(testing::RecordingStatusHandler& status,
-                                          const std::shared_ptr<testing::RecordingStatusHandler>& handler) {
-    BackendConnectionSettings settings;
-    settings.caFile = (folder / "ca.pem").string();
-    settings.connectionTimeout = 5;
-    auto velmora = CreateSessionVelmoraClient("127.0.0.1", settings, dispatcher);
-    auto client = std::make_shared<MetagameClient>("127.0.0.1", backend->Port(), velmora, device, Logger::Get(), 0);
-    client->SetStatusHandler(handler);
-    client->Connect();
-    EXPECT_TRUE(Pump([&] { return status.Count("Connected") > 0; }, 10s));
-    return client;
-  }
-
-  // The answer's error code ("" for an answer) and body.
-  std::pair<std::string, std::string> Raw(Pilot& pilot, const std::string& route, const std::string& body) {
-    bool done = false;
-    std::pair<std::string, std::string> result{"timeout", ""};
-    pilot.client->RequestBytes(
-        route, body,
-        [&](const std::string& bytes) {
-          result = {"", bytes};
-          done = true;
-        },
-        [&](const MetagameError& error) {
-          result = {error.Code.value_or("?"), ""};
-          done = true;
-        });
-    EXPECT_TRUE(Pump([&] { return done; }, 10s)) << route;
-    return result;
-  }
-
-  // A new account on its own connection, with `xp` set in its records.
-  Pilot& NewPilot(std::int64_t xp = kSecondRankXp) {
-    auto pilot = std::make_unique<Pilot>();
-    pilot->client = Connect(*pilot->status, pilot->status);
-    const auto [code, body] =
-        Raw(*pilot, BackendRoutes::AuthenticationCreateAccount, protos::auth::CreateAccountArgs().SerializeAsString());
-    EXPECT_EQ(code, "");
-    protos::auth::CreateAccountResponse created;
-    EXPECT_TRUE(created.ParseFromString(body));
-    pilot->id = created.id();
-    pilot->token = created.security_token();
-    pilot->player = std::make_shared<MetagamePlayerCache>(config);
-    pilot->player->UpdateCache(FromEnvelope<protos::CreateAccountResponse>(created.additional_payload()));
-    if (xp > 0) SetXp(*pilot, xp);
-    pilot->wars = std::make_shared<MetagameClanWarsCache>(config);
-    pilot->clans = std::make_unique<MetagameClanRequestor>(pilot->client, pilot->clan, pilot->player, config, pilot->chat);
-    pilot->clanWars = std::make_unique<MetagameClanWarsRequestor>(
-        pilot->client, nullptr, pilot->wars, pilot->clan,
-        std::make_shared<MetagameRewardApplier>(pilot->player, pilot->consumables));
-    pilots.push_back(std::move(pilot));
-    return *pilots.back();
-  }
-
-  // The records' experience and the device's, as a login would show it.
-  void SetXp(Pilot& pilot, std::int64_t xp) {
-    protos::ChangeXPArgs args;
-    args.set_xp(xp);
-    EXPECT_EQ(Raw(pilot, BackendRoutes::PlayerChangeXP, args.SerializeAsString()).first, "");
-    pilot.player->UpdateCache(LogIn(pilot));
-  }
-
-  protos::AuthenticateResponse LogIn(Pilot& pilot) {
-    protos::auth::AuthenticateArgs args;
-    args.set_id(pilot.id);
-    args.set_security_token(pilot.token);
-    const auto [code, body] = Raw(pilot, BackendRoutes::AuthenticationAuthenticate, args.SerializeAsString());
-    EXPECT_EQ(code, "");
-    protos::auth::AuthenticateResponse response;
-    EXPECT_TRUE(response.ParseFromString(body));
-    return FromEnvelope<protos::AuthenticateResponse>(response.additional_payload());
-  }
-
-  // Runs a requestor operation to its end: "" on success, else the error code.
-  std::string Call(const std::function<void(RequestorSuccess, RequestorFailure)>& operation) {
-    bool done = false;
-    std::string code = "timeout";
-    operation(
-        [&] {
-          code = "";
-          done = true;
-        },
-        [&](const std::string& failure, const MetagameMetadata&) {
-          code = failure;
-          done = true;
-        });
-    EXPECT_TRUE(Pump([&] { return done; }, 10s));
-    return code;
-  }
-
   std::string Create(Pilot& pilot, const std::string& name, bool open = true, const std::string& tag = "TAG",
                      const std::string& language = "en") {
     return Call([&](RequestorSuccess ok, RequestorFailure fail) {
@@ -240,37 +71,13 @@ class ClanRoutesTest : public testing::BackendTestFixture {
     });
   }
 
-  // The first column of each row of `sql`, its ?s bound in order.
-  std::vector<std::string> Column(const std::string& sql, const std::vector<std::string>& binds = {}) {
-    std::vector<std::string> out;
-    EXPECT_TRUE(backend->ReadRecords([&](RecordsStore::Records& r) {
-      SqliteStatement& rows = r.Database().Prepare(sql);
-      for (std::size_t i = 0; i < binds.size(); ++i) rows.Bind(static_cast<int>(i) + 1, binds[i]);
-      while (rows.Step()) out.push_back(rows.Text(0));
-    }));
-    return out;
-  }
   // "player:role" of each member of the clan, by player id.
   std::vector<std::string> Members(const std::string& clanId) {
     return Column("SELECT player_id || ':' || role_index FROM clan_members WHERE clan_id = ? ORDER BY player_id",
                   {clanId});
   }
-  std::int64_t Soft(const std::string& playerId) { return backend->Record(playerId)->soft; }
   // "id:role" for a pilot.
   static std::string At(const Pilot& pilot, int role) { return pilot.id + ":" + std::to_string(role); }
-
-  LoggedConsole console;
-  testing::TempFolder scratch;
-  const std::filesystem::path& folder = scratch.Path();
-  testing::TestCertificates certificates = testing::TestCertificates::Generate();
-  std::string document;
-  // The client's own configuration collection, loaded as the device loads the document.
-  ClientConfigs configs;
-  MetagameConfigCollection& config = configs.collection;
-  std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
-  std::atomic<std::int64_t> now{kNewYear};
-  std::unique_ptr<GameBackend> backend;
-  std::vector<std::unique_ptr<Pilot>> pilots;
 };
 
 // What the clan rules name, as the device reads the data set: the price, the
@@ -584,65 +391,6 @@ TEST_F(ClanRoutesTest, SearchFindsNamesAndTagsThroughItsFiltersAndSuggestionsOnl
             }),
             "");
   EXPECT_EQ(suggested, (std::vector<std::string>{"Alpine 100%", "Bravo"}));
-}
-
-// The purchase routes through the device's own purchase requestor: after
-// each answer or refusal the device's balances are the ones the records hold.
-TEST_F(ClanRoutesTest, PurchasesThroughTheDevicesRequestorLeaveItsBalancesEqualToTheRecords) {
-  Pilot& pilot = NewPilot(0);
-  const protos::AuthenticateResponse login = LogIn(pilot);
-  pilot.player->UpdateCache(login);
-  MetagamePurchaseCaches caches{pilot.player,
-                                std::make_shared<MetagameAircraftsCache>(),
-                                std::make_shared<MetagamePendingDeliveriesCache>(),
-                                pilot.consumables,
-                                std::make_shared<MetagameLootboxCache>(config),
-                                std::make_shared<MetagameDecalsCache>(config, nullptr),
-                                std::make_shared<MetagamePaintJobsCache>()};
-  caches.Aircrafts->UpdateCache(login.aircrafts());
-  caches.PendingDeliveries->UpdateCache(login.pendingdeliveries());
-  caches.Consumables->UpdateCache(login.consumables());
-  caches.Lootboxes->UpdateCache(login.lootboxes());
-  caches.Decals->UpdateCache(login.decals());
-  caches.PaintJobs->UpdateCache(login.paintjobs());
-  MetagamePurchaseRequestor purchases(pilot.client, caches,
-                                      std::make_shared<MetagameRewardApplier>(pilot.player, pilot.consumables), config,
-                                      nullptr);
-  using Operation = std::function<void(RequestorSuccess, RequestorFailure)>;
-  const auto product = [&](const char* id) -> Operation {
-    return [&, id](RequestorSuccess ok, RequestorFailure fail) { purchases.DirectPurchase(id, ok, fail); };
-  };
-  const auto rename = [&](const char* name) -> Operation {
-    return [&, name](RequestorSuccess ok, RequestorFailure fail) {
-      const Product* price = config.purchasableData.Get()->GetProductById("name.change");
-      ASSERT_NE(price, nullptr);
-      purchases.PurchaseNameChange(name, price->Price.Value(pilot.player->Tier()), ok, fail);
-    };
-  };
-  const struct {
-    const char* what;
-    Operation operation;
-    const char* code;
-  } steps[] = {
-      {"no such product", product("nope"), "CV-PURC-000"},
-      {"a flares pack", product("flares.pack"), ""},
-      {"aircraft_b", [&](RequestorSuccess ok, RequestorFailure fail) { purchases.PurchaseAircraft("aircraft_b", ok, fail); },
-       ""},
-      {"a second flares pack", product("flares.pack"), ""},
-      {"a third, not affordable", product("flares.pack"), "CV-CURR-000"},
-      // The device charges the price it shows; the backend its own.
-      {"a name change", rename("Ace"), ""},
-      {"a name no player may take", rename("A\nB"), "CV-400"},
-      {"a second, not affordable", rename("Bee"), "CV-CURR-000"},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.what);
-    EXPECT_EQ(Call(step.operation), step.code);
-    EXPECT_EQ(pilot.player->SoftCurrency(), Soft(pilot.id));
-    EXPECT_EQ(pilot.player->HardCurrency(), backend->Record(pilot.id)->hard);
-    EXPECT_EQ(pilot.player->Name(), backend->Record(pilot.id)->name);
-  }
-  EXPECT_LT(Soft(pilot.id), kStartingSoft);
 }
 
 class ClanWarRoutesTest : public ClanRoutesTest {

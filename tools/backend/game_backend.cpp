@@ -55,7 +55,8 @@ std::string Envelope(const google::protobuf::Message& message) {
 template <typename Snapshot>
 Snapshot SnapshotOf(const PlayerRecord& record,
                     const std::function<protos::Aircraft(const PlayerRecord&, const OwnedAircraft&)>& aircraftOf,
-                    const protos::FreeItem& freeItem, const std::function<std::int64_t(const std::string&)>& deliverySeconds) {
+                    const protos::FreeItem& freeItem, const std::function<std::int64_t(const std::string&)>& deliverySeconds,
+                    std::int64_t now) {
   Snapshot snapshot;
   snapshot.set_playerid(record.id);
   snapshot.set_playername(record.name);
@@ -102,7 +103,12 @@ Snapshot SnapshotOf(const PlayerRecord& record,
       paint->set_selected(owned.selected);
     }
   snapshot.mutable_playerenergy()->set_charges(record.energy);
-  snapshot.mutable_playerenergy()->set_freerechargestartedatunix(record.energyRechargeStartedAt);
+  // The device takes any start it is sent for a running recharge, 0 for one
+  // that began in 1970, and keeps it when it spends: a full tank's start is
+  // the snapshot's time, so a charge spent soon after returns a period after
+  // it, as in the records, not at the device's next tick.
+  snapshot.mutable_playerenergy()->set_freerechargestartedatunix(
+      record.energyRechargeStartedAt != 0 ? record.energyRechargeStartedAt : now);
   *snapshot.mutable_freeitem() = freeItem;
   for (const auto& [item, amount] : record.consumables) {
     protos::Consumable* consumable = snapshot.add_consumables();
@@ -366,7 +372,7 @@ std::string GameBackend::LoginSnapshot(const PlayerRecord& record) const {
     const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
     return config ? config->DeliveryDurationSeconds : std::int64_t{0};
   };
-  auto snapshot = SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds);
+  auto snapshot = SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds, Now());
   clans_->AddToSnapshot(record.id, snapshot);
   return Envelope(snapshot);
 }
@@ -419,7 +425,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
   response.set_id(record.id);
   response.set_security_token(token);
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds, Now())));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
   return FrameworkReply::AnswerWith(response);
 }
@@ -452,7 +458,10 @@ FrameworkReply GameBackend::Authenticate(const FrameworkRequest& request, const 
   }
   // The periods ended since are closed first, so the login shows where they left the player.
   if (CloseLeaguePeriods(Now())) records_.Read([&](RecordsStore::Records& r) { found = r.Player(args.id()); });
-  if (found && found->leagueResult == LeagueResultState::Unseen) {
+  // Only a league change rides on the login: a result that left the league as
+  // it was stays for "getLeagueInfo", which a device whose requestors saw
+  // the period end asks until it has one.
+  if (found && found->leagueResult == LeagueResultState::Unseen && found->leaguePreviousIndex != found->leagueIndex) {
     // Shown now: the device keeps it until its player dismisses it.
     records_.Write([&](RecordsStore::Records& r) {
       std::optional<PlayerRecord> seen = r.Player(args.id());

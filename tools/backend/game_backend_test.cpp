@@ -641,7 +641,8 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     EXPECT_EQ(p1Now.wins(), 1);
     // The rank it reached filled the tank.
     EXPECT_EQ(p1Now.playerenergy().charges(), 5);
-    EXPECT_EQ(p1Now.playerenergy().freerechargestartedatunix(), 0);
+    // No recharge runs: the start is the login's time, as the device keeps a start when it spends.
+    EXPECT_EQ(p1Now.playerenergy().freerechargestartedatunix(), now.load());
     ASSERT_EQ(p1Now.lootboxes_size(), 1);
     EXPECT_EQ(p1Now.lootboxes(0).lootboxid(), awarded.lootboxes(0).lootboxid());
     for (const auto& c : p1Now.consumables())
@@ -671,7 +672,7 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     auto [code, p2Later] = LogIn(device, p2.id, p2.token);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(p2Later.playerenergy().charges(), 5);
-    EXPECT_EQ(p2Later.playerenergy().freerechargestartedatunix(), 0);
+    EXPECT_EQ(p2Later.playerenergy().freerechargestartedatunix(), kStart + 1800);
   }
   // The restart issues no id twice.
   Device third(caFile.string());

@@ -26,10 +26,12 @@
 #include "app/ui/popups/generic_popup.h"
 #include "combat/visuals/aircraft_customization.h"
 #include "combat/match/device_match_scene.h"
+#include "firstrun/onboarding/onboarding_config.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "hangar/battle/battle_view_controller.h"
 #include "hangar/menu/hangar_jet.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "menus/profile/change_name_view_controller.h"
 #include "hud/gameplay_view.h"
 #include "hud/hud_bindings.h"
 #include "hud/screens/match_end_view.h"
@@ -91,8 +93,14 @@ class BootOnlineTest : public ::testing::Test {
         << R"({"version":1,"Aircrafts":{"a0":{"Tier":2,"PrefabIdentifier":"a0-model"},)"
            R"("f1":{"Tier":1,"PrefabIdentifier":"f1-model"}}})";
     std::ofstream(folder / "ca.pem") << certificates.caCertPem;
+    // The player has been through the guided first run, so the hub offers
+    // every entry; the guided run has its own test below.
+    std::map<std::string, std::int32_t> onboarded;
+    for (const std::string& step : PackagedOnboardingSteps()) onboarded[step] = 1;
     backend = std::make_unique<ScriptedBackend>(
-        testing::ScriptedBackendOptions{.playerIds = {"p-1"}, .configFile = (folder / "corvantis.json").string()},
+        testing::ScriptedBackendOptions{.playerIds = {"p-1"},
+                                        .configFile = (folder / "corvantis.json").string(),
+                                        .onboarding = Onboarded ? onboarded : std::map<std::string, std::int32_t>{}},
         certificates);
     backend->SetLog([this](const std::string& line) {
       std::lock_guard lock(mutex);
@@ -171,6 +179,8 @@ class BootOnlineTest : public ::testing::Test {
     return dynamic_cast<GenericPopupView*>(current->PresentedViewController()->View());
   }
 
+  // The account's onboarding record is complete; false: a new player's.
+  bool Onboarded = true;
   testing::TempFolder folder;
   testing::TestCertificates certificates = testing::TestCertificates::Generate();
   std::unique_ptr<ScriptedBackend> backend;
@@ -185,6 +195,26 @@ class BootOnlineTest : public ::testing::Test {
   AppDelegate* app = nullptr;
   std::vector<SessionState> states;
 };
+
+// A new player's first hub: the guided first run hides the entries that lead
+// elsewhere and opens the change-name popup over it.
+class BootNewPlayerTest : public BootOnlineTest {
+ protected:
+  BootNewPlayerTest() { Onboarded = false; }
+};
+
+TEST_F(BootNewPlayerTest, TheFirstHubHidesItsEntriesAndOpensTheChangeNamePopup) {
+  SceneManager::LoadScene("Boot");
+  ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
+  ASSERT_TRUE(Pump([&] {
+    auto hub = Hub();
+    return hub && dynamic_cast<ChangeNameViewController*>(hub->PresentedViewController()) != nullptr;
+  }));
+  auto hub = Hub();
+  EXPECT_FALSE(hub->TView()->battleButton->gameObject()->activeSelf());
+  EXPECT_FALSE(hub->TView()->storeButton->gameObject()->activeSelf());
+  EXPECT_TRUE(hub->TView()->lootboxButton->gameObject()->activeSelf());
+}
 
 TEST_F(BootOnlineTest, AFirstStartCreatesTheAccountAndASecondLogsInWithTheStoredCredentials) {
   SceneManager::LoadScene("Boot");

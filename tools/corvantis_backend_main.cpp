@@ -7,7 +7,7 @@
 //   corvantis-backend --records FILE --ca-out FILE --match-port P [--match-host H]
 //                     [--data-set FILE] [--convoy-eta SECONDS] [--seats N] [--match-wait SECONDS]
 //                     [(--nats URL | --grpc HOST:PORT) --etcd URL [--server-id ID]] [--hard N] [--soft N]
-//                     [--lootbox-seed N] [--queue-timeout SECONDS] [--local-provider-key-file FILE] [--cheats]
+//                     [--lootbox-seed N] [--queue-timeout SECONDS] [--local-provider-key-file FILE] [--cheats] [--onboarded]
 //                     [--chat HOST:PORT [--chat-ca FILE] [--chat-user NAME] [--chat-history-port PORT]
 //                      [--chat-history-cert FILE --chat-history-key FILE]]
 //
@@ -25,6 +25,8 @@
 // place of --nats it joins over gRPC, serving on HOST:PORT. --hard and --soft
 // are what a new account starts with; --lootbox-seed fixes the lootbox draws.
 // --cheats (development only) lets "changeXP" set a player's experience.
+// --onboarded makes new accounts with the guided first run done (every step
+// recorded), so their hub offers every entry at once.
 // --queue-timeout tells a player queued that long without a match
 // "matchError" and takes it out of the queue. --local-provider-key-file holds
 // the key of the local sign-in provider of account recovery (a user's token
@@ -95,9 +97,15 @@ int main(int argc, char** argv) {
                                                "--chat-history-cert", "--chat-history-key"};
   std::map<std::string, std::string> args;
   bool cheats = false;
+  bool onboarded = false;
   for (int i = 1; i < argc; i += 2) {
     if (std::string(argv[i]) == "--cheats") {
       cheats = true;
+      --i;
+      continue;
+    }
+    if (std::string(argv[i]) == "--onboarded") {
+      onboarded = true;
       --i;
       continue;
     }
@@ -112,6 +120,7 @@ int main(int argc, char** argv) {
   cv::GameBackendOptions options;
   options.recordsFile = args["--records"];
   options.cheats = cheats;
+  if (onboarded) options.starting.onboarding = cv::CompleteOnboardingRecord();
   long long number = 0;
   if (!ReadWhole(args["--match-port"], 1, number) || number > 65535) return Usage("--match-port wants a port");
   options.matchPort = static_cast<int>(number);

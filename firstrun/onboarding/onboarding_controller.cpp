@@ -57,6 +57,7 @@ void OnboardingController::Setup(SceneWireframe* wireframe, ViewControllerFactor
   requestors_ = std::move(requestor);
   consumableCollection_ = consumables;
   setUp_ = true;
+  ++setupCount_;
   LoadOnboardingSteps();
 }
 

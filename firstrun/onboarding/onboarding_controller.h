@@ -13,6 +13,7 @@
 // step during one, which is recorded, reported and announced before the
 // outer delivery goes on. Each delivery calls the listeners as they were when
 // it began; those added or removed meanwhile take part from the next one.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ class OnboardingController final : public Component, public IOnboarding {
   void Setup(SceneWireframe* wireframe, ViewControllerFactory* factory, MetagameCacheCollection cache,
              MetagameRequestorCollection requestor, ConsumableCollection* consumables);
   bool IsSetUp() const { return setUp_; }
+  // How many times Setup ran: each (re)connection may bring a new wireframe.
+  std::uint64_t SetupCount() const { return setupCount_; }
 
   void PresentSteps(ViewController& vc, const std::vector<std::string>& steps) override;
   void DismissSteps(ViewController& vc, const std::vector<std::string>& steps) override;
@@ -101,6 +104,7 @@ class OnboardingController final : public Component, public IOnboarding {
   std::vector<std::shared_ptr<OnboardingStep>> onboardingSteps_;
   bool setUp_ = false;
   bool loaded_ = false;
+  std::uint64_t setupCount_ = 0;
 };
 
 }  // namespace cv

@@ -6,6 +6,7 @@
 #include "app/factory/view_controller_factory.h"
 #include "firstrun/onboarding/onboarding_config.h"
 #include "firstrun/onboarding/onboarding_info_view.h"
+#include "firstrun/onboarding/steps/onboarding_steps.h"
 #include "firstrun/tutorial/tutorial_scene.h"
 #include "firstrun/tutorial/tutorial_view_controller.h"
 #include "firstrun/tutorial/tutorial_views.h"
@@ -29,6 +30,7 @@ ScreenMaker<ViewController> SmallView(const char* operation) {
 
 void RegisterFirstRunScreens(ScreenMakers& makers) {
   RegisterOnboardingAsset();
+  RegisterOnboardingSteps();
   RegisterOnboardingInfoViewTemplate();
   RegisterTutorialViewTemplates();
   makers.OnboardingInfo = [](ViewControllerFactory& factory, const std::string& title,

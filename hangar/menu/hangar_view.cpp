@@ -184,7 +184,8 @@ void RegisterHangarViewTemplate() {
     view.upgradeButton = ViewTemplate::AddButton("UpgradeButton", t, "UPGRADE", {-110, -305}, {200, 90});
     view.decalsButton = ViewTemplate::AddButton("DecalsButton", t, "CUSTOMIZE", {310, -305}, {200, 90});
 
-    view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", t, {450, 90});
+    // On the button: hidden with it while a step leaves only another entry.
+    view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", view.battleButton->transform(), {0, 100});
     view.UpgradeButtonHighlight = AddHighlight("UpgradeButtonHighlight", t, {-110, -220});
     view.LootboxButtonHighlight = AddHighlight("LootboxButtonHighlight", t, {-300, 130});
     view.QuestsButtonHighlight = AddHighlight("QuestsButtonHighlight", t, {-300, -10});

@@ -67,9 +67,11 @@ void RegisterChangeNameViewTemplate() {
     RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {800.0f, 420.0f});
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
-    ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {800.0f, 420.0f});
+    // A dark card and a lighter field, so the light texts read on them.
+    ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {800.0f, 420.0f})->SetColor(Color(0.08f, 0.12f, 0.2f, 0.95f));
     RectTransform* field = ViewTemplate::Node("Input", p, {0.0f, 80.0f}, {600.0f, 90.0f});
-    ViewTemplate::AddImage("Background", field->transform(), {0.0f, 0.0f}, {600.0f, 90.0f});
+    ViewTemplate::AddImage("Background", field->transform(), {0.0f, 0.0f}, {600.0f, 90.0f})
+        ->SetColor(Color(0.25f, 0.3f, 0.4f, 1.0f));
     auto* input = field->gameObject()->AddComponent<InputField>();
     input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {580.0f, 80.0f});
     input->contentType = InputField::ContentType::Standard;

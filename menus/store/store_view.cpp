@@ -383,6 +383,8 @@ void RegisterStoreViewTemplate() {
     view.freeItemCell = free;
 
     RectTransform* bubble = ViewTemplate::Node("FreeItemOnboardingBubble", t, {-400.0f, 200.0f}, {300.0f, 100.0f});
+    // Only a label: the bubble must not take the taps meant for the free item.
+    ViewTemplate::AddText("Text", bubble->transform(), "", {0.0f, 0.0f}, {280.0f, 90.0f});
     bubble->gameObject()->SetActive(false);
     view.freeItemOnboardingBubble = bubble->gameObject();
 

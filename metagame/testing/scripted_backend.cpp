@@ -55,6 +55,7 @@ Snapshot StartingState(const std::string& playerId, const ScriptedBackendOptions
   snapshot.mutable_playerenergy()->set_charges(5);
   snapshot.mutable_freeitem()->set_type("soft");
   snapshot.mutable_freeitem()->set_amount(100);
+  for (const auto& [step, value] : options.onboarding) (*snapshot.mutable_playeronboarding())[step] = value;
   return snapshot;
 }
 

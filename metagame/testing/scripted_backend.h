@@ -30,6 +30,8 @@ struct ScriptedBackendOptions {
   std::string configFile;
   std::int64_t hardCurrency = 25;
   std::int64_t softCurrency = 500;
+  // The onboarding record every account starts with; empty: a new player's.
+  std::map<std::string, std::int32_t> onboarding;
 };
 
 class ScriptedBackend {

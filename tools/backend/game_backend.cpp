@@ -377,6 +377,19 @@ std::string GameBackend::LoginSnapshot(const PlayerRecord& record) const {
   return Envelope(snapshot);
 }
 
+std::map<std::string, std::int32_t> CompleteOnboardingRecord() {
+  std::map<std::string, std::int32_t> record;
+  for (const char* step :
+       {"ChangeNameStep", "IntroductionStep", "HighlightLootboxStep", "ClickTutorialLootboxStep",
+        "HighlightUnlockTutorialLootboxStep", "HighlightClaimTutorialLootboxStep", "HighlightBattleStep",
+        "FirstBattleStep", "HighlightUpgradeStep", "IntroduceUpgradesStep", "HighlightPurchaseUpgradeStep",
+        "HighlightClaimUpgradeStep", "ExitUpgradesStep", "HighlightStoreStep", "ClickFreeItemStep",
+        "HighlightSecondBattleStep", "EquipConsumablesBattleView", "EquipConsumablesInventory", "SecondBattleStep",
+        "HighlightQuestsStep", "ClaimQuestStep", "ForceFinishedOnboarding"})
+    record[step] = 1;
+  return record;
+}
+
 FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {
   const std::string token = RandomHexToken();
   PlayerRecord record;
@@ -390,6 +403,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
     record.energy = options_.starting.energy;
     record.aircraftId = options_.starting.aircraftId;
     record.consumables = options_.starting.consumables;
+    record.onboarding = options_.starting.onboarding;
     record.aircraft = {{options_.starting.aircraftId, {}}};
     record.createdAt = Now();
     r.PutPlayer(record);

@@ -109,7 +109,13 @@ struct StartingAccount {
   std::string aircraftId = "aircraft_a";
   std::map<std::string, std::int32_t> consumables = {
       {"missile_fast", 3}, {"missile_strong", 3}, {"missile_tracking", 3}, {"flare", 5}};
+  // The onboarding record a new account starts with; empty: the guided first run.
+  std::map<std::string, std::int32_t> onboarding;
 };
+
+// A record with every step of the guided first run done, and the marker of a
+// finished guide: for rounds that go straight to an online match.
+std::map<std::string, std::int32_t> CompleteOnboardingRecord();
 
 struct GameBackendOptions {
   // The SQLite database; a JSON records file beside it (FILE.json) is imported once.

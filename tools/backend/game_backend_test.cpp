@@ -1553,5 +1553,34 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
   EXPECT_EQ(LogIn(later, p1.id, recovered.playeraccesstoken()).first, 0);
 }
 
+// An onboarded backend's new accounts skip the guided first run; the
+// record stays the account's across a login. A plain backend's accounts
+// start with none.
+TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
+  GameBackendOptions options = Options();
+  options.starting.onboarding = CompleteOnboardingRecord();
+  auto backend = StartBackend(options);
+  Device device(caFile.string());
+  ASSERT_TRUE(device.Connect(backend->Port()));
+  const Account account = CreateAccount(device);
+  const auto& record = account.snapshot.playeronboarding();
+  EXPECT_EQ(record.size(), 22u);
+  for (const char* step : {"ChangeNameStep", "FirstBattleStep", "ClaimQuestStep", "ForceFinishedOnboarding"}) {
+    ASSERT_TRUE(record.contains(step)) << step;
+    EXPECT_EQ(record.at(step), 1) << step;
+  }
+  Device later(caFile.string());
+  ASSERT_TRUE(later.Connect(backend->Port()));
+  const auto [code, login] = LogIn(later, account.id, account.token);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(login.playeronboarding().size(), 22u);
+  backend.reset();
+
+  auto plain = StartBackend(Options());
+  Device fresh(caFile.string());
+  ASSERT_TRUE(fresh.Connect(plain->Port()));
+  EXPECT_TRUE(CreateAccount(fresh).snapshot.playeronboarding().empty());
+}
+
 }  // namespace
 }  // namespace cv

@@ -290,9 +290,12 @@ write("button_panel", svg('<rect x="3" y="3" width="122" height="122" rx="22" fi
                           'stroke-width="5"/><rect x="8" y="70" width="112" height="48" rx="18" fill="#d9dee6"/>'
                           '<rect x="8" y="62" width="112" height="20" fill="#d9dee6"/>'))
 
-# Inline icons of texts: quest points and the store.
+# Inline icons of texts: quest points, the store and the clock of countdowns.
 write("icon-score", svg(f'<polygon points="{star_points(64, 68, 58, 24)}" fill="#ffd166" stroke="{INK}" '
                         'stroke-width="6" stroke-linejoin="round"/>'))
 write("icon-store", svg(f'<path d="M22 44 H106 L98 116 H30 Z" fill="#2e9650" stroke="{INK}" stroke-width="6" '
                         f'stroke-linejoin="round"/><path d="M44 52 V36 A20 20 0 0 1 84 36 V52" fill="none" '
                         f'stroke="{INK}" stroke-width="7" stroke-linecap="round"/>'))
+write("icon-clock", svg(f'<circle cx="64" cy="64" r="52" fill="#eef1f5" stroke="{INK}" stroke-width="8"/>'
+                        f'<path d="M64 30 V64 L86 78" fill="none" stroke="{INK}" stroke-width="8" '
+                        'stroke-linecap="round" stroke-linejoin="round"/>'))

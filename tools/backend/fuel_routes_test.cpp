@@ -83,6 +83,17 @@ TEST_F(FuelRoutesTest, TheTankItsRechargeAndRefillsAgreeWithTheRecords) {
   // A login shows the tank as the records hold it.
   Pilot& again = Reconnect(pilot);
   ExpectAgreed(again);
+
+  // A full tank's login runs no recharge on the device either: a charge spent
+  // more than a period later starts one then, and the next tick keeps it spent.
+  ASSERT_EQ(again.energy->Charges(), 5);
+  SetNow(now + kRechargeSeconds + 60);
+  again.energy->ExecuteOnTick();
+  EXPECT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { again.fuel->Decrease(ok, fail); }), "");
+  again.energy->ExecuteOnTick();
+  EXPECT_EQ(again.energy->Charges(), 4);
+  EXPECT_EQ(backend->Record(again.id)->energy, 4);
+  ExpectAgreed(again);
 }
 
 // One free item a UTC day: the device books it as it claims, the backend

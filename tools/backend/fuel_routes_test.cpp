@@ -96,6 +96,28 @@ TEST_F(FuelRoutesTest, TheTankItsRechargeAndRefillsAgreeWithTheRecords) {
   ExpectAgreed(again);
 }
 
+// A refill priced by tier costs the records what it costs the device.
+TEST_F(FuelRoutesTest, ARefillCostsThePlayersTierPrice) {
+  const std::string base = R"("energy.refill": {"Reward": {"Currency": {}, "Consumables": []}, "Price": {"Hard": 10})";
+  const std::size_t at = document.find(base);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, base.size(), R"("energy.refill": {"Reward": {"Currency": {}, "Consumables": []}, "Price": {"Hard": 10, "IncreasePerTier": 3})");
+  ASSERT_TRUE(LoadRemoteConfigs(config, document));
+  StartBackend(true);
+  Pilot& first = NewPilot(0);
+  ASSERT_TRUE(backend->ReadRecords([&](RecordsStore::Records& r) {
+    SqliteStatement& update = r.Database().Prepare("UPDATE players SET tier = 2 WHERE id = ?");
+    update.Bind(1, first.id);
+    update.Step();
+  }));
+  Pilot& pilot = Reconnect(first);
+  ASSERT_EQ(pilot.player->Tier(), 2);
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->Empty(ok, fail); }), "");
+  EXPECT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->BuyRefill(ok, fail); }), "");
+  EXPECT_EQ(backend->Record(pilot.id)->hard, kStartingHard - kRefillHard - 3);
+  ExpectAgreed(pilot);
+}
+
 // One free item a UTC day: the device books it as it claims, the backend
 // once a day, renewed at midnight by its own clock.
 TEST_F(FuelRoutesTest, TheFreeItemIsClaimedOnceADayAndRenewsAtMidnight) {

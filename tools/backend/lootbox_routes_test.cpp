@@ -13,6 +13,7 @@
 #include "metagame/requestors/metagame_delivery_requestor.h"
 #include "metagame/requestors/metagame_lootbox_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
+#include "metagame/data/economy_data.h"
 #include "tools/backend/testing/backend_routes_fixture.h"
 
 namespace cv {
@@ -79,7 +80,14 @@ class LootboxRoutesTest : public BackendRoutesTest {
 TEST_F(LootboxRoutesTest, BoxesAreDeliveredOneAtATimeAndEachDeliveryIsClaimedOnceWhenReady) {
   Pilot& pilot = NewPilot(0);
   GiveBoxes(pilot, {{"lb-a", "Bronze"}, {"lb-b", "Silver"}});
+  // Hard currency enough to open a box at once.
+  ASSERT_TRUE(backend->ReadRecords([&](RecordsStore::Records& r) {
+    SqliteStatement& update = r.Database().Prepare("UPDATE players SET hard = 100 WHERE id = ?");
+    update.Bind(1, pilot.id);
+    update.Step();
+  }));
   const protos::AuthenticateResponse login = LogIn(pilot);
+  pilot.player->UpdateCache(login);
   auto deliveries = std::make_shared<MetagamePendingDeliveriesCache>();
   auto aircrafts = std::make_shared<MetagameAircraftsCache>();
   aircrafts->UpdateCache(login.aircrafts());
@@ -109,6 +117,14 @@ TEST_F(LootboxRoutesTest, BoxesAreDeliveredOneAtATimeAndEachDeliveryIsClaimedOnc
       ok();
     }, fail);
   };
+  // Opened at once for the price the popup shows: the skip cost of the time left.
+  const BoxOperation openNow = [&](RequestorSuccess ok, RequestorFailure fail) {
+    const MetagameLootbox* box = pilot.lootboxes->GetById("lb-b");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(config.SkipDeliveryCosts(), nullptr);
+    const std::int64_t cost = config.SkipDeliveryCosts()->CalculateCost(purchases.GetRemainingTimeForLootbox(*box));
+    purchases.PurchaseLootboxInstantOpen("lb-b", cost, [ok](const protos::Rewards&) { ok(); }, fail);
+  };
   const BoxOperation claimWings = [&](RequestorSuccess ok, RequestorFailure fail) {
     upgrades.ClaimAircraftUpgrade(wings, ok, fail);
   };
@@ -125,6 +141,8 @@ TEST_F(LootboxRoutesTest, BoxesAreDeliveredOneAtATimeAndEachDeliveryIsClaimedOnc
       {"claimed once ready", kBronzeSeconds, claim("lb-a"), ""},
       {"claimed again", 0, claim("lb-a"), "CV-409"},
       {"the next box may start now", 0, unlock("lb-b"), ""},
+      {"and is opened at once a minute later", 60, openNow, ""},
+      {"it cannot be claimed after that", 0, claim("lb-b"), "CV-409"},
       {"wings II bought", 0, buyWings, ""},
       {"wings II claimed before its delivery is done", 10, claimWings, "CV-409"},
       {"wings II claimed when done", kPartSeconds, claimWings, ""},

@@ -16,6 +16,7 @@
 #include "clans/screens/clan_screen_controllers.h"
 #include "clans/search/attachable_search_clan_view_controller.h"
 #include "clans/search/testing/clan_screens_fixture.h"
+#include "clans/wars/attachable_clan_wars_history.h"
 #include "create_clan.pb.h"
 #include "get_clan.pb.h"
 #include "hangar/lootbox/lootbox_screens.h"
@@ -128,6 +129,41 @@ TEST_F(ClanScreensTest, ThePlayerClanScreenOpensOnItsInfoTabAndWarsKeepsTheTitle
   EXPECT_FALSE(TabShown(screen, "InfoTab"));
   ASSERT_TRUE(UiDriver::Click(TabButton(view, "SearchTab")->button->gameObject()));
   EXPECT_EQ(screen->ViewTitle(), "CLAN SEARCH");
+}
+
+TEST_F(ClanScreensTest, TheWarsTabOfThePlayerClanScreenListsTheClansPastWars) {
+  JoinOwn(ClanMessage("own", "Own"));
+  inMemory.ClanWars->Update([](ClanWarsValues& v) {
+    v.Status = ClanWarStatus::None;
+    for (const auto& [result, opponent] : {std::pair{ClanWarStatus::Victory, "Foes"}, {ClanWarStatus::Defeat, "Rivals"}}) {
+      MetagameClanWarsHistoryEntry entry;
+      entry.Result = result;
+      entry.OpponentId = std::string("c-") + opponent;
+      entry.OpponentName = opponent;
+      entry.OpponentTag = "FOE";
+      entry.Score = result == ClanWarStatus::Victory ? 300 : 100;
+      entry.OpponentScore = 200;
+      v.HistoryEntries.push_back(entry);
+    }
+  });
+  auto* screen = ShowRoot<PlayerClanViewController>(factory->CreatePlayerClanViewController());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(UiDriver::Click(TabButton(screen->TView(), "WarsTab")->button->gameObject()));
+  Frames(2);
+  ASSERT_TRUE(TabShown(screen, "WarsTab"));
+  AttachableClanWarsHistoryView* wars = nullptr;
+  for (const auto& attached : screen->attachedViewControllers())
+    if (auto* tab = dynamic_cast<AttachableClanWarsHistoryView*>(attached->View())) wars = tab;
+  ASSERT_NE(wars, nullptr);
+  ASSERT_NE(wars->DataSource(), nullptr);
+  ASSERT_EQ(wars->DataSource()->GetNumberOfCells(), 2);
+  const auto row = [&](int i) { return dynamic_cast<WarHistoryItem*>(wars->scroller->GetCellViewAtDataIndex(i)); };
+  ASSERT_NE(row(0), nullptr);
+  ASSERT_NE(row(1), nullptr);
+  EXPECT_TRUE(row(0)->victoryText->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(row(1)->defeatText->gameObject()->activeInHierarchy());
+  EXPECT_NE(row(0)->opponentClanName->text().find("Foes"), std::string::npos);
+  EXPECT_NE(row(1)->opponentClanName->text().find("Rivals"), std::string::npos);
 }
 
 TEST_F(ClanScreensTest, ATabChosenAgainIsShownNotRebuilt) {

@@ -212,6 +212,21 @@ TEST_F(ClanWarsScreensTest, AFailedClaimFreesTheButtonAndChangesNothingElse) {
   EXPECT_EQ(wars->Status(), ClanWarStatus::Victory);
 }
 
+// A player who left (or was kicked) while the Victory screen stayed open:
+// nothing is sent and the button stays free.
+TEST_F(ClanWarsScreensTest, AClaimWithoutAClanSendsNothingAndLeavesTheButtonFree) {
+  SetWar(War("victory", 300, 100, 1));
+  ClanWarsView* view = Present();
+  ASSERT_NE(view, nullptr);
+  clans->ClearCache();
+  ASSERT_FALSE(clans->HasClan());
+  ASSERT_TRUE(UiDriver::Click(view->claimRewardButton->gameObject()));
+  Settle();
+  EXPECT_TRUE(view->claimRewardButton->interactable());
+  EXPECT_TRUE(ArrivedOn(kWarClaim).empty());
+  EXPECT_EQ(wars->Status(), ClanWarStatus::Victory);
+}
+
 TEST_F(ClanWarsScreensTest, ABoxOfAnUnknownQualityIsSkippedAndAnEmptyAnswerStillReturnsHome) {
   SetWar(War("victory", 300, 100, 2));
   ClanWarsView* view = Present();

@@ -78,6 +78,12 @@ void ClanWarsViewController::OnLearnMore() {
 void ClanWarsViewController::OnClaimReward() {
   ClanWarsView* view = TView();
   if (!view || claiming_ || !requestorCollection_.ClanWars) return;
+  // Without a clan (left or kicked while the screen is open) the claim
+  // sends nothing and answers nothing: the button must not wait for it.
+  if (!cacheCollection.Clan || !cacheCollection.Clan->HasClan()) {
+    Logger::Error("[ClanWarsViewController] A claim without a clan");
+    return;
+  }
   // One claim at a time: a second tap would open a second round of boxes.
   claiming_ = true;
   if (view->claimRewardButton) view->claimRewardButton->SetInteractable(false);

@@ -48,7 +48,7 @@ class ClanWarsViewController final : public TopBarViewControllerImplementation<C
   const LootboxCollection* lootboxes_;
   protos::ClanWarRewards rewards_;
   bool claiming_ = false;
-  EventToken claimToken_ = 0, learnMoreToken_ = 0, warsToken_ = 0, clanToken_ = 0;
+  EventToken claimToken_ = 0, learnMoreToken_ = 0, warsToken_ = 0;
 };
 
 }  // namespace cv

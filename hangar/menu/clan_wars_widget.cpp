@@ -51,8 +51,9 @@ void ClanWarsWidget::Setup(const IMetagameClanWarsCache& warsCache) {
   gameObject()->SetActive(true);
   SetPartShown(activeContainer, true);
   SetPartShown(inactiveContainer, false);
-  if (clanTag1) clanTag1->SetText(clanCache->Tag());
-  if (clanTag2) clanTag2->SetText(ClanUtils::FormatTag(war.OpponentTag));
+  // Tags are players' text: shown as typed, never as markup.
+  if (clanTag1) clanTag1->SetText(TextUtils::Literal(clanCache->Tag()));
+  if (clanTag2) clanTag2->SetText(TextUtils::Literal(ClanUtils::FormatTag(war.OpponentTag)));
   if (clanBadgeActive2) clanBadgeActive2->Setup(war.OpponentId, war.OpponentBadge, badgeCollection);
   if (scoreProgressBar) scoreProgressBar->SetProgressRatio(ScoreProgressBar::ScoreRatio(war.Score, war.OpponentScore));
   if (!bottomText) return;

@@ -11,6 +11,7 @@
 #include "app/testing/screen_test_fixture.h"
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
+#include "shell/text/text_utils.h"
 #include "hangar/menu/clan_wars_widget.h"
 #include "platform/scene/game_object.h"
 
@@ -194,6 +195,21 @@ TEST_F(ClanWarsWidgetTest, ARunningWarShowsTagsScoreAndTimeLeftOrItsState) {
     EXPECT_EQ(widget->bottomText->text(), c.bottom.empty() ? Countdown(45) : c.bottom);
     Pump();
   }
+}
+
+// Tags are typed by players: markup in them shows as typed and styles nothing.
+TEST_F(ClanWarsWidgetTest, ClanTagsWithMarkupShowAsTyped) {
+  clans->Update([](auto& v) { v.Tag = "<b>"; });
+  wars->Update([](auto& v) {
+    v.Status = ClanWarStatus::Ongoing;
+    v.OpponentTag = "<i>";
+    v.EndDate = kClanWarsNow + TimeSpan::FromMinutes(45);
+  });
+  SetupWidget();
+  ASSERT_TRUE(Shown());
+  EXPECT_EQ(widget->clanTag1->text(), TextUtils::Literal("<b>"));
+  EXPECT_EQ(widget->clanTag2->text(), TextUtils::Literal("[<i>]"));
+  EXPECT_NE(widget->clanTag1->text(), "<b>");
 }
 
 }  // namespace

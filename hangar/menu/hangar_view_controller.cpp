@@ -251,8 +251,9 @@ void HangarViewController::HandleUpgrade() { PresentRoot(vcFactory->CreateUpgrad
 void HangarViewController::HandleLootbox() { PresentRoot(vcFactory->CreateLootboxInventoryViewController()); }
 void HangarViewController::HandleDecals() { PresentRoot(vcFactory->CreateCustomizationViewController()); }
 
-// The clan screens are not built yet: until their makers are registered
-// the entries open nothing.
+// The player clan screen with a clan, the join screen without one. A client
+// that registers no clan screens (a test host, a cut-down build) opens
+// nothing and says so.
 void HangarViewController::HandleClan() {
   const bool hasClan = cacheCollection.Clan && cacheCollection.Clan->HasClan();
   const auto& maker = hasClan ? vcFactory->Makers().PlayerClan : vcFactory->Makers().JoinClan;

@@ -83,6 +83,39 @@ TEST_F(FuelRoutesTest, TheTankItsRechargeAndRefillsAgreeWithTheRecords) {
   // A login shows the tank as the records hold it.
   Pilot& again = Reconnect(pilot);
   ExpectAgreed(again);
+
+  // A full tank's login runs no recharge on the device either: a charge spent
+  // more than a period later starts one then, and the next tick keeps it spent.
+  ASSERT_EQ(again.energy->Charges(), 5);
+  SetNow(now + kRechargeSeconds + 60);
+  again.energy->ExecuteOnTick();
+  EXPECT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { again.fuel->Decrease(ok, fail); }), "");
+  again.energy->ExecuteOnTick();
+  EXPECT_EQ(again.energy->Charges(), 4);
+  EXPECT_EQ(backend->Record(again.id)->energy, 4);
+  ExpectAgreed(again);
+}
+
+// A refill priced by tier costs the records what it costs the device.
+TEST_F(FuelRoutesTest, ARefillCostsThePlayersTierPrice) {
+  const std::string base = R"("energy.refill": {"Reward": {"Currency": {}, "Consumables": []}, "Price": {"Hard": 10})";
+  const std::size_t at = document.find(base);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, base.size(), R"("energy.refill": {"Reward": {"Currency": {}, "Consumables": []}, "Price": {"Hard": 10, "IncreasePerTier": 3})");
+  ASSERT_TRUE(LoadRemoteConfigs(config, document));
+  StartBackend(true);
+  Pilot& first = NewPilot(0);
+  ASSERT_TRUE(backend->ReadRecords([&](RecordsStore::Records& r) {
+    SqliteStatement& update = r.Database().Prepare("UPDATE players SET tier = 2 WHERE id = ?");
+    update.Bind(1, first.id);
+    update.Step();
+  }));
+  Pilot& pilot = Reconnect(first);
+  ASSERT_EQ(pilot.player->Tier(), 2);
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->Empty(ok, fail); }), "");
+  EXPECT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { pilot.fuel->BuyRefill(ok, fail); }), "");
+  EXPECT_EQ(backend->Record(pilot.id)->hard, kStartingHard - kRefillHard - 3);
+  ExpectAgreed(pilot);
 }
 
 // One free item a UTC day: the device books it as it claims, the backend

@@ -17,6 +17,7 @@
 #include "platform/core/secret.h"
 #include "platform/core/sha1.h"
 #include "platform/files/json.h"
+#include "platform/text/date_time.h"
 #include "tools/backend/clan_routes.h"
 #include "protos/authenticate_args.pb.h"
 #include "protos/authenticate_response.pb.h"
@@ -51,12 +52,14 @@ std::string Envelope(const google::protobuf::Message& message) {
   return envelope.SerializeAsString();
 }
 
+// The device's DateTime::MinValue() in epoch seconds.
+constexpr std::int64_t kNoRechargeEpochSeconds = -DateTime::UnixEpochTicks / TimeSpan::TicksPerSecond;
+
 // The login snapshot of a record; creation and login carry the same fields.
 template <typename Snapshot>
 Snapshot SnapshotOf(const PlayerRecord& record,
                     const std::function<protos::Aircraft(const PlayerRecord&, const OwnedAircraft&)>& aircraftOf,
-                    const protos::FreeItem& freeItem, const std::function<std::int64_t(const std::string&)>& deliverySeconds,
-                    std::int64_t now) {
+                    const protos::FreeItem& freeItem, const std::function<std::int64_t(const std::string&)>& deliverySeconds) {
   Snapshot snapshot;
   snapshot.set_playerid(record.id);
   snapshot.set_playername(record.name);
@@ -103,12 +106,12 @@ Snapshot SnapshotOf(const PlayerRecord& record,
       paint->set_selected(owned.selected);
     }
   snapshot.mutable_playerenergy()->set_charges(record.energy);
-  // The device takes any start it is sent for a running recharge, 0 for one
-  // that began in 1970, and keeps it when it spends: a full tank's start is
-  // the snapshot's time, so a charge spent soon after returns a period after
-  // it, as in the records, not at the device's next tick.
+  // A full tank runs no recharge: the device reads the first instant of its
+  // calendar as "none" and starts one at its next spend, as the records do.
+  // Any other start (0 included) would stand, and a charge spent a period
+  // after the login would come back at the device's next tick.
   snapshot.mutable_playerenergy()->set_freerechargestartedatunix(
-      record.energyRechargeStartedAt != 0 ? record.energyRechargeStartedAt : now);
+      record.energyRechargeStartedAt != 0 ? record.energyRechargeStartedAt : kNoRechargeEpochSeconds);
   *snapshot.mutable_freeitem() = freeItem;
   for (const auto& [item, amount] : record.consumables) {
     protos::Consumable* consumable = snapshot.add_consumables();
@@ -372,7 +375,7 @@ std::string GameBackend::LoginSnapshot(const PlayerRecord& record) const {
     const LootboxQualityConfig* config = store_->lootboxes.RemoteConfig().Qualities.Find(quality);
     return config ? config->DeliveryDurationSeconds : std::int64_t{0};
   };
-  auto snapshot = SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds, Now());
+  auto snapshot = SnapshotOf<protos::AuthenticateResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds);
   clans_->AddToSnapshot(record.id, snapshot);
   return Envelope(snapshot);
 }
@@ -425,7 +428,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
   response.set_id(record.id);
   response.set_security_token(token);
   response.set_time(Now());
-  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds, Now())));
+  response.set_additional_payload(Envelope(SnapshotOf<protos::CreateAccountResponse>(record, aircraftOf, FreeItemOf(record, Now()), deliverySeconds)));
   Say("createAccount " + record.id + " hard=" + std::to_string(record.hard) + " soft=" + std::to_string(record.soft));
   return FrameworkReply::AnswerWith(response);
 }

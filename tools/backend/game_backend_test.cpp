@@ -59,6 +59,8 @@ constexpr const char* kDocument =
     R"("SoftCurrencyReward": 50}, {"Id": "r3", "XpNeeded": 900, "SoftCurrencyReward": 70}], )"
     R"("Energy": {"MaxCharges": 5, "ChargesPerMatch": 1, "FreeRechargeDurationSeconds": 1800}})";
 constexpr std::int64_t kStart = 1767225600;
+// 0001-01-01 00:00, the device's "no recharge running", in epoch seconds.
+constexpr std::int64_t kNoRecharge = -62135596800;
 
 // One device's connection, with blocking requests.
 class Device {
@@ -641,8 +643,8 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     EXPECT_EQ(p1Now.wins(), 1);
     // The rank it reached filled the tank.
     EXPECT_EQ(p1Now.playerenergy().charges(), 5);
-    // No recharge runs: the start is the login's time, as the device keeps a start when it spends.
-    EXPECT_EQ(p1Now.playerenergy().freerechargestartedatunix(), now.load());
+    // No recharge runs: the start is the device's "none", so its next spend starts one.
+    EXPECT_EQ(p1Now.playerenergy().freerechargestartedatunix(), kNoRecharge);
     ASSERT_EQ(p1Now.lootboxes_size(), 1);
     EXPECT_EQ(p1Now.lootboxes(0).lootboxid(), awarded.lootboxes(0).lootboxid());
     for (const auto& c : p1Now.consumables())
@@ -672,7 +674,7 @@ TEST_F(GameBackendClusterTest, TheMatchServerGetsTheRosterAndTheResultsAreBooked
     auto [code, p2Later] = LogIn(device, p2.id, p2.token);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(p2Later.playerenergy().charges(), 5);
-    EXPECT_EQ(p2Later.playerenergy().freerechargestartedatunix(), kStart + 1800);
+    EXPECT_EQ(p2Later.playerenergy().freerechargestartedatunix(), kNoRecharge);
   }
   // The restart issues no id twice.
   Device third(caFile.string());

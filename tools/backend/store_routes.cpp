@@ -628,11 +628,15 @@ FrameworkReply GameBackend::BuyRefill(const FrameworkRequest& request) {
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
         const Product* product = store_->products.GetProductById(store_->refillProductId);
         if (!product) return Refusal{kUnknownProductCode, "no product " + store_->refillProductId};
-        // As the device charges it: checked at the tier's price, the base hard amount taken.
-        if (product->Price.Value(record.tier) > record.hard)
-          return Refusal{kNotAffordableCode, "the refill costs " + std::to_string(product->Price.Value(record.tier)) +
-                                                 " hard, " + std::to_string(record.hard) + " held"};
-        record.hard -= std::max<std::int64_t>(product->Price.Hard, 0);
+        // As the device charges it: the tier's price, in hard currency when
+        // the product names a hard price, else in soft.
+        const bool hard = product->Price.Hard > 0;
+        const std::int64_t price = product->Price.Value(record.tier);
+        std::int64_t& balance = hard ? record.hard : record.soft;
+        if (price > balance)
+          return Refusal{kNotAffordableCode, "the refill costs " + std::to_string(price) + (hard ? " hard, " : " soft, ") +
+                                                 std::to_string(balance) + " held"};
+        balance -= price;
         record.energy = std::max(record.energy, fuel_.maxCharges);
         record.energyRechargeStartedAt = 0;
         return std::nullopt;

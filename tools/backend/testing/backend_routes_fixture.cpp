@@ -87,20 +87,24 @@ std::shared_ptr<MetagameClient> BackendRoutesTest::Connect(
 
 std::pair<std::string, std::string> BackendRoutesTest::Raw(Pilot& pilot, const std::string& route,
                                                            const std::string& body) {
-  bool done = false;
-  std::pair<std::string, std::string> result{"timeout", ""};
+  // Held by the callbacks: an answer after a timed-out wait finds it alive.
+  struct Outcome {
+    bool done = false;
+    std::pair<std::string, std::string> result{"timeout", ""};
+  };
+  const auto outcome = std::make_shared<Outcome>();
   pilot.client->RequestBytes(
       route, body,
-      [&](const std::string& bytes) {
-        result = {"", bytes};
-        done = true;
+      [outcome](const std::string& bytes) {
+        outcome->result = {"", bytes};
+        outcome->done = true;
       },
-      [&](const MetagameError& error) {
-        result = {error.Code.value_or("?"), ""};
-        done = true;
+      [outcome](const MetagameError& error) {
+        outcome->result = {error.Code.value_or("?"), ""};
+        outcome->done = true;
       });
-  EXPECT_TRUE(Pump([&] { return done; }, 10s)) << route;
-  return result;
+  EXPECT_TRUE(Pump([&] { return outcome->done; }, 10s)) << route;
+  return outcome->result;
 }
 
 BackendRoutesTest::Pilot& BackendRoutesTest::AddPilot(std::unique_ptr<Pilot> pilot) {
@@ -178,19 +182,22 @@ void BackendRoutesTest::FillCaches(Pilot& pilot, const protos::AuthenticateRespo
 }
 
 std::string BackendRoutesTest::Call(const std::function<void(RequestorSuccess, RequestorFailure)>& operation) {
-  bool done = false;
-  std::string code = "timeout";
+  struct Outcome {
+    bool done = false;
+    std::string code = "timeout";
+  };
+  const auto outcome = std::make_shared<Outcome>();
   operation(
-      [&] {
-        code = "";
-        done = true;
+      [outcome] {
+        outcome->code = "";
+        outcome->done = true;
       },
-      [&](const std::string& failure, const MetagameMetadata&) {
-        code = failure;
-        done = true;
+      [outcome](const std::string& failure, const MetagameMetadata&) {
+        outcome->code = failure;
+        outcome->done = true;
       });
-  EXPECT_TRUE(Pump([&] { return done; }, 10s));
-  return code;
+  EXPECT_TRUE(Pump([&] { return outcome->done; }, 10s));
+  return outcome->code;
 }
 
 void BackendRoutesTest::HoldDeviceClock() {

@@ -14,6 +14,7 @@
 #include "clans/search/testing/clan_screens_fixture.h"
 #include "get_clan.pb.h"
 #include "platform/text/culture.h"
+#include "shell/text/localization_utils.h"
 
 namespace cv {
 namespace {
@@ -229,6 +230,21 @@ TEST_F(ClanSearchTabTest, AnotherOrderReSortsTheListWithoutARequest) {
   Settle();
   EXPECT_EQ(ArrivedOn(kSuggestionsRoute).size(), 1u);
   EXPECT_TRUE(ArrivedOn(kSearchRoute).empty());
+
+  // The name order is the selected language's, not the process default.
+  struct Swedish final : ILanguageSource {
+    std::string SelectedLanguageCode() const override { return "sv-SE"; }
+    std::vector<LanguageInfo> BuildTimeLanguages() const override { return {{"sv-SE", "Svenska"}}; }
+  };
+  LocalizationUtils::SetLanguageSource(std::make_shared<Swedish>());
+  struct Restore {
+    ~Restore() { LocalizationUtils::SetLanguageSource(nullptr); }
+  } restore;
+  view = OpenWith({ClanMessage("c1", "Zulu", 300, 2), ClanMessage("c2", "\xC3\x96rn", 200, 20),
+                   ClanMessage("c3", "Alpha", 100, 9)});
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(UiDriver::Click(view->OrderOptionsWidget()->nextButton->gameObject()));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"c3", "c1", "c2"})) << "Swedish puts \xC3\x96 after Z";
 }
 
 TEST_F(ClanSearchTabTest, TheRequestSentLineShowsOnlyWhileThePlayerHasNoClan) {

@@ -10,9 +10,11 @@
 
 #include "clans/search/attachable_search_clan_view_controller.h"
 #include "clans/search/clan_comparers.h"
+#include "clans/search/clan_search_filters.h"
 #include "clans/search/clan_search_screens.h"
 #include "clans/search/testing/clan_screens_fixture.h"
 #include "get_clan.pb.h"
+#include "platform/scene/game_object.h"
 #include "platform/text/culture.h"
 #include "shell/text/localization_utils.h"
 
@@ -115,6 +117,24 @@ class ClanSearchTabTest : public testing::ClanScreensFixture {
 
   std::shared_ptr<AttachableSearchClanViewController> tab;
 };
+
+TEST_F(ClanSearchTabTest, ALanguageFilterReplacesItsOptionsAndReadsTheSelectedOne) {
+  GameObject* node = GameObject::Create("LanguageFilter");
+  auto* filter = node->AddComponent<LanguageFilter>();
+  filter->dropdown = node->AddComponent<Dropdown>();
+  filter->SetLanguages({"English", "Deutsch", "Svenska"});
+  filter->SetSelectedLanguageIndex(2);
+  EXPECT_EQ(filter->SelectedLanguage(), "Svenska");
+  // A second list replaces the first rather than adding to it.
+  filter->SetLanguages({"Fran\xC3\xA7" "ais", "Polski"});
+  ASSERT_EQ(filter->dropdown->options.size(), 2u);
+  EXPECT_EQ(filter->dropdown->options[0].text, "Fran\xC3\xA7" "ais");
+  EXPECT_EQ(filter->dropdown->options[1].text, "Polski");
+  EXPECT_EQ(filter->SelectedLanguage(), "Fran\xC3\xA7" "ais");
+  filter->SetSelectedLanguageIndex(1);
+  EXPECT_EQ(filter->SelectedLanguage(), "Polski");
+  DestroyImmediate(node);
+}
 
 TEST_F(ClanSearchTabTest, OpensOnTheSuggestionsWithTheLastClanTypeAndScoreOrder) {
   AttachableSearchClanView* view =

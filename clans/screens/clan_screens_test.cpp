@@ -218,9 +218,11 @@ TEST_F(ClanScreensTest, ARootReplacementAskedForWhileAScreenPresentsRunsAfterIt)
     const char* name;
     bool hasClan;
     bool asChild;
+    bool dismissedAtOnce = false;
   };
   for (const Case& c : {Case{"join screen with a clan", true, false}, Case{"join screen over another", true, true},
-                        Case{"player clan screen without a clan", false, false}}) {
+                        Case{"player clan screen without a clan", false, false},
+                        Case{"join screen dismissed before the next frame", true, true, true}}) {
     SCOPED_TRACE(c.name);
     if (c.hasClan) JoinOwn(ClanMessage("own", "Own"));
     else clans->UpdateCache(nullptr);
@@ -232,12 +234,16 @@ TEST_F(ClanScreensTest, ARootReplacementAskedForWhileAScreenPresentsRunsAfterIt)
       auto* under = ShowRoot<HangarViewController>(factory->CreateHangarViewController());
       ASSERT_NE(under, nullptr);
       under->PresentViewController(vc);
+      if (c.dismissedAtOnce) vc->DismissViewController();
     } else {
       wireframe->PresentViewController(vc);
       EXPECT_EQ(wireframe->CurrentViewController(), vc) << "the presentation completes first";
     }
     Frames(2);
-    if (c.hasClan) {
+    if (c.dismissedAtOnce) {
+      EXPECT_NE(RootAs<HangarViewController>(), nullptr) << "a dismissed screen replaces nothing";
+      EXPECT_EQ(RootAs<PlayerClanViewController>(), nullptr);
+    } else if (c.hasClan) {
       EXPECT_NE(RootAs<PlayerClanViewController>(), nullptr);
     } else {
       EXPECT_NE(RootAs<HangarViewController>(), nullptr);

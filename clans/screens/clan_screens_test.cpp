@@ -13,6 +13,7 @@
 #include "clans/form/create_clan_view_controller.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
 #include "clans/info/clan_screens.h"
+#include "clans/screens/clan_navigation.h"
 #include "clans/screens/clan_screen_controllers.h"
 #include "clans/search/attachable_search_clan_view_controller.h"
 #include "clans/search/testing/clan_screens_fixture.h"
@@ -249,6 +250,31 @@ TEST_F(ClanScreensTest, ARootReplacementAskedForWhileAScreenPresentsRunsAfterIt)
       EXPECT_NE(RootAs<HangarViewController>(), nullptr);
     }
     EXPECT_FALSE(vc->Presented());
+  }
+}
+
+TEST_F(ClanScreensTest, ARootReplacementThatCannotStartLogsAnError) {
+  for (bool hostInactive : {false, true}) {
+    SCOPED_TRACE(hostInactive ? "inactive host" : "no host");
+    auto* hub = ShowRoot<HangarViewController>(factory->CreateHangarViewController());
+    ASSERT_NE(hub, nullptr);
+    View* host = nullptr;
+    if (hostInactive) {
+      host = hub->View();
+      ASSERT_NE(host, nullptr);
+      host->gameObject()->SetActive(false);
+    }
+    console->Clear();
+    bool made = false;
+    ReplaceRootScreen(*wireframe, host, true, [&]() -> ViewControllerPtr {
+      made = true;
+      return factory->CreateJoinClanViewController();
+    });
+    Frames(2);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(RootAs<HangarViewController>(), hub);
+    EXPECT_TRUE(console->Contains("[ClanScreens] The next screen cannot be shown")) << "a stuck screen is traceable";
+    if (host) host->gameObject()->SetActive(true);
   }
 }
 

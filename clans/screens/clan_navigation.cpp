@@ -32,7 +32,10 @@ void ReplaceRootScreen(ISceneWireframe& wireframe, View* hostView, bool duringPr
     ReplaceNow(wireframe, make);
     return;
   }
-  if (hostView) hostView->StartRoutine(ReplaceRootNextFrame(&wireframe, std::move(make)));
+  // Without a running host the next screen never shows: say so, or the
+  // player is left on a screen nobody replaces.
+  if (!hostView || hostView->StartRoutine(ReplaceRootNextFrame(&wireframe, std::move(make))) == 0)
+    Logger::Error("[ClanScreens] The next screen cannot be shown: the asking screen is gone");
 }
 
 GameObject* PlaceTab(IViewController& tab, Transform* content) {

@@ -13,6 +13,7 @@
 #include "clans/form/create_clan_view_controller.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
 #include "clans/info/clan_screens.h"
+#include "clans/screens/clan_navigation.h"
 #include "clans/screens/clan_screen_controllers.h"
 #include "clans/search/attachable_search_clan_view_controller.h"
 #include "clans/search/testing/clan_screens_fixture.h"
@@ -254,9 +255,11 @@ TEST_F(ClanScreensTest, ARootReplacementAskedForWhileAScreenPresentsRunsAfterIt)
     const char* name;
     bool hasClan;
     bool asChild;
+    bool dismissedAtOnce = false;
   };
   for (const Case& c : {Case{"join screen with a clan", true, false}, Case{"join screen over another", true, true},
-                        Case{"player clan screen without a clan", false, false}}) {
+                        Case{"player clan screen without a clan", false, false},
+                        Case{"join screen dismissed before the next frame", true, true, true}}) {
     SCOPED_TRACE(c.name);
     if (c.hasClan) JoinOwn(ClanMessage("own", "Own"));
     else clans->UpdateCache(nullptr);
@@ -268,17 +271,46 @@ TEST_F(ClanScreensTest, ARootReplacementAskedForWhileAScreenPresentsRunsAfterIt)
       auto* under = ShowRoot<HangarViewController>(factory->CreateHangarViewController());
       ASSERT_NE(under, nullptr);
       under->PresentViewController(vc);
+      if (c.dismissedAtOnce) vc->DismissViewController();
     } else {
       wireframe->PresentViewController(vc);
       EXPECT_EQ(wireframe->CurrentViewController(), vc) << "the presentation completes first";
     }
     Frames(2);
-    if (c.hasClan) {
+    if (c.dismissedAtOnce) {
+      EXPECT_NE(RootAs<HangarViewController>(), nullptr) << "a dismissed screen replaces nothing";
+      EXPECT_EQ(RootAs<PlayerClanViewController>(), nullptr);
+    } else if (c.hasClan) {
       EXPECT_NE(RootAs<PlayerClanViewController>(), nullptr);
     } else {
       EXPECT_NE(RootAs<HangarViewController>(), nullptr);
     }
     EXPECT_FALSE(vc->Presented());
+  }
+}
+
+TEST_F(ClanScreensTest, ARootReplacementThatCannotStartLogsAnError) {
+  for (bool hostInactive : {false, true}) {
+    SCOPED_TRACE(hostInactive ? "inactive host" : "no host");
+    auto* hub = ShowRoot<HangarViewController>(factory->CreateHangarViewController());
+    ASSERT_NE(hub, nullptr);
+    View* host = nullptr;
+    if (hostInactive) {
+      host = hub->View();
+      ASSERT_NE(host, nullptr);
+      host->gameObject()->SetActive(false);
+    }
+    console->Clear();
+    bool made = false;
+    ReplaceRootScreen(*wireframe, host, true, [&]() -> ViewControllerPtr {
+      made = true;
+      return factory->CreateJoinClanViewController();
+    });
+    Frames(2);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(RootAs<HangarViewController>(), hub);
+    EXPECT_TRUE(console->Contains("[ClanScreens] The next screen cannot be shown")) << "a stuck screen is traceable";
+    if (host) host->gameObject()->SetActive(true);
   }
 }
 

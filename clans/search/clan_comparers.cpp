@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/text/collation.h"
-#include "platform/text/culture.h"
+#include "shell/text/format_utils.h"
 
 namespace cv {
 
@@ -33,7 +33,8 @@ ClanComparer ClanNameComparer(const std::string& culture) {
 ClanComparer GetComparer(OrderType order) {
   switch (order) {
     case OrderType::OrderByName:
-      return ClanNameComparer(Culture::Current());
+      // The player's language, not the process default that numbers use.
+      return ClanNameComparer(FormatUtils::LocalCultureInfo());
     case OrderType::OrderByMembers:
       return ClanMembersComparer;
     case OrderType::OrderByScore:

@@ -10,10 +10,13 @@
 
 #include "clans/search/attachable_search_clan_view_controller.h"
 #include "clans/search/clan_comparers.h"
+#include "clans/search/clan_search_filters.h"
 #include "clans/search/clan_search_screens.h"
 #include "clans/search/testing/clan_screens_fixture.h"
 #include "get_clan.pb.h"
+#include "platform/scene/game_object.h"
 #include "platform/text/culture.h"
+#include "shell/text/localization_utils.h"
 
 namespace cv {
 namespace {
@@ -114,6 +117,24 @@ class ClanSearchTabTest : public testing::ClanScreensFixture {
 
   std::shared_ptr<AttachableSearchClanViewController> tab;
 };
+
+TEST_F(ClanSearchTabTest, ALanguageFilterReplacesItsOptionsAndReadsTheSelectedOne) {
+  GameObject* node = GameObject::Create("LanguageFilter");
+  auto* filter = node->AddComponent<LanguageFilter>();
+  filter->dropdown = node->AddComponent<Dropdown>();
+  filter->SetLanguages({"English", "Deutsch", "Svenska"});
+  filter->SetSelectedLanguageIndex(2);
+  EXPECT_EQ(filter->SelectedLanguage(), "Svenska");
+  // A second list replaces the first rather than adding to it.
+  filter->SetLanguages({"Fran\xC3\xA7" "ais", "Polski"});
+  ASSERT_EQ(filter->dropdown->options.size(), 2u);
+  EXPECT_EQ(filter->dropdown->options[0].text, "Fran\xC3\xA7" "ais");
+  EXPECT_EQ(filter->dropdown->options[1].text, "Polski");
+  EXPECT_EQ(filter->SelectedLanguage(), "Fran\xC3\xA7" "ais");
+  filter->SetSelectedLanguageIndex(1);
+  EXPECT_EQ(filter->SelectedLanguage(), "Polski");
+  DestroyImmediate(node);
+}
 
 TEST_F(ClanSearchTabTest, OpensOnTheSuggestionsWithTheLastClanTypeAndScoreOrder) {
   AttachableSearchClanView* view =
@@ -229,6 +250,21 @@ TEST_F(ClanSearchTabTest, AnotherOrderReSortsTheListWithoutARequest) {
   Settle();
   EXPECT_EQ(ArrivedOn(kSuggestionsRoute).size(), 1u);
   EXPECT_TRUE(ArrivedOn(kSearchRoute).empty());
+
+  // The name order is the selected language's, not the process default.
+  struct Swedish final : ILanguageSource {
+    std::string SelectedLanguageCode() const override { return "sv-SE"; }
+    std::vector<LanguageInfo> BuildTimeLanguages() const override { return {{"sv-SE", "Svenska"}}; }
+  };
+  LocalizationUtils::SetLanguageSource(std::make_shared<Swedish>());
+  struct Restore {
+    ~Restore() { LocalizationUtils::SetLanguageSource(nullptr); }
+  } restore;
+  view = OpenWith({ClanMessage("c1", "Zulu", 300, 2), ClanMessage("c2", "\xC3\x96rn", 200, 20),
+                   ClanMessage("c3", "Alpha", 100, 9)});
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(UiDriver::Click(view->OrderOptionsWidget()->nextButton->gameObject()));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"c3", "c1", "c2"})) << "Swedish puts \xC3\x96 after Z";
 }
 
 TEST_F(ClanSearchTabTest, TheRequestSentLineShowsOnlyWhileThePlayerHasNoClan) {

@@ -1,12 +1,12 @@
 // The competition screens drawn offscreen over the packaged English
 // strings: a picture of each under the build folder, and no shown label
 // holding a bare key.
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/testing/packaged_strings.h"
 #include "clans/competition/testing/competition_fixture.h"
 #include "clans/competition/leaderboard_view_controller.h"
 #include "clans/competition/league_change.h"
@@ -14,7 +14,6 @@
 #include "clans/competition/ranks_view_controller.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
-#include "platform/files/json.h"
 #include "platform/ui/canvas.h"
 
 namespace cv {
@@ -27,13 +26,8 @@ class CompetitionPicturesTest : public testing::CompetitionFixture {
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     CompetitionFixture::SetUp();
-    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
-    const Json english = Json::parse(file, nullptr, false);
-    ASSERT_TRUE(english.is_object());
-    for (const auto& [key, text] : english.items()) {
-      localization->Set(key, text.get<std::string>());
-      keys.push_back(key);
-    }
+    keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
+    ASSERT_FALSE(keys.empty());
     config.rankData.MutableConfig() = {
         Rank{.Id = "cdt", .Abbreviation = "cdt", .GradeNumber = 1, .XpNeeded = 0, .Major = true},
         Rank{.Id = "amn", .Abbreviation = "amn", .GradeNumber = 1, .XpNeeded = 500, .Major = true,

@@ -4,13 +4,13 @@
 // application and its cancel, the options a member row offers by role, the
 // waits before a profile or a kick confirmation, and the changes shown
 // before the backend answers.
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/testing/packaged_strings.h"
 #include "app/factory/stand_in_screens.h"
 #include "app/model/in_memory_caches.h"
 #include "app/ui/popups/generic_popup.h"
@@ -32,7 +32,6 @@
 #include "metagame/testing/screen_backend_fixture.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
-#include "platform/files/json.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -510,13 +509,8 @@ class ClanInfoPictureTest : public ClanInfoTabTest {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     ClanInfoTabTest::SetUp();
     AuthorClanBadges(badges);
-    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
-    const Json english = Json::parse(file, nullptr, false);
-    ASSERT_TRUE(english.is_object());
-    for (const auto& [key, text] : english.items()) {
-      localization->Set(key, text.get<std::string>());
-      keys.push_back(key);
-    }
+    keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
+    ASSERT_FALSE(keys.empty());
     config.clanData.MutableConfig().Roles = {{"Member", "clanRoleMember", 0},
                                              {"Advisor", "clanRoleAdvisor", 1},
                                              {"Vice", "clanRoleViceCommander", 2},

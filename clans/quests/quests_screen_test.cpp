@@ -3,13 +3,13 @@
 // cache has them, a row's claim shown before the answer, the chest claim's
 // lock and its ceremony, the last visit stored on leaving, and the hub's
 // widget opening the screen.
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/testing/packaged_strings.h"
 #include "app/model/in_memory_caches.h"
 #include "app/model/lootbox_collection.h"
 #include "shell/settings/env_player_prefs.h"
@@ -29,7 +29,6 @@
 #include "metagame/testing/screen_backend_fixture.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
-#include "platform/files/json.h"
 #include "platform/physics/physics.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
@@ -304,13 +303,8 @@ class QuestsPictureTest : public QuestsScreenTest {
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     QuestsScreenTest::SetUp();
-    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
-    const Json english = Json::parse(file, nullptr, false);
-    ASSERT_TRUE(english.is_object());
-    for (const auto& [key, text] : english.items()) {
-      localization->Set(key, text.get<std::string>());
-      keys.push_back(key);
-    }
+    keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
+    ASSERT_FALSE(keys.empty());
   }
   static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;

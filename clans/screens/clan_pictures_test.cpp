@@ -1,13 +1,13 @@
 // The clan screens drawn offscreen over the packaged English strings and the
 // authored badge art: a picture of each under the build folder, and no shown
 // label holding a bare key.
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/testing/packaged_strings.h"
 #include "clans/badge/clan_badge_view.h"
 #include "clans/form/clan_badge_view_controller.h"
 #include "clans/form/create_clan_view_controller.h"
@@ -18,7 +18,6 @@
 #include "hangar/menu/hangar_menu_screens.h"
 #include "platform/draw/drawer.h"
 #include "platform/draw/testing/draw_fixture.h"
-#include "platform/files/json.h"
 #include "platform/ui/canvas.h"
 
 namespace cv {
@@ -35,13 +34,8 @@ class ClanPicturesTest : public testing::ClanScreensFixture {
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     ClanScreensFixture::SetUp();
-    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
-    const Json english = Json::parse(file, nullptr, false);
-    ASSERT_TRUE(english.is_object());
-    for (const auto& [key, text] : english.items()) {
-      localization->Set(key, text.get<std::string>());
-      keys.push_back(key);
-    }
+    keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
+    ASSERT_FALSE(keys.empty());
     config.rankData.MutableConfig() = {{.Id = "cdt", .Abbreviation = "cdt", .XpNeeded = 0},
                                        {.Id = "lt", .Abbreviation = "lt", .XpNeeded = 100},
                                        {.Id = "cpt", .Abbreviation = "cpt", .XpNeeded = 200}};

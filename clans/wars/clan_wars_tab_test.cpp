@@ -3,6 +3,7 @@
 // screen, the popup and the tab drawn offscreen with the packaged strings.
 #include <gtest/gtest.h>
 
+#include "app/testing/packaged_strings.h"
 #include "clans/wars/testing/clan_wars_fixture.h"
 
 namespace cv::clan_wars_test {
@@ -118,13 +119,8 @@ class ClanWarsPictureTest : public ClanWarsScreensTest {
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     ClanWarsScreensTest::SetUp();
-    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
-    const Json english = Json::parse(file, nullptr, false);
-    ASSERT_TRUE(english.is_object());
-    for (const auto& [key, text] : english.items()) {
-      localization->Set(key, text.get<std::string>());
-      keys.push_back(key);
-    }
+    keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
+    ASSERT_FALSE(keys.empty());
   }
   void DrawAndCheck(const std::string& picture) {
     Step(16, 0.0625);

@@ -68,11 +68,7 @@ class ClanInfoTabTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
     ScreenBackendFixture::SetUp();
-    Screen::SetResolution(1280, 720);
-    SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
-    Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
-    RegisterFrameworkViewTemplates();
-    UiDriver::Events();
+    OpenScreensScene();
     RegisterViewTemplate<ClanTabHostView>("ClanTabHostView", [](GameObject& root, ClanTabHostView& view) {
       view.content = ViewTemplate::Stretch("Content", root.transform());
     });

@@ -75,11 +75,7 @@ class QuestsScreenTest : public testing::ScreenBackendFixture {
   void SetUp() override {
     ScreenBackendFixture::SetUp();
     EnvPlayerPrefs::SetStore(prefs);
-    Screen::SetResolution(1280, 720);
-    SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
-    Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
-    RegisterFrameworkViewTemplates();
-    UiDriver::Events();
+    OpenScreensScene();
     physics = std::make_unique<Physics>();
     HangarScene::Register();
     SceneManager::LoadScene(HangarScene::SceneName, LoadSceneMode::Additive);

@@ -79,11 +79,7 @@ class OnboardingBackendTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
     ScreenBackendFixture::SetUp();
-    Screen::SetResolution(1280, 720);
-    SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
-    Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
-    RegisterFrameworkViewTemplates();
-    UiDriver::Events();
+    OpenScreensScene();
     OnboardingStepRegistry::Register<TapTestStep>();
     DataAssets::Register<OnboardingAsset>(OnboardingAsset::AssetName,
                                           [](OnboardingAsset& a) { a.data.onboardingSteps = {"TapTestStep"}; });

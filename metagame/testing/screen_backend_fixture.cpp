@@ -5,9 +5,14 @@
 #include "shell/log/logger.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
+#include "app/ui/templates/framework_templates.h"
+#include "app/ui/view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
+#include "platform/render/screen.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
+#include "platform/testing/ui_driver.h"
 #include "platform/tween/tween.h"
 
 namespace cv::testing {
@@ -59,6 +64,14 @@ std::shared_ptr<MetagamePurchaseRequestor> ScreenBackendFixture::MakePurchaseReq
   return std::make_shared<MetagamePurchaseRequestor>(
       SharedClient(), MetagamePurchaseCaches{player, aircrafts, deliveries, consumables, lootboxes, decals, paintJobs},
       applier, config, catalogue);
+}
+
+void ScreenBackendFixture::OpenScreensScene() {
+  Screen::SetResolution(1280, 720);
+  SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
+  Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
+  RegisterFrameworkViewTemplates();
+  UiDriver::Events();
 }
 
 void ScreenBackendFixture::Step(int count, double seconds) {

@@ -44,6 +44,10 @@ class ScreenBackendFixture : public EconomyRequestorFixture {
   // The purchase requestor over all the fixture's caches.
   std::shared_ptr<MetagamePurchaseRequestor> MakePurchaseRequestor(const ConsumableCollection* catalogue = nullptr);
 
+  // A 1280 x 720 screen over an empty root scene, the framework's templates
+  // and the event system: where the screens under test are shown.
+  void OpenScreensScene();
+
   // `count` frames of `seconds` each.
   void Step(int count, double seconds);
   void Frames(int count) { Step(count, 0.0625); }

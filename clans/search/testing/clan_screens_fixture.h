@@ -49,11 +49,7 @@ class ClanScreensFixture : public ScreenBackendFixture {
  protected:
   void SetUp() override {
     ScreenBackendFixture::SetUp();
-    Screen::SetResolution(1280, 720);
-    SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
-    Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
-    RegisterFrameworkViewTemplates();
-    UiDriver::Events();
+    OpenScreensScene();
     RegisterViewTemplate<ClanTabHostView>("ClanTabHostView", [](GameObject& root, ClanTabHostView& view) {
       view.content = ViewTemplate::Stretch("Content", root.transform());
     });

@@ -87,11 +87,7 @@ class ClanWarsScreensTest : public testing::ScreenBackendFixture {
  protected:
   void SetUp() override {
     ScreenBackendFixture::SetUp();
-    Screen::SetResolution(1280, 720);
-    SceneManager::RegisterScene("ScreensScene", [](Scene&) {});
-    Framework::SetRootScene(SceneManager::LoadScene("ScreensScene"));
-    RegisterFrameworkViewTemplates();
-    UiDriver::Events();
+    OpenScreensScene();
     physics = std::make_unique<Physics>();
     HangarScene::Register();
     SceneManager::LoadScene(HangarScene::SceneName, LoadSceneMode::Additive);

@@ -46,10 +46,15 @@ TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot|^legacy_prac
 
 # SDL's video driver loads modules of its own that keep a few bytes until
 # exit, outside our code and unloaded before the leak check can name them:
-# the window tests run under ASan without the leak check.
-ASAN_NO_LEAK_CHECK = ^WindowTest\.
+# the window tests run under ASan without the leak check. So do the
+# offscreen picture tests: the leak check's tracer now and then crashes
+# (signal 11) stopping the GL rasteriser's threads at their exit, on a busy
+# machine. The art's text goes through fontconfig, which keeps its caches
+# for the life of the process: scripts/lsan.supp.
+ASAN_NO_LEAK_CHECK = ^WindowTest\.|Pictures?Test\.
 
 sanitize: export ASAN_OPTIONS ?= detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+sanitize: export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 sanitize: export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 sanitize: export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 sanitize: deps

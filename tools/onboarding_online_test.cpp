@@ -1,9 +1,10 @@
 // The guided first run on the game itself against the local game backend
 // (corvantis-backend's service on loopback, TLS with a CA made for the
 // test): a fresh account meets the change-name popup and the welcome popup
-// over its first hub and is tapped through them as a new player would; each
-// completion reaches the backend's record through the record update, and
-// after a restart no completed step shows again.
+// over its first hub, then the tutorial chest and the first practice match,
+// and is tapped through them as a new player would; each completion reaches
+// the backend's record through the record update, and after a restart no
+// completed step shows again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +16,22 @@
 #include "app/environment/environment.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "firstrun/onboarding/onboarding_info_view.h"
+#include "combat/match/device_match_scene.h"
+#include "hangar/battle/battle_view.h"
+#include "hangar/battle/battle_view_controller.h"
+#include "hangar/lootbox/lootbox_inventory_view.h"
+#include "hangar/lootbox/lootbox_inventory_view_controller.h"
+#include "hangar/lootbox/lootbox_popup_view.h"
+#include "hangar/lootbox/lootbox_popup_view_controller.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "hangar/menu/lootbox_inventory_button.h"
+#include "hangar/scene/camera_focus_manager.h"
+#include "hangar/scene/hangar_controller.h"
+#include "hangar/scene/lootbox_inventory.h"
+#include "app/time/app_date_time.h"
+#include "app/ui/popups/generic_popup.h"
+#include "hud/gameplay_view.h"
+#include "hud/screens/match_view_controller.h"
 #include "menus/profile/change_name_view_controller.h"
 #include "platform/files/files.h"
 #include "platform/render/screen.h"
@@ -24,7 +40,9 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/physics/physics.h"
+#include "platform/testing/free_port.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/test_sntp_server.h"
 #include "platform/testing/test_certificates.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/tween/tween.h"
@@ -50,14 +68,31 @@ class OnboardingOnlineTest : public ::testing::Test {
     std::ifstream document(CORVANTIS_DATA_SET);
     std::stringstream text;
     text << document.rdbuf();
+    // The tutorial chest's delivery is short already; one second keeps the test short.
+    std::string data = text.str();
+    const std::string tutorialDelivery = R"("DeliveryDurationSeconds": 10})";
+    const auto at = data.find(tutorialDelivery, data.find(R"("Tutorial")"));
+    ASSERT_NE(at, std::string::npos);
+    data.replace(at, tutorialDelivery.size(), R"("DeliveryDurationSeconds": 1})");
     GameBackendOptions options;
     options.recordsFile = folder / "records.db";
-    options.document = text.str();
+    options.document = data;
     options.matchPort = 4242;
     backend = std::make_unique<GameBackend>(options,
                                             FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
     std::string error;
     ASSERT_TRUE(backend->Start(&error)) << error;
+
+    // The trusted clock validated on a loopback time server, as a device
+    // online validates it: deliveries get ready as its time goes on.
+    testing::SntpReply now;
+    now.transmitSeconds = static_cast<std::uint32_t>(DateTime::UtcNow().ToUnixTimeSeconds() + 2'208'988'800u);
+    sntp.Script({now});
+    TimeSources sources;
+    sources.ntpServers.assign(10, "127.0.0.1");
+    sources.ntpPort = sntp.Port();
+    sources.timeServiceUrl = "https://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort());
+    AppDateTime::SetSources(sources);
 
     Files::SetAppDataPath(folder / "data");
     EnvPlayerPrefs::SetStore(prefs);
@@ -70,6 +105,13 @@ class OnboardingOnlineTest : public ::testing::Test {
     EnvironmentChooser::SetHosts(hosts);
     FrameThreadDispatcher::Initialize();
     BootComposition::RegisterScenesAndTemplates();
+    // A practice match on the device; the player leaves it long before its end.
+    SceneManager::RegisterScene("MatchScene", [this](Scene& scene) {
+      DeviceMatchSceneOptions match;
+      match.computerPilotsOwnJet = true;
+      MatchControllerClient* controller = BuildDeviceMatchScene(scene, composition.matchData(), "p1", match);
+      if (controller) controller->matchOfflineStartDelay = 0;
+    });
     SceneManager::RegisterScene("Boot", [this](Scene& scene) {
       boot = scene.CreateGameObject("AppDelegate");
       app = &composition.AddAppDelegate(
@@ -85,6 +127,7 @@ class OnboardingOnlineTest : public ::testing::Test {
     if (backend) backend->Stop();
     EnvironmentChooser::SetHosts(savedHosts);
     EnvPlayerPrefs::SetStore(nullptr);
+    AppDateTime::SetSources({});
     Templates::UnregisterAll();
   }
 
@@ -112,6 +155,32 @@ class OnboardingOnlineTest : public ::testing::Test {
     if (!session || !session->wireframe()) return nullptr;
     return std::dynamic_pointer_cast<HangarViewController>(session->wireframe()->CurrentViewController());
   }
+  ViewController* Root() const {
+    GameInitializer* session = app ? app->gameInitializer() : nullptr;
+    if (!session || !session->wireframe()) return nullptr;
+    return dynamic_cast<ViewController*>(session->wireframe()->CurrentViewController().get());
+  }
+  ViewController* Top() const {
+    ViewController* shown = Root();
+    while (shown && shown->PresentedViewController()) shown = shown->PresentedViewController();
+    return shown;
+  }
+  static bool Shown(const Component* component) { return component && component->gameObject()->activeInHierarchy(); }
+  // A tap on a 3D object of the hangar, through the hangar camera.
+  void TapInHangar(GameObject* object) {
+    auto* hangar = FindObjectOfType<HangarController>();
+    ASSERT_NE(hangar, nullptr);
+    Camera* camera = hangar->CameraFocusManager->cameraObject.Get();
+    const Vector2 point = camera->WorldToScreenPoint(object->transform()->position()).xy();
+    UiDriver::Events().PointerDown(point);
+    UiDriver::Events().PointerUp(point);
+  }
+  bool Recorded(std::initializer_list<const char*> steps) {
+    const auto record = BackendRecord();
+    for (const char* step : steps)
+      if (!record.contains(step)) return false;
+    return true;
+  }
   template <typename Popup>
   Popup* OverHub() const {
     auto hub = Hub();
@@ -123,6 +192,7 @@ class OnboardingOnlineTest : public ::testing::Test {
   }
 
   testing::TempFolder folder;
+  testing::TestSntpServer sntp;
   testing::TestCertificates certificates = testing::TestCertificates::Generate();
   std::unique_ptr<GameBackend> backend;
   std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
@@ -134,7 +204,7 @@ class OnboardingOnlineTest : public ::testing::Test {
   AppDelegate* app = nullptr;
 };
 
-TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsNameAndWelcomeAndKeepsThemDoneAfterARestart) {
+TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsStepsDoneAfterARestart) {
   SceneManager::LoadScene("Boot");
   ASSERT_TRUE(Pump([&] { return Running(); }));
   ASSERT_TRUE(Pump([&] { return OverHub<ChangeNameViewController>() != nullptr; })) << "the change-name popup";
@@ -155,9 +225,79 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsNameAndWelcomeAndKee
   ASSERT_TRUE(Pump([&] { return OverHub<OnboardingInfoViewController>() == nullptr; }));
 
   // Sent whole on the player requestor's tick.
+  ASSERT_TRUE(Pump([&] { return Recorded({"ChangeNameStep", "IntroductionStep"}); })) << "the backend's record";
+
+  // The tutorial chest the new account holds: the lootbox button, the chest
+  // on the shelf, its unlock, and its claim once delivered.
+  ASSERT_TRUE(Pump([&] { return Shown(Hub()->TView()->LootboxButtonHighlight.Get()); })) << "the lootbox button";
+  EXPECT_FALSE(Hub()->TView()->battleButton->gameObject()->activeSelf());
+  ASSERT_TRUE(UiDriver::Click(Hub()->TView()->LootboxButton()->button->gameObject()));
+  LootboxInventoryViewController* inventory = nullptr;
+  ASSERT_TRUE(Pump([&] { return (inventory = dynamic_cast<LootboxInventoryViewController*>(Root())) != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return Shown(inventory->TView()->LootboxOnboardingBubble.Get()); })) << "the chest's bubble";
+  PumpSeconds(0.5);
+  auto* shelf = FindObjectOfType<LootboxInventory>();
+  ASSERT_NE(shelf, nullptr);
+  TapInHangar(shelf->slots[0]->gameObject());
+  LootboxPopupViewController* chest = nullptr;
   ASSERT_TRUE(Pump([&] {
-    const auto record = BackendRecord();
-    return record.contains("ChangeNameStep") && record.contains("IntroductionStep");
+    return (chest = dynamic_cast<LootboxPopupViewController*>(inventory->PresentedViewController())) != nullptr;
+  })) << "the chest's popup";
+  ASSERT_TRUE(Pump([&] { return Shown(chest->TView()->UnlockButtonHighlight.Get()); }));
+  PumpSeconds(0.6);
+  const std::string chestPopup = "LootboxInventoryView(Clone)/LootboxPopupView(Clone)/";
+  ASSERT_TRUE(UiDriver::Click(chestPopup + "Panel/LockedArea/UnlockButton"));
+  ASSERT_TRUE(Pump([&] { return chest->state() == LootboxPopupViewController::State::Unlocked; }))
+      << "delivered; state " << static_cast<int>(chest->state()) << ", ready at "
+      << (backend->Record("p1")->lootboxes.empty() ? -1 : backend->Record("p1")->lootboxes[0].readyAt);
+  ASSERT_TRUE(Pump([&] { return Shown(chest->TView()->ClaimButtonHighlight.Get()); })) << "the claim button";
+  ASSERT_TRUE(UiDriver::Click(chestPopup + "Panel/UnlockedArea/OpenButton"));
+  // The opening screen, tapped through to its end.
+  const std::string screenButton = chestPopup + "LootboxOpeningView(Clone)/ScreenButton";
+  ASSERT_TRUE(Pump([&] {
+    if (UiDriver::Find(screenButton)) UiDriver::Click(screenButton);
+    PumpSeconds(0.3);
+    return !inventory->IsPresentingViewController();
+  }, std::chrono::seconds(40))) << "the chest opened";
+  ASSERT_TRUE(Pump([&] {
+    const auto record = backend->Record("p1");
+    return record && record->lootboxes.empty();
+  })) << "the chest claimed on the backend";
+  ASSERT_TRUE(UiDriver::Click(inventory->TView()->TopBar()->backButton->gameObject()));
+
+  // The first practice match: the battle button, the defend button; left
+  // once the match scene is active.
+  ASSERT_TRUE(Pump([&] { return Hub() && Shown(Hub()->TView()->BattleButtonHighlight.Get()); })) << "the battle button";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(Hub()->TView()->battleButton->gameObject()));
+  BattleViewController* battle = nullptr;
+  ASSERT_TRUE(Pump([&] { return (battle = dynamic_cast<BattleViewController*>(Top())) != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return Shown(battle->TView()->OnboardingDefendButtonHighlight.Get()); })) << "defend";
+  EXPECT_FALSE(battle->TView()->attackButton->gameObject()->activeSelf());
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(battle->TView()->defendButton->gameObject()));
+  MatchViewController* match = nullptr;
+  ASSERT_TRUE(Pump([&] { return (match = dynamic_cast<MatchViewController*>(Top())) != nullptr; })) << "the match";
+  ASSERT_TRUE(Pump([&] {
+    GameplayView* hud = match->TView();
+    return hud && hud->hud->gameObject()->activeInHierarchy() && hud->hud->alpha() > 0.99f &&
+           hud->restartButton->gameObject()->activeInHierarchy();
+  })) << "the match's HUD";
+  PumpSeconds(0.3);
+  ASSERT_TRUE(UiDriver::Click(match->TView()->restartButton->gameObject())) << "the quit button";
+  GenericPopupViewController* quit = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    return (quit = dynamic_cast<GenericPopupViewController*>(match->PresentedViewController())) != nullptr;
+  })) << "the quit popup";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(quit->TView()->rightButtonComponent->gameObject())) << "yes";
+  ASSERT_TRUE(Pump([&] { return Hub() != nullptr && Top() == Hub().get(); })) << "back at the hub";
+  ASSERT_TRUE(Pump([&] { return Shown(Hub()->TView()->UpgradeButtonHighlight.Get()); })) << "the upgrade button";
+  EXPECT_FALSE(Hub()->TView()->battleButton->gameObject()->activeSelf());
+  EXPECT_FALSE(Hub()->TView()->storeButton->gameObject()->activeSelf());
+  EXPECT_TRUE(Pump([&] {
+    return Recorded({"HighlightLootboxStep", "ClickTutorialLootboxStep", "HighlightUnlockTutorialLootboxStep",
+                     "HighlightClaimTutorialLootboxStep", "HighlightBattleStep", "FirstBattleStep"});
   })) << "the backend's record";
 
   app->RestartGame();
@@ -166,6 +306,9 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsNameAndWelcomeAndKee
   EXPECT_EQ(OverHub<ChangeNameViewController>(), nullptr);
   EXPECT_EQ(OverHub<OnboardingInfoViewController>(), nullptr);
   EXPECT_EQ(Hub()->PresentedViewController(), nullptr) << "nothing done shows again";
+  EXPECT_FALSE(Shown(Hub()->TView()->LootboxButtonHighlight.Get()));
+  EXPECT_FALSE(Shown(Hub()->TView()->BattleButtonHighlight.Get()));
+  EXPECT_TRUE(Shown(Hub()->TView()->UpgradeButtonHighlight.Get())) << "the guide goes on where it was left";
 }
 
 }  // namespace

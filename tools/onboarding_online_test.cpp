@@ -33,6 +33,14 @@
 #include "hud/gameplay_view.h"
 #include "hud/screens/match_view_controller.h"
 #include "menus/profile/change_name_view_controller.h"
+#include "menus/store/store_cells.h"
+#include "menus/store/store_view.h"
+#include "menus/store/store_view_controller.h"
+#include "menus/upgrades/upgrade_purchase_button.h"
+#include "menus/upgrades/upgrade_store_view.h"
+#include "menus/upgrades/upgrade_store_view_controller.h"
+#include "platform/device/desktop_bridges.h"
+#include "platform/device/native_bridges.h"
 #include "platform/files/files.h"
 #include "platform/render/screen.h"
 #include "platform/scene/game_object.h"
@@ -74,6 +82,10 @@ class OnboardingOnlineTest : public ::testing::Test {
     const auto at = data.find(tutorialDelivery, data.find(R"("Tutorial")"));
     ASSERT_NE(at, std::string::npos);
     data.replace(at, tutorialDelivery.size(), R"("DeliveryDurationSeconds": 1})");
+    // And an upgrade is delivered in a second, not ten minutes.
+    const std::string upgradeDelivery = R"("DeliverTime": 600})";
+    for (auto found = data.find(upgradeDelivery); found != std::string::npos; found = data.find(upgradeDelivery))
+      data.replace(found, upgradeDelivery.size(), R"("DeliverTime": 1})");
     GameBackendOptions options;
     options.recordsFile = folder / "records.db";
     options.document = data;
@@ -93,6 +105,13 @@ class OnboardingOnlineTest : public ::testing::Test {
     sources.ntpPort = sntp.Port();
     sources.timeServiceUrl = "https://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort());
     AppDateTime::SetSources(sources);
+
+    // A device whose platform store sells the data set's packs: the store
+    // screen waits for their prices.
+    billing = std::static_pointer_cast<DesktopBillingBridge>(NativeBridges::Instance().billing);
+    ASSERT_NE(billing, nullptr);
+    billing->available = true;
+    billing->products = {{"hard.small", "Small gems;hard.small;$0.99"}, {"hard.large", "Large gems;hard.large;$4.99"}};
 
     Files::SetAppDataPath(folder / "data");
     EnvPlayerPrefs::SetStore(prefs);
@@ -128,6 +147,10 @@ class OnboardingOnlineTest : public ::testing::Test {
     EnvironmentChooser::SetHosts(savedHosts);
     EnvPlayerPrefs::SetStore(nullptr);
     AppDateTime::SetSources({});
+    if (billing) {
+      billing->available = false;
+      billing->products.clear();
+    }
     Templates::UnregisterAll();
   }
 
@@ -193,6 +216,7 @@ class OnboardingOnlineTest : public ::testing::Test {
 
   testing::TempFolder folder;
   testing::TestSntpServer sntp;
+  std::shared_ptr<DesktopBillingBridge> billing;
   testing::TestCertificates certificates = testing::TestCertificates::Generate();
   std::unique_ptr<GameBackend> backend;
   std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
@@ -300,6 +324,62 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
                      "HighlightClaimTutorialLootboxStep", "HighlightBattleStep", "FirstBattleStep"});
   })) << "the backend's record";
 
+  // An upgrade: its introduction, its purchase, its claim once delivered, and back.
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(Hub()->TView()->upgradeButton->gameObject()));
+  UpgradeStoreViewController* upgrades = nullptr;
+  ASSERT_TRUE(Pump([&] { return (upgrades = dynamic_cast<UpgradeStoreViewController*>(Root())) != nullptr; }));
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(Pump([&] { return dynamic_cast<OnboardingInfoViewController*>(upgrades->PresentedViewController()); }))
+        << "the upgrades popup, page " << page;
+    PumpSeconds(1.7);
+    ASSERT_TRUE(UiDriver::Click("UpgradeStoreView(Clone)/OnboardingInfoView(Clone)/Card/NextButtonGroup/NextButton"));
+  }
+  ASSERT_TRUE(Pump([&] { return Shown(upgrades->TView()->PurchaseUpgradeButtonHighlight.Get()); })) << "purchase";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(upgrades->TView()->upgradePurchaseButton->gameObject()));
+  GenericPopupViewController* confirm = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    return (confirm = dynamic_cast<GenericPopupViewController*>(upgrades->PresentedViewController())) != nullptr;
+  })) << "the purchase's confirmation";
+  EXPECT_NE(confirm->TView()->messageText->text().find("300"), std::string::npos);
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(confirm->TView()->rightButtonComponent->gameObject())) << "buy";
+  ASSERT_TRUE(Pump([&] { return Shown(upgrades->TView()->ClaimUpgradeButtonHighlight.Get()); })) << "claim";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(upgrades->TView()->upgradePurchaseButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return Shown(upgrades->TView()->TopBar()->BackButtonHighlight.Get()); })) << "back";
+  ASSERT_TRUE(Pump([&] {
+    const auto record = backend->Record("p1");
+    return record && record->deliveries.empty() && !record->aircraft.empty() && !record->aircraft[0].upgrades.empty();
+  })) << "the upgrade claimed on the backend";
+  ASSERT_TRUE(UiDriver::Click(upgrades->TView()->TopBar()->backButton->gameObject()));
+
+  // The store's free item.
+  ASSERT_TRUE(Pump([&] { return Hub() && Shown(Hub()->TView()->StoreButtonHighlight.Get()); })) << "the store button";
+  EXPECT_FALSE(Hub()->TView()->battleButton->gameObject()->activeSelf());
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(Hub()->TView()->storeButton->gameObject()));
+  StoreViewController* store = nullptr;
+  ASSERT_TRUE(Pump([&] { return (store = dynamic_cast<StoreViewController*>(Root())) != nullptr; }));
+  ASSERT_TRUE(Pump([&] {
+    GameObject* bubble = store->TView()->freeItemOnboardingBubble.Get();
+    return bubble && bubble->activeInHierarchy();
+  })) << "the free item's bubble";
+  ASSERT_TRUE(Pump([&] { return store->TView()->cells.contains(FreeItemCell::FreeItemProductId); })) << "its cell";
+  PumpSeconds(0.6);
+  StoreCell* freeItem = store->TView()->cells.at(FreeItemCell::FreeItemProductId).Get();
+  ASSERT_TRUE(UiDriver::Click(freeItem->purchaseButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return !store->TView()->freeItemOnboardingBubble->activeInHierarchy(); }));
+  ASSERT_TRUE(Pump([&] { return backend->Record("p1")->freeItemClaimedDay != 0; })) << "claimed on the backend";
+  ASSERT_TRUE(Pump([&] {
+    return Recorded({"HighlightUpgradeStep", "IntroduceUpgradesStep", "HighlightPurchaseUpgradeStep",
+                     "HighlightClaimUpgradeStep", "ExitUpgradesStep", "HighlightStoreStep", "ClickFreeItemStep"});
+  })) << "the backend's record";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(store->TView()->TopBar()->backButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return Hub() && Shown(Hub()->TView()->BattleButtonHighlight.Get()); })) << "the second battle";
+
   app->RestartGame();
   ASSERT_TRUE(Pump([&] { return Running() && Hub() != nullptr; }));
   PumpSeconds(1.0);
@@ -307,8 +387,10 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   EXPECT_EQ(OverHub<OnboardingInfoViewController>(), nullptr);
   EXPECT_EQ(Hub()->PresentedViewController(), nullptr) << "nothing done shows again";
   EXPECT_FALSE(Shown(Hub()->TView()->LootboxButtonHighlight.Get()));
-  EXPECT_FALSE(Shown(Hub()->TView()->BattleButtonHighlight.Get()));
-  EXPECT_TRUE(Shown(Hub()->TView()->UpgradeButtonHighlight.Get())) << "the guide goes on where it was left";
+  EXPECT_FALSE(Shown(Hub()->TView()->UpgradeButtonHighlight.Get()));
+  EXPECT_FALSE(Shown(Hub()->TView()->StoreButtonHighlight.Get()));
+  EXPECT_TRUE(Pump([&] { return Shown(Hub()->TView()->BattleButtonHighlight.Get()); }))
+      << "the guide goes on where it was left";
 }
 
 }  // namespace

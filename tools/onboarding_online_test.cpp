@@ -32,6 +32,12 @@
 #include "app/ui/popups/generic_popup.h"
 #include "hud/gameplay_view.h"
 #include "hud/screens/match_view_controller.h"
+#include "clans/quests/quests_view_controller.h"
+#include "clans/quests/quests_widget_view.h"
+#include "hangar/loadout/loadout_slot_view.h"
+#include "hangar/loadout/loadout_view.h"
+#include "menus/inventory/inventory_view.h"
+#include "menus/inventory/inventory_view_controller.h"
 #include "menus/profile/change_name_view_controller.h"
 #include "menus/store/store_cells.h"
 #include "menus/store/store_view.h"
@@ -295,12 +301,13 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   PumpSeconds(0.6);
   ASSERT_TRUE(UiDriver::Click(Hub()->TView()->battleButton->gameObject()));
   BattleViewController* battle = nullptr;
+  MatchViewController* match = nullptr;
+  GenericPopupViewController* quit = nullptr;
   ASSERT_TRUE(Pump([&] { return (battle = dynamic_cast<BattleViewController*>(Top())) != nullptr; }));
   ASSERT_TRUE(Pump([&] { return Shown(battle->TView()->OnboardingDefendButtonHighlight.Get()); })) << "defend";
   EXPECT_FALSE(battle->TView()->attackButton->gameObject()->activeSelf());
   PumpSeconds(0.6);
   ASSERT_TRUE(UiDriver::Click(battle->TView()->defendButton->gameObject()));
-  MatchViewController* match = nullptr;
   ASSERT_TRUE(Pump([&] { return (match = dynamic_cast<MatchViewController*>(Top())) != nullptr; })) << "the match";
   ASSERT_TRUE(Pump([&] {
     GameplayView* hud = match->TView();
@@ -309,7 +316,6 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   })) << "the match's HUD";
   PumpSeconds(0.3);
   ASSERT_TRUE(UiDriver::Click(match->TView()->restartButton->gameObject())) << "the quit button";
-  GenericPopupViewController* quit = nullptr;
   ASSERT_TRUE(Pump([&] {
     return (quit = dynamic_cast<GenericPopupViewController*>(match->PresentedViewController())) != nullptr;
   })) << "the quit popup";
@@ -380,6 +386,81 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   ASSERT_TRUE(UiDriver::Click(store->TView()->TopBar()->backButton->gameObject()));
   ASSERT_TRUE(Pump([&] { return Hub() && Shown(Hub()->TView()->BattleButtonHighlight.Get()); })) << "the second battle";
 
+  // Consumables: the battle screen empties the loadouts and points at the
+  // missiles; the inventory is filled where its highlights point.
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(Hub()->TView()->battleButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return (battle = dynamic_cast<BattleViewController*>(Top())) != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return battle->TView()->OnboardingBubbleMissiles->activeInHierarchy(); })) << "missiles";
+  EXPECT_FALSE(battle->TView()->attackButton->gameObject()->activeInHierarchy());
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(battle->TView()->missileLoadoutView->slots[0]->selectButton->gameObject()));
+  InventoryViewController* consumables = nullptr;
+  ASSERT_TRUE(Pump([&] { return (consumables = dynamic_cast<InventoryViewController*>(Top())) != nullptr; }));
+  PumpSeconds(0.6);
+  int quiet = 0;
+  std::string taps;
+  ASSERT_TRUE(Pump([&] {
+    InventoryView* view = consumables->TView();
+    GameObject* target = nullptr;
+    for (const auto& [consumable, slot] : consumables->InventorySlots())
+      if (!target && slot && Shown(slot->ButtonHighlight.Get())) target = slot->selectButton->gameObject();
+    if (!target && Shown(view->SelectButtonHighlight.Get())) target = view->selectButton->gameObject();
+    if (!target && Shown(view->CountermeasureLoadoutHighlight.Get()))
+      target = view->countermeasuresLoadout->slots[0]->selectButton->gameObject();
+    if (!target && Shown(view->EnhancementLoadoutHighlight.Get()))
+      target = view->enhancementsLoadout->slots[0]->selectButton->gameObject();
+    if (!target && Shown(view->MissileLoadoutHighlight.Get()))
+      target = view->missilesLoadout->slots[0]->selectButton->gameObject();
+    if (target) {
+      quiet = 0;
+      taps += target->name() + " ";
+      EXPECT_TRUE(UiDriver::Click(target)) << target->name();
+    }
+    PumpSeconds(0.4);
+    return !target && ++quiet >= 3;
+  }, std::chrono::seconds(40))) << "the inventory's guide";
+  ASSERT_TRUE(UiDriver::Click(consumables->TView()->backButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return Top() == battle; }));
+  ASSERT_TRUE(Pump([&] { return Shown(battle->TView()->OnboardingAttackButtonHighlight.Get()); }))
+      << "attack; taps " << taps << ", bubbles " << battle->TView()->OnboardingBubbleMissiles->activeInHierarchy()
+      << battle->TView()->OnboardingBubbleCountermeasures->activeInHierarchy()
+      << battle->TView()->OnboardingBubbleEnhancements->activeInHierarchy();
+  EXPECT_FALSE(battle->TView()->OnboardingBubbleMissiles->activeInHierarchy());
+  EXPECT_FALSE(battle->TView()->OnboardingBubbleCountermeasures->activeInHierarchy());
+
+  // The second practice match, left as the first.
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(battle->TView()->attackButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return (match = dynamic_cast<MatchViewController*>(Top())) != nullptr; })) << "the match";
+  ASSERT_TRUE(Pump([&] {
+    GameplayView* hud = match->TView();
+    return hud && hud->hud->gameObject()->activeInHierarchy() && hud->hud->alpha() > 0.99f &&
+           hud->restartButton->gameObject()->activeInHierarchy();
+  })) << "the match's HUD";
+  PumpSeconds(0.3);
+  ASSERT_TRUE(UiDriver::Click(match->TView()->restartButton->gameObject())) << "the quit button";
+  ASSERT_TRUE(Pump([&] {
+    return (quit = dynamic_cast<GenericPopupViewController*>(match->PresentedViewController())) != nullptr;
+  })) << "the quit popup";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(quit->TView()->rightButtonComponent->gameObject())) << "yes";
+  ASSERT_TRUE(Pump([&] { return Hub() != nullptr && Top() == Hub().get(); })) << "back at the hub";
+
+  // The quests: the data set has no tutorial quest, so the hub's step ends
+  // at once and the quests screen ends the last.
+  ASSERT_TRUE(Pump([&] {
+    return Recorded({"HighlightSecondBattleStep", "EquipConsumablesBattleView", "EquipConsumablesInventory",
+                     "SecondBattleStep", "HighlightQuestsStep"});
+  })) << "the backend's record";
+  EXPECT_FALSE(Shown(Hub()->TView()->QuestsButtonHighlight.Get()));
+  PumpSeconds(0.6);
+  auto* questsWidget = dynamic_cast<QuestsWidgetView*>(Hub()->TView()->QuestsWidgetView());
+  ASSERT_NE(questsWidget, nullptr);
+  ASSERT_TRUE(UiDriver::Click(questsWidget->mainButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return dynamic_cast<QuestsViewController*>(Top()) != nullptr; })) << "the quests screen";
+  ASSERT_TRUE(Pump([&] { return Recorded({"ClaimQuestStep"}); })) << "the backend's record";
+
   app->RestartGame();
   ASSERT_TRUE(Pump([&] { return Running() && Hub() != nullptr; }));
   PumpSeconds(1.0);
@@ -389,8 +470,10 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   EXPECT_FALSE(Shown(Hub()->TView()->LootboxButtonHighlight.Get()));
   EXPECT_FALSE(Shown(Hub()->TView()->UpgradeButtonHighlight.Get()));
   EXPECT_FALSE(Shown(Hub()->TView()->StoreButtonHighlight.Get()));
-  EXPECT_TRUE(Pump([&] { return Shown(Hub()->TView()->BattleButtonHighlight.Get()); }))
-      << "the guide goes on where it was left";
+  EXPECT_FALSE(Shown(Hub()->TView()->BattleButtonHighlight.Get()));
+  EXPECT_FALSE(Shown(Hub()->TView()->QuestsButtonHighlight.Get()));
+  EXPECT_TRUE(Hub()->TView()->battleButton->gameObject()->activeSelf()) << "every entry offered";
+  EXPECT_TRUE(Hub()->TView()->storeButton->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -103,9 +103,7 @@ class OnboardingOnlineTest : public ::testing::Test {
 
     // The trusted clock validated on a loopback time server, as a device
     // online validates it: deliveries get ready as its time goes on.
-    testing::SntpReply now;
-    now.transmitSeconds = static_cast<std::uint32_t>(DateTime::UtcNow().ToUnixTimeSeconds() + 2'208'988'800u);
-    sntp.Script({now});
+    TellTheTime();
     TimeSources sources;
     sources.ntpServers.assign(10, "127.0.0.1");
     sources.ntpPort = sntp.Port();
@@ -160,10 +158,17 @@ class OnboardingOnlineTest : public ::testing::Test {
     Templates::UnregisterAll();
   }
 
+  // The time server answers with the time of the moment, however late the device asks.
+  void TellTheTime() {
+    testing::SntpReply now;
+    now.transmitSeconds = static_cast<std::uint32_t>(DateTime::UtcNow().ToUnixTimeSeconds() + 2'208'988'800u);
+    sntp.Script({now});
+  }
   bool Pump(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
+      TellTheTime();
       runtime.Step(1.0 / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

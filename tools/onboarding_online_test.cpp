@@ -1,10 +1,11 @@
 // The guided first run on the game itself against the local game backend
 // (corvantis-backend's service on loopback, TLS with a CA made for the
 // test): a fresh account meets the change-name popup and the welcome popup
-// over its first hub, then the tutorial chest and the first practice match,
-// and is tapped through them as a new player would; each completion reaches
-// the backend's record through the record update, and after a restart no
-// completed step shows again.
+// over its first hub, then the tutorial chest, the first practice match, an
+// upgrade, the store's free item, the consumables, the second practice match
+// and the quests, and is tapped through them as a new player would; each
+// completion reaches the backend's record through the record update, and
+// after a restart no completed step shows again.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -407,6 +407,8 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
     record.aircraftId = options_.starting.aircraftId;
     record.consumables = options_.starting.consumables;
     record.onboarding = options_.starting.onboarding;
+    for (const std::string& quality : options_.starting.lootboxes)
+      record.lootboxes.push_back({"lb-" + std::to_string(r.Take("lootbox")), quality});
     record.aircraft = {{options_.starting.aircraftId, {}}};
     record.createdAt = Now();
     r.PutPlayer(record);

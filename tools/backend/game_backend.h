@@ -111,6 +111,9 @@ struct StartingAccount {
       {"missile_fast", 3}, {"missile_strong", 3}, {"missile_tracking", 3}, {"flare", 5}};
   // The onboarding record a new account starts with; empty: the guided first run.
   std::map<std::string, std::int32_t> onboarding;
+  // The qualities of the lootboxes a new account holds: the guided first run
+  // leads the player to unlock and claim the tutorial one.
+  std::vector<std::string> lootboxes = {"Tutorial"};
 };
 
 // A record with every step of the guided first run done, and the marker of a

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "app/testing/logged_console.h"
@@ -210,6 +211,8 @@ class GameBackendTest : public ::testing::Test {
     options.clock = [this] { return now.load(); };
     // Long enough for two devices to queue, even on a loaded machine.
     options.matchmaking = {6, 1500ms};
+    // The rounds here count the lootboxes matches give.
+    options.starting.lootboxes.clear();
     return options;
   }
 
@@ -1557,7 +1560,8 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
 
 // An onboarded backend's new accounts skip the guided first run; the
 // record stays the account's across a login. A plain backend's accounts
-// start with none.
+// start with none, holding the tutorial lootbox the guide leads to, and
+// each one its own.
 TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
   GameBackendOptions options = Options();
   options.starting.onboarding = CompleteOnboardingRecord();
@@ -1578,10 +1582,27 @@ TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
   EXPECT_EQ(login.playeronboarding().size(), 22u);
   backend.reset();
 
-  auto plain = StartBackend(Options());
-  Device fresh(caFile.string());
-  ASSERT_TRUE(fresh.Connect(plain->Port()));
-  EXPECT_TRUE(CreateAccount(fresh).snapshot.playeronboarding().empty());
+  GameBackendOptions plainOptions = Options();
+  plainOptions.starting = StartingAccount();
+  auto plain = StartBackend(plainOptions);
+  std::set<std::string> boxIds;
+  for (int i = 0; i < 2; ++i) {
+    Device fresh(caFile.string());
+    ASSERT_TRUE(fresh.Connect(plain->Port()));
+    const Account created = CreateAccount(fresh);
+    EXPECT_TRUE(created.snapshot.playeronboarding().empty());
+    ASSERT_EQ(created.snapshot.lootboxes_size(), 1);
+    const protos::Lootbox& box = created.snapshot.lootboxes(0);
+    EXPECT_EQ(box.quality(), "Tutorial");
+    EXPECT_FALSE(box.lootboxid().empty());
+    boxIds.insert(box.lootboxid());
+    const auto stored = plain->Record(created.id);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->lootboxes.size(), 1u);
+    EXPECT_EQ(stored->lootboxes[0].id, box.lootboxid());
+    EXPECT_EQ(stored->lootboxes[0].readyAt, 0) << "its delivery waits for the player";
+  }
+  EXPECT_EQ(boxIds.size(), 2u);
 }
 
 }  // namespace

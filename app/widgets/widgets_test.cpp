@@ -224,6 +224,9 @@ TEST_F(WidgetsTest, RankAndLeagueIconsShowOnlyWithArt) {
 
   Rank rank{.Id = "r1", .Abbreviation = "cdt"};
   view.rank->Setup(rank, 0.5f);
+  EXPECT_FALSE(view.rank->icon->gameObject()->activeSelf()) << "no emblem loads here";
+  rank.sprite = Sprite::Create("Ranks/cdt");
+  view.rank->Setup(rank, 0.5f);
   EXPECT_TRUE(view.rank->icon->gameObject()->activeSelf());
 }
 

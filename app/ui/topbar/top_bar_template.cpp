@@ -51,7 +51,7 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   TopBarIcon("SoftCurrencyIcon", t, "icon_soft", {200, 0});
   bar->softCurrency = ViewTemplate::AddText("SoftCurrency", t, "0", {250, 0}, {120, 50});
   bar->softCurrencyButton = ViewTemplate::AddButton("SoftCurrencyButton", t, "+", {330, 0}, {40, 40});
-  TopBarIcon("HardCurrencyIcon", t, "icon_hard", {360, 0});
+  TopBarIcon("HardCurrencyIcon", t, "icon_hard", {372, 0});
   bar->hardCurrency = ViewTemplate::AddText("HardCurrency", t, "0", {410, 0}, {120, 50});
   bar->hardCurrencyButton = ViewTemplate::AddButton("HardCurrencyButton", t, "+", {490, 0}, {40, 40});
   bar->playerLeagueView = ViewTemplate::AddPlayerLeagueView("PlayerLeague", t, {0, -70}, {240, 40});

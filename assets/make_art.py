@@ -290,6 +290,21 @@ write("button_panel", svg('<rect x="3" y="3" width="122" height="122" rx="22" fi
                           'stroke-width="5"/><rect x="8" y="70" width="112" height="48" rx="18" fill="#d9dee6"/>'
                           '<rect x="8" y="62" width="112" height="20" fill="#d9dee6"/>'))
 
+# The same panel lit up, for a button with something waiting (a box to open).
+write("button_panel_lit", svg('<rect x="3" y="3" width="122" height="122" rx="22" fill="#ffe28a" stroke="#a86b00" '
+                              'stroke-width="5"/><rect x="8" y="70" width="112" height="48" rx="18" fill="#ffc93c"/>'
+                              '<rect x="8" y="62" width="112" height="20" fill="#ffc93c"/>'))
+
+# The hub's quest widget: a checklist, gold while its chest waits, and the
+# arrow that slides the widget open.
+for name, paper in (("icon_quests", "#eef1f5"), ("icon_quests_ready", "#ffd166")):
+    write(name, svg(f'<rect x="20" y="10" width="88" height="108" rx="12" fill="{paper}" stroke="{INK}" stroke-width="6"/>'
+                    + "".join(f'<path d="M34 {y} l8 8 l14 -16" fill="none" stroke="#2e9650" stroke-width="7" '
+                              f'stroke-linecap="round" stroke-linejoin="round"/><rect x="64" y="{y - 2}" width="32" '
+                              f'height="8" rx="4" fill="{INK}"/>' for y in (36, 64, 92))))
+write("icon_arrow", svg(f'<path d="M44 24 L88 64 L44 104" fill="none" stroke="{INK}" stroke-width="14" '
+                        'stroke-linecap="round" stroke-linejoin="round"/>'))
+
 # Inline icons of texts: quest points, the store and the clock of countdowns.
 write("icon-score", svg(f'<polygon points="{star_points(64, 68, 58, 24)}" fill="#ffd166" stroke="{INK}" '
                         'stroke-width="6" stroke-linejoin="round"/>'))

@@ -248,6 +248,8 @@ void GameplayView::OnEnable() {
       if (cv::GyroSystem* tilt = gyro.Get()) tilt->Calibrate();
     });
   if (Button* b = restartButton.Get()) restartToken_ = b->onClick.AddListener([this] { QuitGameplay.Raise(); });
+  if (Button* b = optionsButton ? optionsButton->gameObject()->GetComponent<Button>() : nullptr)
+    optionsToken_ = b->onClick.AddListener([this] { OnOptionsClicked.Raise(); });
   if (cv::RadarSystem* r = radarSystem.Get()) radarToken_ = r->OnClick.Add([this] { OnRadarClicked.Raise(); });
 }
 
@@ -260,10 +262,12 @@ void GameplayView::Unsubscribe() {
   if (Button* b = controlsButton.Get(); b && controlsToken_) b->onClick.RemoveListener(controlsToken_);
   if (Button* b = gyroButton.Get(); b && gyroToken_) b->onClick.RemoveListener(gyroToken_);
   if (Button* b = restartButton.Get(); b && restartToken_) b->onClick.RemoveListener(restartToken_);
+  if (Button* b = optionsButton ? optionsButton->gameObject()->GetComponent<Button>() : nullptr; b && optionsToken_)
+    b->onClick.RemoveListener(optionsToken_);
   if (cv::MissileButtonView* m = missileButtonView.Get(); m && missileToken_) m->OnMissileButtonPressed.Remove(missileToken_);
   if (cv::LeverSystem* l = leverSystem.Get(); l && leverToken_) l->OnLeverValueChanged.Remove(leverToken_);
   if (cv::RadarSystem* r = radarSystem.Get(); r && radarToken_) r->OnClick.Remove(radarToken_);
-  controlsToken_ = gyroToken_ = restartToken_ = missileToken_ = leverToken_ = radarToken_ = 0;
+  controlsToken_ = gyroToken_ = restartToken_ = optionsToken_ = missileToken_ = leverToken_ = radarToken_ = 0;
 }
 
 }  // namespace cv

@@ -74,6 +74,8 @@ class GameplayView : public RegularView, public IPlayerHud {
 
   Event<> OnRadarClicked;
   Event<> QuitGameplay;
+  // The options (pause) button at the top.
+  Event<> OnOptionsClicked;
   Event<> OnChangedController;
   Event<float> OnLeverValueChanged;
   Event<> OnMissileSwitch;
@@ -171,7 +173,7 @@ class GameplayView : public RegularView, public IPlayerHud {
   void OnMissileSwitched();
   void Unsubscribe();
 
-  EventToken controlsToken_ = 0, gyroToken_ = 0, restartToken_ = 0;
+  EventToken controlsToken_ = 0, gyroToken_ = 0, restartToken_ = 0, optionsToken_ = 0;
   EventToken missileToken_ = 0, flareToken_ = 0, leverToken_ = 0, radarToken_ = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "shell/settings/env_player_prefs.h"
 #include "shell/settings/prefs_store.h"
 #include "shell/text/localization.h"
+#include "app/ui/view.h"
 #include "app/ui/view_controller.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "platform/draw/drawer.h"
@@ -34,6 +35,7 @@
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
+#include "platform/ui/canvas.h"
 #include "platform/text/culture.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/text.h"
@@ -269,6 +271,27 @@ TEST_F(LocalizedScreensTest, EveryBuiltScreenShowsEnglishTextsForItsKeys) {
     draw(name);
     hub->DismissPresentedViewController();
     Frames(30);
+  }
+  // A full-screen screen over the hub (the settings, the profile) hides it
+  // while it is shown, so no title or button of the hub shows through.
+  {
+    auto hub = std::dynamic_pointer_cast<ViewController>(wireframe.CurrentViewController());
+    ASSERT_NE(hub, nullptr);
+    hub->DismissPresentedViewController();
+    Frames(2);
+    Canvas* hubCanvas = hub->View()->gameObject()->GetComponentInChildren<Canvas>(true);
+    ASSERT_NE(hubCanvas, nullptr);
+    for (const auto& [name, make] : std::vector<std::pair<const char*, std::function<ViewControllerPtr()>>>{
+             {"SettingsOverHub", [&] { return factory.CreateSettingsViewController(); }},
+             {"ProfileOverHub", [&] { return factory.CreatePlayerProfileViewController("p-1"); }}}) {
+      hub->PresentViewController(make());
+      Frames(30);
+      EXPECT_FALSE(hubCanvas->enabled()) << name;
+      draw(name);
+      hub->DismissPresentedViewController();
+      Frames(30);
+      EXPECT_TRUE(hubCanvas->enabled()) << name;
+    }
   }
   // The chat overlay over the hub: on the local stand-ins its chat is not
   // connected, so it shows the unavailable panel.

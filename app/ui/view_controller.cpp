@@ -161,6 +161,22 @@ void ViewController::SetVisibleUpwards(bool visible) {
     if (p->canvas) p->canvas->SetEnabled(visible);
 }
 
+std::vector<Ref<Canvas>> ViewController::HideUpwards() {
+  std::vector<Ref<Canvas>> hidden;
+  for (ViewController* p = parent_; p; p = p->parent_) {
+    if (!p->canvas || !p->canvas->enabled()) continue;
+    p->canvas->SetEnabled(false);
+    hidden.emplace_back(p->canvas.Get());
+  }
+  return hidden;
+}
+
+void ViewController::ShowAgain(std::vector<Ref<Canvas>>& hidden) {
+  for (Ref<Canvas>& c : hidden)
+    if (c) c->SetEnabled(true);
+  hidden.clear();
+}
+
 int ViewController::StackOrder() const { return canvas ? canvas->sortingOrder() : 0; }
 
 void ViewController::SetStackOrder(int order) {

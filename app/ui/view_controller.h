@@ -100,6 +100,11 @@ class ViewController : public virtual IViewController, public std::enable_shared
   ViewController* TopPresentedViewController();
   // Enables or disables the canvas of every ancestor; this one's is untouched.
   void SetVisibleUpwards(bool visible);
+  // Disables the canvas of every ancestor still shown and gives back those it
+  // disabled, so that ShowAgain restores only what this controller hid (a
+  // full-screen screen over another one leaves the hidden one hidden).
+  std::vector<Ref<Canvas>> HideUpwards();
+  static void ShowAgain(std::vector<Ref<Canvas>>& hidden);
   void DismissAttachedControllers();
   void PresentViewControllerInternal(const std::shared_ptr<ViewController>& vc, bool attached);
   // vc.DismissViewController(), then vc.Destroy().

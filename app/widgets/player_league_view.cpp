@@ -2,6 +2,7 @@
 
 #include "shell/text/format_utils.h"
 #include "app/time/app_date_time.h"
+#include "platform/scene/game_object.h"
 
 namespace cv {
 
@@ -9,8 +10,15 @@ void PlayerLeagueView::Setup(const std::string& leagueName, const SpritePtr& lea
                              DateTime refreshAt) {
   refreshesAt = refreshAt;
   if (leagueNameText) leagueNameText->SetText(leagueName);
-  if (leagueIcon) leagueIcon->SetSprite(league);
-  if (divisionIcon) divisionIcon->SetSprite(division);
+  // An icon without art shows nothing rather than a blank square.
+  if (leagueIcon) {
+    leagueIcon->SetSprite(league);
+    leagueIcon->gameObject()->SetActive(league != nullptr);
+  }
+  if (divisionIcon) {
+    divisionIcon->SetSprite(division);
+    divisionIcon->gameObject()->SetActive(division != nullptr);
+  }
   if (timeLeftText) timeLeftText->SetText("");
 }
 

@@ -109,8 +109,11 @@ PlayerLeagueView* ViewTemplate::AddPlayerLeagueView(const std::string& name, Tra
   RectTransform* node = nullptr;
   auto* view = AddWidget<PlayerLeagueView>(name, parent, position, size, &node);
   const IconRow row{node->transform(), size};
+  // Hidden until the player's league gives them art.
   view->leagueIcon = row.LeftIcon("LeagueIcon");
+  view->leagueIcon->gameObject()->SetActive(false);
   view->divisionIcon = row.LeftIcon("DivisionIcon", 0.5f);
+  view->divisionIcon->gameObject()->SetActive(false);
   view->leagueNameText = row.Line("LeagueName", true);
   view->timeLeftText = row.Line("TimeLeft", false);
   return view;
@@ -122,12 +125,20 @@ PlayerRankView* ViewTemplate::AddPlayerRankView(const std::string& name, Transfo
   auto* view = AddWidget<PlayerRankView>(name, parent, position, size, &node);
   const IconRow row{node->transform(), size};
   view->icon = row.LeftIcon("Icon");
+  view->icon->gameObject()->SetActive(false);  // until the player's rank gives it art
   view->text = row.Line("Text", true);
+  // A dark track under the fill, so a part-filled bar reads as progress.
+  const Vector2 barSize{size.x - size.y, size.y * 0.25f};
+  Image* track = AddImage("XpTrack", node->transform(), {size.y * 0.5f, -size.y * 0.25f}, barSize);
+  track->SetColor(Color(0.08f, 0.1f, 0.14f, 0.9f));
+  track->raycastTarget = false;
   // Pivot at the left edge, so scaling grows the bar from there.
-  RectTransform* bar = Node("XpFill", node->transform(), {size.y - size.x * 0.5f, -size.y * 0.25f},
-                            {size.x - size.y, size.y * 0.25f});
+  RectTransform* bar = Node("XpFill", node->transform(), {size.y - size.x * 0.5f, -size.y * 0.25f}, barSize);
   bar->SetPivot({0.0f, 0.5f});
+  bar->transform()->SetLocalScale({0.0f, 1.0f, 1.0f});  // empty until the rank is known
   view->xpFill = bar->gameObject()->AddComponent<Image>();
+  view->xpFill->SetColor(Color(0.45f, 0.78f, 1.0f, 1.0f));
+  view->xpFill->raycastTarget = false;
   return view;
 }
 

@@ -27,6 +27,8 @@
 #include "app/widgets/player_rank_view.h"
 #include "app/widgets/settings_tab.h"
 #include "app/widgets/time_left_section.h"
+#include "platform/render/sprite.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/scene/transform.h"
 #include "platform/testing/ui_driver.h"
@@ -203,6 +205,29 @@ TEST_F(WidgetsTest, LeagueCountdownStopsAtZeroAndAnUnsetEndLeavesTheLabel) {
   view.league->Setup("Gold League", nullptr, nullptr, now.AddHours(5));
   Frames(3);
   EXPECT_EQ(view.league->timeLeftText->text(), FormatUtils::TimeSpanShort(TimeSpan::FromHours(5)));
+}
+
+// Before the player's rank and league are known, and for an entry without
+// art, their icons show nothing rather than a blank square.
+TEST_F(WidgetsTest, RankAndLeagueIconsShowOnlyWithArt) {
+  WidgetsView& view = Present();
+  EXPECT_FALSE(view.rank->icon->gameObject()->activeSelf());
+  EXPECT_FALSE(view.league->leagueIcon->gameObject()->activeSelf());
+  EXPECT_FLOAT_EQ(view.rank->xpFill->transform()->localScale().x, 0.0f);
+
+  view.league->Setup("Gold League", Sprite::Create("Leagues/gold"), nullptr, DateTime());
+  EXPECT_TRUE(view.league->leagueIcon->gameObject()->activeSelf());
+  EXPECT_FALSE(view.league->divisionIcon->gameObject()->activeSelf());
+  view.league->Setup("Gold League", nullptr, Sprite::Create("Divisions/2"), DateTime());
+  EXPECT_FALSE(view.league->leagueIcon->gameObject()->activeSelf());
+  EXPECT_TRUE(view.league->divisionIcon->gameObject()->activeSelf());
+
+  Rank rank{.Id = "r1", .Abbreviation = "cdt"};
+  view.rank->Setup(rank, 0.5f);
+  EXPECT_FALSE(view.rank->icon->gameObject()->activeSelf()) << "no emblem loads here";
+  rank.sprite = Sprite::Create("Ranks/cdt");
+  view.rank->Setup(rank, 0.5f);
+  EXPECT_TRUE(view.rank->icon->gameObject()->activeSelf());
 }
 
 TEST_F(WidgetsTest, RankFillScalesTheBarAndNameShowsTheTagUnlessHidden) {

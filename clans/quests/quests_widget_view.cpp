@@ -7,6 +7,7 @@
 #include "app/time/app_date_time.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
@@ -107,12 +108,16 @@ QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
   widget->mainButton = main;
   widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {-40, 0}, {60, 60});
   widget->questsImage->raycastTarget = false;
+  widget->questsIconNormal = Sprite::Create("icon_quests");
+  widget->questsIconHighlighted = Sprite::Create("icon_quests_ready");
+  widget->questsImage->SetSprite(widget->questsIconNormal);
   widget->textTitle = ViewTemplate::AddText("Title", main->transform(), "", {40, 25}, {600, 40});
   widget->textMission = ViewTemplate::AddText("Mission", main->transform(), "", {40, -25}, {600, 40});
   Button* toggle = ViewTemplate::AddButton("ToggleButton", t, "", {95, 0}, {40, 120});
   widget->toggleButton = toggle;
   widget->arrowImage = ViewTemplate::AddImage("Arrow", toggle->transform(), {0, 0}, {24, 24});
   widget->arrowImage->raycastTarget = false;
+  widget->arrowImage->SetSprite(Sprite::Create("icon_arrow"));
   node->gameObject()->SetActive(true);
   return widget;
 }

@@ -114,18 +114,20 @@ void RegisterBattleViewTemplate() {
   RegisterViewTemplate<BattleView>("BattleView", [](GameObject& root, BattleView& view) {
     Transform* t = root.transform();
     view.cancelButton = ViewTemplate::AddButton("CancelButton", t, "<", {-560.0f, 300.0f}, {100.0f, 80.0f});
-    auto tab = [t](const std::string& name, Vector2 position, Ref<Image>& image, Ref<Image>& outline) {
-      Button* button = ViewTemplate::AddButton(name, t, "", position, {300.0f, 120.0f});
+    auto tab = [t](const std::string& name, const std::string& label, Vector2 position, Ref<Image>& image,
+                   Ref<Image>& outline) {
+      Button* button = ViewTemplate::AddButton(name, t, label, position, {300.0f, 120.0f});
       image = button->GetComponent<Image>();
       outline = ViewTemplate::AddImage("Outline", button->transform(), Vector2::zero(), {450.0f, 600.0f});
       // A faint glow until the outline pictures are authored: a plain
       // rectangle of the outline's size would hide the strips.
       outline->SetColor(Color(0.35f, 0.7f, 1.0f, 0.15f));
       outline->raycastTarget = false;
+      outline->transform()->SetAsFirstSibling();  // under the tab's label
       return button;
     };
-    view.offlineButton = tab("OfflineButton", {-160.0f, 260.0f}, view.offlineButtonImage, view.offlineButtonOutline);
-    view.onlineButton = tab("OnlineButton", {160.0f, 260.0f}, view.onlineButtonImage, view.onlineButtonOutline);
+    view.offlineButton = tab("OfflineButton", "PRACTICE", {-160.0f, 260.0f}, view.offlineButtonImage, view.offlineButtonOutline);
+    view.onlineButton = tab("OnlineButton", "ONLINE", {160.0f, 260.0f}, view.onlineButtonImage, view.onlineButtonOutline);
     RectTransform* strips = ViewTemplate::Node("Loadouts", t, {0.0f, 20.0f}, {1100.0f, 200.0f});
     view.loadouts = strips->gameObject();
     const Vector2 strip{340.0f, 160.0f};
@@ -134,6 +136,9 @@ void RegisterBattleViewTemplate() {
         LoadoutView::AddLoadout("CountermeasureLoadout", strips->transform(), {0.0f, 0.0f}, strip);
     view.enhancementLoadoutView =
         LoadoutView::AddLoadout("EnhancementLoadout", strips->transform(), {370.0f, 0.0f}, strip);
+    view.missileLoadoutView->SetTitle("MISSILES");
+    view.countermeasureLoadoutView->SetTitle("COUNTERMEASURES");
+    view.enhancementLoadoutView->SetTitle("ENHANCEMENTS");
     auto bubble = [&](const std::string& name, float x) {
       RectTransform* node = ViewTemplate::Node(name, strips->transform(), {x, 110.0f}, {200.0f, 50.0f});
       ViewTemplate::AddText("Text", node->transform(), "", Vector2::zero(), {200.0f, 50.0f});

@@ -3,6 +3,7 @@
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/score_progress_bar.h"
 #include "app/widgets/player_name_view.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 
 namespace cv {
@@ -124,6 +125,14 @@ void RegisterHangarViewTemplate() {
     auto* lootboxButton = lootbox->gameObject()->AddComponent<LootboxInventoryButton>();
     lootboxButton->button = lootbox;
     lootboxButton->background = lootbox->gameObject()->GetComponent<Image>();
+    // Idle it keeps the plain panel; a box to open lights it up.
+    lootboxButton->backgroundNormal = lootboxButton->background->sprite();
+    static const SpritePtr lit = [] {
+      SpritePtr sprite = Sprite::Create("button_panel_lit");
+      for (float& side : sprite->border) side = 16.0f;
+      return sprite;
+    }();
+    lootboxButton->backgroundHighlighted = lit;
     RectTransform* tray = ViewTemplate::Node("Tray", lootbox->transform(), {200, 0}, {200, 60});
     lootboxButton->rightTrayPanel = tray->gameObject();
     lootboxButton->rightTrayText = ViewTemplate::AddText("Text", tray->transform(), "", {0, 0}, {200, 60});

@@ -35,6 +35,7 @@ void GameplayViewController::SetupView() {
   playerJet = jet;
   view->Setup(PlayerHudJet::Of(jet, Camera::main()), consumableCollection.get(), configCollection, RadarMapTextureId());
   quitToken_ = view->QuitGameplay.Add([this] { QuitGameplay(); });
+  optionsToken_ = view->OnOptionsClicked.Add([this] { ShowOptions(); });
   if (!jet) return;
   healthComponent = jet->GetComponent<HealthComponent>();
   if (HealthComponent* health = healthComponent.Get()) {
@@ -52,7 +53,10 @@ void GameplayViewController::RemoveHealthSubscriptions() {
 }
 
 void GameplayViewController::Dismiss() {
-  if (GameplayView* view = TView()) view->QuitGameplay.Remove(quitToken_);
+  if (GameplayView* view = TView()) {
+    view->QuitGameplay.Remove(quitToken_);
+    view->OnOptionsClicked.Remove(optionsToken_);
+  }
   RemoveHealthSubscriptions();
 }
 
@@ -74,6 +78,39 @@ void GameplayViewController::ShowQuitMatchConfirmationPopup() {
                                if (alive.lock()) ReturnToMenu();
                              }),
       back);
+  PresentViewController(popup);
+}
+
+void GameplayViewController::ShowOptions() {
+  if (IsPresentingViewController()) return;
+  if (!PauseMatch(true)) {
+    QuitGameplay();
+    return;
+  }
+  auto popup = viewControllerFactory.CreateGenericPopupViewController();
+  if (!popup) {
+    PauseMatch(false);
+    return;
+  }
+  std::weak_ptr<IGenericPopupViewController> weak = popup;
+  auto resume = [this, weak, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    PauseMatch(false);
+    if (auto p = weak.lock()) p->Back();
+  };
+  popup->SetupTwoButtons(
+      GenericPopupStyle(LocalizationService::Localize("matchPaused"),
+                        LocalizationService::Localize("matchPausedMessage")),
+      GenericPopupButtonData(GenericPopupButtonColor::White,
+                             LocalizationService::Localize("quitMatch", LocalizationPreprocess::AllUpperCase),
+                             [this, alive = std::weak_ptr<bool>(alive_)] {
+                               if (!alive.lock()) return;
+                               PauseMatch(false);
+                               ReturnToMenu();
+                             }),
+      GenericPopupButtonData(GenericPopupButtonColor::Yellow,
+                             LocalizationService::Localize("resume", LocalizationPreprocess::AllUpperCase), resume),
+      resume);
   PresentViewController(popup);
 }
 

@@ -39,6 +39,13 @@ class GameplayViewController : public ViewControllerImplementation<GameplayView>
 
   virtual void InternalSetup() = 0;
   virtual void QuitGameplay() { ShowQuitMatchConfirmationPopup(); }
+  // The options button: a match that can stop (practice) pauses under its
+  // menu, Resume or Quit; one that cannot (online) asks to quit, as the
+  // quit button does.
+  virtual void ShowOptions();
+  // Stops or restarts the match's clock and jets; false when this match
+  // cannot stop.
+  virtual bool PauseMatch(bool /*pause*/) { return false; }
   // The quit popup's "yes".
   virtual void ReturnToMenu();
   virtual void HandlePlayerStartRespawn(const DamageSource& source) = 0;
@@ -59,7 +66,7 @@ class GameplayViewController : public ViewControllerImplementation<GameplayView>
  private:
   void SetupView();
 
-  EventToken quitToken_ = 0, destroyedToken_ = 0, revivedToken_ = 0;
+  EventToken quitToken_ = 0, optionsToken_ = 0, destroyedToken_ = 0, revivedToken_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

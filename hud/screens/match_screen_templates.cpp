@@ -109,10 +109,14 @@ void BuildRespawn(GameObject& root, RespawnView& view) {
   view.timerText = ViewTemplate::AddText("Timer", t, "", {0, 80}, {300, 160});
   view.timerText->SetFontSize(110);
   view.onlineText = ViewTemplate::AddText("OnlineText", t, "RESPAWN NOW", {0, -60}, {600, 50})->gameObject();
-  view.offlineText = ViewTemplate::AddText("OfflineText", t, "RESPAWN NOW (FREE)", {0, -60}, {600, 50})->gameObject();
-  view.offlineText->SetActive(false);
   view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {0, -150}, {320, 90});
   Transform* button = view.instantRespawn->transform();
+  // In practice the button has no price to show: it carries the words.
+  Text* free = ViewTemplate::AddText("OfflineText", button, "RESPAWN NOW (FREE)", {0, 0}, {300, 80});
+  free->SetFontSize(24);
+  free->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));
+  view.offlineText = free->gameObject();
+  view.offlineText->SetActive(false);
   view.instantRespawnCurrency = Decor("Currency", button, {-60, 0}, {48, 48}, Color(1, 1, 1, 1));
   view.instantRespawnPrice = ViewTemplate::AddText("Price", button, "", {40, 0}, {160, 80});
 }

@@ -558,5 +558,41 @@ TEST_F(MatchScreenTest, QuittingReportsTheUsedConsumablesAsTheButtonIsPressed) {
   EXPECT_EQ(hangarLoads, 1);
 }
 
+// The options button: practice stops under its menu until Resume, and Quit
+// leaves; online nothing stops, so it asks to quit as the quit button does.
+TEST_F(MatchScreenTest, OptionsPausesAPracticeMatchUnderItsMenuAndAsksOnlineToQuit) {
+  Start(MatchType::Offline);
+  auto paused = [this] { return controller->clock && controller->clock->IsPaused() && Own()->isPaused; };
+  Button* options = screen->TView()->optionsButton->gameObject()->GetComponent<Button>();
+  ASSERT_TRUE(UiDriver::Click(options->gameObject()));
+  ASSERT_NE(Popup(), nullptr);
+  EXPECT_EQ(Popup()->messageText->text(), "matchPausedMessage");
+  EXPECT_TRUE(paused());
+  Frames(8);
+  ASSERT_TRUE(UiDriver::Click(Popup()->rightButtonComponent->gameObject()));  // resume
+  Frames(40);
+  EXPECT_EQ(Popup(), nullptr);
+  EXPECT_FALSE(controller->clock->IsPaused());
+  EXPECT_FALSE(Own()->isPaused);
+
+  ASSERT_TRUE(UiDriver::Click(options->gameObject()));
+  EXPECT_TRUE(paused());
+  Frames(8);
+  ASSERT_TRUE(UiDriver::Click(Popup()->leftButtonComponent->gameObject()));  // quit
+  Frames(10);
+  EXPECT_EQ(hangarLoads, 1);
+  EXPECT_FALSE(Own() && Own()->isPaused);
+}
+
+TEST_F(MatchScreenTest, OnlineOptionsAsksToQuitAndTheMatchRunsOn) {
+  Start(MatchType::Online);
+  screen->SetHudAndSubviewsActive(true);  // as the server's start shows it
+  ASSERT_TRUE(UiDriver::Click(screen->TView()->optionsButton->gameObject()));
+  ASSERT_NE(Popup(), nullptr);
+  EXPECT_EQ(Popup()->messageText->text(), "quitMatchConfirmationPhrase");
+  EXPECT_FALSE(Own()->isPaused);
+  EXPECT_FALSE(controller->clock && controller->clock->IsPaused());
+}
+
 }  // namespace
 }  // namespace cv

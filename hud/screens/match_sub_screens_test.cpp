@@ -13,6 +13,7 @@
 #include "hud/screens/respawn_view.h"
 #include "hud/screens/timer_view.h"
 #include "match/net/net_time.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 
@@ -170,6 +171,12 @@ TEST_F(SubScreenTest, TheTagsAppearTogetherOnceEveryPlayerIsAdded) {
   auto* tag = view->allyList->GetChild(0)->GetComponent<PlayerTag>();
   EXPECT_NE(tag->Name().find("ACE"), std::string::npos);
   EXPECT_NE(tag->Name().find("me"), std::string::npos);
+  // A flag with art shows; one without leaves no blank square.
+  SpriteRegistry::Register(Sprite::Create("flag_known"));
+  tag->SetFlag("flag_known");
+  EXPECT_TRUE(tag->flag->gameObject()->activeSelf());
+  tag->SetFlag("flag_nowhere");
+  EXPECT_FALSE(tag->flag->gameObject()->activeSelf());
   // One under the other, in the order they came.
   for (Transform* list : {view->allyList.Get(), view->enemyList.Get()}) {
     const float first = list->GetChild(0)->GetComponent<RectTransform>()->anchoredPosition().y;

@@ -15,6 +15,7 @@
 #include "combat/health/health_component.h"
 #include "combat/data/jet_health_data.h"
 #include "combat/jets/components_container.h"
+#include "combat/jets/jet_system.h"
 #include "combat/match/match_controller_client.h"
 #include "combat/match/score_component.h"
 #include "match/flow/match_data.h"
@@ -378,6 +379,15 @@ void MatchViewController::QuitGameplay() {
       requestorCollection.Consumable->Consume(used, {}, {});
     }
   ShowQuitMatchConfirmationPopup();
+}
+
+// Only practice stops: online the server's match runs on.
+bool MatchViewController::PauseMatch(bool pause) {
+  MatchControllerClient* controller = Controller();
+  if (Online() || !controller) return false;
+  for (SystemsController* systems : ComponentsContainer<SystemsController>::Iterate()) systems->SetPause(pause);
+  if (controller->clock) controller->clock->SetPause(pause);
+  return true;
 }
 
 void MatchViewController::ReturnToMenu() {

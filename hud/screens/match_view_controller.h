@@ -85,6 +85,7 @@ class MatchViewController : public GameplayViewController, public IMatchClientVi
   // Finds the scene's match controller and starts it with this screen as its views.
   virtual void SetupMatchController();
   void QuitGameplay() override;
+  bool PauseMatch(bool pause) override;
   void ReturnToMenu() override;
   void HandlePlayerStartRespawn(const DamageSource& source) override;
   void HandlePlayerRespawned() override;

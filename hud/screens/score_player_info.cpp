@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/text/clan_utils.h"
+#include "platform/scene/game_object.h"
 #include "platform/text/format.h"
 
 namespace cv {
@@ -23,8 +24,12 @@ void ScorePlayerInfo::SetPlayerInfo(bool isLocalPlayer, const std::string& playe
                                     SpritePtr flag, SpritePtr rankIcon) {
   SetActive(_localPlayerHighlight, isLocalPlayer);
   if (_playerName) _playerName->SetText(ClanUtils::GetNameTag(playerName, clanTag, clanTagColor));
-  if (_flag) _flag->SetSprite(std::move(flag));
-  if (_rankIcon) _rankIcon->SetSprite(std::move(rankIcon));
+  // An icon without art shows nothing rather than a blank square.
+  for (auto [image, sprite] : {std::pair{_flag.Get(), std::move(flag)}, std::pair{_rankIcon.Get(), std::move(rankIcon)}}) {
+    if (!image) continue;
+    image->gameObject()->SetActive(sprite != nullptr);
+    image->SetSprite(sprite);
+  }
 }
 
 void ScorePlayerInfo::SetLives(std::int32_t lives) {

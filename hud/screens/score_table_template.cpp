@@ -26,14 +26,34 @@ ScorePlayerInfo* AddRow(Transform* parent, std::int32_t k, float x) {
   for (Image* image : {local, killer}) image->raycastTarget = false;
   row->_flag = ViewTemplate::AddImage("Flag", t, {-255, 0}, {40, 28});
   row->_rankIcon = ViewTemplate::AddImage("RankIcon", t, {-210, 0}, {40, 40});
-  row->_flag->raycastTarget = false;
-  row->_rankIcon->raycastTarget = false;
+  for (Image* icon : {row->_flag.Get(), row->_rankIcon.Get()}) {
+    icon->raycastTarget = false;
+    icon->gameObject()->SetActive(false);  // until a player's art fills the row
+  }
   row->_playerName = ViewTemplate::AddText("PlayerName", t, "-", {-60, 0}, {240, 60});
   row->_livesText = ViewTemplate::AddText("Lives", t, "-", {95, 0}, {60, 60});
   row->_objectivesText = ViewTemplate::AddText("Objectives", t, "-", {150, 0}, {60, 60});
   row->_killsText = ViewTemplate::AddText("Kills", t, "-", {205, 0}, {60, 60});
   row->_deathsText = ViewTemplate::AddText("Deaths", t, "-", {255, 0}, {60, 60});
   return row;
+}
+
+// The names of the columns above a side's rows.
+void AddHeader(Transform* parent) {
+  RectTransform* node = ViewTemplate::Node("Header", parent, {0.0f, 240.0f}, {560.0f, 40.0f});
+  Transform* t = node->transform();
+  const struct {
+    const char* name;
+    const char* label;
+    float x, width;
+  } columns[] = {{"PilotHeader", "PILOT", -60, 240},  {"LivesHeader", "LIVES", 95, 60},
+                 {"ObjectivesHeader", "OBJ", 150, 60}, {"KillsHeader", "KILLS", 205, 60},
+                 {"DeathsHeader", "DEATHS", 255, 60}};
+  for (const auto& column : columns) {
+    Text* text = ViewTemplate::AddText(column.name, t, column.label, {column.x, 0}, {column.width, 40});
+    text->SetFontSize(13);
+    text->SetColor(Color(0.75f, 0.8f, 0.88f, 1.0f));
+  }
 }
 
 }  // namespace
@@ -57,6 +77,8 @@ void RegisterScoreTableViewTemplate(std::int32_t rowsPerSide) {
     view.table = table;
     RectTransform* allies = ViewTemplate::Node("AllyRows", table->transform(), {-300, 0}, {560, 560});
     RectTransform* enemies = ViewTemplate::Node("EnemyRows", table->transform(), {300, 0}, {560, 560});
+    AddHeader(allies->transform());
+    AddHeader(enemies->transform());
     for (std::int32_t k = 0; k < rowsPerSide; ++k) {
       view._allyPlayersInfo.emplace_back(AddRow(allies->transform(), k, 0));
       view._enemyPlayersInfo.emplace_back(AddRow(enemies->transform(), k, 0));

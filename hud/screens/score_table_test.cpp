@@ -14,6 +14,7 @@
 #include "hud/screens/score_table_template.h"
 #include "hud/screens/score_table_view_controller.h"
 #include "platform/render/sprite.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
 
@@ -115,6 +116,11 @@ TEST_F(ScoreTableTest, RowsFollowRegistryOrderPerSideAndShowEachJet) {
   ASSERT_NE(Ally(0)._flag->sprite(), nullptr);
   EXPECT_EQ(Ally(0)._flag->sprite()->name(), "flag_Ann");
   EXPECT_EQ(Ally(1)._flag->sprite(), nullptr);
+  // Drawn only with art: no blank square for an unknown flag or an unused row.
+  EXPECT_TRUE(Ally(0)._flag->gameObject()->activeSelf());
+  EXPECT_FALSE(Ally(1)._flag->gameObject()->activeSelf());
+  EXPECT_FALSE(Ally(2)._flag->gameObject()->activeSelf());
+  EXPECT_FALSE(Ally(2)._rankIcon->gameObject()->activeSelf());
   // Lives as the health component has them; counters untouched.
   EXPECT_EQ(Lives(Ally(0)), "2");
   EXPECT_EQ(Lives(Enemy(1)), "3");

@@ -13,6 +13,7 @@
 #include "platform/core/event.h"
 #include "platform/core/task.h"
 #include "platform/math/color.h"
+#include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
@@ -29,7 +30,11 @@ class PlayerTag : public Component {
     if (Text* t = nameText.Get()) t->SetText(value);
   }
   void SetFlag(const std::string& sprite) {
-    if (Image* i = flag.Get()) i->SetSpriteByName(sprite);
+    if (Image* i = flag.Get()) {
+      i->SetSpriteByName(sprite);
+      // No blank square for a flag without art.
+      i->gameObject()->SetActive(i->sprite() != nullptr);
+    }
   }
 };
 

@@ -121,6 +121,9 @@ void RegisterInventoryViewTemplate() {
     view.missilesLoadout = LoadoutView::AddLoadout("MissilesLoadout", t, {-420.0f, 160.0f}, strip);
     view.countermeasuresLoadout = LoadoutView::AddLoadout("CountermeasuresLoadout", t, {-420.0f, 0.0f}, strip);
     view.enhancementsLoadout = LoadoutView::AddLoadout("EnhancementsLoadout", t, {-420.0f, -160.0f}, strip);
+    view.missilesLoadout->SetTitle("MISSILES");
+    view.countermeasuresLoadout->SetTitle("COUNTERMEASURES");
+    view.enhancementsLoadout->SetTitle("ENHANCEMENTS");
     view.inventoryTitleText = ViewTemplate::AddText("InventoryTitle", t, "", {60.0f, 300.0f}, {400.0f, 60.0f});
     RectTransform* grid = ViewTemplate::Node("Grid", t, {60.0f, 20.0f}, {400.0f, 480.0f});
     auto* layout = grid->gameObject()->AddComponent<GridLayoutGroup>();

@@ -264,8 +264,12 @@ AccountSyncButton* AddAccountSyncButton(const std::string& name, Transform* pare
   auto* sync = button->gameObject()->AddComponent<AccountSyncButton>();
   sync->button = button;
   sync->background = button->GetComponent<Image>();
-  sync->connectedText = ViewTemplate::AddText("Connected", button->transform(), "connected", {0, 0}, {340, 70})->gameObject();
-  sync->toConnectText = ViewTemplate::AddText("ToConnect", button->transform(), "connect", {0, 0}, {340, 70})->gameObject();
+  // Dark on the light button, as its own label would be.
+  Text* connected = ViewTemplate::AddText("Connected", button->transform(), "CONNECTED", {0, 0}, {340, 70});
+  Text* toConnect = ViewTemplate::AddText("ToConnect", button->transform(), "CONNECT", {0, 0}, {340, 70});
+  for (Text* text : {connected, toConnect}) text->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));
+  sync->connectedText = connected->gameObject();
+  sync->toConnectText = toConnect->gameObject();
   sync->UpdateAppearance();
   return sync;
 }

@@ -18,7 +18,8 @@ Transform* PopupPanel(GameObject& root, Ref<CanvasGroup>& canvasGroup, Ref<Butto
   canvasGroup = root.AddComponent<CanvasGroup>();
   backdrop = ViewTemplate::AddBackdrop("Backdrop", root.transform());
   RectTransform* panel = ViewTemplate::Node("Panel", root.transform(), Vector2::zero(), kPanelSize);
-  panel->gameObject()->AddComponent<Image>();
+  // Dark, as the texts on it are light: on a white panel they vanished.
+  panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.11f, 0.14f, 0.19f, 0.98f));
   closeButton = ViewTemplate::AddButton("CloseButton", panel->transform(), "X",
                                         {kPanelSize.x * 0.5f - 50.0f, kPanelSize.y * 0.5f - 50.0f}, {80.0f, 80.0f});
   return panel->transform();

@@ -25,6 +25,13 @@ Button* TopBarIconButton(const std::string& name, Transform* parent, const char*
   return button;
 }
 
+// The currency's picture beside its number; taps go to the button beside it.
+void TopBarIcon(const std::string& name, Transform* parent, const char* art, Vector2 position) {
+  Image* image = ViewTemplate::AddImage(name, parent, position, {32, 32});
+  image->SetSprite(Sprite::Create(art));
+  image->raycastTarget = false;
+}
+
 }  // namespace
 
 TopBar* AddTopBar(const std::string& name, Transform* parent) {
@@ -41,8 +48,10 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   bar->viewTitleText = ViewTemplate::AddText("Title", t, "", {-130, 0}, {300, 60});
   bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {70, 0}, {120, 60});
   bar->fuelButton = ViewTemplate::AddButton("FuelButton", t, "+", {150, 0}, {40, 40});
+  TopBarIcon("SoftCurrencyIcon", t, "icon_soft", {200, 0});
   bar->softCurrency = ViewTemplate::AddText("SoftCurrency", t, "0", {250, 0}, {120, 50});
   bar->softCurrencyButton = ViewTemplate::AddButton("SoftCurrencyButton", t, "+", {330, 0}, {40, 40});
+  TopBarIcon("HardCurrencyIcon", t, "icon_hard", {372, 0});
   bar->hardCurrency = ViewTemplate::AddText("HardCurrency", t, "0", {410, 0}, {120, 50});
   bar->hardCurrencyButton = ViewTemplate::AddButton("HardCurrencyButton", t, "+", {490, 0}, {40, 40});
   bar->playerLeagueView = ViewTemplate::AddPlayerLeagueView("PlayerLeague", t, {0, -70}, {240, 40});

@@ -333,6 +333,42 @@ TEST_F(TopBarTest, APendingLeagueResultWaitsForAScreenWithoutAChild) {
   EXPECT_EQ(ChildOperation(), "CreateLeagueChangeViewController");
 }
 
+// A screen with the header fills the screen: over another one it hides that
+// one until it goes, and restores only what it hid itself; a popup hides
+// nothing.
+TEST_F(TopBarTest, AFullScreenScreenHidesTheScreensBelowUntilItGoes) {
+  auto root = Show();
+  auto shown = [](const std::shared_ptr<TestScreen>& s) {
+    return s->View()->gameObject()->GetComponentInChildren<Canvas>(true)->enabled();
+  };
+  auto middle = Make();
+  root->PresentViewController(middle);
+  Frames(2);
+  EXPECT_FALSE(shown(root));
+  EXPECT_TRUE(shown(middle));
+  auto top = Make();
+  middle->PresentViewController(top);
+  Frames(2);
+  EXPECT_FALSE(shown(root));
+  EXPECT_FALSE(shown(middle));
+  EXPECT_TRUE(shown(top));
+
+  middle->DismissPresentedViewController();
+  Frames(2);
+  EXPECT_TRUE(shown(middle));
+  EXPECT_FALSE(shown(root)) << "the middle screen still covers the root";
+  root->DismissPresentedViewController();
+  Frames(2);
+  EXPECT_TRUE(shown(root));
+
+  // A popup lies over the screen, which stays drawn beneath it.
+  ASSERT_TRUE(Click(Bar(), &TopBar::fuelButton));
+  EXPECT_EQ(ChildOperation(), "CreateFuelDetailsViewController");
+  EXPECT_TRUE(shown(root));
+  root->DismissPresentedViewController();
+  Frames(2);
+}
+
 TEST_F(TopBarTest, ChatOpensTheOverlayAndItsJoinClanOpensOverTheDeepestScreen) {
   auto s = Show();
   ASSERT_TRUE(Click(Bar(), &TopBar::chatButton));

@@ -59,12 +59,17 @@ class TopBarViewControllerImplementation : public ViewControllerImplementation<T
  protected:
   using Self = TopBarViewControllerImplementation<T>;
 
+  // A screen with the header strip fills the screen: presented over another
+  // screen it hides that one (its header too) until it goes.
   void Present() override {
+    ViewController* parent = this->parentViewController();
+    if (parent && parent->PresentedViewController() == this) hiddenBelow_ = this->HideUpwards();
     SubscribeCallbacks();
     SetupView();
   }
 
   void Dismiss() override {
+    ViewController::ShowAgain(hiddenBelow_);
     if (T* view = this->TView()) view->StopAllRoutines();
     UnsubscribeCallbacks();
   }
@@ -246,6 +251,8 @@ class TopBarViewControllerImplementation : public ViewControllerImplementation<T
   EventToken playerToken_ = 0;
   EventToken energyToken_ = 0;
   std::vector<std::pair<Event<>*, EventToken>> barTokens_;
+  // The canvases of the screens beneath that Present hid.
+  std::vector<Ref<Canvas>> hiddenBelow_;
 };
 
 }  // namespace cv

@@ -578,10 +578,12 @@ TEST_F(MatchScreenTest, OptionsPausesAPracticeMatchUnderItsMenuAndAsksOnlineToQu
   ASSERT_TRUE(UiDriver::Click(options->gameObject()));
   EXPECT_TRUE(paused());
   Frames(8);
+  // Quitting destroys the match and its controller: only a handle can ask after the jet.
+  const Ref<JetSystemsController> own = controller->playerJet;
   ASSERT_TRUE(UiDriver::Click(Popup()->leftButtonComponent->gameObject()));  // quit
   Frames(10);
   EXPECT_EQ(hangarLoads, 1);
-  EXPECT_FALSE(Own() && Own()->isPaused);
+  EXPECT_FALSE(own.Get() && own.Get()->isPaused);
 }
 
 TEST_F(MatchScreenTest, OnlineOptionsAsksToQuitAndTheMatchRunsOn) {

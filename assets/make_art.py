@@ -305,12 +305,19 @@ for name, paper in (("icon_quests", "#eef1f5"), ("icon_quests_ready", "#ffd166")
 write("icon_arrow", svg(f'<path d="M44 24 L88 64 L44 104" fill="none" stroke="{INK}" stroke-width="14" '
                         'stroke-linecap="round" stroke-linejoin="round"/>'))
 
-# Inline icons of texts: quest points, the store and the clock of countdowns.
+# Inline icons of texts: quest points, the store, the clock of countdowns, a clan's honour and members.
 write("icon-score", svg(f'<polygon points="{star_points(64, 68, 58, 24)}" fill="#ffd166" stroke="{INK}" '
                         'stroke-width="6" stroke-linejoin="round"/>'))
 write("icon-store", svg(f'<path d="M22 44 H106 L98 116 H30 Z" fill="#2e9650" stroke="{INK}" stroke-width="6" '
                         f'stroke-linejoin="round"/><path d="M44 52 V36 A20 20 0 0 1 84 36 V52" fill="none" '
                         f'stroke="{INK}" stroke-width="7" stroke-linecap="round"/>'))
+write("icon-honor", svg(f'<path d="M64 10 L110 26 V62 C110 92 90 110 64 120 C38 110 18 92 18 62 V26 Z" fill="#c9a227" '
+                        f'stroke="{INK}" stroke-width="7" stroke-linejoin="round"/><polygon points="{star_points(64, 64, 28, 12)}" '
+                        f'fill="#fff3c4"/>'))
+write("icon-members", svg(f'<circle cx="44" cy="44" r="18" fill="#8fb8de" stroke="{INK}" stroke-width="6"/>'
+                          f'<circle cx="86" cy="44" r="18" fill="#8fb8de" stroke="{INK}" stroke-width="6"/>'
+                          f'<path d="M14 112 C14 82 74 82 74 112 Z" fill="#8fb8de" stroke="{INK}" stroke-width="6" stroke-linejoin="round"/>'
+                          f'<path d="M56 112 C56 82 116 82 116 112 Z" fill="#8fb8de" stroke="{INK}" stroke-width="6" stroke-linejoin="round"/>'))
 write("icon-clock", svg(f'<circle cx="64" cy="64" r="52" fill="#eef1f5" stroke="{INK}" stroke-width="8"/>'
                         f'<path d="M64 30 V64 L86 78" fill="none" stroke="{INK}" stroke-width="8" '
                         'stroke-linecap="round" stroke-linejoin="round"/>'))

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
               1e6 * cpu / (simulated * 40.0));
   std::printf("  simulated seconds per CPU second: %.1f\n", cpu > 0 ? simulated / cpu : 0.0);
   std::printf("  share of a core: %.2f %%\n", 100.0 * cpu / simulated);
-  std::remove(log.c_str());
-  rmdir(folder);
+  // The server's app-data folder landed in HOME as well.
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/core/process_signals.h"
 #include "platform/net/http_client.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/clock.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
 
@@ -79,7 +80,11 @@ int main() {
     const int sigint = ProcessSignals::Watch(SIGINT, onSignal);
     const int sighup = ProcessSignals::Watch(SIGHUP, onSignal);
 
+    // The frame's wait is spent asleep on the match socket.
+    auto* clock = dynamic_cast<RealClock*>(&runtime.clock());
+    if (clock && network) clock->sleepUntil = [server = network->GetServer()](auto due) { server->SleepUntil(due); };
     if (code == 0) code = runtime.Run();
+    if (clock) clock->sleepUntil = nullptr;
     ProcessSignals::Unwatch(sigterm);
     ProcessSignals::Unwatch(sigint);
     ProcessSignals::Unwatch(sighup);

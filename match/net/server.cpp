@@ -1,5 +1,7 @@
 #include "match/net/server.h"
 
+#include <thread>
+
 #include "shell/log/logger.h"
 
 namespace cv {
@@ -30,6 +32,13 @@ void Server::Update() {
 
 void Server::LateUpdate() {
   if (enabled_ && host_) host_->Flush();
+}
+
+void Server::SleepUntil(std::chrono::steady_clock::time_point due) {
+  if (host_)
+    host_->SleepUntil(due);
+  else
+    std::this_thread::sleep_until(due);
 }
 
 void Server::Send(std::span<const std::uint8_t> data, DeliveryMode mode) {

@@ -2,6 +2,7 @@
 // The match server's transport: listens on a UDP port for the devices of one
 // match. Driven like Client (OnEnable/OnDisable, Update polls, LateUpdate
 // sends what the frame queued).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,8 @@ class Server final : public Transport {
   bool IsEnabled() const { return enabled_; }
   void Update();
   void LateUpdate();
+  // The wait between frames, asleep on the socket (see ReliableUdpHost).
+  void SleepUntil(std::chrono::steady_clock::time_point due);
 
   // To every live connection, or only to the audience once one is set.
   void Send(std::span<const std::uint8_t> data, DeliveryMode mode) override;

@@ -4,6 +4,7 @@
 #include "platform/core/secret.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,9 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 // How the three delivery modes map onto ENet:
 //
@@ -92,6 +95,7 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   void DisconnectAll();
   void Poll(IReliableUdpListener& listener);
   void Flush();
+  void SleepUntil(SteadyClock::time_point due);
   bool IsAlive(std::int32_t id) const override { return !stopped_ && live_.count(id) != 0; }
   std::uint32_t RoundTripTime(std::int32_t id) const override;
   float PacketLossPercent(std::int32_t id) const override;
@@ -142,7 +146,7 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   void Report(ENetPeer* peer, Slot& slot, IReliableUdpListener& listener);
   void RefuseKey(ENetPeer* peer, const char* reason);
   void Handle(const ENetEvent& event, IReliableUdpListener& listener);
-  void ServiceUntilDrained(IReliableUdpListener& listener);
+  void ServiceUntilDrained(IReliableUdpListener& listener, bool quiet);
   void Destroy();
 
   ReliableUdpSettings settings_;
@@ -159,6 +163,8 @@ class ReliableUdpCore final : public UdpConnectionOwner, public std::enable_shar
   UdpStatistics stats_;
   bool polling_ = false;
   bool stopped_ = false;
+  // The last SleepUntil saw no datagram arrive in the whole of its wait.
+  bool quiet_ = false;
 };
 
 std::mutex& ReliableUdpCore::RegistryMutex() {
@@ -518,6 +524,7 @@ void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
   if (host_ == nullptr || stopped_ || polling_) return;
   auto self = shared_from_this();  // a handler may drop the owning host
   polling_ = true;
+  const bool quiet = std::exchange(quiet_, false);
   ReleaseDueSends();
   std::vector<std::int32_t> failed;
   failed.swap(abandoned_);
@@ -525,7 +532,7 @@ void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
     if (stopped_) break;
     listener.OnConnectFailed(id);
   }
-  ServiceUntilDrained(listener);
+  ServiceUntilDrained(listener, quiet);
   failed.clear();
   if (!stopped_) {
     ExpireConnects(failed);
@@ -544,14 +551,42 @@ void ReliableUdpCore::Poll(IReliableUdpListener& listener) {
 // reading for that service call, so a stream of empty datagrams would leave
 // everything behind them waiting for later frames. Service again while the
 // socket still holds datagrams, up to a bound, so that junk costs CPU only.
-void ReliableUdpCore::ServiceUntilDrained(IReliableUdpListener& listener) {
+// After a wait that saw the socket empty throughout, one service call reads
+// whatever came since, without asking the socket again.
+void ReliableUdpCore::ServiceUntilDrained(IReliableUdpListener& listener, bool quiet) {
   ENetEvent event;
   for (int round = 0; round < kMaxServiceRounds && !stopped_; ++round) {
     while (!stopped_ && enet_host_service(host_, &event, 0) > 0) Handle(event, listener);
-    if (stopped_) return;
+    if (stopped_ || quiet) return;
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
     if (enet_socket_wait(host_->socket, &condition, 0) != 0 || (condition & ENET_SOCKET_WAIT_RECEIVE) == 0) return;
   }
+}
+
+// The wait between two frames, spent asleep on the socket rather than in a
+// sleep followed by a poll: a wait that times out tells the next Poll the
+// socket stayed empty. A datagram arriving ends the socket wait early; it
+// waits for the next Poll like before, and the rest of the time is slept.
+void ReliableUdpCore::SleepUntil(SteadyClock::time_point due) {
+  quiet_ = false;
+  const auto now = SteadyClock::now();
+  if (due <= now) return;
+  if (host_ == nullptr || stopped_) {
+    std::this_thread::sleep_until(due);
+    return;
+  }
+  const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count();
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(wait / 1000000000);
+  timeout.tv_nsec = static_cast<long>(wait % 1000000000);
+  pollfd socket{};
+  socket.fd = host_->socket;
+  socket.events = POLLIN;
+  if (::ppoll(&socket, 1, &timeout, nullptr) == 0) {
+    quiet_ = true;
+    return;
+  }
+  std::this_thread::sleep_until(due);
 }
 
 void ReliableUdpCore::Flush() {
@@ -648,6 +683,7 @@ void ReliableUdpHost::Poll(IReliableUdpListener& listener) {
 }
 
 void ReliableUdpHost::Flush() { core_->Flush(); }
+void ReliableUdpHost::SleepUntil(std::chrono::steady_clock::time_point due) { core_->SleepUntil(due); }
 std::size_t ReliableUdpHost::ConnectionCount() const { return core_->ConnectionCount(); }
 std::vector<UdpConnection> ReliableUdpHost::Connections() const { return core_->Connections(); }
 void ReliableUdpHost::SetSimulation(const UdpSimulation& simulation) { core_->SetSimulation(simulation); }

@@ -6,6 +6,7 @@
 // Nothing happens behind the caller's back: connections are made, datagrams
 // arrive and losses are noticed only inside Poll(), on the caller's thread.
 // Sends are queued and leave at the next Poll() or Flush().
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -178,6 +179,10 @@ class ReliableUdpHost {
   void Poll(IReliableUdpListener& listener);
   // Sends what is queued now (delayed sends stay delayed).
   void Flush();
+  // Sleeps until `due` waiting on the socket, for a program that polls once
+  // a frame: the next Poll then skips asking the socket whether more came
+  // when nothing did during the wait. Events still arrive only in Poll.
+  void SleepUntil(std::chrono::steady_clock::time_point due);
 
   std::size_t ConnectionCount() const;
   std::vector<UdpConnection> Connections() const;

@@ -389,6 +389,36 @@ TEST(ReliableUdpTest, EventsWaitForThePoll) {
   EXPECT_EQ(client.events.Texts(), std::vector<std::string>{"held"});
 }
 
+// Sleeping on the socket lasts the whole wait whatever arrives, delivers
+// nothing by itself, and loses nothing: neither what arrived during the wait
+// nor what came after a wait that saw the socket empty (loopback delivers
+// inside the sender's flush, so the datagram is there before the Poll).
+TEST(ReliableUdpTest, SleepingOnTheSocketHoldsEventsForThePollAndLosesNone) {
+  UdpNode server = MakeServer();
+  UdpNode client = MakeClient();
+  Connect(client, server);
+  PumpFor({&client, &server}, 20ms);  // nothing left in flight
+
+  server.host->Broadcast(Bytes("during"), DeliveryMode::ReliableUnordered);
+  server.host->Flush();
+  auto due = std::chrono::steady_clock::now() + 60ms;
+  client.host->SleepUntil(due);
+  EXPECT_GE(std::chrono::steady_clock::now(), due);
+  EXPECT_TRUE(client.events.received.empty());
+  client.host->Poll(client.events);
+  EXPECT_EQ(client.events.Texts(), std::vector<std::string>{"during"});
+
+  client.events.received.clear();
+  PumpFor({&server}, 20ms);  // the server takes the acknowledgement
+  due = std::chrono::steady_clock::now() + 20ms;
+  client.host->SleepUntil(due);
+  EXPECT_GE(std::chrono::steady_clock::now(), due);
+  server.host->Broadcast(Bytes("after"), DeliveryMode::ReliableUnordered);
+  server.host->Flush();
+  client.host->Poll(client.events);
+  EXPECT_EQ(client.events.Texts(), std::vector<std::string>{"after"});
+}
+
 TEST(ReliableUdpTest, AHandlerMayDestroyItsHost) {
   UdpNode server = MakeServer();
   UdpNode client = MakeClient();

@@ -23,7 +23,12 @@ double RealClock::BeginFrame() {
     auto now = Clock::now();
     // After a long stall, pace from now instead of racing to catch up.
     if (nextDue_ < now - period) nextDue_ = now;
-    if (nextDue_ > now) std::this_thread::sleep_until(nextDue_);
+    if (nextDue_ > now) {
+      if (sleepUntil)
+        sleepUntil(nextDue_);
+      else
+        std::this_thread::sleep_until(nextDue_);
+    }
   }
   auto now = Clock::now();
   if (first_) nextDue_ = now;

@@ -1,6 +1,7 @@
 #pragma once
 // The runtime's injected clock: how long a frame lasts and whether to wait.
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace cv {
@@ -33,6 +34,9 @@ class RealClock final : public FrameClock {
   // > 0: frames run back to back, each this many seconds long, whatever the
   // pacing says (a headless program fast-forwarding through game time).
   double fastForwardStep = 0.0;
+  // Spends the wait before a frame (empty: a plain sleep). A program whose
+  // frames poll a socket sleeps on that socket instead.
+  std::function<void(std::chrono::steady_clock::time_point due)> sleepUntil;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "platform/scene/clock.h"
 
 namespace cv {
@@ -43,6 +47,26 @@ TEST(RealClockFastForward, ReportsItsStepWithoutPacingThenResumesFromTheWallCloc
   EXPECT_LT(clock.Now() - before, 2.5) << "five paced frames would take as long";
   clock.fastForwardStep = 0.0;
   EXPECT_LT(clock.BeginFrame(), 5.0) << "the wall time since the last frame";
+}
+
+// A program's own wait replaces the sleep: it is handed the frame's due time
+// and the frame's delta is what the wall clock says after it.
+TEST(RealClockSleeper, SpendsThePacedWaitThroughTheGivenWait) {
+  RealClock clock;
+  clock.targetFrameRate = 50;
+  std::vector<std::chrono::steady_clock::time_point> dues;
+  clock.sleepUntil = [&](std::chrono::steady_clock::time_point due) {
+    dues.push_back(due);
+    std::this_thread::sleep_until(due);
+  };
+  clock.BeginFrame();
+  EXPECT_TRUE(dues.empty()) << "the first frame does not wait";
+  const auto before = std::chrono::steady_clock::now();
+  const double dt = clock.BeginFrame();
+  ASSERT_EQ(dues.size(), 1u);
+  EXPECT_GT(dues[0], before);
+  EXPECT_LE(dues[0], before + std::chrono::milliseconds(20));
+  EXPECT_GE(dt, 0.0195);
 }
 
 }  // namespace

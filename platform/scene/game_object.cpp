@@ -41,6 +41,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;
   components_.push_back(std::move(component));
+  lookups_.clear();
   SceneInternals::Refresh(c);
 }
 
@@ -235,6 +236,7 @@ void SceneInternals::DestroyGameObject(GameObject* go) {
   // Leave the hierarchy first, so that callbacks see the object gone from its parent.
   const std::vector<Component*> comps = LiveComponents(tree);
   for (Component* c : comps) c->destroyed_ = true;
+  for (GameObject* o : tree) o->lookups_.clear();
   for (Component* c : comps) {
     if (c->enableCalled_) {
       c->enableCalled_ = false;
@@ -262,6 +264,7 @@ void SceneInternals::DestroyGameObject(GameObject* go) {
 void SceneInternals::DestroyComponent(Component* c) {
   if (c->destroyed_) return;
   c->destroyed_ = true;
+  c->gameObject_->lookups_.clear();
   if (c->enableCalled_) {
     c->enableCalled_ = false;
     Unregister(c);
@@ -276,6 +279,7 @@ void SceneInternals::DestroyComponent(Component* c) {
   if (it == go->components_.end()) return;
   std::unique_ptr<Component> owned = std::move(*it);
   go->components_.erase(it);
+  go->lookups_.clear();
   if (auto* s = TryState()) s->graveyard.push_back(std::move(owned));
 }
 
@@ -340,6 +344,7 @@ GameObject* SceneInternals::CloneTree(const GameObject* original, std::map<const
         copy->cloneFn_ = c->cloneFn_;
         map[c.get()] = copy.get();
         to->components_.push_back(std::move(copy));
+        to->lookups_.clear();
       }
     }
   } catch (...) {

@@ -57,6 +57,17 @@ class GameObject final : public Object {
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }
+  // GetComponent remembered until the object's components change, for the
+  // paths that ask the same objects for the same types every frame (layout).
+  template <typename T>
+  T* GetComponentCached() const {
+    static const char kType = 0;  // one address per T
+    for (const auto& [type, found] : lookups_)
+      if (type == &kType) return static_cast<T*>(found);
+    T* found = GetComponent<T>();
+    lookups_.emplace_back(&kType, found);
+    return found;
+  }
   template <typename T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
@@ -108,6 +119,9 @@ class GameObject final : public Object {
   }
 
   std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+  // GetComponentCached's answers; emptied whenever components_ changes or
+  // one of them is marked destroyed.
+  mutable std::vector<std::pair<const void*, void*>> lookups_;
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;
   bool activeSelf_ = true;

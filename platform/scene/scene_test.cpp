@@ -135,6 +135,35 @@ TEST_F(SceneTest, MoveObjectToSceneAndParentAcrossScenes) {
   EXPECT_FALSE(child->IsAlive());
 }
 
+struct Marker : Component {};
+struct OtherMarker : Component {};
+
+// The remembered lookup answers what GetComponent does after every change to
+// the object's components: one added, one destroyed (now or at the frame's
+// end, as GetComponent sees it), and in a copy, which has components of its own.
+TEST_F(SceneTest, ACachedComponentLookupFollowsTheObjectsComponents) {
+  SceneManager::LoadScene("Boot");
+  auto* go = GameObject::Create("Cached");
+  EXPECT_EQ(go->GetComponentCached<Marker>(), nullptr);
+  auto* first = go->AddComponent<Marker>();
+  EXPECT_EQ(go->GetComponentCached<Marker>(), first);
+  EXPECT_EQ(go->GetComponentCached<OtherMarker>(), nullptr) << "one answer per type";
+  auto* second = go->AddComponent<Marker>();
+  EXPECT_EQ(go->GetComponentCached<Marker>(), first);
+  DestroyImmediate(first);
+  EXPECT_EQ(go->GetComponentCached<Marker>(), second);
+  Destroy(second);
+  EXPECT_EQ(go->GetComponentCached<Marker>(), go->GetComponent<Marker>());
+  runtime.Step(0.01);
+  EXPECT_EQ(go->GetComponentCached<Marker>(), nullptr) << "destroyed at the frame's end";
+  auto* third = go->AddComponent<Marker>();
+  EXPECT_EQ(go->GetComponentCached<Marker>(), third);
+  GameObject* copy = Instantiate(go);
+  ASSERT_NE(copy->GetComponentCached<Marker>(), nullptr);
+  EXPECT_NE(copy->GetComponentCached<Marker>(), third);
+  EXPECT_EQ(copy->GetComponentCached<Marker>(), copy->GetComponent<Marker>());
+}
+
 struct TeamConfig {
   std::string name;
   int seats = 0;

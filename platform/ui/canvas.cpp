@@ -31,7 +31,7 @@ std::vector<Canvas*>& Canvases() {
 Canvas* ParentCanvas(const Canvas& c) {
   Transform* t = c.transform()->parent();
   for (; t; t = t->parent())
-    if (auto* p = t->gameObject()->GetComponent<Canvas>()) return p;
+    if (auto* p = t->gameObject()->GetComponentCached<Canvas>()) return p;
   return nullptr;
 }
 }  // namespace
@@ -90,7 +90,7 @@ int Canvas::renderOrder() const {
 float Canvas::scaleFactor() const {
   const Canvas* root = rootCanvas();
   if (root->renderMode_ == RenderMode::WorldSpace) return 1.0f;
-  auto* scaler = root->gameObject()->GetComponent<CanvasScaler>();
+  auto* scaler = root->gameObject()->GetComponentCached<CanvasScaler>();
   return scaler && scaler->enabled() ? scaler->ComputeScaleFactor() : 1.0f;
 }
 
@@ -102,7 +102,7 @@ Camera* Canvas::eventCamera() const {
 
 void Canvas::UpdateRootRect() {
   if (!gameObject() || !isRootCanvas() || renderMode_ == RenderMode::WorldSpace) return;
-  auto* rt = gameObject()->GetComponent<RectTransform>();
+  auto* rt = gameObject()->GetComponentCached<RectTransform>();
   if (!rt) return;
   float scale = scaleFactor();
   if (scale <= 0.0f) scale = 1.0f;
@@ -151,7 +151,7 @@ float CanvasScaler::ComputeScaleFactor() const {
 }
 
 void CanvasScaler::Refresh() {
-  if (auto* c = gameObject()->GetComponent<Canvas>()) c->UpdateRootRect();
+  if (auto* c = gameObject()->GetComponentCached<Canvas>()) c->UpdateRootRect();
 }
 
 void CanvasGroup::SetAlpha(float a) { alpha_ = Mathf::Clamp01(a); }

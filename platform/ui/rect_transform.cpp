@@ -14,7 +14,7 @@ bool Near(const Vector2& a, const Vector2& b) { return std::fabs(a.x - b.x) < 1e
 RectTransform* RectTransform::parentRect() const {
   Transform* t = transform();
   if (!t || !t->parent()) return nullptr;
-  return t->parent()->gameObject()->GetComponent<RectTransform>();
+  return t->parent()->gameObject()->GetComponentCached<RectTransform>();
 }
 
 Rect RectTransform::ParentRect() const {
@@ -58,7 +58,7 @@ void RectTransform::RefreshTree() {
   Transform* t = transform();
   if (!t) return;
   for (Transform* child : t->children())
-    if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->RefreshTree();
+    if (auto* rt = child->gameObject()->GetComponentCached<RectTransform>()) rt->RefreshTree();
 }
 
 Vector2 RectTransform::anchoredPosition() const {

@@ -135,8 +135,8 @@ TEST_F(SceneTest, MoveObjectToSceneAndParentAcrossScenes) {
   EXPECT_FALSE(child->IsAlive());
 }
 
-struct Marker : Component {};
-struct OtherMarker : Component {};
+struct CacheMarker : Component {};
+struct CacheOtherMarker : Component {};
 
 // The remembered lookup answers what GetComponent does after every change to
 // the object's components: one added, one destroyed (now or at the frame's
@@ -144,24 +144,24 @@ struct OtherMarker : Component {};
 TEST_F(SceneTest, ACachedComponentLookupFollowsTheObjectsComponents) {
   SceneManager::LoadScene("Boot");
   auto* go = GameObject::Create("Cached");
-  EXPECT_EQ(go->GetComponentCached<Marker>(), nullptr);
-  auto* first = go->AddComponent<Marker>();
-  EXPECT_EQ(go->GetComponentCached<Marker>(), first);
-  EXPECT_EQ(go->GetComponentCached<OtherMarker>(), nullptr) << "one answer per type";
-  auto* second = go->AddComponent<Marker>();
-  EXPECT_EQ(go->GetComponentCached<Marker>(), first);
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), nullptr);
+  auto* first = go->AddComponent<CacheMarker>();
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), first);
+  EXPECT_EQ(go->GetComponentCached<CacheOtherMarker>(), nullptr) << "one answer per type";
+  auto* second = go->AddComponent<CacheMarker>();
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), first);
   DestroyImmediate(first);
-  EXPECT_EQ(go->GetComponentCached<Marker>(), second);
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), second);
   Destroy(second);
-  EXPECT_EQ(go->GetComponentCached<Marker>(), go->GetComponent<Marker>());
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), go->GetComponent<CacheMarker>());
   runtime.Step(0.01);
-  EXPECT_EQ(go->GetComponentCached<Marker>(), nullptr) << "destroyed at the frame's end";
-  auto* third = go->AddComponent<Marker>();
-  EXPECT_EQ(go->GetComponentCached<Marker>(), third);
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), nullptr) << "destroyed at the frame's end";
+  auto* third = go->AddComponent<CacheMarker>();
+  EXPECT_EQ(go->GetComponentCached<CacheMarker>(), third);
   GameObject* copy = Instantiate(go);
-  ASSERT_NE(copy->GetComponentCached<Marker>(), nullptr);
-  EXPECT_NE(copy->GetComponentCached<Marker>(), third);
-  EXPECT_EQ(copy->GetComponentCached<Marker>(), copy->GetComponent<Marker>());
+  ASSERT_NE(copy->GetComponentCached<CacheMarker>(), nullptr);
+  EXPECT_NE(copy->GetComponentCached<CacheMarker>(), third);
+  EXPECT_EQ(copy->GetComponentCached<CacheMarker>(), copy->GetComponent<CacheMarker>());
 }
 
 struct TeamConfig {

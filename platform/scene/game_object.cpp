@@ -193,6 +193,7 @@ void SceneInternals::Detach(GameObject* go) {
     auto& list = t->parent_->children_;
     list.erase(std::remove(list.begin(), list.end(), t), list.end());
     t->parent_ = nullptr;
+    t->Moved();
   } else if (go->scene_) {
     auto& roots = go->scene_->roots_;
     roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
@@ -201,11 +202,13 @@ void SceneInternals::Detach(GameObject* go) {
 
 void SceneInternals::AttachRoot(GameObject* go, Scene* scene) {
   go->transform_->parent_ = nullptr;
+  go->transform_->Moved();
   if (scene) scene->roots_.push_back(go);
 }
 
 void SceneInternals::AttachChild(GameObject* go, Transform* parent) {
   go->transform_->parent_ = parent;
+  go->transform_->Moved();
   parent->children_.push_back(go->transform_);
   ++hierarchyGeneration;
 }

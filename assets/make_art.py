@@ -346,3 +346,6 @@ write("tab_panel_selected", svg('<rect x="3" y="3" width="122" height="122" rx="
                                 'stroke-width="5"/><rect x="10" y="10" width="108" height="40" rx="12" fill="#4f82c4"/>'))
 write("dropdown_arrow", svg('<path d="M12 22 L32 44 L52 22" fill="none" stroke="#d9e8f7" stroke-width="9" '
                             'stroke-linecap="round" stroke-linejoin="round"/>', 64, 64))
+# The frame the chosen tab of the battle screen draws around its content.
+write("tab_frame", svg('<rect x="4" y="4" width="120" height="120" rx="20" fill="#3d6fb0" fill-opacity="0.12" '
+                       'stroke="#8fb8de" stroke-width="5"/>'))

@@ -397,18 +397,8 @@ ToggleGroup* Group(const std::string& name, Transform* parent) {
 }
 
 SettingsTab* AddTab(const std::string& name, Transform* parent, const char* tabId, const char* key, Vector2 at) {
-  const Vector2 size{280.0f, 64.0f};
-  SettingsTab* tab = ViewTemplate::AddSettingsTab(name, parent, tabId, "", at, size);
-  if (auto* image = tab->selectedBg.Get() ? tab->selectedBg->GetComponent<Image>() : nullptr) {
-    image->SetSprite(Panel("tab_panel_selected"));
-    image->type = Image::Type::Sliced;
-  }
-  if (auto* image = tab->unselectedBg.Get() ? tab->unselectedBg->GetComponent<Image>() : nullptr) {
-    image->SetSprite(Panel("tab_panel"));
-    image->type = Image::Type::Sliced;
-  }
+  SettingsTab* tab = ViewTemplate::AddSettingsTab(name, parent, tabId, "", at, {280.0f, 64.0f});
   if (Text* title = tab->title.Get()) {
-    title->SetColor(kLabelColour);
     title->SetFontSize(22);
     Localized(title, key, LocalizationPreprocess::AllUpperCase);
   }

@@ -410,6 +410,7 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   ASSERT_TRUE(Pump([&] { return tutorialQuest() && tutorialQuest()->score == 2; })) << "both practice matches";
   ASSERT_TRUE(Pump([&] { return Shown(Hub()->TView()->QuestsButtonHighlight.Get()); })) << "the quests button";
   PumpSeconds(0.6);
+  // The widget the highlight points at.
   auto* questsWidget = dynamic_cast<QuestsWidgetView*>(Hub()->TView()->QuestsWidgetView());
   ASSERT_NE(questsWidget, nullptr);
   ASSERT_TRUE(UiDriver::Click(questsWidget->mainButton->gameObject()));

@@ -28,6 +28,20 @@ constexpr const char* kPracticeMatchSteps[] = {"FirstBattleStep", "SecondBattleS
 
 bool IsTutorialQuest(const PlayerQuest& quest) { return quest.templateId == kTutorialQuestTemplate; }
 
+// A quest of the template with its goal (at least 1) and difficulty ("easy" by default), unstarted.
+PlayerQuest QuestOfTemplate(const std::string& templateId, const QuestTemplate& quest, std::string questId,
+                            std::int64_t expiresAt) {
+  PlayerQuest made;
+  made.templateId = templateId;
+  made.questId = std::move(questId);
+  const std::string* goal = quest.metadata.Find("goal");
+  made.target = goal ? std::max(std::atoi(goal->c_str()), 1) : 1;
+  const std::string* difficulty = quest.metadata.Find("difficulty");
+  made.difficulty = difficulty ? *difficulty : "easy";
+  made.expiresAt = expiresAt;
+  return made;
+}
+
 }  // namespace
 
 void GameBackend::ServeQuests() {
@@ -53,15 +67,8 @@ void GameBackend::RenewQuests(PlayerRecord& record, std::int64_t now) const {
     return;
   for (const auto& [templateId, quest] : store_->quests.RemoteConfig()) {
     if (templateId == kTutorialQuestTemplate) continue;  // given once, to new accounts
-    PlayerQuest made;
-    made.templateId = templateId;
-    made.questId = templateId + "-" + std::to_string(expires / kQuestDay);
-    const std::string* goal = quest.metadata.Find("goal");
-    made.target = goal ? std::max(std::atoi(goal->c_str()), 1) : 1;
-    const std::string* difficulty = quest.metadata.Find("difficulty");
-    made.difficulty = difficulty ? *difficulty : "easy";
-    made.expiresAt = expires;
-    record.quests.push_back(std::move(made));
+    record.quests.push_back(QuestOfTemplate(templateId, quest, templateId + "-" + std::to_string(expires / kQuestDay),
+                                            expires));
   }
 }
 
@@ -106,16 +113,9 @@ std::vector<PlayerQuest> GameBackend::AdvanceQuests(PlayerRecord& record, bool w
 void GameBackend::GiveTutorialQuest(PlayerRecord& record, std::int64_t now) const {
   const QuestTemplate* quest = store_->quests.RemoteConfig().Find(kTutorialQuestTemplate);
   if (!quest) return;
-  const std::int64_t expires = QuestDayStart(now) + kQuestDay;
-  PlayerQuest made;
-  made.templateId = kTutorialQuestTemplate;
-  made.questId = std::string(kTutorialQuestTemplate) + "-" + record.id;
-  const std::string* goal = quest->metadata.Find("goal");
-  made.target = goal ? std::max(std::atoi(goal->c_str()), 1) : 1;
-  const std::string* difficulty = quest->metadata.Find("difficulty");
-  made.difficulty = difficulty ? *difficulty : "easy";
-  made.expiresAt = expires;
-  record.quests.push_back(std::move(made));
+  record.quests.push_back(QuestOfTemplate(kTutorialQuestTemplate, *quest,
+                                          std::string(kTutorialQuestTemplate) + "-" + record.id,
+                                          QuestDayStart(now) + kQuestDay));
 }
 
 std::optional<PlayerQuest> GameBackend::AdvanceTutorialQuest(PlayerRecord& record) const {

@@ -82,7 +82,7 @@ protos::Quest GameBackend::QuestMessage(const std::string& playerId, const Playe
   message.set_difficulty(quest.difficulty);
   message.set_claimed(quest.claimed);
   message.set_expiresat(quest.expiresAt);
-  (*message.mutable_parameters())["__goal__"] = std::to_string(quest.target);
+  (*message.mutable_parameters())["goal"] = std::to_string(quest.target);
   if (const auto it = store_->questRewards.find(quest.difficulty); it != store_->questRewards.end())
     *message.mutable_questrewards()->mutable_rewards() = it->second;
   return message;

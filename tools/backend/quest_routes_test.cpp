@@ -1,6 +1,7 @@
 // The daily quests through the device's quests requestor on the game
 // backend: the quests, scores, points and balances the device holds after
 // each answer, refusal or push against those of the records.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <span>
@@ -185,6 +186,8 @@ TEST_F(QuestRoutesTest, TheTutorialQuestCountsThePracticeMatchesOfTheOnboardingR
   ASSERT_FALSE(tutorial.empty());
   EXPECT_NE(tutorial, QuestOf(late, "PlayPracticeMatches")) << "each account its own";
   ASSERT_EQ(Held(pilot, tutorial)->TargetScore, 2);
+  // The device puts the underscores around a parameter's name itself: "__goal__" in its text.
+  EXPECT_EQ(Held(pilot, tutorial)->Parameters, (std::map<std::string, std::string>{{"goal", "2"}}));
 
   const auto record = [&](const char* step) {
     return Call([&, step](RequestorSuccess ok, RequestorFailure fail) {

@@ -51,7 +51,8 @@ class AimFollowUI : public Component {
   void SetHpFillColor(bool isEnemy);
   void SetHpFill(float hpFill);
   void SetLives(std::int32_t lives);
-  RectTransform* Rect() const { return GetComponent<RectTransform>(); }
+  // Asked for every marker every frame.
+  RectTransform* Rect() const { return gameObject() ? gameObject()->GetComponentCached<RectTransform>() : nullptr; }
 
  protected:
   void Update() override;
@@ -66,7 +67,8 @@ class AimOuterFollow : public Component {
   void SetColor(bool isEnemy);
   void SetAlpha(float alpha);
   void SetShipOuterFollow(bool isShip);
-  RectTransform* Rect() const { return GetComponent<RectTransform>(); }
+  // Asked for every marker every frame.
+  RectTransform* Rect() const { return gameObject() ? gameObject()->GetComponentCached<RectTransform>() : nullptr; }
 
  protected:
   void Update() override;

@@ -156,6 +156,7 @@ void SceneInternals::Register(Component* c) {
   if (!s) return;
   c->registryIndex_ = static_cast<int>(s->behaviours.size());
   s->behaviours.push_back(c);
+  if (!c->started_) s->startsPending = true;
 }
 
 void SceneInternals::Unregister(Component* c) {

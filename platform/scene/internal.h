@@ -56,6 +56,8 @@ struct RuntimeState {
   // Enabled, active components in enable order; null slots are compacted at frame end.
   std::vector<Component*> behaviours;
   std::size_t behaviourHoles = 0;
+  // A component was enabled that has not started yet.
+  bool startsPending = false;
 
   struct PendingDestroy {
     Ref<Object> ref;

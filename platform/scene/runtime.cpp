@@ -139,6 +139,9 @@ RoutineScheduler& Runtime::routines() { return state_->routines; }
 namespace {
 
 void RunStarts(RuntimeState& s) {
+  // Only an enable can bring a component that has not started.
+  if (!s.startsPending) return;
+  s.startsPending = false;
   // Components started here may add more; those start in the same pass.
   for (std::size_t i = 0; i < s.behaviours.size(); ++i) {
     Component* c = s.behaviours[i];

@@ -182,8 +182,9 @@ TEST_F(SubScreenTest, ASettledLineFitsAgainWhenItsNamesOrWhatItShowsChange) {
       EXPECT_LT(width(), before) << change.what;
     }
     for (Text* label : {line->agentText.Get(), line->targetText.Get()})
-      if (label->gameObject()->activeSelf())
+      if (label->gameObject()->activeSelf()) {
         EXPECT_NEAR(label->rectTransform()->sizeDelta().x, label->preferredWidth(), 0.5f) << change.what;
+      }
   }
 }
 

@@ -7,7 +7,7 @@
 // far below nodes), and the CPU of the whole process per frame, the
 // rasteriser's threads included.
 //
-// With DRAW_BENCH_SHOTS=DIR each case saves its last frame as DIR/NAME.png.
+// With DRAW_BENCH_SHOTS=DIR each case saves its first frame as DIR/NAME.png.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -56,7 +56,9 @@ void SaveShot(const draw::OffscreenDrawer& drawer, const char* name) {
 
 // The timed loop: a frame of the runtime, then its drawing.
 draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::OffscreenDrawer& drawer, const char* name) {
-  draw::FrameStats stats;
+  // The picture of the frame before the timed ones: the same in every run.
+  draw::FrameStats stats = drawer.Draw();
+  SaveShot(drawer, name);
   const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     runtime.Step(1.0 / 60.0);
@@ -65,7 +67,6 @@ draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::Off
   const double cpu = ProcessCpuSeconds() - cpu0;
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["process_cpu_ms"] = state.iterations() ? cpu * 1e3 / static_cast<double>(state.iterations()) : 0.0;
-  SaveShot(drawer, name);
   return stats;
 }
 
@@ -136,7 +137,7 @@ void BM_MatchFrame(benchmark::State& state) {
     } else {
       MatchView::Dress(*controller, matchData.matchInfo);
       if (!session.Present()) state.SkipWithError("no match screen");
-      for (int i = 0; i < 10 && !session.StringsLoaded(); ++i) runtime.Step(1.0 / 60.0);
+      for (int i = 0; i < 300 && !session.StringsLoaded(); ++i) runtime.Step(1.0 / 60.0);
       // Past the countdown: the HUD is up.
       now += 4000;
       for (int i = 0; i < 30; ++i) runtime.Step(1.0 / 60.0);

@@ -168,6 +168,19 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {
     g.subMeshes.emplace_back(static_cast<int>(indices.size()), static_cast<int>(tris.size()));
     for (int i : tris) indices.push_back(static_cast<std::uint32_t>(i));
   }
+  const auto same = [&](std::uint32_t a, std::uint32_t b) {
+    const Vertex& p = vertices[a];
+    const Vertex& q = vertices[b];
+    return p.nx == q.nx && p.ny == q.ny && p.nz == q.nz && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+  };
+  g.faceted = indices.size() % 3 == 0;
+  for (std::size_t i = 0; g.faceted && i < indices.size(); i += 3) {
+    if (indices[i] >= vertices.size() || indices[i + 1] >= vertices.size() || indices[i + 2] >= vertices.size()) {
+      g.faceted = false;
+      break;
+    }
+    g.faceted = same(indices[i], indices[i + 1]) && same(indices[i], indices[i + 2]);
+  }
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
@@ -198,22 +211,12 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     const Color c = camera.backgroundColor;
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else if (flags == CameraClearFlags::Skybox) {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(gpu_.sky.id);
-    const Mat4 inv = viewProj_.Inverse();
-    glUniformMatrix4fv(gpu_.sky.Uniform("uInverseViewProj"), 1, GL_FALSE, inv.data());
-    glUniform3f(gpu_.sky.Uniform("uZenith"), 0.20f, 0.42f, 0.78f);
-    glUniform3f(gpu_.sky.Uniform("uHorizon"), 0.72f, 0.84f, 0.95f);
-    glUniform3f(gpu_.sky.Uniform("uGround"), 0.05f, 0.18f, 0.30f);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-  } else if (flags == CameraClearFlags::Depth) {
+  } else if (flags == CameraClearFlags::Skybox || flags == CameraClearFlags::Depth) {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
+  // The sky goes behind the opaque meshes, drawn after them where they left
+  // the far plane, so that no pixel is shaded twice.
+  bool skyDue = flags == CameraClearFlags::Skybox;
 
   // The first directional light lights everything; without one, a sun from above.
   Vector3 toLight = Vector3{0.3f, 1.0f, -0.4f}.normalized();
@@ -225,12 +228,15 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
       break;
     }
 
-  glUseProgram(gpu_.mesh.id);
-  glUniformMatrix4fv(gpu_.mesh.Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
-  glUniform3f(gpu_.mesh.Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
-  glUniform3f(gpu_.mesh.Uniform("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
-  glUniform3f(gpu_.mesh.Uniform("uAmbient"), 0.38f, 0.40f, 0.45f);
-  glUniform1i(gpu_.mesh.Uniform("uTex"), 0);
+  for (Program* p : {&gpu_.mesh, &gpu_.facetedMesh, &gpu_.facetedTexturedMesh}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
+    glUniform3f(p->Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
+    glUniform3f(p->Uniform("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
+    glUniform3f(p->Uniform("uAmbient"), 0.38f, 0.40f, 0.45f);
+    glUniform1i(p->Uniform("uTex"), 0);
+  }
+  GLuint used = 0;
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -276,6 +282,11 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
   MeshRenderer* counted = nullptr;
   for (const Item& item : items) {
     const bool transparent = item.kind == Kind::Transparent;
+    if (transparent && skyDue) {
+      DrawSky(stats);
+      skyDue = false;
+      used = 0;
+    }
     if (transparent) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -305,24 +316,32 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     if (!albedo && mat) albedo = mat->GetTexture("_BaseMap");
     const Vector2 uvScale = mat ? mat->GetTextureScale("_MainTex") : Vector2::one();
     const Vector2 uvOffset = mat ? mat->GetTextureOffset("_MainTex") : Vector2::zero();
-    glUniform4f(gpu_.mesh.Uniform("uUvTransform"), uvScale.x, uvScale.y, uvOffset.x, uvOffset.y);
     std::shared_ptr<Texture> paint = block.HasTexture("_Paintjob") ? block.GetTexture("_Paintjob") : nullptr;
     const float paintStrength = paint && block.HasFloat("_PaintjobStr") ? block.GetFloat("_PaintjobStr") : 0.0f;
-    glUniform1f(gpu_.mesh.Uniform("uPaintStrength"), paintStrength);
+    // A faceted mesh without a paint job takes the flat program.
+    Program& program = !item.mesh->faceted || paintStrength > 0.0f ? gpu_.mesh
+                       : albedo                                    ? gpu_.facetedTexturedMesh
+                                                                   : gpu_.facetedMesh;
+    if (used != program.id) {
+      glUseProgram(program.id);
+      used = program.id;
+    }
+    glUniform4f(program.Uniform("uUvTransform"), uvScale.x, uvScale.y, uvOffset.x, uvOffset.y);
+    if (&program == &gpu_.mesh) glUniform1f(program.Uniform("uPaintStrength"), paintStrength);
     if (paintStrength > 0.0f) {
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(paint));
-      glUniform1i(gpu_.mesh.Uniform("uPaint"), 1);
+      glUniform1i(program.Uniform("uPaint"), 1);
       glActiveTexture(GL_TEXTURE0);
     }
     const Mat4 model = ModelOf(*item.renderer->transform());
     float normal[9];
     for (int col = 0; col < 3; ++col)
       for (int row = 0; row < 3; ++row) normal[col * 3 + row] = model.at(row, col);
-    glUniformMatrix4fv(gpu_.mesh.Uniform("uModel"), 1, GL_FALSE, model.data());
-    glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
-    glUniform4f(gpu_.mesh.Uniform("uColor"), c.r, c.g, c.b, c.a);
-    glUniform1i(gpu_.mesh.Uniform("uLit"), item.kind == Kind::Lit ? 1 : 0);
+    glUniformMatrix4fv(program.Uniform("uModel"), 1, GL_FALSE, model.data());
+    glUniformMatrix3fv(program.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
+    glUniform4f(program.Uniform("uColor"), c.r, c.g, c.b, c.a);
+    glUniform1i(program.Uniform("uLit"), item.kind == Kind::Lit ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(albedo));
     glBindVertexArray(item.mesh->vao);
     const auto [first, count] = item.mesh->subMeshes[static_cast<std::size_t>(item.subMesh)];
@@ -334,9 +353,26 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     if (counted != item.renderer) ++stats.meshes;
     counted = item.renderer;
   }
+  if (skyDue) DrawSky(stats);
   DrawStrips(camera, eye, stats);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
+}
+
+void ScenePass::DrawSky(FrameStats& stats) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(gpu_.sky.id);
+  const Mat4 inv = viewProj_.Inverse();
+  glUniformMatrix4fv(gpu_.sky.Uniform("uInverseViewProj"), 1, GL_FALSE, inv.data());
+  glUniform3f(gpu_.sky.Uniform("uZenith"), 0.20f, 0.42f, 0.78f);
+  glUniform3f(gpu_.sky.Uniform("uHorizon"), 0.72f, 0.84f, 0.95f);
+  glUniform3f(gpu_.sky.Uniform("uGround"), 0.05f, 0.18f, 0.30f);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
 }
 
 void ScenePass::UpdateTrails() {
@@ -399,16 +435,8 @@ void ScenePass::FlushStrip(std::vector<Vertex>& vertices, FrameStats& stats) {
 
 void ScenePass::DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats) {
   std::vector<Vertex> vertices;
-  const Mat4 identity;
-  float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  glUseProgram(gpu_.mesh.id);
-  glUniformMatrix4fv(gpu_.mesh.Uniform("uModel"), 1, GL_FALSE, identity.data());
-  glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
-  glUniform4f(gpu_.mesh.Uniform("uColor"), 1, 1, 1, 1);
-  glUniform1i(gpu_.mesh.Uniform("uLit"), 0);
-  glUniform4f(gpu_.mesh.Uniform("uUvTransform"), 1, 1, 0, 0);
-  glUniform1f(gpu_.mesh.Uniform("uPaintStrength"), 0);
-  glBindTexture(GL_TEXTURE_2D, gpu_.white());
+  glUseProgram(gpu_.strip.id);
+  glUniformMatrix4fv(gpu_.strip.Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);

@@ -47,6 +47,8 @@ class ScenePass {
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::vector<std::pair<int, int>> subMeshes;  // first index, count
+    // Each triangle's corners share their normal and colour.
+    bool faceted = false;
   };
   struct TrailPoint {
     Vector3 position;
@@ -60,6 +62,7 @@ class ScenePass {
     bool seen = false;
   };
   void DrawCamera(Camera& camera, bool overlay, int height, FrameStats& stats);
+  void DrawSky(FrameStats& stats);
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
   void DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats);
   void UpdateTrails();

@@ -220,6 +220,48 @@ TEST_F(SceneDrawTest, FacetedMeshesLookAsWhenLitPerPixelAndSmoothOnesKeepTheirGr
   EXPECT_GT(brightest - darkest, 40);
 }
 
+// Neighbours in the draw order that are drawn alike go out as one draw
+// call, each where and as lit as when drawn alone; a tint of its own splits
+// the run.
+TEST_F(SceneDrawTest, MeshesDrawnAlikeGoOutInOneDrawCallEachAsWhenDrawnAlone) {
+  MakeCamera("Camera");
+  GameObject* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>();
+  sun->transform()->SetRotation(Quaternion::Euler(40, 20, 0));
+  const auto material = StandInArt::Lit(Color(0.9f, 0.6f, 0.3f));
+  const auto mesh = PrimitiveMesh::Box({6, 6, 6});
+  std::vector<GameObject*> boxes;
+  const int xs[3] = {-14, 0, 14};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* box = GameObject::Create("Box");
+    box->transform()->SetPosition({static_cast<float>(xs[i]), 0, 40});
+    box->transform()->SetRotation(Quaternion::Euler(static_cast<float>(20 * i), static_cast<float>(35 + 30 * i), 10));
+    box->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    box->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+    boxes.push_back(box);
+  }
+  const int px[3] = {160 - 73, 160, 160 + 73};
+  const Picture together = Frame();
+  EXPECT_EQ(stats.drawCalls, 1);
+  EXPECT_EQ(stats.meshes, 3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) boxes[static_cast<std::size_t>(j)]->SetActive(i == j);
+    const Picture alone = Frame();
+    EXPECT_EQ(stats.meshes, 1);
+    for (int dx = -12; dx <= 12; dx += 4)
+      for (int dy = -12; dy <= 12; dy += 4)
+        EXPECT_TRUE(Near(At(together, px[i] + dx, 120 + dy), At(alone, px[i] + dx, 120 + dy), 1)) << i << " " << dx << " " << dy;
+    EXPECT_GT(At(alone, px[i], 120).r, 60) << i;
+  }
+  for (GameObject* box : boxes) box->SetActive(true);
+  MaterialPropertyBlock green;
+  green.SetColor("_Color", Color::green());
+  boxes[1]->GetComponent<MeshRenderer>()->SetPropertyBlock(green);
+  const Picture split = Frame();
+  EXPECT_EQ(stats.drawCalls, 3);
+  EXPECT_GT(At(split, 160, 120).g, At(split, 160, 120).r + 40);
+}
+
 TEST_F(SceneDrawTest, CamerasDrawByDepthAndOverlaysDrawOnTheirBase) {
   Camera* front = MakeCamera("Front");
   front->depth = 1;

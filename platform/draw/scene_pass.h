@@ -49,6 +49,9 @@ class ScenePass {
     std::vector<std::pair<int, int>> subMeshes;  // first index, count
     // Each triangle's corners share their normal and colour.
     bool faceted = false;
+    // What was uploaded, for drawing it batched with others.
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
   };
   struct TrailPoint {
     Vector3 position;
@@ -73,6 +76,10 @@ class ScenePass {
   std::map<const Renderer*, Trail> trails_;
   GLuint skyVao_ = 0;
   GLuint stripVao_ = 0, stripVbo_ = 0;
+  // The stream that batched meshes are drawn from.
+  GLuint batchVao_ = 0, batchVbo_ = 0, batchIbo_ = 0;
+  std::vector<Vertex> batchVertices_;
+  std::vector<std::uint32_t> batchIndices_;
   Mat4 viewProj_;
 };
 

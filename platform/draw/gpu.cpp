@@ -34,18 +34,22 @@ void main() {
   gl_Position = uMvp * vec4(aPos, 1.0);
 })";
 
-// uAlphaOnly: glyph atlases keep coverage in the red channel.
 const char* kUiFragment = R"(#version 300 es
 precision mediump float;
 uniform sampler2D uTex;
-uniform int uAlphaOnly;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
-void main() {
-  vec4 t = texture(uTex, vUv);
-  fragColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
-})";
+void main() { fragColor = vColor * texture(uTex, vUv); })";
+
+// Glyph atlases keep coverage in the red channel.
+const char* kUiTextFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); })";
 
 // The layered badge. Its composite holds the layers' coverage: r shape, g
 // overlay, b symbol, a any. Per vertex: the shape colour with the outline
@@ -327,6 +331,7 @@ GLuint MakeTexture(int width, int height, const void* rgba, bool nearest) {
 
 Gpu::Gpu() {
   ui = LinkProgram(kUiVertex, kUiFragment);
+  uiText = LinkProgram(kUiVertex, kUiTextFragment);
   mesh = LinkProgram(kMeshVertex, kMeshFragment);
   const std::string head = "#version 300 es\n", textured = head + "#define TEXTURED 1\n";
   facetedMesh = LinkProgram((head + kFacetedMeshVertex).c_str(), (head + kFacetedMeshFragment).c_str());
@@ -364,6 +369,7 @@ Gpu::~Gpu() {
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &placeholder_);
   glDeleteProgram(ui.id);
+  glDeleteProgram(uiText.id);
   glDeleteProgram(mesh.id);
   glDeleteProgram(facetedMesh.id);
   glDeleteProgram(facetedTexturedMesh.id);

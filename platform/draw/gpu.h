@@ -37,6 +37,8 @@ class Gpu {
 
   // Vertex layout of the UI program: position, uv, colour (normalised bytes).
   Program ui;
+  // The same layout for text: the glyph atlas's coverage as alpha.
+  Program uiText;
   // Meshes: position, normal, uv, colour; unlit or lit by uniform.
   Program mesh;
   // The same for faceted meshes (each triangle's corners share a normal and

@@ -564,6 +564,7 @@ void ScenePass::DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats
       const float half = ps->main.startSize * 0.5f;
       Color col = ps->main.startColor;
       col.a *= 1.0f - age / life;
+      if (Byte(col.a) == 0) continue;  // blends to nothing
       const Vector3 corners[4] = {c - right * half - up * half, c - right * half + up * half, c + right * half + up * half,
                                   c + right * half - up * half};
       Vertex v[4];

@@ -114,6 +114,8 @@ FrameStats Drawer::Draw(int width, int height) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   impl_->scene.Draw(width, height, stats);
+  // The rasteriser starts on the cameras' picture while the canvases are walked.
+  glFlush();
   impl_->ui.Draw(width, height, stats);
   if (ScreenCapture::HasPending()) {
     // Rows from the bottom, as textures keep them.
@@ -163,7 +165,9 @@ FrameStats OffscreenDrawer::Draw() {
   context_->MakeCurrent();
   target_->Bind();
   FrameStats stats = drawer_->Draw(width_, height_);
-  glFinish();
+  // Not waited for: the next frame's game update runs while this one is
+  // rasterised, as behind a window's swap; reading the picture waits for it.
+  glFlush();
   return stats;
 }
 

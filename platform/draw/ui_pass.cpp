@@ -70,8 +70,10 @@ void UiPass::Draw(int width, int height, FrameStats& stats) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(gpu_.ui.id);
-  glUniform1i(gpu_.ui.Uniform("uTex"), 0);
+  for (Program* p : {&gpu_.uiText, &gpu_.ui}) {
+    glUseProgram(p->id);
+    glUniform1i(p->Uniform("uTex"), 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   for (Canvas* c : canvases) DrawCanvas(*c, stats);
@@ -90,6 +92,8 @@ void UiPass::DrawCanvas(Canvas& canvas, FrameStats& stats) {
     mvp_ = Mat4::Ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -10000.0f, 10000.0f);
   }
   glUniformMatrix4fv(gpu_.ui.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
+  glUseProgram(gpu_.uiText.id);
+  glUniformMatrix4fv(gpu_.uiText.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
   glUseProgram(gpu_.badge.id);
   glUniformMatrix4fv(gpu_.badge.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
   glUniform1i(gpu_.badge.Uniform("uTex"), 0);
@@ -249,12 +253,7 @@ void UiPass::Flush(FrameStats& stats) {
       glDisable(GL_SCISSOR_TEST);
     }
     glBindTexture(GL_TEXTURE_2D, b.style->texture);
-    if (b.style->badge) {
-      glUseProgram(gpu_.badge.id);
-    } else {
-      glUseProgram(gpu_.ui.id);
-      glUniform1i(gpu_.ui.Uniform("uAlphaOnly"), b.style->alphaOnly ? 1 : 0);
-    }
+    glUseProgram(b.style->badge ? gpu_.badge.id : b.style->alphaOnly ? gpu_.uiText.id : gpu_.ui.id);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(b.first * sizeof(std::uint32_t)));
     ++stats.drawCalls;

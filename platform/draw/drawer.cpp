@@ -27,6 +27,9 @@ struct Drawer::Impl {
   TextEngine text;
   ScenePass scene{gpu};
   UiPass ui{gpu, text};
+  bool recordLabels = false;
+  std::vector<DrawnLabel> labels;
+  std::vector<DrawnPanel> panels;
 };
 
 namespace {
@@ -114,6 +117,10 @@ FrameStats Drawer::Draw(int width, int height) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   impl_->scene.Draw(width, height, stats);
+  impl_->labels.clear();
+  impl_->panels.clear();
+  impl_->ui.RecordLabels(impl_->recordLabels ? &impl_->labels : nullptr,
+                         impl_->recordLabels ? &impl_->panels : nullptr);
   impl_->ui.Draw(width, height, stats);
   if (ScreenCapture::HasPending()) {
     // Rows from the bottom, as textures keep them.
@@ -135,6 +142,12 @@ FrameStats Drawer::Draw(int width, int height) {
 }
 
 const std::set<std::string>& Drawer::missingArt() const { return impl_->gpu.missing(); }
+
+void Drawer::RecordLabels(bool on) { impl_->recordLabels = on; }
+
+const std::vector<DrawnLabel>& Drawer::drawnLabels() const { return impl_->labels; }
+
+const std::vector<DrawnPanel>& Drawer::drawnPanels() const { return impl_->panels; }
 
 std::unique_ptr<OffscreenDrawer> OffscreenDrawer::Create(int width, int height) {
   auto context = OffscreenContext::Create();

@@ -8,12 +8,15 @@
 // popup shows a message, and a full-screen screen shows nothing of the one
 // below.
 #include <cctype>
+#include <fstream>
 #include <sstream>
 
 #include "app/ui/popups/generic_popup.h"
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "combat/match/device_match_scene.h"
+#include "app/ui/popups/rank_up_popup.h"
 #include "hangar/battle/battle_view_controller.h"
+#include "hangar/lootbox/lootbox_popup_view_controller.h"
 #include "hangar/menu/hangar_view_controller.h"
 #include "hud/gameplay_view.h"
 #include "hud/screens/match_end_view.h"
@@ -21,7 +24,9 @@
 #include "hud/screens/respawn_view.h"
 #include "hud/screens/timer_view.h"
 #include "platform/testing/ui_driver.h"
+#include "platform/files/json.h"
 #include "platform/scene/transform.h"
+#include "shell/config/remote_config.h"
 #include "platform/ui/selectable.h"
 #include "tools/booted_screens_fixture.h"
 
@@ -47,6 +52,8 @@ struct ScreenCase {
   Opened opened;
   std::function<ViewControllerPtr()> make;
   std::function<ViewControllerPtr()> from = {};
+  // Puts the shown screen into the state it is drawn in, as its caller would.
+  std::function<void(ViewController&)> prepare = {};
 };
 
 // A single word in lower camel case or with an underscore, as the string
@@ -128,6 +135,8 @@ class EveryScreenTest : public LocalizedScreensTest {
         if (kind == Shown::FullScreen && !Covered(ink, drawn.order)) found.through.push_back(where + label);
         continue;
       }
+      // Under a picture of its own screen drawn over it: not shown either.
+      if (Covered(ink, drawn.order)) continue;
       mine.push_back(&drawn);
       // A key shown as it stands, one the English table has, or what a
       // lookup of a key it lacks answered.
@@ -137,7 +146,7 @@ class EveryScreenTest : public LocalizedScreensTest {
         if (!answer.empty() && ToUpper(text, "").find(ToUpper(answer, "")) != std::string::npos) key = true;
       if (key) found.keys.push_back(where + label);
       if (!drawn.fits)
-        found.fit.push_back(where + label + " in its box " + Box(drawn.box));
+        found.fit.push_back(where + label + " in its box " + Box(drawn.box) + ", drawn at " + Box(ink));
       else if (ink.xMin() < -1 || ink.yMin() < -1 || ink.xMax() > width + 1 || ink.yMax() > height + 1)
         found.fit.push_back(where + label + " off the screen at " + Box(ink));
     }
@@ -207,6 +216,10 @@ class EveryScreenTest : public LocalizedScreensTest {
       else
         wireframe.PresentViewController(made);
       Frames(30);
+      if (screen.prepare) {
+        screen.prepare(*made);
+        Frames(30);
+      }
       Check(screen.name, screen.shown, *made);
       if (!below) continue;
       below->DismissPresentedViewController();
@@ -258,10 +271,24 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
 
   ViewControllerFactory& factory = *app->GetViewControllerFactory();
   SceneWireframe& wireframe = *app->gameInitializer()->wireframe();
+  // The configuration a login brings: the project's data set, so that the
+  // screens show its ranks, products and chests.
+  {
+    std::ifstream file(CORVANTIS_DATA_SET);
+    const OrderedJson document = OrderedJson::parse(file, nullptr, false);
+    ASSERT_TRUE(document.is_object());
+    ASSERT_NE(factory.configCollection(), nullptr);
+    RemoteConfigLoader::LoadConfigs(factory.configCollection()->RemoteConfigurables(), document);
+  }
   using Make = std::function<ViewControllerPtr()>;
-  const auto as = [](const char* name, Shown shown, Opened opened, Make make, Make from = {}) {
-    return ScreenCase{name, shown, opened, std::move(make), std::move(from)};
+  using Prepare = std::function<void(ViewController&)>;
+  const auto as = [](const char* name, Shown shown, Opened opened, Make make, Make from = {}, Prepare prepare = {}) {
+    return ScreenCase{name, shown, opened, std::move(make), std::move(from), std::move(prepare)};
   };
+  // Ranks as the data set has them: a major rank and one that unlocks a tier.
+  static const Rank cadet{.Id = "rank_1", .Name = "Cadet", .Abbreviation = "cdt", .GradeNumber = 1, .Major = true};
+  static const Rank lieutenant{.Id = "rank_4", .Name = "Lieutenant", .Abbreviation = "lt", .GradeNumber = 1,
+                               .XpNeeded = 4000, .Major = true, .TierUnlock = 2};
   const auto popup = [](auto make) -> Make { return [make] { return std::dynamic_pointer_cast<IViewController>(make()); }; };
   const Make battle = [&] { return factory.CreateBattleViewController(); };
   const Make profile = [&] { return factory.CreatePlayerProfileViewController("p-1"); };
@@ -294,16 +321,24 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("FuelDetails", P, Hub, [&] { return factory.CreateFuelDetailsViewController(); }),
       as("LeagueChange", P, Hub, [&] { return factory.CreateLeagueChangeViewController(); }),
       as("Rating", P, Hub, popup([&] { return factory.CreateRatingViewController(); })),
-      as("RankUp", P, Hub, popup([&] { return factory.CreateRankUpViewController(); })),
+      as("RankUp", P, Hub, popup([&] { return factory.CreateRankUpViewController(); }), {},
+         [](ViewController& popup) { dynamic_cast<RankUpViewController&>(popup).Show(cadet, lieutenant); }),
       // What the entries open over themselves.
       as("Matchmaking", P, From, [&] { return factory.CreateMatchmakingViewController(); }, battle),
       as("Inventory", F, From, [&] { return factory.CreateInventoryViewController(); }, battle),
       as("ChangeName", P, From, [&] { return factory.CreateChangeNameViewController(); }, profile),
-      as("LeagueProgression", F, From, [&] { return factory.CreateLeagueProgressionViewController(); }, leaderboard),
+      as("LeagueProgression", P, From, [&] { return factory.CreateLeagueProgressionViewController(); }, leaderboard),
       as("SearchClan", F, From, [&] { return factory.CreateSearchClanViewController(); }, joinClan),
       as("CreateClan", F, From, [&] { return factory.CreateCreateClanViewController(); }, joinClan),
       as("ClanWarsRewards", P, From, [&] { return factory.CreateClanWarsRewardsViewController(); }, clanWars),
-      as("LootboxPopup", P, From, [&] { return factory.CreateLootboxPopupViewController(); }, lootboxes),
+      as("LootboxToBuy", P, From, [&] { return factory.CreateLootboxPopupViewController(); }, lootboxes,
+         [](ViewController& popup) {
+           dynamic_cast<LootboxPopupViewController&>(popup).SetupPurchase(LootboxQuality::Silver);
+         }),
+      as("LootboxLocked", P, From, [&] { return factory.CreateLootboxPopupViewController(); }, lootboxes,
+         [](ViewController& popup) {
+           dynamic_cast<LootboxPopupViewController&>(popup).Setup(MetagameLootbox{"box-1", &LootboxQuality::Gold});
+         }),
       // The system popups, each with its longest message.
       as("NetworkFail", P, Hub, popup([&] { return factory.CreateNetworkFailPopup([] {}); })),
       as("Disconnected", P, Hub, popup([&] { return factory.CreateDisconnectedPopup([] {}); })),
@@ -362,7 +397,8 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     options.computerPilotsOwnJet = true;
     options.config = R"({"Convoys": {"StartingEta": 3}})";
     controller = BuildDeviceMatchScene(scene, composition.matchData(), "p-1", options);
-    if (controller) controller->matchOfflineStartDelay = 0;
+    // Long enough to draw the countdown (the clock of the start is the wall's).
+    if (controller) controller->matchOfflineStartDelay = 2000;
   });
   const auto top = [&]() -> ViewController* {
     auto current = std::dynamic_pointer_cast<ViewController>(wireframe.CurrentViewController());
@@ -398,10 +434,9 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   MatchViewController* match = nullptr;
   ASSERT_TRUE(Pump([&] {
     match = dynamic_cast<MatchViewController*>(top());
-    return match && controller && controller->playerJet;
-  }));
-  Frames(20);
-  EXPECT_TRUE(match->Timer() && match->Timer()->gameObject()->activeInHierarchy()) << "no countdown";
+    return match && controller && controller->playerJet && match->Timer() &&
+           match->Timer()->gameObject()->activeInHierarchy();
+  })) << "no countdown";
   atBothSizes("MatchCountdown", *match);
   ASSERT_TRUE(Pump([&] {
     return match->TView()->hud->gameObject()->activeInHierarchy() && match->TView()->hud->alpha() > 0.99f;
@@ -422,9 +457,12 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   }));
   Frames(30);
   atBothSizes("MatchEnd", *match);
+  // What an online win's end screen is given (a practice match hides the rewards).
   MatchEndView* end = match->MatchEnd();
+  ASSERT_NE(end->rewardsArea.Get(), nullptr);
+  end->rewardsArea->SetActive(true);
   end->Setup(true, 0, 150, 3, 1200, 300, 0, nullptr, nullptr, nullptr);
-  end->SetupReceivedLootbox(nullptr, "Rare lootbox");
+  end->SetupReceivedLootbox(SpriteRegistry::Find("Lootboxes/Gold"), "Gold chest");
   end->ContinuePressed();
   Frames(60);
   atBothSizes("MatchRewards", *match);

@@ -91,6 +91,9 @@ void Drawer::MeasureWithThisFont() {
   TextGenerator::SetHeightMeasure([&text = impl_->text](std::string_view s, const TextGenerationSettings& settings) {
     return text.MeasureHeight(s, settings);
   });
+  TextGenerator::SetWidthMeasure([&text = impl_->text](std::string_view s, const TextGenerationSettings& settings) {
+    return text.MeasureWidth(s, settings);
+  });
 }
 
 Drawer::~Drawer() {
@@ -98,6 +101,7 @@ Drawer::~Drawer() {
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (MeasuringDrawer() == this) {
     TextGenerator::SetHeightMeasure(nullptr);
+    TextGenerator::SetWidthMeasure(nullptr);
     MeasuringDrawer() = nullptr;
     if (!live.empty()) live.back()->MeasureWithThisFont();
   }

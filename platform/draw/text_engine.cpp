@@ -173,6 +173,16 @@ std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, fl
   return LayOut(label.text(), label.GetGenerationSettings(rect.size()), &label, rect, pixelsPerUnit, nullptr, fits);
 }
 
+float TextEngine::MeasureWidth(std::string_view text, const TextGenerationSettings& settings) {
+  if (!ok()) return TextGenerator::GetPreferredWidth(text, settings);
+  TextGenerationSettings oneLine = settings;
+  oneLine.horizontalOverflow = HorizontalWrapMode::Overflow;
+  float height = 0.0f, width = 0.0f;
+  const float pixelsPerUnit = settings.scaleFactor > 0.0f ? settings.scaleFactor : 1.0f;
+  LayOut(text, oneLine, nullptr, Rect({0.0f, 0.0f}, settings.generationExtents), pixelsPerUnit, &height, nullptr, &width);
+  return width;
+}
+
 float TextEngine::MeasureHeight(std::string_view text, const TextGenerationSettings& settings) {
   if (!ok()) return TextGenerator::GetPreferredHeight(text, settings);
   float height = 0.0f;
@@ -183,7 +193,7 @@ float TextEngine::MeasureHeight(std::string_view text, const TextGenerationSetti
 
 std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenerationSettings& settings,
                                          const Text* label, const Rect& rect, float pixelsPerUnit, float* height,
-                                         bool* fits) {
+                                         bool* fits, float* width) {
   std::vector<TextQuad> out;
   if (fits) *fits = true;
   if (!ok() || text.empty() || pixelsPerUnit <= 0.0f) return out;
@@ -364,6 +374,10 @@ std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenera
     // Measuring: every line counts, however the label would cut them.
     *height = 0.0f;
     for (const Line& line : lines) *height += line.maxSize * spacing;
+    if (width) {
+      *width = 0.0f;
+      for (const Line& line : lines) *width = std::max(*width, line.width / pixelsPerUnit);
+    }
     return out;
   }
   float total = 0;

@@ -45,6 +45,9 @@ class TextEngine {
   // Height of `text` wrapped at the settings' width with the real advances,
   // no line cut (the fixed estimate when no font loaded).
   float MeasureHeight(std::string_view text, const TextGenerationSettings& settings);
+  // Width of the widest line of `text` on lines broken only at "\n", with
+  // the real advances (the fixed estimate when no font loaded).
+  float MeasureWidth(std::string_view text, const TextGenerationSettings& settings);
   GLuint atlas() const { return atlas_; }
   // Glyphs rasterised so far (cached across frames).
   int glyphCount() const { return static_cast<int>(glyphs_.size()); }
@@ -57,7 +60,8 @@ class TextEngine {
   };
   // Lays the text out; with `height` set, only measures it into *height.
   std::vector<TextQuad> LayOut(std::string_view text, const TextGenerationSettings& settings, const Text* label,
-                               const Rect& rect, float pixelsPerUnit, float* height, bool* fits = nullptr);
+                               const Rect& rect, float pixelsPerUnit, float* height, bool* fits = nullptr,
+                               float* width = nullptr);
   const AtlasGlyph& Glyph(int face, unsigned glyphIndex, int pixelSize);
   void ResetAtlas();
 

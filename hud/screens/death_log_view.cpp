@@ -1,7 +1,6 @@
 #include "hud/screens/death_log_view.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "hud/gameplay_view_template.h"
 #include "platform/scene/engine.h"
@@ -47,7 +46,7 @@ void DeathLogElement::LateUpdate() {
   auto fitName = [](RectTransform* r, const Text* name) {
     if (!r || !name) return;
     const float drawn = TextGenerator::MeasureWidth(name->text(), name->GetGenerationSettings(r->rect().size()));
-    r->SetSizeDelta({std::max(LayoutUtility::GetPreferredWidth(*r), std::ceil(drawn) + 2.0f), r->sizeDelta().y});
+    r->SetSizeDelta({std::max(LayoutUtility::GetPreferredWidth(*r), drawn), r->sizeDelta().y});
   };
   fitName(agentRect.Get(), agentText.Get());
   fitName(targetRect.Get(), targetText.Get());

@@ -55,10 +55,8 @@ ScreenBox BoxOf(const std::string& path) {
   return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
-class HangarHubPictureTest : public HangarSceneTest {
+class HangarHubPictureTest : public draw::WithSuiteDrawer<HangarSceneTest, kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(kWidth, kHeight); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     HangarSceneTest::SetUp();
@@ -97,7 +95,6 @@ class HangarHubPictureTest : public HangarSceneTest {
     return drawer->Capture();
   }
 
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   MetagameConfigCollection configs;
   FlagCollection flags;
   LeagueCollection leagues;
@@ -107,8 +104,6 @@ class HangarHubPictureTest : public HangarSceneTest {
   std::unique_ptr<ViewControllerFactory> factory;
   std::unique_ptr<SceneWireframe> wireframe;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> HangarHubPictureTest::drawer;
 
 TEST_F(HangarHubPictureTest, EveryEntryIsOnTheScreenAndNoneCoversAnother) {
   HoldBoxes({&LootboxQuality::Gold});

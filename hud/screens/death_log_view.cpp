@@ -1,7 +1,6 @@
 #include "hud/screens/death_log_view.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "hud/gameplay_view_template.h"
 #include "platform/scene/engine.h"
@@ -80,8 +79,16 @@ void DeathLogElement::LateUpdate() {
   auto fit = [](RectTransform* r) {
     if (r) r->SetSizeDelta({LayoutUtility::GetPreferredWidth(*r), r->sizeDelta().y});
   };
-  fit(agentRect.Get());
-  fit(targetRect.Get());
+  // A name as wide as it is drawn: the layout's estimate of its width falls
+  // short of the font's, and the name ran past its box into the icon.
+  auto fitName = [](RectTransform* r, const Text* name) {
+    if (!r || !name) return;
+    const float drawn = TextGenerator::MeasureWidth(name->text(), name->GetGenerationSettings(r->rect().size()));
+    r->SetSizeDelta({std::max(LayoutUtility::GetPreferredWidth(*r), drawn), r->sizeDelta().y});
+  };
+  fitName(agentRect.Get(), agentText.Get());
+  fitName(targetRect.Get(), targetText.Get());
+  LayoutRebuilder::ForceRebuildLayoutImmediate(rect.Get());
   fit(rect.Get());
   Capture(fitted_);
   fittedOnce_ = true;

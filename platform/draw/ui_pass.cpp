@@ -307,6 +307,14 @@ void UiPass::DrawGraphic(Graphic& g, const Clip& clip, FrameStats& stats) {
   }
   for (int i : mesh.indices()) indices_.push_back(base + static_cast<std::uint32_t>(i));
   ClosePiece();
+  if (panels_ && !badge && g.EffectiveAlpha() * groupAlpha >= 0.9f)
+    if (auto* rt = g.rectTransform()) {
+      Rect r = PixelRect(t, rt->rect());
+      if (clip.on)
+        r = Rect::MinMaxRect(std::max(r.xMin(), clip.pixels.xMin()), std::max(r.yMin(), clip.pixels.yMin()),
+                             std::min(r.xMax(), clip.pixels.xMax()), std::min(r.yMax(), clip.pixels.yMax()));
+      if (r.width > 0 && r.height > 0) panels_->push_back({r, recorded_++});
+    }
 }
 
 void UiPass::DrawText(Text& label, const Clip& clip, FrameStats& stats) {
@@ -318,7 +326,19 @@ void UiPass::DrawText(Text& label, const Clip& clip, FrameStats& stats) {
   // Glyphs are rasterised at the size they cover on the screen.
   const Rect unitRect = PixelRect(t, Rect(0, 0, 1, 1));
   const float pixelsPerUnit = std::max(0.01f, std::max(unitRect.width, unitRect.height));
-  const auto quads = text_.Layout(label, rt->rect(), pixelsPerUnit);
+  bool fits = true;
+  const auto quads = text_.Layout(label, rt->rect(), pixelsPerUnit, labels_ ? &fits : nullptr);
+  if (labels_ && !label.text().empty()) {
+    DrawnLabel drawn{&label, PixelRect(t, rt->rect()), {}, fits, recorded_++};
+    for (const TextQuad& q : quads) {
+      Rect r = PixelRect(t, q.position);
+      if (clip.on)
+        r = Rect::MinMaxRect(std::max(r.xMin(), clip.pixels.xMin()), std::max(r.yMin(), clip.pixels.yMin()),
+                             std::min(r.xMax(), clip.pixels.xMax()), std::min(r.yMax(), clip.pixels.yMax()));
+      if (r.width > 0 && r.height > 0) drawn.ink.push_back(r);
+    }
+    labels_->push_back(std::move(drawn));
+  }
   if (quads.empty()) return;
   ++stats.graphics;
   for (const TextQuad& q : quads) {

@@ -18,6 +18,7 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "hangar/menu/lootbox_inventory_button.h"
 #include "hangar/scene/testing/hangar_scene_fixture.h"
 #include "leaderboard.pb.h"
 #include "metagame/cache/metagame_leaderboards_cache.h"
@@ -154,6 +155,38 @@ TEST_F(HangarHubPictureTest, EveryEntryIsOnTheScreenAndNoneCoversAnother) {
     for (std::size_t j = i + 1; j < entries.size(); ++j)
       EXPECT_FALSE(box.Overlaps(BoxOf(root + entries[j]))) << entries[i] << " covers " << entries[j];
   }
+}
+
+// The side entries read as the hub's own panels: dark with their icon and a
+// light label, the chests lit while a box waits, no plain light button.
+TEST_F(HangarHubPictureTest, TheSideEntriesAreDarkPanelsWithTheirIconAndALightLabel) {
+  auto hub = std::dynamic_pointer_cast<HangarViewController>(factory->CreateHangarViewController());
+  ASSERT_NE(hub, nullptr);
+  wireframe->PresentViewController(hub);
+  Seconds(1.0);
+  const draw::Picture idle = Draw();
+  draw::SaveUnderBuild(idle, "hangar_hub_side.png");
+  const std::string bar = "HangarView(Clone)/LeftBar/";
+  for (const char* entry : {"LootboxButton", "ClanButton"}) {
+    GameObject* button = UiDriver::Find(bar + entry);
+    ASSERT_NE(button, nullptr) << entry;
+    ASSERT_NE(button->GetComponent<Image>()->sprite(), nullptr) << entry;
+    EXPECT_EQ(button->GetComponent<Image>()->sprite()->name(), "hub_panel") << entry;
+    GameObject* icon = UiDriver::Find(bar + entry + "/Icon");
+    ASSERT_NE(icon, nullptr) << entry;
+    EXPECT_TRUE(icon->activeInHierarchy() && icon->GetComponent<Image>()->sprite()) << entry;
+    const Color32 label = Color32(UiDriver::Find(bar + entry + "/Text")->GetComponent<Text>()->color());
+    EXPECT_GT(label.r + label.g + label.b, 600) << entry << "'s label is light";
+    // Below the panel's top light, away from icon and label: the panel itself.
+    const ScreenBox box = BoxOf(bar + entry);
+    const Color32 body = idle.At(static_cast<int>(box.min.x) + 12, idle.height - 1 - (static_cast<int>(box.min.y) + 8));
+    EXPECT_LT(body.r + body.g + body.b, 300) << entry << " is drawn dark";
+  }
+  GameObject* chests = UiDriver::Find(bar + "LootboxButton");
+  chests->GetComponent<LootboxInventoryButton>()->SetupOpen();
+  EXPECT_EQ(chests->GetComponent<Image>()->sprite()->name(), "hub_panel_lit");
+  chests->GetComponent<LootboxInventoryButton>()->SetupIdle();
+  EXPECT_EQ(chests->GetComponent<Image>()->sprite()->name(), "hub_panel");
 }
 
 }  // namespace

@@ -349,3 +349,9 @@ write("dropdown_arrow", svg('<path d="M12 22 L32 44 L52 22" fill="none" stroke="
 # The frame the chosen tab of the battle screen draws around its content.
 write("tab_frame", svg('<rect x="4" y="4" width="120" height="120" rx="20" fill="#3d6fb0" fill-opacity="0.12" '
                        'stroke="#8fb8de" stroke-width="5"/>'))
+# The hub's side entries (chests, quests, clan): a dark panel with a light
+# rim and a top light, lit gold while something waits. Drawn sliced.
+write("hub_panel", svg('<rect x="3" y="3" width="122" height="122" rx="20" fill="#1d2d44" stroke="#8fb8de" '
+                       'stroke-width="4"/><rect x="10" y="10" width="108" height="34" rx="12" fill="#2a4062"/>'))
+write("hub_panel_lit", svg('<rect x="3" y="3" width="122" height="122" rx="20" fill="#4a3a12" stroke="#ffd166" '
+                           'stroke-width="5"/><rect x="10" y="10" width="108" height="34" rx="12" fill="#7a5e18"/>'))

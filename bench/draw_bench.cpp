@@ -1,23 +1,33 @@
 // Frame time on the software renderer (Mesa's llvmpipe, offscreen) at
-// 1280x720: a match frame (four jets, two ships, sea, sky, clouds, trails,
-// seen from the chase camera) and a screen of 200 UI nodes (100 buttons, each
-// an image with a label). Counters: draw calls per frame, and for the screen
-// its node count, so that batching shows as draw calls far below nodes.
+// 1280x720: a match frame as the client draws it (four jets, two ships, sea,
+// sky, clouds, trails, seen from the chase camera, under the match screen's
+// HUD), the same scene without the HUD, and a screen of 200 UI nodes (100
+// buttons, each an image with a label). Counters: draw calls per frame, the
+// meshes drawn, for the screen its node count (batching shows as draw calls
+// far below nodes), and the CPU of the whole process per frame, the
+// rasteriser's threads included.
+//
+// With DRAW_BENCH_SHOTS=DIR each case saves its first frame as DIR/NAME.png.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "shell/log/logger.h"
+#include "shell/text/localization.h"
 #include "combat/match/device_match_scene.h"
 #include "match/net/net_time.h"
 #include "platform/draw/drawer.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/templates.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "tools/match_screen_session.h"
 #include "tools/match_view.h"
 
 namespace cv {
@@ -34,18 +44,46 @@ std::unique_ptr<draw::OffscreenDrawer> MakeDrawer(benchmark::State& state) {
   return drawer;
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void SaveShot(const draw::OffscreenDrawer& drawer, const char* name) {
+  if (const char* dir = std::getenv("DRAW_BENCH_SHOTS")) drawer.Save(std::string(dir) + "/" + name + ".png");
+}
+
 // The timed loop: a frame of the runtime, then its drawing.
-draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::OffscreenDrawer& drawer) {
-  draw::FrameStats stats;
+draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::OffscreenDrawer& drawer, const char* name) {
+  // The picture of the frame before the timed ones: the same in every run.
+  draw::FrameStats stats = drawer.Draw();
+  SaveShot(drawer, name);
+  const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     runtime.Step(1.0 / 60.0);
     stats = drawer.Draw();
   }
+  const double cpu = ProcessCpuSeconds() - cpu0;
   state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["process_cpu_ms"] = state.iterations() ? cpu * 1e3 / static_cast<double>(state.iterations()) : 0.0;
   return stats;
 }
 
-void BM_MatchFrame(benchmark::State& state) {
+protos::MatchInfo Roster() {
+  protos::MatchInfo info;
+  for (int i = 0; i < 4; ++i) {
+    auto* p = info.add_players();
+    p->set_id("p" + std::to_string(i));
+    p->set_name("pilot-" + std::to_string(i));
+    p->set_aircraftid(i % 2 ? "aircraft_b" : "aircraft_a");
+    p->set_attacker(i % 2 == 0);
+  }
+  return info;
+}
+
+// The match scene alone, as the game builds and dresses it.
+void BM_MatchScene(benchmark::State& state) {
   auto drawer = MakeDrawer(state);
   if (!drawer) return;
   NetTime::Reset();
@@ -55,12 +93,7 @@ void BM_MatchFrame(benchmark::State& state) {
     Physics physics;
     MatchData matchData;
     matchData.matchType = MatchType::Offline;
-    for (int i = 0; i < 4; ++i) {
-      auto* p = matchData.matchInfo.add_players();
-      p->set_id("p" + std::to_string(i));
-      p->set_aircraftid(i % 2 ? "aircraft_b" : "aircraft_a");
-      p->set_attacker(i % 2 == 0);
-    }
+    matchData.matchInfo = Roster();
     MatchControllerClient* controller = nullptr;
     DeviceMatchSceneOptions options;
     SceneManager::RegisterScene("BenchMatch", [&](Scene& scene) { controller = BuildDeviceMatchScene(scene, matchData, "p0", options); });
@@ -70,8 +103,51 @@ void BM_MatchFrame(benchmark::State& state) {
     controller->Initialize(&views, {"p0", "PT"});
     MatchView::Dress(*controller, matchData.matchInfo);
     for (int i = 0; i < 10; ++i) runtime.Step(1.0 / 60.0);
-    state.counters["meshes"] = TimeFrames(state, runtime, *drawer).meshes;
+    state.counters["meshes"] = TimeFrames(state, runtime, *drawer, "match_scene").meshes;
   }
+  NetTime::SetUnixTimeSource(nullptr);
+  NetTime::Reset();
+}
+BENCHMARK(BM_MatchScene)->Unit(benchmark::kMillisecond);
+
+// The match as the client draws it: the dressed scene under the match
+// screen's HUD, the match under way.
+void BM_MatchFrame(benchmark::State& state) {
+  auto drawer = MakeDrawer(state);
+  if (!drawer) return;
+  std::int64_t now = 1'000'000;
+  NetTime::Reset();
+  NetTime::SetUnixTimeSource([&now] { return now; });
+  {
+    Runtime runtime;
+    Physics physics;
+    MatchData matchData;
+    matchData.matchType = MatchType::Offline;
+    matchData.matchInfo = Roster();
+    matchData.teamSize = 2;
+    MatchScreenSession session(matchData, {"p0"});
+    session.Prepare();
+    MatchControllerClient* controller = nullptr;
+    SceneManager::RegisterScene("BenchHudMatch", [&](Scene& scene) {
+      controller = BuildDeviceMatchScene(scene, matchData, "p0", DeviceMatchSceneOptions{});
+    });
+    SceneManager::LoadScene("BenchHudMatch", LoadSceneMode::Additive);
+    if (!controller) {
+      state.SkipWithError("no match scene");
+    } else {
+      MatchView::Dress(*controller, matchData.matchInfo);
+      if (!session.Present()) state.SkipWithError("no match screen");
+      for (int i = 0; i < 300 && !session.StringsLoaded(); ++i) runtime.Step(1.0 / 60.0);
+      // Past the countdown: the HUD is up.
+      now += 4000;
+      for (int i = 0; i < 30; ++i) runtime.Step(1.0 / 60.0);
+      const draw::FrameStats stats = TimeFrames(state, runtime, *drawer, "match_frame");
+      state.counters["meshes"] = stats.meshes;
+      state.counters["graphics"] = stats.graphics;
+    }
+  }
+  Templates::UnregisterAll();
+  LocalizationService::Install(nullptr);
   NetTime::SetUnixTimeSource(nullptr);
   NetTime::Reset();
 }
@@ -100,7 +176,7 @@ void BM_UiScreen200Nodes(benchmark::State& state) {
     text->alignment = TextAnchor::MiddleCenter;
   }
   runtime.Step(1.0 / 60.0);
-  state.counters["nodes"] = TimeFrames(state, runtime, *drawer).graphics;
+  state.counters["nodes"] = TimeFrames(state, runtime, *drawer, "ui_200_nodes").graphics;
 }
 BENCHMARK(BM_UiScreen200Nodes)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,14 @@
 // CPU per simulated second, to be set beside `match_bench 6` (the same
 // simulation without sockets, clocks or sleeps).
 //
+// Then, in this process, the simulation of a six-jet match alone (as
+// `match_bench 6` builds it) twice: unpaced, tick after tick, as
+// match_bench steps it, and paced like the server, asleep until each tick
+// is due. A tick that follows a sleep finds the caches cold (on a loaded
+// machine many times as dear as one straight after another), so the server
+// is set beside both: what it spends beyond the paced simulation is what its
+// sockets, clock and room cost.
+//
 //   server_live_bench [SECONDS]   (60 by default)
 //
 // A plain program: the server is a process of its own, measured by the
@@ -28,11 +36,20 @@
 #include <string>
 #include <vector>
 
+#include "combat/data/jet_tuning_data.h"
+#include "combat/match/match_controller_server.h"
+#include "combat/match/server_match_scene.h"
 #include "match/flow/match_events.h"
 #include "match/net/client.h"
 #include "match/net/match_routes.h"
 #include "match/net/models.h"
+#include "match/net/net_time.h"
 #include "match/net/router.h"
+#include "match/net/transport.h"
+#include "match/server/match_context.h"
+#include "match/server/velmora_server.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/engine.h"
 
 extern char** environ;
 
@@ -116,6 +133,95 @@ struct Device {
   bool connected = false, started = false, ended = false, lost = false;
 };
 
+// Keeps nothing of what the simulation would send.
+class NullTransport final : public Transport {
+ public:
+  void Send(std::span<const std::uint8_t>, DeliveryMode) override {}
+};
+
+class QuietBackend final : public IVelmoraServer {
+ public:
+  Task<std::string> RpcBytes(const std::string&, const std::string&, std::string) override {
+    return Task<std::string>::FromResult(protos::EndMatchResponse().SerializeAsString());
+  }
+};
+
+double ProcessCpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The default loadouts, each kind at its per-match maximum (as match_bench).
+void GiveDefaultLoadout(protos::MatchPlayer& player) {
+  const MissileConfig missiles;
+  for (const Missile* kind : {&missiles.Fast, &missiles.Strong, &missiles.Tracking}) {
+    protos::Consumable* c = player.add_missiles();
+    c->set_itemid(kind->Id);
+    c->set_amount(missiles.MaxPerMatch);
+  }
+  const FlareConfig flares;
+  protos::Consumable* c = player.add_countermeasures();
+  c->set_itemid(flares.ConsumableId);
+  c->set_amount(flares.MaxPerMatch);
+}
+
+// CPU seconds of `ticks` ticks of a six-jet match of computer pilots on a
+// manual clock; paced, each tick waits until it is due, 25 ms after the last.
+double SimulationCpu(int ticks, bool paced) {
+  constexpr int kJets = 6;
+  constexpr double kTick = 1.0 / 40.0;
+  NullTransport transport;
+  Router router;
+  router.SetTransport(&transport);
+  router.OnEnable();
+  QuietBackend backend;
+  double cpu = 0;
+  {
+    NetTime::Reset();
+    Runtime runtime(Runtime::ClockKind::Manual);
+    Physics physics;
+    MatchContext context;
+    context.router = &router;
+    context.velmoraServer = &backend;
+    context.matchStartTimestamp = 0;
+    for (int i = 0; i < kJets; ++i) {
+      protos::MatchPlayer* p = context.matchInfo.add_players();
+      p->set_attacker(i % 2 == 0);
+      p->set_aircraftid("aircraft_a");
+      GiveDefaultLoadout(*p);
+    }
+    ServerMatchSceneOptions options;
+    options.jetCount = kJets;
+    options.convoyEta = 400.0f;
+    options.lives = 1000;
+    RandomSource random(5);
+    options.random = &random;
+    options.context = context;
+    const std::string name = paced ? "PacedMatch" : "UnpacedMatch";
+    SceneManager::RegisterScene(name, [&](Scene& scene) { BuildServerMatchScene(scene, options); });
+    SceneManager::LoadScene(name);
+    timespec due{};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    const double start = ProcessCpuNow();
+    for (int t = 0; t < ticks; ++t) {
+      if (paced) {
+        due.tv_nsec += static_cast<long>(kTick * 1e9);
+        if (due.tv_nsec >= 1000000000L) {
+          due.tv_nsec -= 1000000000L;
+          ++due.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+      }
+      runtime.Step(kTick);
+      physics.Simulate();
+    }
+    cpu = ProcessCpuNow() - start;
+  }
+  router.OnDisable();
+  return cpu;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +291,19 @@ int main(int argc, char** argv) {
               1e6 * cpu / (simulated * 40.0));
   std::printf("  simulated seconds per CPU second: %.1f\n", cpu > 0 ? simulated / cpu : 0.0);
   std::printf("  share of a core: %.2f %%\n", 100.0 * cpu / simulated);
+  std::fflush(stdout);
+
+  // The simulation alone, for as many ticks as the server ran.
+  const int ticks = static_cast<int>(simulated * 40.0);
+  if (ticks > 0) {
+    const double unpaced = SimulationCpu(ticks, false) / simulated;
+    const double paced = SimulationCpu(ticks, true) / simulated;
+    std::printf("the simulation alone, 6 computer-flown jets, in this process:\n");
+    std::printf("  unpaced (as match_bench): %.2f ms per simulated s; the server is %.1fx that\n", 1e3 * unpaced,
+                cpu / simulated / unpaced);
+    std::printf("  paced at 40 ticks a second: %.2f ms per simulated s; the server is %.2fx that\n", 1e3 * paced,
+                cpu / simulated / paced);
+  }
   // The server's app-data folder landed in HOME as well.
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -61,7 +61,8 @@ void AnalogStickSystem::ResetAnalogStick() {
 }
 
 bool FlownByComputer(const InputComponent& input) {
-  const auto* pilot = input.GetComponent<JetAISystem>();
+  // Asked every frame by the stick and the lever: remembered per jet.
+  const auto* pilot = input.gameObject() ? input.gameObject()->GetComponentCached<JetAISystem>() : nullptr;
   return pilot && pilot->isActiveAndEnabled();
 }
 

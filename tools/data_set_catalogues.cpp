@@ -198,7 +198,8 @@ void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into
   if (const OrderedJson* ranks = Section(dataSet, "Ranks"); ranks && ranks->is_array())
     for (const OrderedJson& rank : *ranks)
       if (const std::string abbreviation = DataSetText(&rank, "Abbreviation"); !abbreviation.empty())
-        ArtSprite("Ranks/" + abbreviation);
+        // Texts show the emblem inline by the abbreviation ("Unlocks at <sprite name="lt"> Lt").
+        SpriteRegistry::Register(abbreviation, ArtSprite("Ranks/" + abbreviation));
   // Currencies and fuel, by the names the screens ask for.
   for (const char* name : {"icon_hard", "icon_soft", "icon-hard", "icon-soft", "icon_fuel"}) ArtSprite(name);
   GiveArt(into);

@@ -359,7 +359,9 @@ void RegisterChatViewTemplate() {
       ChatView::TemplateName,
       [](GameObject& root, ChatView& view) {
         view.canvasGroup = root.AddComponent<CanvasGroup>();
-        auto* scaler = root.AddComponent<CanvasScaler>();
+        // Every view root scales with the screen (ViewTemplate::MakeRoot).
+        auto* scaler = root.GetComponent<CanvasScaler>();
+        if (!scaler) scaler = root.AddComponent<CanvasScaler>();
         scaler->referenceResolution = {1280.0f, 720.0f};
         // The area left of the panel closes the overlay.
         view.backdrop = ViewTemplate::AddBackdrop("Backdrop", root.transform());

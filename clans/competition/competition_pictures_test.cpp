@@ -19,10 +19,8 @@
 namespace cv {
 namespace {
 
-class CompetitionPicturesTest : public testing::CompetitionFixture {
+class CompetitionPicturesTest : public draw::WithSuiteDrawer<testing::CompetitionFixture> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     CompetitionFixture::SetUp();
@@ -57,11 +55,8 @@ class CompetitionPicturesTest : public testing::CompetitionFixture {
     wireframe->PresentViewController(controller);
   }
 
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> CompetitionPicturesTest::drawer;
 
 TEST_F(CompetitionPicturesTest, TheLeaderboardsGlobalAndLeagueTabs) {
   protos::PlayerLeaderboard board = Board(30, 4);

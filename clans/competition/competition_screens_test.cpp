@@ -95,6 +95,23 @@ TEST_F(LeaderboardScreenTest, TheLeaguePanelShowsTheBonusAndTheLeagueImages) {
   EXPECT_EQ(view->leagueTabDivisionImage->sprite(), leagues.divisionImages[0]);
 }
 
+// A league without art shows no picture rather than a white square; the
+// division keeps its own, and art arriving with a player change shows again.
+TEST_F(LeaderboardScreenTest, ALeagueWithoutArtShowsNoPictureOnItsTabOrPanel) {
+  leagues.leagues[1].sprite = nullptr;
+  ASSERT_NE(Open(LeaderboardType::League), nullptr);
+  LeaderboardView* view = screen->TView();
+  const auto shown = [](const Ref<Image>& image) { return image->gameObject()->activeInHierarchy(); };
+  EXPECT_FALSE(shown(view->leagueTabLeagueImage));
+  EXPECT_FALSE(shown(view->leagueDetailsPanel->leagueIcon));
+  EXPECT_TRUE(shown(view->leagueTabDivisionImage));
+  EXPECT_TRUE(shown(view->leagueDetailsPanel->divisionIcon));
+  Login(8, 0);
+  Frames(1);
+  EXPECT_TRUE(shown(view->leagueTabLeagueImage)) << "a league with art";
+  EXPECT_EQ(view->leagueTabLeagueImage->sprite(), leagues.leagues[2].sprite);
+}
+
 TEST_F(LeaderboardScreenTest, ALeagueChangeShowsThePopupAndTheLeagueTabAgain) {
   leaderboards->UpdateCache(LeaderboardType::League, Board(3, 1));
   ASSERT_NE(Open(LeaderboardType::League), nullptr);

@@ -18,6 +18,15 @@
 
 namespace cv {
 
+namespace {
+// A picture without art is not drawn: a bare image would be a white square.
+void ShowLeaderboardArt(Image* image, const SpritePtr& sprite) {
+  if (!image) return;
+  image->SetSprite(sprite);
+  image->gameObject()->SetActive(sprite != nullptr);
+}
+}  // namespace
+
 void LeaderboardEntryView::Setup(const PlayerEntry& entry, bool isPlayer) {
   if (entryBgImage) entryBgImage->SetSprite(isPlayer ? entryBgPlayerSprite : entryBgSprite);
   rowId = entry.Id;
@@ -96,8 +105,8 @@ void LeaderboardTabView::OnDestroy() {
 
 void LeagueInfoPanel::Setup(const League& currentLeague, const SpritePtr& currentLeagueSprite,
                             const SpritePtr& currentDivisionSprite, const DateTime& leagueEndDate, float matchBonus) {
-  if (leagueIcon) leagueIcon->SetSprite(currentLeagueSprite);
-  if (divisionIcon) divisionIcon->SetSprite(currentDivisionSprite);
+  ShowLeaderboardArt(leagueIcon.Get(), currentLeagueSprite);
+  ShowLeaderboardArt(divisionIcon.Get(), currentDivisionSprite);
   if (rewardsText) rewardsText->SetText(LeagueTexts::RewardBreakdown(matchBonus, currentLeague.SoftCurrencyMatchBonus));
   endDate = leagueEndDate;
   LeagueTexts::ShowTimeLeft(timeLeftSection.Get(), endDate);
@@ -135,13 +144,13 @@ void LeaderboardView::SetLoading(bool visible) {
 }
 
 void LeaderboardView::SetRegionalFlag(const FlagData* flag) {
-  if (regionalTabButtonFlag) regionalTabButtonFlag->SetSprite(flag ? flag->Sprite() : nullptr);
+  ShowLeaderboardArt(regionalTabButtonFlag.Get(), flag ? flag->Sprite() : nullptr);
   if (regionalTabButtonText) regionalTabButtonText->SetText(flag ? flag->CountryName() : std::string());
 }
 
 void LeaderboardView::SetLeagueImage(const SpritePtr& leagueIcon, const SpritePtr& divisionIcon) {
-  if (leagueTabLeagueImage) leagueTabLeagueImage->SetSprite(leagueIcon);
-  if (leagueTabDivisionImage) leagueTabDivisionImage->SetSprite(divisionIcon);
+  ShowLeaderboardArt(leagueTabLeagueImage.Get(), leagueIcon);
+  ShowLeaderboardArt(leagueTabDivisionImage.Get(), divisionIcon);
 }
 
 void LeaderboardView::OnEnable() {
@@ -239,6 +248,9 @@ void RegisterLeaderboardTemplates() {
     for (SettingsTab* tab : {view.globalTab.Get(), view.regionalTab.Get(), view.leagueTab.Get()}) shade(tab);
     view.leagueTabLeagueImage->raycastTarget = false;
     view.leagueTabDivisionImage->raycastTarget = false;
+    // Shown once the player's league and country give them art.
+    for (Image* art : {view.regionalTabButtonFlag.Get(), view.leagueTabLeagueImage.Get(), view.leagueTabDivisionImage.Get()})
+      art->gameObject()->SetActive(false);
     view.globalTabView = AddTabView("GlobalTabView", t);
     view.regionalTabView = AddTabView("RegionalTabView", t);
     view.leagueTabView = AddTabView("LeagueTabView", t);
@@ -248,6 +260,8 @@ void RegisterLeaderboardTemplates() {
     LeagueInfoPanel& info = *view.leagueDetailsPanel;
     info.leagueIcon = ViewTemplate::AddImage("LeagueIcon", panel->transform(), {-120.0f, 0.0f}, {56.0f, 56.0f});
     info.divisionIcon = ViewTemplate::AddImage("DivisionIcon", panel->transform(), {-70.0f, 0.0f}, {36.0f, 36.0f});
+    info.leagueIcon->gameObject()->SetActive(false);
+    info.divisionIcon->gameObject()->SetActive(false);
     info.rewardsText = ViewTemplate::AddText("Rewards", panel->transform(), "", {50.0f, 20.0f}, {200.0f, 40.0f});
     info.timeLeftSection =
         ViewTemplate::AddTimeLeftSection("TimeLeft", panel->transform(), {50.0f, -22.0f}, {200.0f, 40.0f});

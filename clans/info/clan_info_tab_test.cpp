@@ -72,25 +72,23 @@ class ClanInfoTabTest : public testing::ScreenBackendFixture {
     RegisterViewTemplate<ClanTabHostView>("ClanTabHostView", [](GameObject& root, ClanTabHostView& view) {
       view.content = ViewTemplate::Stretch("Content", root.transform());
     });
-    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
-             {"checkPlayerProfile", "Profile"},
-             {"banFromClan", "Kick"},
-             {"promoteClanPlayer", "Promote to {0}"},
-             {"demoteClanPlayer", "Demote to {0}"},
-             {"roleMember", "Member"},
-             {"roleAdvisor", "Advisor"},
-             {"roleVice", "Vice"},
-             {"roleCommander", "Commander"},
-             {"pendingCount", "Pending ({0})"},
-             {"membersCount", "Members {0}/{1}"},
-             {"unexpectedErrorMessage", "Something went wrong"},
-             {"waitForApprovalTitle", "Applied"},
-             {"waitForApprovalMessage", "Wait for the answer"},
-         })
-      localization->Set(key, text);
+    SetStrings({
+        {"checkPlayerProfile", "Profile"},
+        {"banFromClan", "Kick"},
+        {"promoteClanPlayer", "Promote to {0}"},
+        {"demoteClanPlayer", "Demote to {0}"},
+        {"roleMember", "Member"},
+        {"roleAdvisor", "Advisor"},
+        {"roleVice", "Vice"},
+        {"roleCommander", "Commander"},
+        {"pendingCount", "Pending ({0})"},
+        {"membersCount", "Members {0}/{1}"},
+        {"unexpectedErrorMessage", "Something went wrong"},
+        {"waitForApprovalTitle", "Applied"},
+        {"waitForApprovalMessage", "Wait for the answer"},
+    });
 
-    config.rankData.MutableConfig() = {{.Id = "cadet", .Abbreviation = "cdt", .XpNeeded = 0},
-                                       {.Id = "pilot", .Abbreviation = "lt", .XpNeeded = 100}};
+    SetRanks(2);
     ClanConfig& rules = config.clanData.MutableConfig();
     rules.MaxMembers = 5;
     rules.JoinClan.MinRankIndex = 1;
@@ -497,10 +495,8 @@ TEST_F(ClanInfoTabTest, LeaveAndConfirmMakeTheHangarRootBeforeTheAnswer) {
 // The tab drawn offscreen over the packaged English strings and the
 // authored badge art: pictures under the build folder, no label showing a
 // key, no art missing.
-class ClanInfoPictureTest : public ClanInfoTabTest {
+class ClanInfoPictureTest : public draw::WithSuiteDrawer<ClanInfoTabTest> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     ClanInfoTabTest::SetUp();
@@ -523,11 +519,8 @@ class ClanInfoPictureTest : public ClanInfoTabTest {
     }
     for (const auto& line : console->Lines()) EXPECT_EQ(line.text.find("is not found"), std::string::npos) << line.text;
   }
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> ClanInfoPictureTest::drawer;
 
 protos::Clan PictureClan(DateTime createdAt) {
   protos::Clan message;

@@ -79,10 +79,10 @@ class QuestsScreenTest : public testing::ScreenBackendFixture {
     physics = std::make_unique<Physics>();
     HangarScene::Register();
     SceneManager::LoadScene(HangarScene::SceneName, LoadSceneMode::Additive);
-    localization->Set("quests", "Quests");
-    localization->Set("questPoints", "Quest points");
-    localization->Set("refreshesIn", "Refreshes in {0}");
-    localization->Set("quest_win", "Win __count__ matches");
+    SetStrings({{"quests", "Quests"},
+                {"questPoints", "Quest points"},
+                {"refreshesIn", "Refreshes in {0}"},
+                {"quest_win", "Win __count__ matches"}});
 
     for (const LootboxQuality* q : LootboxQuality::qualities()) {
       Lootbox entry;
@@ -292,21 +292,16 @@ TEST_F(QuestsScreenTest, TheHubsWidgetOpensTheScreenAndLeavingItStoresTheLastVis
 
 // The screen drawn offscreen over the packaged English strings: a picture
 // under the build folder, and no label showing a key.
-class QuestsPictureTest : public QuestsScreenTest {
+class QuestsPictureTest : public draw::WithSuiteDrawer<QuestsScreenTest> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     QuestsScreenTest::SetUp();
     keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
     ASSERT_FALSE(keys.empty());
   }
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> QuestsPictureTest::drawer;
 
 TEST_F(QuestsPictureTest, TheScreenIsDrawnWithTextsForEveryKey) {
   QuestTemplate win;

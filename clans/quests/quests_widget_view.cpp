@@ -104,7 +104,14 @@ QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
   widget->backgroundImage = ViewTemplate::AddImage("Background", t, {0, 0}, {150, 120});
   widget->backgroundImage->raycastTarget = false;
   widget->backgroundImage->SetColor(Color(0.1f, 0.16f, 0.26f, 0.9f));
+  // The hub's side panel art, as the chests and clan entries beside it.
+  static const SpritePtr panel = [] {
+    SpritePtr sprite = Sprite::Create("hub_panel");
+    for (float& side : sprite->border) side = 16.0f;
+    return sprite;
+  }();
   Button* main = ViewTemplate::AddButton("MainButton", t, "", {0, 0}, {150, 120});
+  main->GetComponent<Image>()->SetSprite(panel);
   widget->mainButton = main;
   widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {-40, 0}, {60, 60});
   widget->questsImage->raycastTarget = false;

@@ -27,10 +27,8 @@ using testing::BackendReply;
 using testing::kSearchRoute;
 using testing::kSuggestionsRoute;
 
-class ClanPicturesTest : public testing::ClanScreensFixture {
+class ClanPicturesTest : public draw::WithSuiteDrawer<testing::ClanScreensFixture> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     ClanScreensFixture::SetUp();
@@ -86,11 +84,8 @@ class ClanPicturesTest : public testing::ClanScreensFixture {
     return clan;
   }
 
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> ClanPicturesTest::drawer;
 
 TEST_F(ClanPicturesTest, TheJoinScreenTheSearchScreenAndTheForm) {
   Login(150, "");

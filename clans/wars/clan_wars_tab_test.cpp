@@ -5,6 +5,7 @@
 
 #include "app/testing/packaged_strings.h"
 #include "clans/wars/testing/clan_wars_fixture.h"
+#include "platform/draw/testing/draw_fixture.h"
 
 namespace cv::clan_wars_test {
 namespace {
@@ -112,10 +113,8 @@ TEST_F(ClanWarsScreensTest, TheTabsDetailsButtonOpensTheWarScreenOnTopOfTheClanS
 
 // The screens drawn offscreen over the packaged English strings: pictures
 // under the build folder, and no label showing a key.
-class ClanWarsPictureTest : public ClanWarsScreensTest {
+class ClanWarsPictureTest : public draw::WithSuiteDrawer<ClanWarsScreensTest> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     ClanWarsScreensTest::SetUp();
@@ -133,11 +132,8 @@ class ClanWarsPictureTest : public ClanWarsScreensTest {
       EXPECT_EQ(label->text().find("__"), std::string::npos) << label->text();
     }
   }
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::vector<std::string> keys;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> ClanWarsPictureTest::drawer;
 
 TEST_F(ClanWarsPictureTest, TheWarScreenTheRewardsPopupAndTheTabAreDrawnWithTexts) {
   protos::ClanWarInfo ongoing = War("ongoing", 1250, 980);

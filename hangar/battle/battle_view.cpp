@@ -64,6 +64,8 @@ void BattleView::HandlePracticeDefendClick() {
 void BattleView::SetActions(BattleMatchType type) {
   const bool online = type == BattleMatchType::Online;
   const bool offline = type == BattleMatchType::Offline;
+  // The lit tab names the layout shown, however it was reached.
+  if (online || offline) SelectTab(offline);
   Show(fuelButton, online);
   Show(startButton, online);
   Show(attackButton, offline);
@@ -145,6 +147,7 @@ void RegisterBattleViewTemplate() {
       outline->type = Image::Type::Sliced;
       outline->raycastTarget = false;
       outline->transform()->SetAsFirstSibling();  // under the tab's label
+      outline->gameObject()->SetActive(false);    // until a tab is chosen
       return button;
     };
     view.offlineButton = tab("OfflineButton", "PRACTICE", {-160.0f, 260.0f}, view.offlineButtonImage, view.offlineButtonOutline);

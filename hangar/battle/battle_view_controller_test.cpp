@@ -386,6 +386,23 @@ TEST_F(BattleScreenTest, TheScreenAndTheInventoryAreDrawn) {
   const Color32 background = screenPicture.At(2, 2);
   EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(BattlePath("StartButton"))), background, 8));
   EXPECT_FALSE(draw::Near(at(screenPicture, UiDriver::Find(BattlePath("FuelButton"))), background, 8));
+  // The screen opens on the online layout: its tab is the lit one, framing
+  // the strips, and neither tab draws a picture-less white box.
+  Image* online = UiDriver::Find(BattlePath("OnlineButton"))->GetComponent<Image>();
+  Image* practice = UiDriver::Find(BattlePath("OfflineButton"))->GetComponent<Image>();
+  ASSERT_NE(online->sprite(), nullptr);
+  ASSERT_NE(practice->sprite(), nullptr);
+  EXPECT_EQ(online->sprite()->name(), "tab_panel_selected");
+  EXPECT_EQ(practice->sprite()->name(), "tab_panel");
+  EXPECT_TRUE(BattleShown("OnlineButton/Outline"));
+  EXPECT_FALSE(BattleShown("OfflineButton/Outline"));
+  for (const char* tab : {"OfflineButton", "OnlineButton"})
+    for (Image* image : UiDriver::Find(BattlePath(tab))->GetComponentsInChildren<Image>())
+      if (image->gameObject()->activeInHierarchy() && image->color().a > 0.0f)
+        EXPECT_NE(image->sprite(), nullptr) << tab << "/" << image->gameObject()->name() << " is a plain box";
+  // Inside the frame, between the tab and the strips, the page shows through.
+  const Color32 insideFrame = screenPicture.At(800, screenPicture.height - 1 - 230);
+  EXPECT_FALSE(draw::Near(insideFrame, Color32(255, 255, 255, 255), 40)) << "a white block over the strips";
 
   ASSERT_TRUE(UiDriver::Click(BattlePath("Loadouts/MissileLoadout/Slot1/SelectButton")));
   Seconds(0.6);

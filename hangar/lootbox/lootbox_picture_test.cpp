@@ -20,10 +20,8 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-class LootboxPictureTest : public LootboxScreenTest {
+class LootboxPictureTest : public draw::WithSuiteDrawer<LootboxScreenTest, kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(kWidth, kHeight); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     LootboxScreenTest::SetUp();
@@ -35,10 +33,7 @@ class LootboxPictureTest : public LootboxScreenTest {
     drawer->Draw();
     return drawer->Capture();
   }
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> LootboxPictureTest::drawer;
 
 TEST_F(LootboxPictureTest, ThePopupAndTheOpeningScreenAreDrawn) {
   HoldBoxes({&LootboxQuality::Gold});

@@ -216,6 +216,10 @@ void RegisterLootboxPopupViewTemplate() {
             ViewTemplate::AddButton("OpenButton", unlocked->transform(), "OPEN", {0.0f, 0.0f}, {320.0f, 100.0f});
         view.unlockedContextButtons = open;
         view.ClaimButtonHighlight = AddHighlight("ClaimButtonHighlight", open->openButton->transform());
+        // The areas share a place: none shows until the chest's state is set.
+        for (GameObject* area : {purchase->gameObject(), locked->gameObject(), pending->gameObject(),
+                                 unlocked->gameObject()})
+          area->SetActive(false);
       },
       {.fades = false});
 }

@@ -18,6 +18,7 @@
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "hangar/menu/hangar_menu_screens.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "hangar/menu/lootbox_inventory_button.h"
 #include "hangar/scene/testing/hangar_scene_fixture.h"
 #include "leaderboard.pb.h"
 #include "metagame/cache/metagame_leaderboards_cache.h"
@@ -55,10 +56,8 @@ ScreenBox BoxOf(const std::string& path) {
   return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
-class HangarHubPictureTest : public HangarSceneTest {
+class HangarHubPictureTest : public draw::WithSuiteDrawer<HangarSceneTest, kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(kWidth, kHeight); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     HangarSceneTest::SetUp();
@@ -97,7 +96,6 @@ class HangarHubPictureTest : public HangarSceneTest {
     return drawer->Capture();
   }
 
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   MetagameConfigCollection configs;
   FlagCollection flags;
   LeagueCollection leagues;
@@ -107,8 +105,6 @@ class HangarHubPictureTest : public HangarSceneTest {
   std::unique_ptr<ViewControllerFactory> factory;
   std::unique_ptr<SceneWireframe> wireframe;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> HangarHubPictureTest::drawer;
 
 TEST_F(HangarHubPictureTest, EveryEntryIsOnTheScreenAndNoneCoversAnother) {
   HoldBoxes({&LootboxQuality::Gold});
@@ -159,6 +155,38 @@ TEST_F(HangarHubPictureTest, EveryEntryIsOnTheScreenAndNoneCoversAnother) {
     for (std::size_t j = i + 1; j < entries.size(); ++j)
       EXPECT_FALSE(box.Overlaps(BoxOf(root + entries[j]))) << entries[i] << " covers " << entries[j];
   }
+}
+
+// The side entries read as the hub's own panels: dark with their icon and a
+// light label, the chests lit while a box waits, no plain light button.
+TEST_F(HangarHubPictureTest, TheSideEntriesAreDarkPanelsWithTheirIconAndALightLabel) {
+  auto hub = std::dynamic_pointer_cast<HangarViewController>(factory->CreateHangarViewController());
+  ASSERT_NE(hub, nullptr);
+  wireframe->PresentViewController(hub);
+  Seconds(1.0);
+  const draw::Picture idle = Draw();
+  draw::SaveUnderBuild(idle, "hangar_hub_side.png");
+  const std::string bar = "HangarView(Clone)/LeftBar/";
+  for (const char* entry : {"LootboxButton", "ClanButton"}) {
+    GameObject* button = UiDriver::Find(bar + entry);
+    ASSERT_NE(button, nullptr) << entry;
+    ASSERT_NE(button->GetComponent<Image>()->sprite(), nullptr) << entry;
+    EXPECT_EQ(button->GetComponent<Image>()->sprite()->name(), "hub_panel") << entry;
+    GameObject* icon = UiDriver::Find(bar + entry + "/Icon");
+    ASSERT_NE(icon, nullptr) << entry;
+    EXPECT_TRUE(icon->activeInHierarchy() && icon->GetComponent<Image>()->sprite()) << entry;
+    const Color32 label = Color32(UiDriver::Find(bar + entry + "/Text")->GetComponent<Text>()->color());
+    EXPECT_GT(label.r + label.g + label.b, 600) << entry << "'s label is light";
+    // Below the panel's top light, away from icon and label: the panel itself.
+    const ScreenBox box = BoxOf(bar + entry);
+    const Color32 body = idle.At(static_cast<int>(box.min.x) + 12, idle.height - 1 - (static_cast<int>(box.min.y) + 8));
+    EXPECT_LT(body.r + body.g + body.b, 300) << entry << " is drawn dark";
+  }
+  GameObject* chests = UiDriver::Find(bar + "LootboxButton");
+  chests->GetComponent<LootboxInventoryButton>()->SetupOpen();
+  EXPECT_EQ(chests->GetComponent<Image>()->sprite()->name(), "hub_panel_lit");
+  chests->GetComponent<LootboxInventoryButton>()->SetupIdle();
+  EXPECT_EQ(chests->GetComponent<Image>()->sprite()->name(), "hub_panel");
 }
 
 }  // namespace

@@ -111,6 +111,28 @@ ClanBadgeDisplay* AddBadge(const std::string& name, Transform* parent, Vector2 p
   return AddClanBadge(name, parent, position, {60, 60});
 }
 
+SpritePtr HubPanelArt(const char* name) {
+  SpritePtr sprite = Sprite::Create(name);
+  for (float& side : sprite->border) side = 16.0f;
+  return sprite;
+}
+
+// A side entry of the hub: the dark hub panel, its icon on the left and a
+// light label beside it.
+void DressHubSideButton(Button* button, Text* label, const char* icon) {
+  static const SpritePtr panel = HubPanelArt("hub_panel");
+  if (auto* background = button->GetComponent<Image>()) background->SetSprite(panel);
+  const Vector2 size = button->GetComponent<RectTransform>()->sizeDelta();
+  Image* picture = ViewTemplate::AddImage("Icon", button->transform(), {-size.x / 2 + 44, 0}, {60, 60});
+  picture->SetSprite(Sprite::Create(icon));
+  picture->raycastTarget = false;
+  label->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+  if (auto* rect = label->GetComponent<RectTransform>()) {
+    rect->SetAnchoredPosition({36, 0});
+    rect->SetSizeDelta({size.x - 84, size.y});
+  }
+}
+
 }  // namespace
 
 void RegisterHangarViewTemplate() {
@@ -123,17 +145,15 @@ void RegisterHangarViewTemplate() {
     RectTransform* left = ViewTemplate::Node("LeftBar", t, {-520, -20}, {220, 460});
     view.leftBarPanel = left->gameObject();
     Transform* l = left->transform();
-    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "CHESTS", {0, 150}, {200, 120});
+    Text* lootboxLabel = nullptr;
+    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "CHESTS", {0, 150}, {200, 120}, &lootboxLabel);
+    DressHubSideButton(lootbox, lootboxLabel, "Lootboxes/Gold");
     auto* lootboxButton = lootbox->gameObject()->AddComponent<LootboxInventoryButton>();
     lootboxButton->button = lootbox;
     lootboxButton->background = lootbox->gameObject()->GetComponent<Image>();
-    // Idle it keeps the plain panel; a box to open lights it up.
+    // Idle it keeps the hub panel; a box to open lights it up.
     lootboxButton->backgroundNormal = lootboxButton->background->sprite();
-    static const SpritePtr lit = [] {
-      SpritePtr sprite = Sprite::Create("button_panel_lit");
-      for (float& side : sprite->border) side = 16.0f;
-      return sprite;
-    }();
+    static const SpritePtr lit = HubPanelArt("hub_panel_lit");
     lootboxButton->backgroundHighlighted = lit;
     RectTransform* tray = ViewTemplate::Node("Tray", lootbox->transform(), {200, 0}, {200, 60});
     lootboxButton->rightTrayPanel = tray->gameObject();
@@ -144,13 +164,17 @@ void RegisterHangarViewTemplate() {
     if (const QuestsWidgetMaker& maker = GetQuestsWidgetMaker()) {
       view.questsWidgetView = maker(l, {0, 10});
     } else {
-      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120});
+      Text* questsLabel = nullptr;
+      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120}, &questsLabel);
+      DressHubSideButton(quests, questsLabel, "icon_quests");
       auto* questsWidget = quests->gameObject()->AddComponent<QuestsWidgetStandIn>();
       questsWidget->button = quests;
       view.questsWidgetView = questsWidget;
     }
 
-    Button* clan = ViewTemplate::AddButton("ClanButton", l, "CLAN", {0, -130}, {200, 120});
+    Text* clanLabel = nullptr;
+    Button* clan = ViewTemplate::AddButton("ClanButton", l, "CLAN", {0, -130}, {200, 120}, &clanLabel);
+    DressHubSideButton(clan, clanLabel, "icon-members");
     auto* clanButton = clan->gameObject()->AddComponent<ClanWidgetView>();
     clanButton->button = clan;
     view.clanButton = clanButton;

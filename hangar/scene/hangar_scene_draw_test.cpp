@@ -13,10 +13,8 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-class HangarSceneDrawTest : public HangarSceneTest {
+class HangarSceneDrawTest : public draw::WithSuiteDrawer<HangarSceneTest, kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(kWidth, kHeight); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
     HangarSceneTest::SetUp();
@@ -48,10 +46,7 @@ class HangarSceneDrawTest : public HangarSceneTest {
       v.PendingDeliveries[boxId] = d;
     });
   }
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> HangarSceneDrawTest::drawer;
 
 TEST_F(HangarSceneDrawTest, TheStoreOffsetDrawsTheAircraftOffCentreWhileTheCameraStays) {
   HoldBoxes({&LootboxQuality::Gold, &LootboxQuality::Silver, &LootboxQuality::Diamond});

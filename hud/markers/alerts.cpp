@@ -128,7 +128,8 @@ void PlayerJetIcon::Update() {
   if (!onTimer) return;
   timer -= Time::deltaTime();
   if (Text* label = timerLabel.Get())
-    label->SetText(std::to_string(static_cast<int>(std::floor(timer + 0.99f))) + "<size=60>s</size>");
+    // The seconds' unit smaller than the figure.
+    label->SetText(std::to_string(static_cast<int>(std::floor(timer + 0.99f))) + "<size=12>s</size>");
   if (timer < 0.0f) {
     onTimer = false;
     SetJetIconEnabled(true);

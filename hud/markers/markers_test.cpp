@@ -285,7 +285,7 @@ TEST_F(MarkersTest, TheJetIconCountsDownInWholeSecondsRoundedUpFromAHundredth) {
   for (const Case& c : cases) {
     icon->SetCountdown(c.remaining + static_cast<float>(kFrame));
     Frames(1);
-    EXPECT_EQ(icon->timerLabel->text(), std::string(c.label) + "<size=60>s</size>") << c.remaining;
+    EXPECT_EQ(icon->timerLabel->text(), std::string(c.label) + "<size=12>s</size>") << c.remaining;
     EXPECT_FLOAT_EQ(icon->jetCanvasGroup->alpha(), 0.2f);
     EXPECT_TRUE(icon->timerLabel->gameObject()->activeSelf());
   }

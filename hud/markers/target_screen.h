@@ -56,7 +56,8 @@ class AimFollowUI : public Component {
   // Sizes the plate to the name as it reads now and puts the flag just
   // before it; without a flag sprite the flag is hidden.
   void FitLabel();
-  RectTransform* Rect() const { return GetComponent<RectTransform>(); }
+  // Asked for every marker every frame.
+  RectTransform* Rect() const { return gameObject() ? gameObject()->GetComponentCached<RectTransform>() : nullptr; }
 
  protected:
   void Update() override;
@@ -71,7 +72,8 @@ class AimOuterFollow : public Component {
   void SetColor(bool isEnemy);
   void SetAlpha(float alpha);
   void SetShipOuterFollow(bool isShip);
-  RectTransform* Rect() const { return GetComponent<RectTransform>(); }
+  // Asked for every marker every frame.
+  RectTransform* Rect() const { return gameObject() ? gameObject()->GetComponentCached<RectTransform>() : nullptr; }
 
  protected:
   void Update() override;

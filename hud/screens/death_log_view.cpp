@@ -1,7 +1,6 @@
 #include "hud/screens/death_log_view.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "hud/gameplay_view_template.h"
 #include "platform/scene/engine.h"
@@ -36,26 +35,78 @@ void DeathLogElement::SetTarget(const std::string& name, const Color& color) {
   _dirty = true;
 }
 
+namespace {
+
+// The object's rect and those below it, depth first, inactive ones too.
+void CaptureRects(const GameObject* go, std::vector<std::array<float, 10>>& rects, std::vector<bool>& shown) {
+  if (const RectTransform* r = go->GetComponentCached<RectTransform>()) {
+    const Vector2 p = r->anchoredPosition(), size = r->sizeDelta(), lo = r->anchorMin(), hi = r->anchorMax(),
+                  pivot = r->pivot();
+    rects.push_back({p.x, p.y, size.x, size.y, lo.x, lo.y, hi.x, hi.y, pivot.x, pivot.y});
+    shown.push_back(go->activeSelf());
+  }
+  const Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) CaptureRects(t->GetChild(i)->gameObject(), rects, shown);
+}
+
+}  // namespace
+
+void DeathLogElement::Capture(Fitted& f) const {
+  f.rects.clear();
+  f.shown.clear();
+  if (const RectTransform* r = rect.Get()) CaptureRects(r->gameObject(), f.rects, f.shown);
+  const Text* agent = agentText.Get();
+  f.agent.assign(agent ? agent->text() : std::string());
+  f.agentSize = agent ? agent->fontSize() : 0;
+  const Text* target = targetText.Get();
+  f.target.assign(target ? target->text() : std::string());
+  f.targetSize = target ? target->fontSize() : 0;
+  const Image* i = image.Get();
+  f.sprite = i ? i->sprite().get() : nullptr;
+}
+
 void DeathLogElement::LateUpdate() {
-  if (!_dirty || !rect) return;
+  if (!rect) return;
+  if (!_dirty) {
+    // Settled: only a change since the last fit calls for another.
+    if (!fittedOnce_) return;
+    Capture(scratch_);
+    if (scratch_ == fitted_) return;
+    _dirty = true;
+  }
+  Capture(scratch_);
   LayoutRebuilder::ForceRebuildLayoutImmediate(rect.Get());
   auto fit = [](RectTransform* r) {
     if (r) r->SetSizeDelta({LayoutUtility::GetPreferredWidth(*r), r->sizeDelta().y});
   };
-  fit(agentRect.Get());
-  fit(targetRect.Get());
+  // A name as wide as it is drawn: the layout's estimate of its width falls
+  // short of the font's, and the name ran past its box into the icon.
+  auto fitName = [](RectTransform* r, const Text* name) {
+    if (!r || !name) return;
+    const float drawn = TextGenerator::MeasureWidth(name->text(), name->GetGenerationSettings(r->rect().size()));
+    r->SetSizeDelta({std::max(LayoutUtility::GetPreferredWidth(*r), drawn), r->sizeDelta().y});
+  };
+  fitName(agentRect.Get(), agentText.Get());
+  fitName(targetRect.Get(), targetText.Get());
+  LayoutRebuilder::ForceRebuildLayoutImmediate(rect.Get());
   fit(rect.Get());
+  Capture(fitted_);
+  fittedOnce_ = true;
+  if (fitted_ == scratch_) _dirty = false;
 }
 
 void DeathLogElement::ShowAgent() {
   if (Text* t = agentText.Get()) t->gameObject()->SetActive(true);
+  _dirty = true;
 }
 
 void DeathLogElement::HideAgent() {
   if (Text* t = agentText.Get()) t->gameObject()->SetActive(false);
+  _dirty = true;
 }
 
 void DeathLogElement::SetImage(const std::string& sprite) {
+  _dirty = true;
   icon = sprite;
   if (Image* i = image.Get()) {
     if (sprite.empty()) i->SetSprite(nullptr);

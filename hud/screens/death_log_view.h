@@ -4,6 +4,7 @@
 // show at once, each for Duration seconds from the start of its half-second
 // fade-in, then it fades out; the rest wait in order. A line is as wide as
 // its names and icon.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -44,12 +45,30 @@ class DeathLogElement : public Component {
   // Found on the line's own object when it is made.
   Ref<HorizontalLayoutGroup> layout;
   Ref<RectTransform> rect, agentRect, targetRect;
-  // Set by a text; the line then fits its labels to their texts every late step.
+  // Set by a text, the icon or a label shown or hidden; the line then fits
+  // its labels to their texts every late step until a fit changes nothing.
   bool _dirty = false;
 
  protected:
   void Awake() override;
   void LateUpdate() override;
+
+ private:
+  // What the fit reads and writes: the line's rects, what is shown, the
+  // labels' texts and the icon. A settled line is fitted again once any of
+  // it differs from what the last fit left.
+  struct Fitted {
+    std::vector<std::array<float, 10>> rects;
+    std::vector<bool> shown;
+    std::string agent, target;
+    int agentSize = 0, targetSize = 0;
+    const void* sprite = nullptr;
+    bool operator==(const Fitted&) const = default;
+  };
+  // Into `out`, reusing its room: a settled line allocates nothing a frame.
+  void Capture(Fitted& out) const;
+  Fitted fitted_, scratch_;
+  bool fittedOnce_ = false;
 };
 
 class DeathLogView : public RegularView {

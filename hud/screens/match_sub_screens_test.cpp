@@ -1,4 +1,5 @@
 // The kill feed, the countdown and the respawn timer on their own templates.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,47 @@ TEST_F(SubScreenTest, ALineColoursEachSideByTheLocalTeamAndShowsTheWeapon) {
   EXPECT_LT(width(suicide), width(kill));
   EXPECT_GT(width(ship), width(kill)) << "\"matchPayload\" is longer than \"bob\"";
   EXPECT_GT(width(kill), kill->agentText->preferredWidth() + kill->targetText->preferredWidth());
+}
+
+TEST_F(SubScreenTest, ASettledLineFitsAgainWhenItsNamesOrWhatItShowsChange) {
+  DeathLogView* view = Feed(5, 30.0f);
+  view->AppendLog(DeathLogPlayer{"ace", A}, {"bob", D}, DamageType::Missile);
+  Frames(4);
+  ASSERT_EQ(view->Lines().size(), 1u);
+  DeathLogElement* line = view->Lines()[0];
+  const auto width = [&] { return line->rect->sizeDelta().x; };
+  const float settled = width();
+  ASSERT_GT(settled, 0.0f);
+  Frames(3);
+  EXPECT_EQ(width(), settled) << "a settled line keeps its fit";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    bool wider;
+  };
+  const Change changes[] = {
+      {"a longer victim, set on the label itself", [&] { line->targetText->SetText("bob the convoy escort"); }, true},
+      {"the killer hidden", [&] { line->HideAgent(); }, false},
+      {"the killer shown again, renamed", [&] {
+         line->ShowAgent();
+         line->SetAgent("a much longer killer", view->allyColor);
+       }, true},
+  };
+  for (const Change& change : changes) {
+    const float before = width();
+    change.make();
+    Frames(3);
+    if (change.wider) {
+      EXPECT_GT(width(), before) << change.what;
+    } else {
+      EXPECT_LT(width(), before) << change.what;
+    }
+    for (Text* label : {line->agentText.Get(), line->targetText.Get()})
+      if (label->gameObject()->activeSelf()) {
+        EXPECT_NEAR(label->rectTransform()->sizeDelta().x, label->preferredWidth(), 0.5f) << change.what;
+      }
+  }
 }
 
 TEST_F(SubScreenTest, ASceneChangeWhileLinesWaitTouchesNothingDestroyed) {

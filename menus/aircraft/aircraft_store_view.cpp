@@ -92,6 +92,10 @@ void RegisterAircraftStoreViewTemplate() {
         ViewTemplate::AddButton("PurchaseButton", t, "", {detail.x, detail.y - 100.0f}, buttonSize);
     view.purchaseAircraftValueLabel =
         ViewTemplate::AddText("Value", view.purchaseAircraftButton->transform(), "", Vector2::zero(), buttonSize);
+    // The state buttons share a place: none shows until an aircraft does.
+    for (Button* button : {view.selectAircraftButton.Get(), view.selectedAircraftButton.Get(),
+                           view.lockedAircraftButton.Get(), view.purchaseAircraftButton.Get()})
+      button->gameObject()->SetActive(false);
 
     const Vector2 card{200.0f, 180.0f};
     view.aircraftScrollView = AircraftItem::AddCardStrip("Strip", t, card);

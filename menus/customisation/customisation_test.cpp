@@ -422,6 +422,24 @@ TEST_F(CustomisationTest, ADecalCountdownPastItsExpiryReadsZeroAndStops) {
   }
 }
 
+// A tab with nothing to show has nothing to buy or equip: no empty button.
+TEST_F(CustomisationTest, TheActionButtonShowsOnlyWhileTheTabShowsAnItem) {
+  config.decalData.MutableConfig().Items.clear();
+  Open();
+  const auto shown = [] {
+    GameObject* button = UiDriver::Find(std::string(kView) + "/ActionButton");
+    return button && button->activeInHierarchy();
+  };
+  EXPECT_FALSE(shown()) << "no decals";
+  ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/PaintJobsTab/Button"));
+  Frames(10);
+  ASSERT_TRUE(shown()) << "the first paint job is shown";
+  EXPECT_TRUE(Button()->priceRegion->activeInHierarchy());
+  ASSERT_TRUE(UiDriver::Click(std::string(kView) + "/DecalsTab/Button"));
+  Frames(10);
+  EXPECT_FALSE(shown()) << "back on the empty decals";
+}
+
 // The screen as a person sees it, written under build/screenshots and
 // checked against plain facts rather than a stored picture.
 TEST_F(CustomisationTest, TheScreenIsDrawn) {

@@ -67,7 +67,8 @@ void DecalActions::SetupItemsList() {
 
 void DecalActions::SetupItem() {
   const DecalConfig* config = Current();
-  if (!config || !c_.view) return;
+  if (!c_.view) return;
+  if (!config) return c_.view->HideActionButton();
   const MetagameDecal* owned = Owned(config->Id);
   const bool equipped = owned && owned->Selected;
   const bool applied = owned && owned->IsApplied(c_.aircraft.Id);
@@ -248,7 +249,8 @@ void PaintJobActions::SetupItemsList() {
 
 void PaintJobActions::SetupItem() {
   const PaintJobConfig* config = Current();
-  if (!config || !c_.view) return;
+  if (!c_.view) return;
+  if (!config) return c_.view->HideActionButton();
   const MetagamePaintJob* owned = Owned(config->Id);
   const bool equipped = owned && owned->Selected;
   if (c_.changeCustomizationCallback)

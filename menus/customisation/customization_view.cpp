@@ -39,6 +39,7 @@ void CustomizationView::UpdatePurchaseButton(const PurchaseInfo& purchaseInfo, b
                                              bool isCurrentAircraft, std::int32_t playerTier) {
   CustomizationActionButton* button = actionButton.Get();
   if (!button) return;
+  button->gameObject()->SetActive(true);
   if (isOwned) {
     button->SetOwnedState(isEquipped, isCurrentAircraft);
     return;
@@ -46,6 +47,10 @@ void CustomizationView::UpdatePurchaseButton(const PurchaseInfo& purchaseInfo, b
   // The amount the purchase requestor charges at the player's tier.
   const PurchaseInfo charged = purchaseInfo.ChargedAt(playerTier);
   button->SetPurchasableState(charged.Cost(), charged.Hard > 0);
+}
+
+void CustomizationView::HideActionButton() {
+  if (actionButton) actionButton->gameObject()->SetActive(false);
 }
 
 void CustomizationView::HideSelectedSlotsState() {
@@ -121,6 +126,8 @@ void RegisterCustomizationViewTemplate() {
     view.topBar = AddTopBar("TopBar", t);
     view.statsPanel = AircraftAttributesPanel::AddPanel("StatsPanel", t, {-420.0f, 60.0f});
     view.actionButton = CustomizationActionButton::AddButton("ActionButton", t, {420.0f, 60.0f});
+    // Nothing to buy or equip until an item is shown: no empty button.
+    view.actionButton->gameObject()->SetActive(false);
     view.decalsTab = ViewTemplate::AddSettingsTab("DecalsTab", t, "decals", "DECALS", {-120.0f, 230.0f}, {200.0f, 60.0f});
     view.paintJobsTab =
         ViewTemplate::AddSettingsTab("PaintJobsTab", t, "paintJobs", "PAINT JOBS", {120.0f, 230.0f}, {200.0f, 60.0f});

@@ -40,6 +40,8 @@ class CustomizationView final : public TopBarView {
   void SetupDecalPanel(const DecalConfig& decal, bool isOwned, bool isEquipped, bool isCurrentAircraft,
                        std::int32_t playerTier);
   void SetupPaintJobsPanel(const PaintJobConfig& paintJob, bool isOwned, bool isEquipped, std::int32_t playerTier);
+  // No item shown: nothing to buy or equip.
+  void HideActionButton();
   void UpdatePurchaseButton(const PurchaseInfo& purchaseInfo, bool isOwned, bool isEquipped, bool isCurrentAircraft,
                             std::int32_t playerTier);
   void HideSelectedSlotsState();

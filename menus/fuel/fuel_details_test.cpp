@@ -105,6 +105,8 @@ class FuelDetailsTest : public ScreenTest {
     return ref->fillAmount();
   }
 
+  void ExpectNoPlainBoxes(const std::string& state);
+
   std::unique_ptr<FixedTrustedClock> clock;
   ManualMainThread mainThread;
   std::shared_ptr<TableLocalization> localization = std::make_shared<TableLocalization>();
@@ -124,6 +126,18 @@ TEST_F(FuelDetailsTest, AFullTankShowsNoCountdown) {
   EXPECT_TRUE(Shown("Panel/FullTank"));
   EXPECT_FALSE(Shown("Panel/NonFullTank"));
   EXPECT_FALSE(Shown("Panel/NonFullTank/TimeUntilFreeFuel"));
+  EXPECT_FLOAT_EQ(Fill("Panel/FullTank/Tank", "fill"), 1.0f);
+  EXPECT_FLOAT_EQ(Fill("Panel/FullTank/Tank", "blinking"), 0.0f);
+  ExpectNoPlainBoxes("a full tank");
+}
+
+// Every drawn image of the popup has its art: a sprite-less image draws as a white box.
+void FuelDetailsTest::ExpectNoPlainBoxes(const std::string& state) {
+  for (Image* image : UiDriver::Find(Path("Panel"))->GetComponentsInChildren<Image>()) {
+    if (!image->gameObject()->activeInHierarchy() || image->color().a == 0.0f) continue;
+    if (image->type == Image::Type::Filled && image->fillAmount() == 0.0f) continue;
+    EXPECT_NE(image->sprite(), nullptr) << state << ": " << image->gameObject()->name() << " is a plain box";
+  }
 }
 
 TEST_F(FuelDetailsTest, ThePlayersTankShowsItsChargesAndTheNextOne) {
@@ -137,6 +151,7 @@ TEST_F(FuelDetailsTest, ThePlayersTankShowsItsChargesAndTheNextOne) {
     EXPECT_TRUE(Shown("Panel/NonFullTank"));
     EXPECT_FLOAT_EQ(Fill("Panel/NonFullTank/PlayerTank", "fill"), c.fill) << c.charges;
     EXPECT_FLOAT_EQ(Fill("Panel/NonFullTank/PlayerTank", "blinking"), c.blinking) << c.charges;
+    ExpectNoPlainBoxes("a tank of " + std::to_string(c.charges));
     wireframe.PresentViewController(nullptr);
     Frames(1);
   }

@@ -14,6 +14,7 @@ namespace cv {
 void FuelDetailsView::SetupFullTank() {
   if (fullTankView) fullTankView->SetActive(true);
   if (nonFullTankView) nonFullTankView->SetActive(false);
+  if (fullTankText) fullTankText->SetText(LocalizationService::Localize("fullFuelNotification"));
 }
 
 void FuelDetailsView::SetupNonFullTank(int charges, int maxCharges, TimeSpan freeRechargeTimeRemaining,
@@ -92,12 +93,20 @@ void RegisterFuelDetailsViewTemplate() {
     Transform* t = root.transform();
     view.backdrop = ViewTemplate::AddBackdrop("Backdrop", t);
     RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {800.0f, 520.0f});
+    // Dark, as the texts on it are light.
+    panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.11f, 0.14f, 0.19f, 0.98f));
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
     view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {360.0f, 220.0f}, {60.0f, 60.0f});
     RectTransform* full = ViewTemplate::Node("FullTank", p, {0.0f, 0.0f}, {800.0f, 400.0f});
     view.fullTankView = full->gameObject();
-    ViewTemplate::AddFuelTank("Tank", full->transform(), {0.0f, 60.0f}, {400.0f, 100.0f});
+    // Nothing updates this tank: it always shows full, with the tank's art.
+    FuelTankView* fullTank = ViewTemplate::AddFuelTank("Tank", full->transform(), {0.0f, 100.0f}, {400.0f, 100.0f});
+    fullTank->SetupWithTenCharges();
+    fullTank->SetFillRatio(1.0f);
+    fullTank->SetBlinkingFillRatio(0.0f);
+    fullTank->SetGlowFillRatio(0.0f);
+    view.fullTankText = ViewTemplate::AddText("Message", full->transform(), "", {0.0f, 0.0f}, {600.0f, 60.0f});
     view.okButton = ViewTemplate::AddButton("OkButton", full->transform(), "OK", {0.0f, -120.0f}, {240.0f, 90.0f});
     RectTransform* partial = ViewTemplate::Node("NonFullTank", p, {0.0f, 0.0f}, {800.0f, 400.0f});
     view.nonFullTankView = partial->gameObject();

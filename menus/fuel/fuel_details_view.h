@@ -23,6 +23,7 @@ class FuelDetailsView : public RegularView {
   Ref<Button> okButton;
   Ref<Button> backdrop;
   Ref<GameObject> fullTankView;
+  Ref<Text> fullTankText;  // what the full tank means
   Ref<GameObject> nonFullTankView;
   Ref<FuelTankView> playerTankView;
   Ref<Text> timeUntilFreeFuelText;

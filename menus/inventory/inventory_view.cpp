@@ -140,6 +140,9 @@ void RegisterInventoryViewTemplate() {
     view.selectButton = ViewTemplate::AddButton("SelectButton", t, "SELECT", {460.0f, -200.0f}, {280.0f, 100.0f});
     view.selectedButton =
         ViewTemplate::AddButton("SelectedButton", t, "SELECTED", {460.0f, -200.0f}, {280.0f, 100.0f});
+    // One place, one state: neither shows until an item is chosen.
+    view.selectButton->gameObject()->SetActive(false);
+    view.selectedButton->gameObject()->SetActive(false);
     auto highlight = [t](const std::string& name, Vector2 position) {
       RectTransform* node = ViewTemplate::Node(name, t, position, {100.0f, 100.0f});
       auto* h = node->gameObject()->AddComponent<ButtonHighlight>();

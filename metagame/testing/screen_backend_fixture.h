@@ -3,8 +3,12 @@
 // connected to the test backend: the captured console and logger, an
 // installed localization table, the factory with its wireframe and the
 // frame helpers that also run the cache notifications posted meanwhile.
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/factory/view_controller_factory.h"
 #include "app/model/in_memory_chat_client.h"
@@ -47,6 +51,20 @@ class ScreenBackendFixture : public EconomyRequestorFixture {
   // A 1280 x 720 screen over an empty root scene, the framework's templates
   // and the event system: where the screens under test are shown.
   void OpenScreensScene();
+
+  // Puts each key's text into the installed table.
+  void SetStrings(std::initializer_list<std::pair<const char*, const char*>> strings) {
+    for (const auto& [key, text] : strings) localization->Set(key, text);
+  }
+  // The first `count` (at most 3) ranks of the screens' tests: "cadet"
+  // ("cdt") from 0 xp, "pilot" ("lt") from 100, "major" ("maj") from 200.
+  void SetRanks(std::size_t count) {
+    std::vector<Rank> ranks{{.Id = "cadet", .Abbreviation = "cdt", .XpNeeded = 0},
+                            {.Id = "pilot", .Abbreviation = "lt", .XpNeeded = 100},
+                            {.Id = "major", .Abbreviation = "maj", .XpNeeded = 200}};
+    ranks.resize(std::min(count, ranks.size()));
+    config.rankData.MutableConfig() = std::move(ranks);
+  }
 
   // `count` frames of `seconds` each.
   void Step(int count, double seconds);

@@ -27,6 +27,9 @@ struct Drawer::Impl {
   TextEngine text;
   ScenePass scene{gpu};
   UiPass ui{gpu, text};
+  bool recordLabels = false;
+  std::vector<DrawnLabel> labels;
+  std::vector<DrawnPanel> panels;
 };
 
 namespace {
@@ -88,6 +91,9 @@ void Drawer::MeasureWithThisFont() {
   TextGenerator::SetHeightMeasure([&text = impl_->text](std::string_view s, const TextGenerationSettings& settings) {
     return text.MeasureHeight(s, settings);
   });
+  TextGenerator::SetWidthMeasure([&text = impl_->text](std::string_view s, const TextGenerationSettings& settings) {
+    return text.MeasureWidth(s, settings);
+  });
 }
 
 Drawer::~Drawer() {
@@ -95,6 +101,7 @@ Drawer::~Drawer() {
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (MeasuringDrawer() == this) {
     TextGenerator::SetHeightMeasure(nullptr);
+    TextGenerator::SetWidthMeasure(nullptr);
     MeasuringDrawer() = nullptr;
     if (!live.empty()) live.back()->MeasureWithThisFont();
   }
@@ -114,6 +121,12 @@ FrameStats Drawer::Draw(int width, int height) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   impl_->scene.Draw(width, height, stats);
+  // The rasteriser starts on the cameras' picture while the canvases are walked.
+  glFlush();
+  impl_->labels.clear();
+  impl_->panels.clear();
+  impl_->ui.RecordLabels(impl_->recordLabels ? &impl_->labels : nullptr,
+                         impl_->recordLabels ? &impl_->panels : nullptr);
   impl_->ui.Draw(width, height, stats);
   if (ScreenCapture::HasPending()) {
     // Rows from the bottom, as textures keep them.
@@ -135,6 +148,12 @@ FrameStats Drawer::Draw(int width, int height) {
 }
 
 const std::set<std::string>& Drawer::missingArt() const { return impl_->gpu.missing(); }
+
+void Drawer::RecordLabels(bool on) { impl_->recordLabels = on; }
+
+const std::vector<DrawnLabel>& Drawer::drawnLabels() const { return impl_->labels; }
+
+const std::vector<DrawnPanel>& Drawer::drawnPanels() const { return impl_->panels; }
 
 std::unique_ptr<OffscreenDrawer> OffscreenDrawer::Create(int width, int height) {
   auto context = OffscreenContext::Create();
@@ -163,7 +182,9 @@ FrameStats OffscreenDrawer::Draw() {
   context_->MakeCurrent();
   target_->Bind();
   FrameStats stats = drawer_->Draw(width_, height_);
-  glFinish();
+  // Not waited for: the next frame's game update runs while this one is
+  // rasterised, as behind a window's swap; reading the picture waits for it.
+  glFlush();
   return stats;
 }
 

@@ -9,8 +9,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/draw/draw_stats.h"
+#include "platform/draw/drawn_label.h"
 #include "platform/draw/picture.h"
 
 namespace cv::draw {
@@ -28,6 +30,11 @@ class Drawer {
   FrameStats Draw(int width, int height);
   // Art that drew the placeholder (each name logged once).
   const std::set<std::string>& missingArt() const;
+  // With recording on, every label and opaque picture the last frame drew,
+  // in drawing order.
+  void RecordLabels(bool on);
+  const std::vector<DrawnLabel>& drawnLabels() const;
+  const std::vector<DrawnPanel>& drawnPanels() const;
 
  private:
   // Makes the text measure use this drawer's font.

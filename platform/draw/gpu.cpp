@@ -1,6 +1,7 @@
 #include "platform/draw/gpu.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/core/console.h"
@@ -33,18 +34,22 @@ void main() {
   gl_Position = uMvp * vec4(aPos, 1.0);
 })";
 
-// uAlphaOnly: glyph atlases keep coverage in the red channel.
 const char* kUiFragment = R"(#version 300 es
 precision mediump float;
 uniform sampler2D uTex;
-uniform int uAlphaOnly;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
-void main() {
-  vec4 t = texture(uTex, vUv);
-  fragColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
-})";
+void main() { fragColor = vColor * texture(uTex, vUv); })";
+
+// Glyph atlases keep coverage in the red channel.
+const char* kUiTextFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); })";
 
 // The layered badge. Its composite holds the layers' coverage: r shape, g
 // overlay, b symbol, a any. Per vertex: the shape colour with the outline
@@ -167,7 +172,79 @@ void main() {
   fragColor = c;
 })";
 
-// A full-screen triangle; the ray through each pixel picks sky or sea.
+// A faceted mesh: its corners share the normal and the colour, so the tint
+// and the light are flat across a triangle and the same as the pixels'
+// would be (the mesh program above); TEXTURED multiplies in the albedo.
+const char* kFacetedMeshVertex = R"(
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform vec4 uUvTransform;
+uniform vec4 uColor;
+uniform int uLit;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+flat out vec4 vTint;
+flat out vec3 vLight;
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
+void main() {
+  vTint = uColor * aColor;
+  vLight = vec3(1.0);
+  if (uLit == 1) {
+    float d = max(dot(normalize(uNormalMatrix * aNormal), uToLight), 0.0);
+    vLight = uAmbient + uLightColor * d;
+  }
+#ifdef TEXTURED
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+#endif
+  gl_Position = uViewProj * uModel * vec4(aPos, 1.0);
+})";
+
+const char* kFacetedMeshFragment = R"(
+precision mediump float;
+uniform sampler2D uTex;
+flat in vec4 vTint;
+flat in vec3 vLight;
+#ifdef TEXTURED
+in vec2 vUv;
+#endif
+out vec4 fragColor;
+void main() {
+#ifdef TEXTURED
+  vec4 c = vTint * texture(uTex, vUv);
+#else
+  vec4 c = vTint;
+#endif
+  c.rgb *= vLight;
+  fragColor = c;
+})";
+
+// Strips are built in world space with their colours in the vertices.
+const char* kStripVertex = R"(#version 300 es
+uniform mat4 uViewProj;
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aColor;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+})";
+
+const char* kStripFragment = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; })";
+
+// A full-screen triangle at the far plane, drawn where nothing opaque was;
+// the ray through each pixel picks sky or sea.
 const char* kSkyVertex = R"(#version 300 es
 uniform mat4 uInverseViewProj;
 out vec3 vRay;
@@ -177,7 +254,7 @@ void main() {
   vec4 farP = uInverseViewProj * vec4(p, 1.0, 1.0);
   // Linear across the screen, so it interpolates exactly (a normalised one would not).
   vRay = farP.xyz / farP.w - nearP.xyz / nearP.w;
-  gl_Position = vec4(p, 0.999999, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
 })";
 
 const char* kSkyFragment = R"(#version 300 es
@@ -189,7 +266,10 @@ in vec3 vRay;
 out vec4 fragColor;
 void main() {
   float h = normalize(vRay).y;
-  vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(h, 0.6)) : mix(uHorizon * 0.6, uGround, pow(-h, 0.4));
+  // One power a pixel: above the horizon h^0.6 towards the zenith, below (-h)^0.4 towards the ground.
+  bool up = h >= 0.0;
+  float t = pow(abs(h), up ? 0.6 : 0.4);
+  vec3 c = up ? mix(uHorizon, uZenith, t) : mix(uHorizon * 0.6, uGround, t);
   fragColor = vec4(c, 1.0);
 })";
 
@@ -251,7 +331,12 @@ GLuint MakeTexture(int width, int height, const void* rgba, bool nearest) {
 
 Gpu::Gpu() {
   ui = LinkProgram(kUiVertex, kUiFragment);
+  uiText = LinkProgram(kUiVertex, kUiTextFragment);
   mesh = LinkProgram(kMeshVertex, kMeshFragment);
+  const std::string head = "#version 300 es\n", textured = head + "#define TEXTURED 1\n";
+  facetedMesh = LinkProgram((head + kFacetedMeshVertex).c_str(), (head + kFacetedMeshFragment).c_str());
+  facetedTexturedMesh = LinkProgram((textured + kFacetedMeshVertex).c_str(), (textured + kFacetedMeshFragment).c_str());
+  strip = LinkProgram(kStripVertex, kStripFragment);
   sky = LinkProgram(kSkyVertex, kSkyFragment);
   badge = LinkProgram(kBadgeVertex, kBadgeFragment);
   badgeBlit = LinkProgram(kBadgeBlitVertex, kBadgeBlitFragment);
@@ -284,7 +369,11 @@ Gpu::~Gpu() {
   glDeleteTextures(1, &white_);
   glDeleteTextures(1, &placeholder_);
   glDeleteProgram(ui.id);
+  glDeleteProgram(uiText.id);
   glDeleteProgram(mesh.id);
+  glDeleteProgram(facetedMesh.id);
+  glDeleteProgram(facetedTexturedMesh.id);
+  glDeleteProgram(strip.id);
   glDeleteProgram(sky.id);
   glDeleteProgram(badge.id);
   glDeleteProgram(badgeBlit.id);
@@ -323,11 +412,11 @@ RenderTarget& Gpu::TargetFor(const std::shared_ptr<RenderTexture>& texture) {
   t.colour = MakeTexture(w, h, nullptr, texture->filterMode == FilterMode::Point);
   glGenRenderbuffers(1, &t.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glGenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));

@@ -37,8 +37,17 @@ class Gpu {
 
   // Vertex layout of the UI program: position, uv, colour (normalised bytes).
   Program ui;
-  // Meshes and strips: position, normal, uv, colour; unlit or lit by uniform.
+  // The same layout for text: the glyph atlas's coverage as alpha.
+  Program uiText;
+  // Meshes: position, normal, uv, colour; unlit or lit by uniform.
   Program mesh;
+  // The same for faceted meshes (each triangle's corners share a normal and
+  // a colour): the tint and the light are worked out per corner, so that a
+  // pixel only looks up its texture (the textured one) and multiplies.
+  Program facetedMesh;
+  Program facetedTexturedMesh;
+  // Particles, trails and lines: the vertex colour alone.
+  Program strip;
   // The sky behind a camera that clears to its skybox.
   Program sky;
   // The layered badge ("UI/Badge"): the UI layout plus the layer colours in

@@ -1,4 +1,5 @@
 // Cameras and what they see, drawn offscreen and read back.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,122 @@ TEST_F(SceneDrawTest, SkyIsAboveTheHorizonAndTheSeaBelow) {
   EXPECT_GT(top.b, 150);
   EXPECT_LT(bottom.b, 150);  // darker water
   EXPECT_GT(top.r + top.g + top.b, bottom.r + bottom.g + bottom.b);
+}
+
+// The sky is drawn where no opaque mesh is, under what is transparent.
+TEST_F(SceneDrawTest, TheSkyStaysBehindOpaqueMeshesAndUnderTransparentOnes) {
+  MakeCamera("Camera", {0, 10, 0}, CameraClearFlags::Skybox);
+  MakeJet({0, 10, 50});
+  // A sheet of half-transparent green above, over the sky at the top of the view.
+  GameObject* glass = StandInArt::AddModel("Glass", nullptr, StandInArt::Sea(400), StandInArt::Transparent(Color(0, 1, 0, 0.5f)));
+  glass->transform()->SetPosition({0, 40, 0});
+  const Picture p = Frame();
+  EXPECT_TRUE(Reddish(At(p, 160, 120)));
+  const Color32 top = At(p, 160, 230);
+  EXPECT_GT(top.g, 150);           // the green sheet
+  EXPECT_GT(top.b, top.r + 40);    // over the blue sky, not over black
+}
+
+// A faceted mesh (each triangle's corners share normal and colour) is drawn
+// with its light worked out per corner: it must look as the same mesh lit
+// per pixel does, plain or textured. A smooth one keeps its gradient.
+TEST_F(SceneDrawTest, FacetedMeshesLookAsWhenLitPerPixelAndSmoothOnesKeepTheirGradient) {
+  Camera* cam = MakeCamera("Camera", {0, 30, -30});
+  cam->transform()->LookAt({0, 0, 0});
+  GameObject* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>();
+  sun->transform()->SetRotation(Quaternion::Euler(60, 30, 0));
+  auto quad = [](const std::vector<Vector3>& normals) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices({{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}});
+    mesh->SetNormals(normals);
+    mesh->SetUVs({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    mesh->SetColors32(std::vector<Color32>(4, Color32{230, 200, 160, 255}));
+    mesh->SetTriangles({0, 1, 2, 2, 3, 0});
+    return mesh;
+  };
+  const Vector3 up = Vector3{0.2f, 1.0f, 0.1f}.normalized();
+  // Off by a hair in one corner: no longer faceted, so lit per pixel.
+  const Vector3 hair = up + Vector3{1e-6f, 0, 0};
+  auto texture = std::make_shared<Texture2D>(2, 2, true);
+  texture->SetPixels32({{255, 255, 255, 255}, {120, 200, 90, 255}, {60, 90, 250, 255}, {200, 80, 40, 255}});
+  texture->Apply();
+  auto textured = StandInArt::Lit(Color(0.9f, 0.8f, 1.0f));
+  textured->SetMainTexture(texture);
+  textured->SetTextureScale("_MainTex", {2.0f, 1.0f});
+  GameObject* sheet = StandInArt::AddModel("Sheet", nullptr, quad({up, up, up, up}), StandInArt::Lit(Color(0.8f, 0.9f, 1.0f)));
+  auto* filter = sheet->GetComponent<MeshFilter>();
+  auto* renderer = sheet->GetComponent<MeshRenderer>();
+  for (const MaterialPtr& material : {StandInArt::Lit(Color(0.8f, 0.9f, 1.0f)), textured, StandInArt::Unlit(Color(0.5f, 1, 1))}) {
+    renderer->SetSharedMaterial(material);
+    filter->sharedMesh = quad({up, up, up, up});
+    const Picture faceted = Frame();
+    filter->sharedMesh = quad({hair, up, up, up});
+    const Picture perPixel = Frame();
+    int differing = 0;
+    for (int y = 0; y < perPixel.height; ++y)
+      for (int x = 0; x < perPixel.width; ++x) differing += Near(At(faceted, x, y), At(perPixel, x, y), 1) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << material->shaderName();
+    EXPECT_GT(CountDiffering(faceted, 0, 0, 320, 240, Color32{0, 0, 0, 255}, true), 20000) << material->shaderName();
+  }
+  // One triangle whose corners are turned apart: the light changes across it.
+  renderer->SetSharedMaterial(StandInArt::Lit(Color::white()));
+  auto triangle = std::make_shared<Mesh>();
+  triangle->SetVertices({{-20, 0, -20}, {0, 0, 20}, {20, 0, -20}});
+  triangle->SetNormals({{-1, 0.2f, 0}, {0, 1, 0}, {1, 0.2f, 0}});
+  triangle->SetTriangles({0, 1, 2});
+  filter->sharedMesh = triangle;
+  const Picture smooth = Frame();
+  int darkest = 255, brightest = 0;
+  for (int y = 0; y < smooth.height; ++y)
+    for (int x = 0; x < smooth.width; ++x)
+      if (const Color32 c = At(smooth, x, y); c.g > 0) {
+        darkest = std::min<int>(darkest, c.r);
+        brightest = std::max<int>(brightest, c.r);
+      }
+  EXPECT_GT(brightest - darkest, 40);
+}
+
+// Neighbours in the draw order that are drawn alike go out as one draw
+// call, each where and as lit as when drawn alone; a tint of its own splits
+// the run.
+TEST_F(SceneDrawTest, MeshesDrawnAlikeGoOutInOneDrawCallEachAsWhenDrawnAlone) {
+  MakeCamera("Camera");
+  GameObject* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>();
+  sun->transform()->SetRotation(Quaternion::Euler(40, 20, 0));
+  const auto material = StandInArt::Lit(Color(0.9f, 0.6f, 0.3f));
+  const auto mesh = PrimitiveMesh::Box({6, 6, 6});
+  std::vector<GameObject*> boxes;
+  const int xs[3] = {-14, 0, 14};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* box = GameObject::Create("Box");
+    box->transform()->SetPosition({static_cast<float>(xs[i]), 0, 40});
+    box->transform()->SetRotation(Quaternion::Euler(static_cast<float>(20 * i), static_cast<float>(35 + 30 * i), 10));
+    box->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    box->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+    boxes.push_back(box);
+  }
+  const int px[3] = {160 - 73, 160, 160 + 73};
+  const Picture together = Frame();
+  EXPECT_EQ(stats.drawCalls, 1);
+  EXPECT_EQ(stats.meshes, 3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) boxes[static_cast<std::size_t>(j)]->SetActive(i == j);
+    const Picture alone = Frame();
+    EXPECT_EQ(stats.meshes, 1);
+    for (int dx = -12; dx <= 12; dx += 4)
+      for (int dy = -12; dy <= 12; dy += 4)
+        EXPECT_TRUE(Near(At(together, px[i] + dx, 120 + dy), At(alone, px[i] + dx, 120 + dy), 1)) << i << " " << dx << " " << dy;
+    EXPECT_GT(At(alone, px[i], 120).r, 60) << i;
+  }
+  for (GameObject* box : boxes) box->SetActive(true);
+  MaterialPropertyBlock green;
+  green.SetColor("_Color", Color::green());
+  boxes[1]->GetComponent<MeshRenderer>()->SetPropertyBlock(green);
+  const Picture split = Frame();
+  EXPECT_EQ(stats.drawCalls, 3);
+  EXPECT_GT(At(split, 160, 120).g, At(split, 160, 120).r + 40);
 }
 
 TEST_F(SceneDrawTest, CamerasDrawByDepthAndOverlaysDrawOnTheirBase) {

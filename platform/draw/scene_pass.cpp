@@ -85,6 +85,13 @@ ScenePass::ScenePass(Gpu& gpu) : gpu_(gpu) {
   glBindVertexArray(stripVao_);
   glBindBuffer(GL_ARRAY_BUFFER, stripVbo_);
   SetupMeshAttributes();
+  glGenVertexArrays(1, &batchVao_);
+  glGenBuffers(1, &batchVbo_);
+  glGenBuffers(1, &batchIbo_);
+  glBindVertexArray(batchVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo_);
+  SetupMeshAttributes();
   glBindVertexArray(0);
 }
 
@@ -97,6 +104,9 @@ ScenePass::~ScenePass() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &stripVao_);
   glDeleteBuffers(1, &stripVbo_);
+  glDeleteVertexArrays(1, &batchVao_);
+  glDeleteBuffers(1, &batchVbo_);
+  glDeleteBuffers(1, &batchIbo_);
 }
 
 bool ScenePass::Draw(int /*width*/, int height, FrameStats& stats) {
@@ -168,6 +178,19 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {
     g.subMeshes.emplace_back(static_cast<int>(indices.size()), static_cast<int>(tris.size()));
     for (int i : tris) indices.push_back(static_cast<std::uint32_t>(i));
   }
+  const auto same = [&](std::uint32_t a, std::uint32_t b) {
+    const Vertex& p = vertices[a];
+    const Vertex& q = vertices[b];
+    return p.nx == q.nx && p.ny == q.ny && p.nz == q.nz && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+  };
+  g.faceted = indices.size() % 3 == 0;
+  for (std::size_t i = 0; g.faceted && i < indices.size(); i += 3) {
+    if (indices[i] >= vertices.size() || indices[i + 1] >= vertices.size() || indices[i + 2] >= vertices.size()) {
+      g.faceted = false;
+      break;
+    }
+    g.faceted = same(indices[i], indices[i + 1]) && same(indices[i], indices[i + 2]);
+  }
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
@@ -175,6 +198,11 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<Mesh>& mesh) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                GL_STATIC_DRAW);
   glBindVertexArray(0);
+  // Kept for batching: indices past the vertices are dropped there.
+  for (auto& i : indices)
+    if (i >= vertices.size()) i = 0;
+  g.vertices = std::move(vertices);
+  g.indices = std::move(indices);
   return &g;
 }
 
@@ -198,22 +226,12 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     const Color c = camera.backgroundColor;
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else if (flags == CameraClearFlags::Skybox) {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(gpu_.sky.id);
-    const Mat4 inv = viewProj_.Inverse();
-    glUniformMatrix4fv(gpu_.sky.Uniform("uInverseViewProj"), 1, GL_FALSE, inv.data());
-    glUniform3f(gpu_.sky.Uniform("uZenith"), 0.20f, 0.42f, 0.78f);
-    glUniform3f(gpu_.sky.Uniform("uHorizon"), 0.72f, 0.84f, 0.95f);
-    glUniform3f(gpu_.sky.Uniform("uGround"), 0.05f, 0.18f, 0.30f);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-  } else if (flags == CameraClearFlags::Depth) {
+  } else if (flags == CameraClearFlags::Skybox || flags == CameraClearFlags::Depth) {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
+  // The sky goes behind the opaque meshes, drawn after them where they left
+  // the far plane, so that no pixel is shaded twice.
+  bool skyDue = flags == CameraClearFlags::Skybox;
 
   // The first directional light lights everything; without one, a sun from above.
   Vector3 toLight = Vector3{0.3f, 1.0f, -0.4f}.normalized();
@@ -225,12 +243,15 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
       break;
     }
 
-  glUseProgram(gpu_.mesh.id);
-  glUniformMatrix4fv(gpu_.mesh.Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
-  glUniform3f(gpu_.mesh.Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
-  glUniform3f(gpu_.mesh.Uniform("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
-  glUniform3f(gpu_.mesh.Uniform("uAmbient"), 0.38f, 0.40f, 0.45f);
-  glUniform1i(gpu_.mesh.Uniform("uTex"), 0);
+  for (Program* p : {&gpu_.mesh, &gpu_.facetedMesh, &gpu_.facetedTexturedMesh}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
+    glUniform3f(p->Uniform("uToLight"), toLight.x, toLight.y, toLight.z);
+    glUniform3f(p->Uniform("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
+    glUniform3f(p->Uniform("uAmbient"), 0.38f, 0.40f, 0.45f);
+    glUniform1i(p->Uniform("uTex"), 0);
+  }
+  GLuint used = 0;
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -273,17 +294,25 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
     if (at != bt) return !at;
     return at && a.distance > b.distance;
   });
-  MeshRenderer* counted = nullptr;
-  for (const Item& item : items) {
-    const bool transparent = item.kind == Kind::Transparent;
-    if (transparent) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-    } else {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+  // What each item is drawn with. Runs of neighbours drawn alike (same
+  // program, texture, tint and light; no paint job) go out as one draw call
+  // of their triangles in world space, in the order they would have gone.
+  struct Look {
+    Program* program = nullptr;
+    GLuint texture = 0, paint = 0;
+    float paintStrength = 0.0f;
+    Vector2 uvScale, uvOffset;
+    Color colour;
+    bool lit = false, transparent = false;
+    bool SameBatch(const Look& o) const {
+      return paintStrength <= 0.0f && o.paintStrength <= 0.0f && program == o.program && texture == o.texture &&
+             uvScale == o.uvScale && uvOffset == o.uvOffset && colour == o.colour && lit == o.lit &&
+             transparent == o.transparent;
     }
+  };
+  std::vector<Look> looks;
+  looks.reserve(items.size());
+  for (const Item& item : items) {
     // The inputs the game's shaders name: the tint ("_Color", else
     // "_TintColor"), the albedo ("_MainTex", else "_BaseMap") with the
     // main texture's offset and scale, a flame's "_Speedpercent" fading its
@@ -297,46 +326,137 @@ void ScenePass::DrawCamera(Camera& camera, bool overlay, int height, FrameStats&
       else return false;
       return true;
     };
-    Color c = Color::white();
+    Look look;
+    Color& c = look.colour;
+    c = Color::white();
     if (!colour("_Color", c)) colour("_TintColor", c);
     if (block.HasFloat("_Speedpercent")) c.a *= std::clamp(block.GetFloat("_Speedpercent"), 0.0f, 1.0f);
     else if (mat && mat->HasFloat("_Speedpercent")) c.a *= std::clamp(mat->GetFloat("_Speedpercent"), 0.0f, 1.0f);
     std::shared_ptr<Texture> albedo = mat ? mat->mainTexture() : nullptr;
     if (!albedo && mat) albedo = mat->GetTexture("_BaseMap");
-    const Vector2 uvScale = mat ? mat->GetTextureScale("_MainTex") : Vector2::one();
-    const Vector2 uvOffset = mat ? mat->GetTextureOffset("_MainTex") : Vector2::zero();
-    glUniform4f(gpu_.mesh.Uniform("uUvTransform"), uvScale.x, uvScale.y, uvOffset.x, uvOffset.y);
+    look.uvScale = mat ? mat->GetTextureScale("_MainTex") : Vector2::one();
+    look.uvOffset = mat ? mat->GetTextureOffset("_MainTex") : Vector2::zero();
     std::shared_ptr<Texture> paint = block.HasTexture("_Paintjob") ? block.GetTexture("_Paintjob") : nullptr;
-    const float paintStrength = paint && block.HasFloat("_PaintjobStr") ? block.GetFloat("_PaintjobStr") : 0.0f;
-    glUniform1f(gpu_.mesh.Uniform("uPaintStrength"), paintStrength);
-    if (paintStrength > 0.0f) {
+    look.paintStrength = paint && block.HasFloat("_PaintjobStr") ? block.GetFloat("_PaintjobStr") : 0.0f;
+    if (look.paintStrength > 0.0f) look.paint = gpu_.TextureFor(paint);
+    // A faceted mesh without a paint job takes the flat program.
+    look.program = !item.mesh->faceted || look.paintStrength > 0.0f ? &gpu_.mesh
+                   : albedo                                        ? &gpu_.facetedTexturedMesh
+                                                                   : &gpu_.facetedMesh;
+    look.texture = gpu_.TextureFor(albedo);
+    look.lit = item.kind == Kind::Lit;
+    look.transparent = item.kind == Kind::Transparent;
+    looks.push_back(look);
+  }
+  MeshRenderer* counted = nullptr;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t end = i + 1;
+    while (end < items.size() && looks[i].SameBatch(looks[end])) ++end;
+    const Look& look = looks[i];
+    if (look.transparent && skyDue) {
+      DrawSky(stats);
+      skyDue = false;
+      used = 0;
+    }
+    if (look.transparent) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    Program& program = *look.program;
+    if (used != program.id) {
+      glUseProgram(program.id);
+      used = program.id;
+    }
+    glUniform4f(program.Uniform("uUvTransform"), look.uvScale.x, look.uvScale.y, look.uvOffset.x, look.uvOffset.y);
+    if (&program == &gpu_.mesh) glUniform1f(program.Uniform("uPaintStrength"), look.paintStrength);
+    if (look.paintStrength > 0.0f) {
       glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(paint));
-      glUniform1i(gpu_.mesh.Uniform("uPaint"), 1);
+      glBindTexture(GL_TEXTURE_2D, look.paint);
+      glUniform1i(program.Uniform("uPaint"), 1);
       glActiveTexture(GL_TEXTURE0);
     }
-    const Mat4 model = ModelOf(*item.renderer->transform());
-    float normal[9];
-    for (int col = 0; col < 3; ++col)
-      for (int row = 0; row < 3; ++row) normal[col * 3 + row] = model.at(row, col);
-    glUniformMatrix4fv(gpu_.mesh.Uniform("uModel"), 1, GL_FALSE, model.data());
-    glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
-    glUniform4f(gpu_.mesh.Uniform("uColor"), c.r, c.g, c.b, c.a);
-    glUniform1i(gpu_.mesh.Uniform("uLit"), item.kind == Kind::Lit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, gpu_.TextureFor(albedo));
-    glBindVertexArray(item.mesh->vao);
-    const auto [first, count] = item.mesh->subMeshes[static_cast<std::size_t>(item.subMesh)];
-    if (count > 0) {
-      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
-      ++stats.drawCalls;
+    glUniform4f(program.Uniform("uColor"), look.colour.r, look.colour.g, look.colour.b, look.colour.a);
+    glUniform1i(program.Uniform("uLit"), look.lit ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, look.texture);
+    if (end - i == 1) {
+      const Item& item = items[i];
+      const Mat4 model = ModelOf(*item.renderer->transform());
+      float normal[9];
+      for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) normal[col * 3 + row] = model.at(row, col);
+      glUniformMatrix4fv(program.Uniform("uModel"), 1, GL_FALSE, model.data());
+      glUniformMatrix3fv(program.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
+      glBindVertexArray(item.mesh->vao);
+      const auto [first, count] = item.mesh->subMeshes[static_cast<std::size_t>(item.subMesh)];
+      if (count > 0) {
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+      }
+    } else {
+      batchVertices_.clear();
+      batchIndices_.clear();
+      for (std::size_t k = i; k < end; ++k) {
+        const Item& item = items[k];
+        const Mat4 model = ModelOf(*item.renderer->transform());
+        const auto base = static_cast<std::uint32_t>(batchVertices_.size());
+        for (Vertex v : item.mesh->vertices) {
+          const Vector3 p = model.MultiplyPoint({v.x, v.y, v.z});
+          const Vector3 n{model.at(0, 0) * v.nx + model.at(0, 1) * v.ny + model.at(0, 2) * v.nz,
+                          model.at(1, 0) * v.nx + model.at(1, 1) * v.ny + model.at(1, 2) * v.nz,
+                          model.at(2, 0) * v.nx + model.at(2, 1) * v.ny + model.at(2, 2) * v.nz};
+          v.x = p.x, v.y = p.y, v.z = p.z, v.nx = n.x, v.ny = n.y, v.nz = n.z;
+          batchVertices_.push_back(v);
+        }
+        const auto [first, count] = item.mesh->subMeshes[static_cast<std::size_t>(item.subMesh)];
+        for (int n = 0; n < count; ++n)
+          batchIndices_.push_back(base + item.mesh->indices[static_cast<std::size_t>(first + n)]);
+      }
+      const Mat4 identity;
+      const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      glUniformMatrix4fv(program.Uniform("uModel"), 1, GL_FALSE, identity.data());
+      glUniformMatrix3fv(program.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
+      glBindVertexArray(batchVao_);
+      glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices_.size() * sizeof(Vertex)), batchVertices_.data(),
+                   GL_STREAM_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices_.size() * sizeof(std::uint32_t)),
+                   batchIndices_.data(), GL_STREAM_DRAW);
+      if (!batchIndices_.empty()) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+      }
     }
-    if (counted != item.renderer) ++stats.meshes;
-    counted = item.renderer;
+    for (std::size_t k = i; k < end; ++k) {
+      if (counted != items[k].renderer) ++stats.meshes;
+      counted = items[k].renderer;
+    }
+    i = end;
   }
+  if (skyDue) DrawSky(stats);
   DrawStrips(camera, eye, stats);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
+}
+
+void ScenePass::DrawSky(FrameStats& stats) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(gpu_.sky.id);
+  const Mat4 inv = viewProj_.Inverse();
+  glUniformMatrix4fv(gpu_.sky.Uniform("uInverseViewProj"), 1, GL_FALSE, inv.data());
+  glUniform3f(gpu_.sky.Uniform("uZenith"), 0.20f, 0.42f, 0.78f);
+  glUniform3f(gpu_.sky.Uniform("uHorizon"), 0.72f, 0.84f, 0.95f);
+  glUniform3f(gpu_.sky.Uniform("uGround"), 0.05f, 0.18f, 0.30f);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
 }
 
 void ScenePass::UpdateTrails() {
@@ -399,16 +519,8 @@ void ScenePass::FlushStrip(std::vector<Vertex>& vertices, FrameStats& stats) {
 
 void ScenePass::DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats) {
   std::vector<Vertex> vertices;
-  const Mat4 identity;
-  float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  glUseProgram(gpu_.mesh.id);
-  glUniformMatrix4fv(gpu_.mesh.Uniform("uModel"), 1, GL_FALSE, identity.data());
-  glUniformMatrix3fv(gpu_.mesh.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
-  glUniform4f(gpu_.mesh.Uniform("uColor"), 1, 1, 1, 1);
-  glUniform1i(gpu_.mesh.Uniform("uLit"), 0);
-  glUniform4f(gpu_.mesh.Uniform("uUvTransform"), 1, 1, 0, 0);
-  glUniform1f(gpu_.mesh.Uniform("uPaintStrength"), 0);
-  glBindTexture(GL_TEXTURE_2D, gpu_.white());
+  glUseProgram(gpu_.strip.id);
+  glUniformMatrix4fv(gpu_.strip.Uniform("uViewProj"), 1, GL_FALSE, viewProj_.data());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -452,6 +564,7 @@ void ScenePass::DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats
       const float half = ps->main.startSize * 0.5f;
       Color col = ps->main.startColor;
       col.a *= 1.0f - age / life;
+      if (Byte(col.a) == 0) continue;  // blends to nothing
       const Vector3 corners[4] = {c - right * half - up * half, c - right * half + up * half, c + right * half + up * half,
                                   c + right * half - up * half};
       Vertex v[4];

@@ -47,6 +47,11 @@ class ScenePass {
     std::uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::vector<std::pair<int, int>> subMeshes;  // first index, count
+    // Each triangle's corners share their normal and colour.
+    bool faceted = false;
+    // What was uploaded, for drawing it batched with others.
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
   };
   struct TrailPoint {
     Vector3 position;
@@ -60,6 +65,7 @@ class ScenePass {
     bool seen = false;
   };
   void DrawCamera(Camera& camera, bool overlay, int height, FrameStats& stats);
+  void DrawSky(FrameStats& stats);
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
   void DrawStrips(Camera& camera, const Vector3& eye, FrameStats& stats);
   void UpdateTrails();
@@ -70,6 +76,10 @@ class ScenePass {
   std::map<const Renderer*, Trail> trails_;
   GLuint skyVao_ = 0;
   GLuint stripVao_ = 0, stripVbo_ = 0;
+  // The stream that batched meshes are drawn from.
+  GLuint batchVao_ = 0, batchVbo_ = 0, batchIbo_ = 0;
+  std::vector<Vertex> batchVertices_;
+  std::vector<std::uint32_t> batchIndices_;
   Mat4 viewProj_;
 };
 

@@ -179,5 +179,52 @@ TEST_F(TextDrawTest, ArabicComesOutRightToLeftInJoinedForms) {
   EXPECT_GT(CountDiffering(p, 10, 90, 310, 150, kBlack, true), 50);
 }
 
+// Whether a label's whole text fits its box, as the drawing lays it out: a
+// line cut off, a word broken between letters or ink past an edge does not.
+TEST_F(TextDrawTest, ALabelFitsOnlyWhenItsWholeTextLiesInsideItsBox) {
+  struct Case {
+    const char* what;
+    Vector2 box;
+    const char* text;
+    HorizontalWrapMode horizontal;
+    VerticalWrapMode vertical;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"one short line", {200, 30}, "Battle", HorizontalWrapMode::Wrap, VerticalWrapMode::Truncate, true},
+      {"wrapped at blanks into the height", {120, 80}, "Start the battle now", HorizontalWrapMode::Wrap,
+       VerticalWrapMode::Truncate, true},
+      {"lines cut off below", {120, 24}, "Start the battle now", HorizontalWrapMode::Wrap, VerticalWrapMode::Truncate,
+       false},
+      {"a word broken between letters", {60, 80}, "Leaderboards", HorizontalWrapMode::Wrap, VerticalWrapMode::Overflow,
+       false},
+      {"running past the right edge", {60, 30}, "Leaderboards", HorizontalWrapMode::Overflow,
+       VerticalWrapMode::Truncate, false},
+      {"running past the bottom", {120, 24}, "Start the battle now", HorizontalWrapMode::Wrap,
+       VerticalWrapMode::Overflow, false},
+  };
+  Canvas* canvas = MakeCanvas();
+  TextEngine engine;
+  for (const Case& c : cases) {
+    RectTransform* rt = Node(c.what, canvas->transform(), {0, 0}, c.box);
+    Text* t = Label(rt, c.text, 20);
+    t->horizontalOverflow = c.horizontal;
+    t->verticalOverflow = c.vertical;
+    bool fits = !c.fits;
+    engine.Layout(*t, rt->rect(), 1.0f, &fits);
+    EXPECT_EQ(fits, c.fits) << c.what;
+  }
+  // The drawer reports the same of each label it drew, with its glyphs.
+  drawer->drawer().RecordLabels(true);
+  Frame();
+  drawer->drawer().RecordLabels(false);
+  const auto& drawn = drawer->drawer().drawnLabels();
+  ASSERT_EQ(drawn.size(), std::size(cases));
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i].fits, cases[i].fits) << cases[i].what;
+    EXPECT_FALSE(drawn[i].ink.empty()) << cases[i].what;
+  }
+}
+
 }  // namespace
 }  // namespace cv::draw

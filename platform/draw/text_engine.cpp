@@ -169,8 +169,18 @@ const TextEngine::AtlasGlyph& TextEngine::Glyph(int faceIndex, unsigned glyphInd
   return glyphs_.emplace(key, g).first->second;
 }
 
-std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, float pixelsPerUnit) {
-  return LayOut(label.text(), label.GetGenerationSettings(rect.size()), &label, rect, pixelsPerUnit, nullptr);
+std::vector<TextQuad> TextEngine::Layout(const Text& label, const Rect& rect, float pixelsPerUnit, bool* fits) {
+  return LayOut(label.text(), label.GetGenerationSettings(rect.size()), &label, rect, pixelsPerUnit, nullptr, fits);
+}
+
+float TextEngine::MeasureWidth(std::string_view text, const TextGenerationSettings& settings) {
+  if (!ok()) return TextGenerator::GetPreferredWidth(text, settings);
+  TextGenerationSettings oneLine = settings;
+  oneLine.horizontalOverflow = HorizontalWrapMode::Overflow;
+  float height = 0.0f, width = 0.0f;
+  const float pixelsPerUnit = settings.scaleFactor > 0.0f ? settings.scaleFactor : 1.0f;
+  LayOut(text, oneLine, nullptr, Rect({0.0f, 0.0f}, settings.generationExtents), pixelsPerUnit, &height, nullptr, &width);
+  return width;
 }
 
 float TextEngine::MeasureHeight(std::string_view text, const TextGenerationSettings& settings) {
@@ -182,9 +192,12 @@ float TextEngine::MeasureHeight(std::string_view text, const TextGenerationSetti
 }
 
 std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenerationSettings& settings,
-                                         const Text* label, const Rect& rect, float pixelsPerUnit, float* height) {
+                                         const Text* label, const Rect& rect, float pixelsPerUnit, float* height,
+                                         bool* fits, float* width) {
   std::vector<TextQuad> out;
+  if (fits) *fits = true;
   if (!ok() || text.empty() || pixelsPerUnit <= 0.0f) return out;
+  bool brokeWord = false;
   const auto runs = RichText::Runs(text, static_cast<float>(settings.fontSize), settings.fontStyle, settings.richText);
 
   // The whole text as code points, each with the run it came from.
@@ -309,6 +322,7 @@ std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenera
       const float adv = advance[static_cast<std::size_t>(i)];
       if (wrap && maxWidth > 0 && width + adv > maxWidth && width > 0 && !IsBlank(para[i])) {
         int cut = lastBreak > a ? lastBreak : i;
+        if (cut == i) brokeWord = true;
         ranges.emplace_back(a, cut);
         a = cut;
         width = 0;
@@ -360,6 +374,10 @@ std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenera
     // Measuring: every line counts, however the label would cut them.
     *height = 0.0f;
     for (const Line& line : lines) *height += line.maxSize * spacing;
+    if (width) {
+      *width = 0.0f;
+      for (const Line& line : lines) *width = std::max(*width, line.width / pixelsPerUnit);
+    }
     return out;
   }
   float total = 0;
@@ -369,6 +387,7 @@ std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenera
     if (settings.verticalOverflow == VerticalWrapMode::Truncate && kept > 0 && total + h > rect.height + 0.01f) break;
     total += h;
   }
+  const bool droppedLines = kept < lines.size();
   lines.resize(kept);
 
   const int anchor = static_cast<int>(settings.textAnchor);
@@ -417,6 +436,16 @@ std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenera
       pen += g.advance;
     }
     top -= lineHeight;
+  }
+  if (fits) {
+    // A pixel and a half of antialiasing and side bearing past an edge is no
+    // overflow.
+    const float slack = 1.5f / pixelsPerUnit;
+    bool inside = true;
+    for (const TextQuad& q : out)
+      inside = inside && q.position.xMin() >= rect.xMin() - slack && q.position.xMax() <= rect.xMax() + slack &&
+               q.position.yMin() >= rect.yMin() - slack && q.position.yMax() <= rect.yMax() + slack;
+    *fits = inside && !droppedLines && !brokeWord;
   }
   // Antialiased edges and side bearings reach a pixel past the pen; a label
   // that wraps (or truncates) keeps every bit of ink inside its box.

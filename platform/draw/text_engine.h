@@ -38,11 +38,16 @@ class TextEngine {
 
   bool ok() const { return !faces_.empty(); }
   // Glyphs of `label` in its rectangle, rasterised at `pixelsPerUnit` pixels
-  // per local unit (the canvas scale).
-  std::vector<TextQuad> Layout(const Text& label, const Rect& rect, float pixelsPerUnit);
+  // per local unit (the canvas scale). With `fits` set, says whether the
+  // whole text fits the rectangle: no line dropped, no word broken between
+  // letters, no ink past its edges.
+  std::vector<TextQuad> Layout(const Text& label, const Rect& rect, float pixelsPerUnit, bool* fits = nullptr);
   // Height of `text` wrapped at the settings' width with the real advances,
   // no line cut (the fixed estimate when no font loaded).
   float MeasureHeight(std::string_view text, const TextGenerationSettings& settings);
+  // Width of the widest line of `text` on lines broken only at "\n", with
+  // the real advances (the fixed estimate when no font loaded).
+  float MeasureWidth(std::string_view text, const TextGenerationSettings& settings);
   GLuint atlas() const { return atlas_; }
   // Glyphs rasterised so far (cached across frames).
   int glyphCount() const { return static_cast<int>(glyphs_.size()); }
@@ -55,7 +60,8 @@ class TextEngine {
   };
   // Lays the text out; with `height` set, only measures it into *height.
   std::vector<TextQuad> LayOut(std::string_view text, const TextGenerationSettings& settings, const Text* label,
-                               const Rect& rect, float pixelsPerUnit, float* height);
+                               const Rect& rect, float pixelsPerUnit, float* height, bool* fits = nullptr,
+                               float* width = nullptr);
   const AtlasGlyph& Glyph(int face, unsigned glyphIndex, int pixelSize);
   void ResetAtlas();
 

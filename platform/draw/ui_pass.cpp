@@ -70,8 +70,10 @@ void UiPass::Draw(int width, int height, FrameStats& stats) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(gpu_.ui.id);
-  glUniform1i(gpu_.ui.Uniform("uTex"), 0);
+  for (Program* p : {&gpu_.uiText, &gpu_.ui}) {
+    glUseProgram(p->id);
+    glUniform1i(p->Uniform("uTex"), 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   for (Canvas* c : canvases) DrawCanvas(*c, stats);
@@ -90,6 +92,8 @@ void UiPass::DrawCanvas(Canvas& canvas, FrameStats& stats) {
     mvp_ = Mat4::Ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -10000.0f, 10000.0f);
   }
   glUniformMatrix4fv(gpu_.ui.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
+  glUseProgram(gpu_.uiText.id);
+  glUniformMatrix4fv(gpu_.uiText.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
   glUseProgram(gpu_.badge.id);
   glUniformMatrix4fv(gpu_.badge.Uniform("uMvp"), 1, GL_FALSE, mvp_.data());
   glUniform1i(gpu_.badge.Uniform("uTex"), 0);
@@ -249,12 +253,7 @@ void UiPass::Flush(FrameStats& stats) {
       glDisable(GL_SCISSOR_TEST);
     }
     glBindTexture(GL_TEXTURE_2D, b.style->texture);
-    if (b.style->badge) {
-      glUseProgram(gpu_.badge.id);
-    } else {
-      glUseProgram(gpu_.ui.id);
-      glUniform1i(gpu_.ui.Uniform("uAlphaOnly"), b.style->alphaOnly ? 1 : 0);
-    }
+    glUseProgram(b.style->badge ? gpu_.badge.id : b.style->alphaOnly ? gpu_.uiText.id : gpu_.ui.id);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(b.first * sizeof(std::uint32_t)));
     ++stats.drawCalls;
@@ -308,6 +307,14 @@ void UiPass::DrawGraphic(Graphic& g, const Clip& clip, FrameStats& stats) {
   }
   for (int i : mesh.indices()) indices_.push_back(base + static_cast<std::uint32_t>(i));
   ClosePiece();
+  if (panels_ && !badge && g.EffectiveAlpha() * groupAlpha >= 0.9f)
+    if (auto* rt = g.rectTransform()) {
+      Rect r = PixelRect(t, rt->rect());
+      if (clip.on)
+        r = Rect::MinMaxRect(std::max(r.xMin(), clip.pixels.xMin()), std::max(r.yMin(), clip.pixels.yMin()),
+                             std::min(r.xMax(), clip.pixels.xMax()), std::min(r.yMax(), clip.pixels.yMax()));
+      if (r.width > 0 && r.height > 0) panels_->push_back({r, recorded_++});
+    }
 }
 
 void UiPass::DrawText(Text& label, const Clip& clip, FrameStats& stats) {
@@ -319,7 +326,19 @@ void UiPass::DrawText(Text& label, const Clip& clip, FrameStats& stats) {
   // Glyphs are rasterised at the size they cover on the screen.
   const Rect unitRect = PixelRect(t, Rect(0, 0, 1, 1));
   const float pixelsPerUnit = std::max(0.01f, std::max(unitRect.width, unitRect.height));
-  const auto quads = text_.Layout(label, rt->rect(), pixelsPerUnit);
+  bool fits = true;
+  const auto quads = text_.Layout(label, rt->rect(), pixelsPerUnit, labels_ ? &fits : nullptr);
+  if (labels_ && !label.text().empty()) {
+    DrawnLabel drawn{&label, PixelRect(t, rt->rect()), {}, fits, recorded_++};
+    for (const TextQuad& q : quads) {
+      Rect r = PixelRect(t, q.position);
+      if (clip.on)
+        r = Rect::MinMaxRect(std::max(r.xMin(), clip.pixels.xMin()), std::max(r.yMin(), clip.pixels.yMin()),
+                             std::min(r.xMax(), clip.pixels.xMax()), std::min(r.yMax(), clip.pixels.yMax()));
+      if (r.width > 0 && r.height > 0) drawn.ink.push_back(r);
+    }
+    labels_->push_back(std::move(drawn));
+  }
   if (quads.empty()) return;
   ++stats.graphics;
   for (const TextQuad& q : quads) {

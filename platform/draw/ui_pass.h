@@ -12,6 +12,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/draw/draw_stats.h"
+#include "platform/draw/drawn_label.h"
 #include "platform/draw/gpu.h"
 #include "platform/draw/matrix.h"
 #include "platform/draw/text_engine.h"
@@ -31,6 +32,13 @@ class UiPass {
   UiPass(Gpu& gpu, TextEngine& text);
   ~UiPass();
   void Draw(int width, int height, FrameStats& stats);
+  // Each label drawn goes into `labels`, each opaque picture into `panels`
+  // (none while null).
+  void RecordLabels(std::vector<DrawnLabel>* labels, std::vector<DrawnPanel>* panels) {
+    labels_ = labels;
+    panels_ = panels;
+    recorded_ = 0;
+  }
 
  private:
   struct Vertex {
@@ -76,6 +84,9 @@ class UiPass {
   bool open_ = false;
   Mat4 mvp_;
   int width_ = 0, height_ = 0;
+  std::vector<DrawnLabel>* labels_ = nullptr;
+  std::vector<DrawnPanel>* panels_ = nullptr;
+  int recorded_ = 0;
 };
 
 }  // namespace cv::draw

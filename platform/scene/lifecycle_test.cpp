@@ -393,5 +393,90 @@ TEST_F(LifecycleTest, ReplacingATemplateBuildsItWithTheNewBuilder) {
   Templates::UnregisterAll();
 }
 
+
+// ---- the frame's rounds ----
+
+// Logs only the steps it overrides; the others stay the base's.
+struct UpdateOnly : Component {
+  explicit UpdateOnly(std::string t = "U") : tag(std::move(t)) {}
+  std::string tag;
+  void Update() override { gLog.push_back(tag + ":Update"); }
+};
+struct LateOnly : Component {
+  explicit LateOnly(std::string t = "L") : tag(std::move(t)) {}
+  std::string tag;
+  void LateUpdate() override { gLog.push_back(tag + ":LateUpdate"); }
+};
+struct Idle : Component {};
+
+TEST_F(LifecycleTest, EachStepCallsWhatOverridesItInEnableOrderAcrossDropsAndReEnables) {
+  auto* a = GameObject::Create("A")->AddComponent<UpdateOnly>("A");
+  GameObject::Create("I")->AddComponent<Idle>();
+  auto* b = GameObject::Create("B")->AddComponent<LateOnly>("B");
+  auto* both = GameObject::Create("C")->AddComponent<LifecycleRecorder>("C");
+  auto* d = GameObject::Create("D")->AddComponent<UpdateOnly>("D");
+  runtime.Step(0.001);  // starts, and learns who leaves which step alone
+  gLog.clear();
+  for (int frame = 0; frame < 2; ++frame) {
+    runtime.Step(0.001);
+    EXPECT_THAT(gLog, ElementsAre("A:Update", "C:Update", "D:Update", "B:LateUpdate", "C:LateUpdate")) << frame;
+    gLog.clear();
+  }
+  // Off and on again: it goes to the end of every round it takes part in.
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  b->SetEnabled(false);
+  b->SetEnabled(true);
+  Destroy(both->gameObject());
+  runtime.Step(0.001);  // C still runs this frame; destroyed at its end
+  gLog.clear();
+  for (int frame = 0; frame < 2; ++frame) {
+    runtime.Step(0.001);
+    EXPECT_THAT(gLog, ElementsAre("D:Update", "A:Update", "B:LateUpdate")) << frame;
+    gLog.clear();
+  }
+  // A new one, and one enabled after it: the order they were enabled in.
+  a->SetEnabled(false);
+  d->SetEnabled(false);
+  auto* e = GameObject::Create("E")->AddComponent<UpdateOnly>("E");
+  d->SetEnabled(true);
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("E:Update", "D:Update", "B:LateUpdate"));
+  gLog.clear();
+  e->gameObject()->SetActive(false);
+  e->gameObject()->SetActive(true);
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("D:Update", "E:Update", "B:LateUpdate"));
+  gLog.clear();
+  // Disabled by one before it in the same round: not called.
+  auto* f = GameObject::Create("F")->AddComponent<LifecycleRecorder>("F");
+  runtime.Step(0.001);
+  f->onUpdate = [e] { e->SetEnabled(false); };
+  e->SetEnabled(false);
+  e->SetEnabled(true);  // after F now
+  gLog.clear();
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("D:Update", "F:Update", "B:LateUpdate", "F:LateUpdate"));
+}
+
+TEST_F(LifecycleTest, AComponentEnabledLateStartsBeforeItsFirstStepAndOnlyOnce) {
+  GameObject::Create("A")->AddComponent<LifecycleRecorder>("A");
+  auto* go = GameObject::Create("B");
+  auto* late = go->AddComponent<LifecycleRecorder>("B");
+  late->SetEnabled(false);
+  for (int i = 0; i < 3; ++i) runtime.Step(0.001);
+  gLog.clear();
+  late->SetEnabled(true);
+  runtime.Step(0.001);
+  runtime.Step(0.001);
+  const std::vector<std::string> b = [] {
+    std::vector<std::string> out;
+    for (const std::string& line : gLog)
+      if (line.rfind("B:", 0) == 0) out.push_back(line);
+    return out;
+  }();
+  EXPECT_THAT(b, ElementsAre("B:OnEnable", "B:Start", "B:Update", "B:LateUpdate", "B:Update", "B:LateUpdate"));
+}
+
 }  // namespace
 }  // namespace cv

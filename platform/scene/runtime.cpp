@@ -139,6 +139,7 @@ RoutineScheduler& Runtime::routines() { return state_->routines; }
 namespace {
 
 void RunStarts(RuntimeState& s) {
+  // Only an enable can bring a component that has not started.
   // Components started here may add more; those start in the same pass.
   // New ones join at the end, so the pass begins where the last one ended.
   for (std::size_t i = s.startedBelow; i < s.behaviours.size(); ++i) {

@@ -191,7 +191,18 @@ TextGenerator::HeightMeasure& InstalledHeightMeasure() {
   static TextGenerator::HeightMeasure measure;
   return measure;
 }
+TextGenerator::WidthMeasure& InstalledWidthMeasure() {
+  static TextGenerator::WidthMeasure measure;
+  return measure;
+}
 }  // namespace
+
+void TextGenerator::SetWidthMeasure(WidthMeasure measure) { InstalledWidthMeasure() = std::move(measure); }
+
+float TextGenerator::MeasureWidth(std::string_view text, const TextGenerationSettings& settings) {
+  const WidthMeasure& measure = InstalledWidthMeasure();
+  return measure ? measure(text, settings) : GetPreferredWidth(text, settings);
+}
 
 void TextGenerator::SetHeightMeasure(HeightMeasure measure) { InstalledHeightMeasure() = std::move(measure); }
 

@@ -55,6 +55,11 @@ class TextGenerator {
   static void SetHeightMeasure(HeightMeasure measure);
   // The installed measure's height, else GetPreferredHeight.
   static float MeasureHeight(std::string_view text, const TextGenerationSettings& settings);
+  // The same for the widest line with no wrapping: what a box sized to its
+  // text on one line asks (the installed measure's, else GetPreferredWidth).
+  using WidthMeasure = std::function<float(std::string_view, const TextGenerationSettings&)>;
+  static void SetWidthMeasure(WidthMeasure measure);
+  static float MeasureWidth(std::string_view text, const TextGenerationSettings& settings);
 };
 
 // A stretch of text with one style, as the markup gives it. A sprite tag is

@@ -10,6 +10,12 @@ CanvasGroup* ViewTemplate::MakeRoot(GameObject& root, const RootOptions& options
   auto* canvas = root.AddComponent<Canvas>();
   canvas->SetOverrideSorting(true);
   canvas->SetSortingOrder(options.sortingOrder);
+  // Screens are laid out for 1280 x 720. Another screen size scales the
+  // whole layout so that all of it shows; the longer side gets the room left.
+  auto* scaler = root.AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {1280.0f, 720.0f};
+  scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
   root.AddComponent<GraphicRaycaster>();
   return options.fades ? root.AddComponent<CanvasGroup>() : nullptr;
 }

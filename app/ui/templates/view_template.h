@@ -48,7 +48,8 @@ class ViewTemplate {
     bool fades = true;  // a canvas group for the regular view's fade-in
   };
 
-  // Makes `root` a view root; returns its canvas group, or null without one.
+  // Makes `root` a view root (its canvas scaled from 1280 x 720 to the
+  // screen); returns its canvas group, or null without one.
   static CanvasGroup* MakeRoot(GameObject& root, const RootOptions& options);
 
   // A node at `position` from its parent's centre.

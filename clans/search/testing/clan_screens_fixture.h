@@ -53,29 +53,26 @@ class ClanScreensFixture : public ScreenBackendFixture {
     RegisterViewTemplate<ClanTabHostView>("ClanTabHostView", [](GameObject& root, ClanTabHostView& view) {
       view.content = ViewTemplate::Stretch("Content", root.transform());
     });
-    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
-             {"clanTypeOpen", "Open"},
-             {"clanTypeByRequest", "By request"},
-             {"clanTypeAll", "All"},
-             {"orderByScore", "Score"},
-             {"orderByName", "Name"},
-             {"orderByMembers", "Members"},
-             {"languageEnglish", "English"},
-             {"languageGerman", "German"},
-             {"clanRequestSent", "Request sent"},
-             {"unexpectedErrorMessage", "Something went wrong"},
-             {"serverErrorTitle", "Server error"},
-             {"ok", "Ok"},
-         })
-      localization->Set(key, text);
+    SetStrings({
+        {"clanTypeOpen", "Open"},
+        {"clanTypeByRequest", "By request"},
+        {"clanTypeAll", "All"},
+        {"orderByScore", "Score"},
+        {"orderByName", "Name"},
+        {"orderByMembers", "Members"},
+        {"languageEnglish", "English"},
+        {"languageGerman", "German"},
+        {"clanRequestSent", "Request sent"},
+        {"unexpectedErrorMessage", "Something went wrong"},
+        {"serverErrorTitle", "Server error"},
+        {"ok", "Ok"},
+    });
 
     for (int i = 0; i < 3; ++i) badges.shapeSprites.push_back(Sprite::Create("shape" + std::to_string(i)));
     for (int i = 0; i < 3; ++i) badges.symbolSprites.push_back(Sprite::Create("symbol" + std::to_string(i)));
     badges.Initialize();
 
-    config.rankData.MutableConfig() = {{.Id = "cadet", .Abbreviation = "cdt", .XpNeeded = 0},
-                                       {.Id = "pilot", .Abbreviation = "lt", .XpNeeded = 100},
-                                       {.Id = "major", .Abbreviation = "maj", .XpNeeded = 200}};
+    SetRanks(3);
     ClanConfig& rules = config.clanData.MutableConfig();
     rules.MaxMembers = 30;
     rules.JoinClan.MinRankIndex = 1;

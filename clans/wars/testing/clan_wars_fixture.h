@@ -94,22 +94,21 @@ class ClanWarsScreensTest : public testing::ScreenBackendFixture {
     RegisterViewTemplate<ClanWarsTabHostView>("ClanWarsTabHostView", [](GameObject& root, ClanWarsTabHostView& view) {
       view.content = ViewTemplate::Stretch("Content", root.transform());
     });
-    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
-             {"clanWarsDescription", "Time left: {0}"},
-             {"clanWarsCurrentRewards", "Now: {0} {1}"},
-             {"chest", "chest"},
-             {"chests", "chests"},
-             {"clanWarsIneligible", "Need {0} members active in {1} days; penalty {2}"},
-             {"clanWarsVictoryDesc", "You won."},
-             {"clanWarsVictoryDesc2", "Claim your chests."},
-             {"clanWarsFailedDesc", "You lost."},
-             {"clanWarsWaitingNext", "Waiting next"},
-             {"processing", "Processing..."},
-             {"timeLeft", "Time left"},
-             {"waiting", "Waiting"},
-             {"clanWarsStartsIn", "Starts in"},
-         })
-      localization->Set(key, text);
+    SetStrings({
+        {"clanWarsDescription", "Time left: {0}"},
+        {"clanWarsCurrentRewards", "Now: {0} {1}"},
+        {"chest", "chest"},
+        {"chests", "chests"},
+        {"clanWarsIneligible", "Need {0} members active in {1} days; penalty {2}"},
+        {"clanWarsVictoryDesc", "You won."},
+        {"clanWarsVictoryDesc2", "Claim your chests."},
+        {"clanWarsFailedDesc", "You lost."},
+        {"clanWarsWaitingNext", "Waiting next"},
+        {"processing", "Processing..."},
+        {"timeLeft", "Time left"},
+        {"waiting", "Waiting"},
+        {"clanWarsStartsIn", "Starts in"},
+    });
 
     for (const LootboxQuality* q : LootboxQuality::qualities()) {
       Lootbox entry;

@@ -723,10 +723,8 @@ TEST_F(UpgradeStepTest, TheUpgradeScreenIntroducesItselfThenPointsAtPurchaseClai
 // The first hangar's popups and the chest's highlight and bubble drawn
 // offscreen with the packaged strings, written under the build folder for a
 // person to look at; every text shown is a string, none a key.
-class OnboardingPictureTest : public OnboardingStepsTest {
+class OnboardingPictureTest : public draw::WithSuiteDrawer<OnboardingStepsTest> {
  protected:
-  static void SetUpTestSuite() { drawer = draw::OffscreenDrawer::Create(1280, 720); }
-  static void TearDownTestSuite() { drawer.reset(); }
   void SetUp() override {
     OnboardingStepsTest::SetUp();
     ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
@@ -756,11 +754,8 @@ class OnboardingPictureTest : public OnboardingStepsTest {
       EXPECT_FALSE(keys.contains(shown) || shown == "letsBattle") << path << ": " << text->gameObject()->name() << " shows the key " << shown;
     }
   }
-  static std::unique_ptr<draw::OffscreenDrawer> drawer;
   std::set<std::string> keys;
 };
-
-std::unique_ptr<draw::OffscreenDrawer> OnboardingPictureTest::drawer;
 
 TEST_F(OnboardingPictureTest, TheFirstHangarsPopupsAndTheChestsHighlightAndBubble) {
   OwnTutorialLootbox();

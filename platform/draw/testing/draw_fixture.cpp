@@ -42,11 +42,11 @@ int DrawTest::CountDiffering(const Picture& p, int x0, int y0, int x1, int y1, c
 }
 
 std::string SaveUnderBuild(const Picture& p, const std::string& name) {
-  const std::filesystem::path folder = CORVANTIS_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / name).string();
-  WritePng(path, p);
-  return path;
+  const std::filesystem::path path = std::filesystem::path(CORVANTIS_SCREENSHOT_DIR) / name;
+  // A name may hold folders of its own ("screens/800x480/Hub.png").
+  std::filesystem::create_directories(path.parent_path());
+  WritePng(path.string(), p);
+  return path.string();
 }
 
 Canvas* DrawTest::MakeCanvas(const std::string& name) {

@@ -40,8 +40,27 @@ class DrawTest : public ::testing::Test {
   FrameStats stats;
 };
 
+// A fixture of picture tests over `Base`: one offscreen drawer of Width x
+// Height for the whole suite, made before its first test and dropped after
+// its last. Null when no offscreen GL context can be made.
+//   class HubPictureTest : public draw::WithSuiteDrawer<HubTest> { ... drawer->Draw(); ... };
+template <class Base, int Width = 1280, int Height = 720>
+class WithSuiteDrawer : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    Base::SetUpTestSuite();
+    drawer = OffscreenDrawer::Create(Width, Height);
+  }
+  static void TearDownTestSuite() {
+    drawer.reset();
+    Base::TearDownTestSuite();
+  }
+  static inline std::unique_ptr<OffscreenDrawer> drawer;
+};
+
 bool Near(const Color32& a, const Color32& b, int tolerance = 3);
-// Writes a picture to build/screenshots (for people to look at); returns its path.
+// Writes a picture to build/screenshots (for people to look at), in the
+// folders `name` gives; returns its path.
 std::string SaveUnderBuild(const Picture& p, const std::string& name);
 
 }  // namespace cv::draw

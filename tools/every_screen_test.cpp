@@ -28,7 +28,7 @@
 #include "platform/scene/transform.h"
 #include "shell/config/remote_config.h"
 #include "platform/ui/selectable.h"
-#include "tools/booted_screens_fixture.h"
+#include "tools/testing/booted_screens_fixture.h"
 
 namespace cv {
 namespace {

@@ -3,7 +3,7 @@
 // text, and, drawn offscreen, none may draw the placeholder of missing art.
 // The client boots as the game does, on its local stand-ins, so the
 // localisation manager is the one the boot scene starts.
-#include "tools/booted_screens_fixture.h"
+#include "tools/testing/booted_screens_fixture.h"
 
 namespace cv {
 namespace {

@@ -397,9 +397,11 @@ TEST_F(BattleScreenTest, TheScreenAndTheInventoryAreDrawn) {
   EXPECT_TRUE(BattleShown("OnlineButton/Outline"));
   EXPECT_FALSE(BattleShown("OfflineButton/Outline"));
   for (const char* tab : {"OfflineButton", "OnlineButton"})
-    for (Image* image : UiDriver::Find(BattlePath(tab))->GetComponentsInChildren<Image>())
-      if (image->gameObject()->activeInHierarchy() && image->color().a > 0.0f)
+    for (Image* image : UiDriver::Find(BattlePath(tab))->GetComponentsInChildren<Image>()) {
+      if (image->gameObject()->activeInHierarchy() && image->color().a > 0.0f) {
         EXPECT_NE(image->sprite(), nullptr) << tab << "/" << image->gameObject()->name() << " is a plain box";
+      }
+    }
   // Inside the frame, between the tab and the strips, the page shows through.
   const Color32 insideFrame = screenPicture.At(800, screenPicture.height - 1 - 230);
   EXPECT_FALSE(draw::Near(insideFrame, Color32(255, 255, 255, 255), 40)) << "a white block over the strips";

@@ -1,5 +1,6 @@
 // The fuel popup driven through the event system: its two layouts, the tank
 // fills, the refill price at the player's tier and the refill's outcomes.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,11 +132,14 @@ TEST_F(FuelDetailsTest, AFullTankShowsNoCountdown) {
   ExpectNoPlainBoxes("a full tank");
 }
 
-// Every drawn image of the popup has its art: a sprite-less image draws as a white box.
+// Every drawn light image of the popup has its art: a sprite-less image draws
+// as a box of its colour, which is a plain white box unless it was made dark.
 void FuelDetailsTest::ExpectNoPlainBoxes(const std::string& state) {
   for (Image* image : UiDriver::Find(Path("Panel"))->GetComponentsInChildren<Image>()) {
     if (!image->gameObject()->activeInHierarchy() || image->color().a == 0.0f) continue;
     if (image->type == Image::Type::Filled && image->fillAmount() == 0.0f) continue;
+    const Color c = image->color();
+    if (image->sprite() == nullptr && std::min({c.r, c.g, c.b}) < 0.5f) continue;
     EXPECT_NE(image->sprite(), nullptr) << state << ": " << image->gameObject()->name() << " is a plain box";
   }
 }

@@ -43,9 +43,8 @@ constexpr std::int64_t kClanRankXp = 500;
 // The decal and the paint job it buys and applies.
 constexpr const char* kRoundDecal = "decal_wings";
 constexpr const char* kRoundPaintJob = "pattern_stripes";
-// The flag the round picks, and its region on the picker.
+// The region of the picker whose first flag the round picks.
 constexpr const char* kRoundRegion = "Europe";
-constexpr const char* kRoundFlag = "de";
 
 bool Showing(GameObject* node) { return node && node->activeInHierarchy(); }
 
@@ -277,7 +276,17 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session) {
   steps.push_back({"change the flag",
                    {At("HangarViewController", "TopBar/ChangeFlagButton"),
                     At("ChangeFlagViewController", std::string("Panel/Regions/") + kRoundRegion),
-                    At("ChangeFlagViewController", std::string("Panel/Flags/Scroll/Content/") + kRoundFlag + "/Button")}});
+                    {"ChangeFlagViewController the region's first flag",
+                     [](ViewController* top) -> GameObject* {
+                       GameObject* content = NodeOn(top, "ChangeFlagViewController", "Panel/Flags/Scroll/Content");
+                       if (!content) return nullptr;
+                       for (int i = 0; i < content->transform()->childCount(); ++i) {
+                         Transform* flag = content->transform()->GetChild(i)->Find("Button");
+                         if (flag && Showing(flag->gameObject())) return flag->gameObject();
+                       }
+                       return nullptr;
+                     },
+                     {}}}});
   // A quest finished by the backend's developer option, then claimed.
   if (caches.Quests) {
     std::string quest;

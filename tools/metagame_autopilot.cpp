@@ -247,12 +247,9 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
       if (!press.type.empty())
         if (EventSystem* events = EventSystem::current()) events->TypeText(press.type);
     }
-    {
-      GameInitializer* session = app ? app->gameInitializer() : nullptr;
-      const auto& player = session ? session->cacheCollection().Player : nullptr;
-      Text* label = node ? node->GetComponentInChildren<Text>() : nullptr;
-      Say(Format("PRESS {0} \"{1}\" hard={2}", press.what, label ? label->text() : std::string(), player ? player->HardCurrency() : -1));
-    }
+    // What was pressed, with its label (a price shown, say).
+    Text* label = node ? node->GetComponentInChildren<Text>() : nullptr;
+    Say(Format("PRESS {0} \"{1}\"", press.what, label ? label->text() : std::string()));
     if (press.repeats) pressedOnce_ = true;
     else ++press_;
     return true;

@@ -38,7 +38,8 @@ namespace {
 // The aircraft the round buys: the data set's second, for the soft the
 // run's accounts start with.
 constexpr const char* kRoundAircraft = "aircraft_b";
-// The experience of the rank from which a clan may be founded.
+// The experience of the rank from which a clan may be founded (the data
+// set's Clans.CreateClan.MinRankIndex: its second rank).
 constexpr std::int64_t kClanRankXp = 500;
 // The decal and the paint job it buys and applies.
 constexpr const char* kRoundDecal = "decal_wings";

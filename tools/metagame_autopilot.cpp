@@ -138,6 +138,7 @@ void MetagameAutopilot::Update() {
           steps_ = EconomyRound(*session);
           step_ = 0;
           stepFor_ = 0.0f;
+          economyFrom_ = running_;
           // Step 0: the balances the match left, before anything is bought.
           steps_.insert(steps_.begin(), EconomyStep{"back from the match", {}});
         } else {
@@ -190,7 +191,8 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
     prepared_ = pressedOnce_ = false;
   }
   if (step_ >= static_cast<int>(steps_.size())) {
-    Say(Format("WAY the round is done: {0} steps", static_cast<int>(steps_.size()) - 1));
+    Say(Format("WAY the round is done: {0} steps in {1:F0} s", static_cast<int>(steps_.size()) - 1,
+               running_ - economyFrom_));
     step_ = static_cast<int>(steps_.size());
     return false;
   }

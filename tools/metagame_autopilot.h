@@ -77,7 +77,7 @@ class MetagameAutopilot final : public Component {
   std::vector<EconomyStep> steps_;
   int step_ = -1;
   std::size_t press_ = 0;
-  float stepFor_ = 0.0f;
+  float stepFor_ = 0.0f, economyFrom_ = 0.0f;
   bool gated_ = false, prepared_ = false, pressedOnce_ = false;
 };
 

@@ -7,7 +7,8 @@
 // player would, through the screens (metagame_autopilot.h): the match, then
 // what its rewards buy (economy_round.h), and ends back on the hub;
 // `--step-gate PATH` makes it wait after each of those steps for the file
-// PATH.N (N the step's number) the run makes once it has checked the step;
+// PATH.N (N the step's number) the run makes once it has checked the step,
+// and `--no-economy` ends it on the hub it returns to from the match;
 // `--latency MS` and `--loss PERCENT` simulate a bad network
 // in the match. `--heatmaps FILE` names the deployment's heatmaps settings
 // (JSON: "GameID" and "Access" with the service's address and credentials);
@@ -385,8 +386,10 @@ int main(int argc, char** argv) {
       pilot->presses = autopilot;
       if (const int retries = ConnectRetriesOption(argc, argv); retries >= 0) pilot->connectRetries = retries;
       pilot->print = PrintLine;
-      for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--step-gate") == 0) pilot->stepGate = argv[i + 1];
+      for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--step-gate") == 0) pilot->stepGate = argv[i + 1];
+        if (std::strcmp(argv[i], "--no-economy") == 0) pilot->economy = false;
+      }
     }
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",

@@ -321,3 +321,31 @@ write("icon-members", svg(f'<circle cx="44" cy="44" r="18" fill="#8fb8de" stroke
 write("icon-clock", svg(f'<circle cx="64" cy="64" r="52" fill="#eef1f5" stroke="{INK}" stroke-width="8"/>'
                         f'<path d="M64 30 V64 L86 78" fill="none" stroke="{INK}" stroke-width="8" '
                         'stroke-linecap="round" stroke-linejoin="round"/>'))
+
+# The settings screen: a row panel, a switch (track and knob), a check box
+# and its mark, and the tabs (plain and chosen). Panels are drawn sliced.
+write("settings_row", svg('<rect x="3" y="3" width="122" height="122" rx="18" fill="#1d2d44" fill-opacity="0.92" '
+                          'stroke="#3b5272" stroke-width="4"/>'))
+write("settings_choice", svg('<rect x="3" y="3" width="122" height="122" rx="18" fill="#2f5b94" stroke="#8fb8de" '
+                             'stroke-width="5"/><rect x="10" y="10" width="108" height="36" rx="12" fill="#3d6fb0"/>'))
+# Green left of the knob, grey right of it: the knob's side tells on from off.
+write("switch_track", svg('<clipPath id="t"><rect x="4" y="4" width="120" height="56" rx="28"/></clipPath>'
+                          '<g clip-path="url(#t)"><rect x="0" y="0" width="64" height="64" fill="#2e9650"/>'
+                          '<rect x="64" y="0" width="64" height="64" fill="#4a5a70"/></g>'
+                          '<rect x="4" y="4" width="120" height="56" rx="28" fill="none" stroke="#0f1a2a" '
+                          'stroke-width="6"/>', 128, 64))
+write("switch_knob", svg(f'<circle cx="32" cy="32" r="26" fill="#eef1f5" stroke="{INK}" stroke-width="5"/>'
+                         '<circle cx="32" cy="26" r="12" fill="#ffffff"/>', 64, 64))
+write("checkbox_box", svg('<rect x="6" y="6" width="52" height="52" rx="12" fill="#0f1a2a" stroke="#8fb8de" '
+                          'stroke-width="6"/>', 64, 64))
+write("checkbox_mark", svg('<path d="M16 33 L28 45 L50 19" fill="none" stroke="#5fd38a" stroke-width="10" '
+                           'stroke-linecap="round" stroke-linejoin="round"/>', 64, 64))
+write("tab_panel", svg('<rect x="3" y="3" width="122" height="122" rx="18" fill="#22344f" stroke="#3b5272" '
+                       'stroke-width="4"/>'))
+write("tab_panel_selected", svg('<rect x="3" y="3" width="122" height="122" rx="18" fill="#3d6fb0" stroke="#d9e8f7" '
+                                'stroke-width="5"/><rect x="10" y="10" width="108" height="40" rx="12" fill="#4f82c4"/>'))
+write("dropdown_arrow", svg('<path d="M12 22 L32 44 L52 22" fill="none" stroke="#d9e8f7" stroke-width="9" '
+                            'stroke-linecap="round" stroke-linejoin="round"/>', 64, 64))
+# The frame the chosen tab of the battle screen draws around its content.
+write("tab_frame", svg('<rect x="4" y="4" width="120" height="120" rx="20" fill="#3d6fb0" fill-opacity="0.12" '
+                       'stroke="#8fb8de" stroke-width="5"/>'))

@@ -30,35 +30,15 @@
 #include "combat/data/jet_tuning_data.h"
 #include "combat/match/match_controller_server.h"
 #include "combat/match/score_component.h"
-#include "combat/match/server_match_scene.h"
+#include "combat/testing/server_match.h"
 #include "match/net/net_time.h"
-#include "match/net/router.h"
-#include "match/net/transport.h"
-#include "match/server/match_context.h"
-#include "match/server/velmora_server.h"
-#include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 
 namespace {
 
 using namespace cv;
 
-constexpr double kFrame = 0.025;
 constexpr int kFrames = 5 * 60 * 40;
-
-// Counts what would go on the wire; keeps nothing.
-class CountingTransport final : public Transport {
- public:
-  void Send(std::span<const std::uint8_t> data, DeliveryMode) override { bytes += data.size(); }
-  std::uint64_t bytes = 0;
-};
-
-class QuietBackend final : public IVelmoraServer {
- public:
-  Task<std::string> RpcBytes(const std::string&, const std::string&, std::string) override {
-    return Task<std::string>::FromResult(protos::EndMatchResponse().SerializeAsString());
-  }
-};
 
 double CpuSeconds() {
   timespec ts{};
@@ -73,21 +53,6 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// What a player takes into a match with the default loadouts: the three
-// default missile kinds and the flares, each at its per-match maximum.
-void GiveDefaultLoadout(protos::MatchPlayer& player) {
-  const MissileConfig missiles;
-  for (const Missile* kind : {&missiles.Fast, &missiles.Strong, &missiles.Tracking}) {
-    protos::Consumable* c = player.add_missiles();
-    c->set_itemid(kind->Id);
-    c->set_amount(missiles.MaxPerMatch);
-  }
-  const FlareConfig flares;
-  protos::Consumable* c = player.add_countermeasures();
-  c->set_itemid(flares.ConsumableId);
-  c->set_amount(flares.MaxPerMatch);
-}
-
 // Every death, by what caused it: a crash (the sea, another jet) is credited
 // to the jet itself without a weapon.
 struct Deaths {
@@ -97,35 +62,9 @@ struct Deaths {
 // Returns the CPU seconds per jet per tick.
 double RunMatch(int jets) {
   double perJetTick = 0;
-  CountingTransport transport;
-  Router router;
-  router.SetTransport(&transport);
-  router.OnEnable();
-  QuietBackend backend;
   {
-    NetTime::Reset();
-    Runtime runtime(Runtime::ClockKind::Manual);
-    Physics physics;
-    MatchContext context;
-    context.router = &router;
-    context.velmoraServer = &backend;
-    context.matchStartTimestamp = 0;
-    for (int i = 0; i < jets; ++i) {
-      protos::MatchPlayer* p = context.matchInfo.add_players();
-      p->set_attacker(i % 2 == 0);
-      p->set_aircraftid("aircraft_a");
-      GiveDefaultLoadout(*p);
-    }
-    ServerMatchSceneOptions options;
-    options.jetCount = jets;
-    options.convoyEta = 400.0f;  // still sailing when the run ends
-    options.lives = 1000;        // nobody runs out: the match lasts the whole run
-    RandomSource random(5);
-    options.random = &random;
-    options.context = context;
-    MatchControllerServer* controller = nullptr;
-    SceneManager::RegisterScene("BenchMatch", [&](Scene& scene) { controller = BuildServerMatchScene(scene, options); });
-    SceneManager::LoadScene("BenchMatch");
+    cv::testing::ServerMatch match({.jets = jets, .seed = 5, .defaultLoadouts = true});
+    MatchControllerServer* controller = match.controller();
 
     Deaths deaths;
     std::vector<EventSubscription<const DamageSource&>> watched;
@@ -147,8 +86,7 @@ double RunMatch(int jets) {
     const double start = CpuSeconds();
     for (int f = 0; f < kFrames; ++f) {
       const double t0 = CpuSeconds();
-      runtime.Step(kFrame);
-      physics.Simulate();
+      match.Step();
       work.push_back(CpuSeconds() - t0);
       if (f % (kFrames / 5) == 0) rss.push_back(ResidentKb());
     }
@@ -157,7 +95,7 @@ double RunMatch(int jets) {
     watched.clear();
 
     std::sort(work.begin(), work.end());
-    const double simulated = kFrames * kFrame;
+    const double simulated = kFrames * cv::testing::ServerMatch::kFrame;
     std::printf("match_bench: %d jets, %.0f simulated s, status %d\n", jets, simulated,
                 static_cast<int>(controller->Status()));
     std::printf("  simulated seconds per CPU second: %.1f\n", simulated / cpu);
@@ -168,7 +106,7 @@ double RunMatch(int jets) {
     std::printf("  resident over the match:");
     for (long kb : rss) std::printf(" %ld", kb);
     std::printf(" kB\n");
-    std::printf("  bytes per second to each device: %.0f\n", static_cast<double>(transport.bytes) / simulated);
+    std::printf("  bytes per second to each device: %.0f\n", static_cast<double>(match.SentBytes()) / simulated);
     std::printf("  kills %d; deaths %d: missile %d, gun %d, crash %d\n", controller->KillCount(),
                 deaths.missile + deaths.gun + deaths.crash, deaths.missile, deaths.gun, deaths.crash);
     // MATCH_BENCH_DEBUG=1 also prints where every jet ended and how it flew.
@@ -187,7 +125,6 @@ double RunMatch(int jets) {
     }
     std::fflush(stdout);
   }
-  router.OnDisable();
   return perJetTick;
 }
 

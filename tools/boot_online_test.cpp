@@ -68,6 +68,7 @@
 #include "tools/boot_composition.h"
 #include "tools/metagame_autopilot.h"
 #include "tools/online_session_parts.h"
+#include "tools/testing/online_boot_fixture.h"
 #include "app/ui/topbar/top_bar.h"
 #include "app/widgets/settings_tab.h"
 #include "chat/screens/chat_view_controller.h"
@@ -82,17 +83,14 @@ namespace {
 using testing::BackendReply;
 using testing::ScriptedBackend;
 
-class BootOnlineTest : public ::testing::Test {
+class BootOnlineTest : public testing::OnlineBootFixture {
  protected:
   void SetUp() override {
-    // Client and server share this process; a write to a connection the other
-    // side dropped must fail with EPIPE, as it does in the game program.
-    std::signal(SIGPIPE, SIG_IGN);
+    OnlineBootFixture::SetUp();
     // The backend's player has "f1" selected.
     std::ofstream(folder / "corvantis.json")
         << R"({"version":1,"Aircrafts":{"a0":{"Tier":2,"PrefabIdentifier":"a0-model"},)"
            R"("f1":{"Tier":1,"PrefabIdentifier":"f1-model"}}})";
-    std::ofstream(folder / "ca.pem") << certificates.caCertPem;
     // The player has been through the guided first run, so the hub offers
     // every entry; the guided run has its own test below.
     std::map<std::string, std::int32_t> onboarded;
@@ -107,58 +105,19 @@ class BootOnlineTest : public ::testing::Test {
       log.push_back(line);
     });
     backend->Start();
-
-    Files::SetAppDataPath(folder / "data");
-    EnvPlayerPrefs::SetStore(prefs);
-    EnvPlayerPrefs::SetFinishedOfflineTutorial(true);
-    Screen::SetResolution(1280, 720);
-    savedHosts = EnvironmentChooser::Hosts();
-    EnvironmentHosts hosts = savedHosts;
-    hosts.prodServerUrl = "127.0.0.1";
-    hosts.prodServerPort = backend->Port();
-    EnvironmentChooser::SetHosts(hosts);
-    FrameThreadDispatcher::Initialize();
-    BootComposition::RegisterScenesAndTemplates();
+    UseBackendPort(backend->Port());
     Templates::Register("F1HangarModel", [](GameObject& root) { root.AddComponent<AircraftCustomization>(); });
     composition.aircraftModels().aircraftPrefabs = {{"f1-model", "", "F1HangarModel"}};
-    SceneManager::RegisterScene("Boot", [this](Scene& scene) {
-      boot = scene.CreateGameObject("AppDelegate");
-      app = &composition.AddAppDelegate(
-          *boot, OnlineSessionParts({(folder / "ca.pem").string(), (folder / "data").string()}));
-      app->SessionCreated.Add([this](GameInitializer& session) {
+    RegisterBootScene(false, [this](AppDelegate& delegate) {
+      delegate.SessionCreated.Add([this](GameInitializer& session) {
         session.StateChanged.Add([this](SessionState state) { states.push_back(state); });
       });
     });
   }
-  void TearDown() override {
-    Heatmaps::Reset();
-    SecureNetworking::SetCaFile("");
-    if (boot) DestroyImmediate(boot);
-    runtime.Step(1.0 / 60);
-    DOTween::KillAll();
-    backend->Stop();
-    EnvironmentChooser::SetHosts(savedHosts);
-    EnvPlayerPrefs::SetStore(nullptr);
-    Templates::UnregisterAll();
-  }
+  void StopBackend() override { backend->Stop(); }
 
-  bool Pump(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(15)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      runtime.Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  void PumpSeconds(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      runtime.Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
   SessionState State() const {
-    GameInitializer* session = app ? app->gameInitializer() : nullptr;
+    GameInitializer* session = Session();
     return session ? session->State() : SessionState::Created;
   }
   bool Reaches(SessionState state) {
@@ -167,9 +126,6 @@ class BootOnlineTest : public ::testing::Test {
   bool Logged(const std::string& line) {
     std::lock_guard lock(mutex);
     return std::find(log.begin(), log.end(), line) != log.end();
-  }
-  std::shared_ptr<HangarViewController> Hub() const {
-    return std::dynamic_pointer_cast<HangarViewController>(app->gameInitializer()->wireframe()->CurrentViewController());
   }
   GenericPopupView* Popup() {
     PumpSeconds(0.6);
@@ -181,18 +137,9 @@ class BootOnlineTest : public ::testing::Test {
 
   // The account's onboarding record is complete; false: a new player's.
   bool Onboarded = true;
-  testing::TempFolder folder;
-  testing::TestCertificates certificates = testing::TestCertificates::Generate();
   std::unique_ptr<ScriptedBackend> backend;
   std::mutex mutex;
   std::vector<std::string> log;
-  std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
-  EnvironmentHosts savedHosts;
-  Runtime runtime;
-  Physics physics;
-  BootComposition composition;
-  GameObject* boot = nullptr;
-  AppDelegate* app = nullptr;
   std::vector<SessionState> states;
 };
 
@@ -603,11 +550,7 @@ TEST_F(BootOnlineTest, TheChatOverlayOverTheHubShowsOwnBubblesRightAndOthersLeft
   hosts.chatHistoryCaFile = broker.CaFile();
   EnvironmentChooser::SetHosts(hosts);
   EnvPlayerPrefs::SetChatDisclaimerSeen(true);
-  SceneManager::RegisterScene("Boot", [this](Scene& scene) {
-    boot = scene.CreateGameObject("AppDelegate");
-    app = &composition.AddAppDelegate(
-        *boot, OnlineSessionParts({(folder / "ca.pem").string(), (folder / "data").string(), true}));
-  });
+  RegisterBootScene(true);
   SceneManager::LoadScene("Boot");
   ASSERT_TRUE(Reaches(SessionState::Running)) << SessionStateName(State());
   std::shared_ptr<IChatClient> chat = app->GetViewControllerFactory()->chatClient();

@@ -13,7 +13,12 @@
 #include "app/testing/screen_test_fixture.h"
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/wireframe/scene_wireframe.h"
+#include "combat/assembly/device_jet_model.h"
 #include "combat/match/device_match_scene.h"
+#include "combat/visuals/jet_camera.h"
+#include "firstrun/tutorial/tutorial_controller.h"
+#include "firstrun/tutorial/tutorial_scene.h"
+#include "platform/render/mesh.h"
 #include "combat/visuals/aircraft_albedo_baker.h"
 #include "combat/visuals/explosion_effects.h"
 #include "platform/core/console.h"
@@ -219,6 +224,40 @@ TEST_F(MatchViewTest, SkyAboveTheHorizonAndTheOwnJetWhereTheCameraLooks) {
   // The own jet (painted yellow) fills the middle of the view.
   const int own = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
   EXPECT_GT(own, 400);
+}
+
+// The offline tutorial's scene, dressed as the drawn game dresses it: its
+// own jet has a body on every level of detail and shows in the middle of
+// the view, painted as the own jet is.
+TEST_F(MatchViewTest, TheTutorialsOwnJetIsDressedAndSeenAheadOfItsCamera) {
+  auto& drawer = Drawer();
+  ASSERT_NE(drawer, nullptr);
+  TutorialController* tutorial = nullptr;
+  SceneManager::RegisterScene("ViewTutorial", [&](Scene& scene) {
+    tutorial = BuildTutorialScene(scene, Json::object());
+    MatchView::Dress(scene, tutorial ? tutorial->playerJetConfig.aircraftId : std::string());
+  });
+  SceneManager::LoadScene("ViewTutorial");
+  ASSERT_NE(tutorial, nullptr);
+  JetSystemsController* own = nullptr;
+  for (JetSystemsController* jet : FindObjectsOfType<JetSystemsController>())
+    if (jet->GetComponent<JetCameraSystem>()) own = jet;
+  ASSERT_NE(own, nullptr);
+  int bodies = 0;
+  for (MeshFilter* filter : own->gameObject()->GetComponentsInChildren<MeshFilter>(true))
+    if (filter->gameObject()->name() == DeviceJetModel::BodyNode) {
+      ++bodies;
+      EXPECT_NE(filter->sharedMesh, nullptr);
+    }
+  EXPECT_GE(bodies, 1);
+  for (int i = 0; i < 30; ++i) runtime->Step(1.0 / 30.0);
+  drawer->Resize(640, 360);
+  drawer->Draw();
+  const Picture p = drawer->Capture();
+  draw::SaveUnderBuild(p, "tutorial_frame.png");
+  drawer->Resize(1280, 720);
+  const int yellow = Count(p, 220, 100, 420, 260, [](const Color32& c) { return c.r > 120 && c.g > 90 && c.b < 90; });
+  EXPECT_GT(yellow, 400);
 }
 
 TEST_F(MatchViewTest, AKillAheadOfTheCameraShowsTheExplosionAndTheWreck) {

@@ -26,7 +26,8 @@
 // are what a new account starts with; --lootbox-seed fixes the lootbox draws.
 // --cheats (development only) lets "changeXP" set a player's experience.
 // --onboarded makes new accounts with the guided first run done (every step
-// recorded, and no tutorial lootbox), so their hub offers every entry at once.
+// recorded, no tutorial lootbox and no tutorial quest), so their hub offers
+// every entry at once.
 // --queue-timeout tells a player queued that long without a match
 // "matchError" and takes it out of the queue. --local-provider-key-file holds
 // the key of the local sign-in provider of account recovery (a user's token
@@ -120,11 +121,7 @@ int main(int argc, char** argv) {
   cv::GameBackendOptions options;
   options.recordsFile = args["--records"];
   options.cheats = cheats;
-  if (onboarded) {
-    options.starting.onboarding = cv::CompleteOnboardingRecord();
-    // Past the guide there is no tutorial lootbox: only winners get one.
-    options.starting.lootboxes.clear();
-  }
+  if (onboarded) options.starting = cv::OnboardedStartingAccount();
   long long number = 0;
   if (!ReadWhole(args["--match-port"], 1, number) || number > 65535) return Usage("--match-port wants a port");
   options.matchPort = static_cast<int>(number);

@@ -40,7 +40,9 @@
 #include "app/session/app_delegate.h"
 #include "app/session/game_initializer.h"
 #include "combat/match/device_match_scene.h"
+#include "firstrun/tutorial/tutorial_controller.h"
 #include "firstrun/tutorial/tutorial_pilot.h"
+#include "firstrun/tutorial/tutorial_scene.h"
 #include "firstrun/tutorial/tutorial_view_controller.h"
 #ifdef CORVANTIS_DEV_TOOLS
 #include "devtools/chat_cheats.h"
@@ -357,7 +359,15 @@ int main(int argc, char** argv) {
   // one that shows the loading screen).
   const int frames = 1 << 30;
   cv::BootComposition::RegisterScenesAndTemplates();
-  if (!drawing.headless) cv::MatchView::DressPresentationModel(cv::kPresentationModelTemplate);
+  if (!drawing.headless) {
+    cv::MatchView::DressPresentationModel(cv::kPresentationModelTemplate);
+    // The tutorial's jets leave their bodies to the drawing, as a match's do.
+    cv::SceneManager::RegisterScene(cv::TutorialSceneName, [](cv::Scene& scene) {
+      const std::optional<cv::Json> document = cv::LoadTutorialSceneDocument();
+      cv::TutorialController* tutorial = cv::BuildTutorialScene(scene, document ? *document : cv::Json::object());
+      cv::MatchView::Dress(scene, tutorial ? tutorial->playerJetConfig.aircraftId : std::string());
+    });
+  }
   cv::BootComposition composition;
   cv::AppDelegate* game = nullptr;
   cv::SceneManager::RegisterScene("Boot", [&](cv::Scene& scene) {

@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -135,6 +136,23 @@ int WriteBackend(const std::map<std::string, std::string>& args) {
 }
 
 // Prints the kill feed as this device applies it.
+// Runs `run` once, on the first frame `ready` holds.
+class DeviceWhenReady final : public Component {
+ public:
+  std::function<bool()> ready;
+  std::function<void()> run;
+
+ protected:
+  void Update() override {
+    if (done_ || !ready || !ready()) return;
+    done_ = true;
+    if (run) run();
+  }
+
+ private:
+  bool done_ = false;
+};
+
 class PrintingViews final : public IMatchClientViews {
  public:
   void AppendKillLog(const DeathLogPlayer& cause, const DeathLogPlayer& target, DamageType type) override {
@@ -352,11 +370,16 @@ int PlayMatch(MatchData& matchData, const std::string& playerId, const std::stri
         return;
       }
       MatchView::Dress(*controller, matchData.matchInfo);
-      started = session->Present();
+      // The screen once its strings are there: its labels are made with them.
       GameObject* desk = GameObject::Create("Desk");
-      desk->AddComponent<ScreenProbe>()->session = session.get();
-      if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
-      if (!started) Application::Quit(1);
+      auto* present = desk->AddComponent<DeviceWhenReady>();
+      present->ready = [&session] { return session->StringsLoaded(); };
+      present->run = [&, desk] {
+        started = session->Present();
+        desk->AddComponent<ScreenProbe>()->session = session.get();
+        if (scriptedKeys) desk->AddComponent<ScriptedKeys>()->session = session.get();
+        if (!started) Application::Quit(1);
+      };
     };
     if (drawing.headless) {
       start();

@@ -7,6 +7,7 @@
 #include "combat/assembly/device_jet_model.h"
 #include "combat/jets/jet_system.h"
 #include "combat/match/device_match_scene.h"
+#include "combat/visuals/jet_camera.h"
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 #include "platform/draw/stand_in_art.h"
 #include "platform/render/camera.h"
@@ -90,6 +91,21 @@ Camera* MatchView::Dress(Scene* scene, DeviceMatchAssets* assets, const std::vec
     if (s) StandInArt::AddModel("StandInHull", s->transform(), shipMesh, shipMaterial);
 
   return assets ? assets->matchCamera.Get() : nullptr;
+}
+
+Camera* MatchView::Dress(Scene& scene, const std::string& ownAircraftId) {
+  DeviceMatchAssets* assets = nullptr;
+  std::vector<Seat> seats;
+  std::vector<Ship*> ships;
+  for (GameObject* root : scene.GetRootGameObjects()) {
+    if (!assets) assets = root->GetComponentInChildren<DeviceMatchAssets>(true);
+    for (JetSystemsController* jet : root->GetComponentsInChildren<JetSystemsController>(true)) {
+      const bool own = jet->GetComponent<JetCameraSystem>() != nullptr;
+      seats.push_back({jet, own ? ownAircraftId : std::string(), own});
+    }
+    for (Ship* ship : root->GetComponentsInChildren<Ship>(true)) ships.push_back(ship);
+  }
+  return Dress(&scene, assets, seats, ships);
 }
 
 void MatchView::DressPresentationModel(const std::string& templateName) {

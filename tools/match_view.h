@@ -33,6 +33,10 @@ class MatchView {
   // Returns the camera the match is seen through (the scene's match camera).
   // The own jet is flown by the match screen's HUD, or by the computer pilot.
   static Camera* Dress(MatchControllerClient& controller, const protos::MatchInfo& roster);
+  // The art of any other scene the device's assets built (the offline
+  // tutorial's): every jet in it, the own one (the one the chase camera
+  // follows) flying `ownAircraftId`.
+  static Camera* Dress(Scene& scene, const std::string& ownAircraftId);
   // Re-registers the hangar's aircraft model (`templateName`) so that its
   // body carries the stand-in jet of the first model slot.
   static void DressPresentationModel(const std::string& templateName);

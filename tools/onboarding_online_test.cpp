@@ -2,15 +2,16 @@
 // (corvantis-backend's service on loopback, TLS with a CA made for the
 // test): a fresh account meets the change-name popup and the welcome popup
 // over its first hub, then the tutorial chest, the first practice match, an
-// upgrade, the store's free item, the consumables, the second practice match
-// and the quests, and is tapped through them as a new player would; each
+// upgrade, the store's free item (on a desktop, which has no platform store),
+// the consumables, the second practice match and the tutorial quest, and is
+// tapped through them as a new player would; each
 // completion reaches the backend's record through the record update, and
 // after a restart no completed step shows again.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +34,7 @@
 #include "app/ui/popups/generic_popup.h"
 #include "hud/gameplay_view.h"
 #include "hud/screens/match_view_controller.h"
+#include "clans/quests/quests_view.h"
 #include "clans/quests/quests_view_controller.h"
 #include "clans/quests/quests_widget_view.h"
 #include "hangar/loadout/loadout_slot_view.h"
@@ -46,8 +48,6 @@
 #include "menus/upgrades/upgrade_purchase_button.h"
 #include "menus/upgrades/upgrade_store_view.h"
 #include "menus/upgrades/upgrade_store_view_controller.h"
-#include "platform/device/desktop_bridges.h"
-#include "platform/device/native_bridges.h"
 #include "platform/files/files.h"
 #include "platform/render/screen.h"
 #include "platform/scene/game_object.h"
@@ -70,16 +70,17 @@
 #include "tools/backend/game_backend.h"
 #include "tools/boot_composition.h"
 #include "tools/online_session_parts.h"
+#include "tools/testing/online_boot_fixture.h"
 #include "combat/visuals/aircraft_customization.h"
 
 namespace cv {
 namespace {
 
-class OnboardingOnlineTest : public ::testing::Test {
+class OnboardingOnlineTest : public testing::OnlineBootFixture {
  protected:
   void SetUp() override {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::ofstream(folder / "ca.pem") << certificates.caCertPem;
+    OnlineBootFixture::SetUp();
+    pumpTimeout = std::chrono::seconds(20);
     std::ifstream document(CORVANTIS_DATA_SET);
     std::stringstream text;
     text << document.rdbuf();
@@ -101,6 +102,7 @@ class OnboardingOnlineTest : public ::testing::Test {
                                             FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
     std::string error;
     ASSERT_TRUE(backend->Start(&error)) << error;
+    UseBackendPort(backend->Port());
 
     // The trusted clock validated on a loopback time server, as a device
     // online validates it: deliveries get ready as its time goes on.
@@ -110,25 +112,9 @@ class OnboardingOnlineTest : public ::testing::Test {
     sources.ntpPort = sntp.Port();
     sources.timeServiceUrl = "https://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort());
     AppDateTime::SetSources(sources);
+    // The billing bridge stays the desktop's, which has no platform store:
+    // the store is built without real-money prices.
 
-    // A device whose platform store sells the data set's packs: the store
-    // screen waits for their prices.
-    billing = std::static_pointer_cast<DesktopBillingBridge>(NativeBridges::Instance().billing);
-    ASSERT_NE(billing, nullptr);
-    billing->available = true;
-    billing->products = {{"hard.small", "Small gems;hard.small;$0.99"}, {"hard.large", "Large gems;hard.large;$4.99"}};
-
-    Files::SetAppDataPath(folder / "data");
-    EnvPlayerPrefs::SetStore(prefs);
-    EnvPlayerPrefs::SetFinishedOfflineTutorial(true);
-    Screen::SetResolution(1280, 720);
-    savedHosts = EnvironmentChooser::Hosts();
-    EnvironmentHosts hosts = savedHosts;
-    hosts.prodServerUrl = "127.0.0.1";
-    hosts.prodServerPort = backend->Port();
-    EnvironmentChooser::SetHosts(hosts);
-    FrameThreadDispatcher::Initialize();
-    BootComposition::RegisterScenesAndTemplates();
     // A practice match on the device; the player leaves it long before its end.
     SceneManager::RegisterScene("MatchScene", [this](Scene& scene) {
       DeviceMatchSceneOptions match;
@@ -136,28 +122,13 @@ class OnboardingOnlineTest : public ::testing::Test {
       MatchControllerClient* controller = BuildDeviceMatchScene(scene, composition.matchData(), "p1", match);
       if (controller) controller->matchOfflineStartDelay = 0;
     });
-    SceneManager::RegisterScene("Boot", [this](Scene& scene) {
-      boot = scene.CreateGameObject("AppDelegate");
-      app = &composition.AddAppDelegate(
-          *boot, OnlineSessionParts({(folder / "ca.pem").string(), (folder / "data").string()}));
-    });
+    RegisterBootScene();
   }
-  void TearDown() override {
-    Heatmaps::Reset();
-    SecureNetworking::SetCaFile("");
-    if (boot) DestroyImmediate(boot);
-    runtime.Step(1.0 / 60);
-    DOTween::KillAll();
+  void StopBackend() override {
     if (backend) backend->Stop();
-    EnvironmentChooser::SetHosts(savedHosts);
-    EnvPlayerPrefs::SetStore(nullptr);
     AppDateTime::SetSources({});
-    if (billing) {
-      billing->available = false;
-      billing->products.clear();
-    }
-    Templates::UnregisterAll();
   }
+  void BeforeFrame() override { TellTheTime(); }
 
   // The time server answers with the time of the moment, however late the device asks.
   void TellTheTime() {
@@ -165,30 +136,9 @@ class OnboardingOnlineTest : public ::testing::Test {
     now.transmitSeconds = static_cast<std::uint32_t>(DateTime::UtcNow().ToUnixTimeSeconds() + 2'208'988'800u);
     sntp.Script({now});
   }
-  bool Pump(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      TellTheTime();
-      runtime.Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  void PumpSeconds(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      runtime.Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
   bool Running() const {
-    GameInitializer* session = app ? app->gameInitializer() : nullptr;
+    GameInitializer* session = Session();
     return session && session->State() == SessionState::Running;
-  }
-  std::shared_ptr<HangarViewController> Hub() const {
-    GameInitializer* session = app ? app->gameInitializer() : nullptr;
-    if (!session || !session->wireframe()) return nullptr;
-    return std::dynamic_pointer_cast<HangarViewController>(session->wireframe()->CurrentViewController());
   }
   ViewController* Root() const {
     GameInitializer* session = app ? app->gameInitializer() : nullptr;
@@ -226,18 +176,8 @@ class OnboardingOnlineTest : public ::testing::Test {
     return record ? record->onboarding : std::map<std::string, std::int32_t>{};
   }
 
-  testing::TempFolder folder;
   testing::TestSntpServer sntp;
-  std::shared_ptr<DesktopBillingBridge> billing;
-  testing::TestCertificates certificates = testing::TestCertificates::Generate();
   std::unique_ptr<GameBackend> backend;
-  std::shared_ptr<MemoryPrefsStore> prefs = std::make_shared<MemoryPrefsStore>();
-  EnvironmentHosts savedHosts;
-  Runtime runtime;
-  Physics physics;
-  BootComposition composition;
-  GameObject* boot = nullptr;
-  AppDelegate* app = nullptr;
 };
 
 TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsStepsDoneAfterARestart) {
@@ -453,19 +393,43 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
   ASSERT_TRUE(UiDriver::Click(quit->TView()->rightButtonComponent->gameObject())) << "yes";
   ASSERT_TRUE(Pump([&] { return Hub() != nullptr && Top() == Hub().get(); })) << "back at the hub";
 
-  // The quests: the data set has no tutorial quest, so the hub's step ends
-  // at once and the quests screen ends the last.
+  // The tutorial quest: the backend counts the two practice matches the
+  // record tells of, the hub points at the quests and the quests screen at
+  // the tutorial quest's claim.
   ASSERT_TRUE(Pump([&] {
     return Recorded({"HighlightSecondBattleStep", "EquipConsumablesBattleView", "EquipConsumablesInventory",
-                     "SecondBattleStep", "HighlightQuestsStep"});
+                     "SecondBattleStep"});
   })) << "the backend's record";
-  EXPECT_FALSE(Shown(Hub()->TView()->QuestsButtonHighlight.Get()));
+  const auto tutorialQuest = [&]() -> std::optional<PlayerQuest> {
+    const std::optional<PlayerRecord> record = backend->Record("p1");
+    if (!record) return std::nullopt;
+    for (const PlayerQuest& quest : record->quests)
+      if (quest.templateId == "PlayPracticeMatches") return quest;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(Pump([&] { return tutorialQuest() && tutorialQuest()->score == 2; })) << "both practice matches";
+  ASSERT_TRUE(Pump([&] { return Shown(Hub()->TView()->QuestsButtonHighlight.Get()); })) << "the quests button";
   PumpSeconds(0.6);
+  // The widget the highlight points at.
   auto* questsWidget = dynamic_cast<QuestsWidgetView*>(Hub()->TView()->QuestsWidgetView());
   ASSERT_NE(questsWidget, nullptr);
   ASSERT_TRUE(UiDriver::Click(questsWidget->mainButton->gameObject()));
-  ASSERT_TRUE(Pump([&] { return dynamic_cast<QuestsViewController*>(Top()) != nullptr; })) << "the quests screen";
-  ASSERT_TRUE(Pump([&] { return Recorded({"ClaimQuestStep"}); })) << "the backend's record";
+  QuestsViewController* quests = nullptr;
+  ASSERT_TRUE(Pump([&] { return (quests = dynamic_cast<QuestsViewController*>(Top())) != nullptr; }))
+      << "the quests screen";
+  Ref<QuestItem> tutorialRow;
+  ASSERT_TRUE(Pump([&] {
+    for (const Ref<QuestItem>& row : quests->TView()->QuestItems())
+      if (QuestItem* item = row.Get(); item && Shown(item->TutorialButtonHighlight.Get())) tutorialRow = row;
+    return tutorialRow.Get() != nullptr;
+  })) << "the tutorial quest's highlight";
+  EXPECT_EQ(tutorialRow->Quest().TemplateId, "PlayPracticeMatches");
+  ASSERT_TRUE(Shown(tutorialRow->questClaimButton.Get())) << "claimable";
+  PumpSeconds(0.6);
+  ASSERT_TRUE(UiDriver::Click(tutorialRow->questClaimButton->gameObject()));
+  ASSERT_TRUE(Pump([&] { return tutorialQuest() && tutorialQuest()->claimed; })) << "claimed on the backend";
+  EXPECT_FALSE(tutorialRow.Get() && Shown(tutorialRow->TutorialButtonHighlight.Get()));
+  ASSERT_TRUE(Pump([&] { return Recorded({"HighlightQuestsStep", "ClaimQuestStep"}); })) << "the backend's record";
 
   app->RestartGame();
   ASSERT_TRUE(Pump([&] { return Running() && Hub() != nullptr; }));

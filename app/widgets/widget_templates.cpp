@@ -151,10 +151,23 @@ SettingsTab* ViewTemplate::AddSettingsTab(const std::string& name, Transform* pa
   Button* button = AddButton("Button", node->transform(), title, Vector2::zero(), size, &label);
   tab->button = button;
   tab->title = label;
+  // Dark, lit while chosen; light words on both.
+  const auto panel = [](const char* art) {
+    SpritePtr sprite = Sprite::Create(art);
+    for (float& side : sprite->border) side = 16.0f;
+    return sprite;
+  };
+  static const SpritePtr selectedArt = panel("tab_panel_selected");
+  static const SpritePtr unselectedArt = panel("tab_panel");
+  label->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
   Image* selected = AddImage("Selected", button->transform(), Vector2::zero(), size);
+  selected->SetSprite(selectedArt);
+  selected->type = Image::Type::Sliced;
   selected->raycastTarget = false;
   selected->transform()->SetAsFirstSibling();
   Image* unselected = AddImage("Unselected", button->transform(), Vector2::zero(), size);
+  unselected->SetSprite(unselectedArt);
+  unselected->type = Image::Type::Sliced;
   unselected->raycastTarget = false;
   unselected->transform()->SetAsFirstSibling();
   tab->selectedBg = selected->gameObject();

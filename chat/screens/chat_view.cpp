@@ -390,6 +390,7 @@ void RegisterChatViewTemplate() {
         view.globalTopicButton->title->gameObject()->AddComponent<LocalizedText>("globalChat");
         for (SettingsTab* tab : {view.globalTopicButton.Get(), view.regionalTopicButton.Get(), view.clanTopicButton.Get()}) {
           tab->title->SetFontSize(24);
+          tab->title->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));  // dark on the light tabs
           static_cast<Image*>(tab->selectedBg->GetComponent<Image>())->SetSprite(Sprite::Create("popup_button_yellow"));
           static_cast<Image*>(tab->unselectedBg->GetComponent<Image>())->SetSprite(Sprite::Create("popup_button_white"));
           static_cast<Image*>(tab->button->targetGraphic.Get())->SetColor(Color(1.0f, 1.0f, 1.0f, 0.0f));

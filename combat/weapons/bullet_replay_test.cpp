@@ -8,34 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "combat/data/jet_tuning_data.h"
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
 #include "combat/match/match_controller_server.h"
-#include "combat/match/server_match_scene.h"
+#include "combat/testing/server_match.h"
 #include "combat/weapons/guns.h"
 #include "match/net/net_time.h"
-#include "match/net/router.h"
-#include "match/net/transport.h"
-#include "match/server/match_context.h"
-#include "match/server/velmora_server.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/engine.h"
 
 namespace cv {
 namespace {
-
-class NoWire final : public Transport {
- public:
-  void Send(std::span<const std::uint8_t>, DeliveryMode) override {}
-};
-
-class NoBackend final : public IVelmoraServer {
- public:
-  Task<std::string> RpcBytes(const std::string&, const std::string&, std::string) override {
-    return Task<std::string>::FromResult(protos::EndMatchResponse().SerializeAsString());
-  }
-};
 
 struct Replay {
   std::vector<std::string> damage;  // "tick jet shooter type amount", in the order dealt
@@ -47,36 +28,11 @@ struct Replay {
 // Eight computer-flown jets for 90 simulated seconds; with `probes` false
 // every bullet goes back into the broadphase the moment it is fired.
 Replay PlayMatch(bool probes) {
+  constexpr int kJets = 8;
   Replay replay;
-  NoWire wire;
-  Router router;
-  router.SetTransport(&wire);
-  router.OnEnable();
-  NoBackend backend;
   {
-    NetTime::Reset();
-    Runtime runtime(Runtime::ClockKind::Manual);
-    Physics physics;
-    MatchContext context;
-    context.router = &router;
-    context.velmoraServer = &backend;
-    context.matchStartTimestamp = 0;
-    constexpr int kJets = 8;
-    for (int i = 0; i < kJets; ++i) {
-      protos::MatchPlayer* p = context.matchInfo.add_players();
-      p->set_attacker(i % 2 == 0);
-      p->set_aircraftid("aircraft_a");
-    }
-    ServerMatchSceneOptions options;
-    options.jetCount = kJets;
-    options.convoyEta = 400.0f;
-    options.lives = 1000;
-    RandomSource random(11);
-    options.random = &random;
-    options.context = context;
-    MatchControllerServer* controller = nullptr;
-    SceneManager::RegisterScene("BulletReplay", [&](Scene& scene) { controller = BuildServerMatchScene(scene, options); });
-    SceneManager::LoadScene("BulletReplay");
+    testing::ServerMatch match({.jets = kJets, .seed = 11});
+    MatchControllerServer* controller = match.controller();
 
     std::vector<EventSubscription<const DamageSource&, float>> damaged;
     std::vector<EventSubscription<BulletComponent*>> shots;
@@ -96,16 +52,11 @@ Replay PlayMatch(bool probes) {
             sphere->SetIsProbe(false);
         });
     }
-    for (int f = 0; f < 90 * 40; ++f) {
-      runtime.Step(0.025);
-      physics.Simulate();
-    }
+    for (int f = 0; f < 90 * 40; ++f) match.Step();
     replay.kills = controller->KillCount();
     damaged.clear();
     shots.clear();
   }
-  router.OnDisable();
-  SceneManager::UnregisterAll();
   return replay;
 }
 

@@ -1,5 +1,7 @@
 #include "hangar/battle/battle_view.h"
 
+#include "platform/render/sprite.h"
+
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -23,6 +25,8 @@ void BattleView::SelectTab(bool offline) {
     if (image) image->SetSprite(sprite);
     if (outline) {
       outline->SetSprite(outlineSprite);
+      // No picture, no outline: a bare rectangle would cover the strips.
+      outline->gameObject()->SetActive(outlineSprite != nullptr);
       SetOutlineSize(outline.Get(), selected);
     }
   };
@@ -113,15 +117,32 @@ void BattleView::OnDisable() {
 void RegisterBattleViewTemplate() {
   RegisterViewTemplate<BattleView>("BattleView", [](GameObject& root, BattleView& view) {
     Transform* t = root.transform();
-    view.cancelButton = ViewTemplate::AddButton("CancelButton", t, "<", {-560.0f, 300.0f}, {100.0f, 80.0f});
+    Text* cancelLabel = nullptr;
+    view.cancelButton = ViewTemplate::AddButton("CancelButton", t, "", {-560.0f, 300.0f}, {100.0f, 80.0f}, &cancelLabel);
+    // An arrow pointing back instead of a typed "<".
+    cancelLabel->gameObject()->SetActive(false);
+    Image* back = ViewTemplate::AddImage("Arrow", view.cancelButton->transform(), Vector2::zero(), {44.0f, 44.0f});
+    back->SetSprite(Sprite::Create("icon_arrow"));
+    back->raycastTarget = false;
+    back->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
+    // The tabs: dark, lit while chosen, the chosen one framing the strips below.
+    const auto sliced = [](const char* name) {
+      SpritePtr sprite = Sprite::Create(name);
+      for (float& side : sprite->border) side = 16.0f;
+      return sprite;
+    };
+    view.offlineIdle = view.onlineIdle = sliced("tab_panel");
+    view.offlineSelected = view.onlineSelected = sliced("tab_panel_selected");
+    view.selectedOutline = sliced("tab_frame");
     auto tab = [t](const std::string& name, const std::string& label, Vector2 position, Ref<Image>& image,
                    Ref<Image>& outline) {
-      Button* button = ViewTemplate::AddButton(name, t, label, position, {300.0f, 120.0f});
+      Text* text = nullptr;
+      Button* button = ViewTemplate::AddButton(name, t, label, position, {300.0f, 120.0f}, &text);
+      text->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+      text->SetFontSize(26);
       image = button->GetComponent<Image>();
       outline = ViewTemplate::AddImage("Outline", button->transform(), Vector2::zero(), {450.0f, 600.0f});
-      // A faint glow until the outline pictures are authored: a plain
-      // rectangle of the outline's size would hide the strips.
-      outline->SetColor(Color(0.35f, 0.7f, 1.0f, 0.15f));
+      outline->type = Image::Type::Sliced;
       outline->raycastTarget = false;
       outline->transform()->SetAsFirstSibling();  // under the tab's label
       return button;

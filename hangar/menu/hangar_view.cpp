@@ -117,6 +117,8 @@ void RegisterHangarViewTemplate() {
   RegisterViewTemplate<HangarView>("HangarView", [](GameObject& root, HangarView& view) {
     Transform* t = root.transform();
     view.topBar = AddTopBar("TopBar", t);
+    // The main menu is where back leads: it has nothing to go back to.
+    if (view.topBar->backButton) view.topBar->backButton->gameObject()->SetActive(false);
 
     RectTransform* left = ViewTemplate::Node("LeftBar", t, {-520, -20}, {220, 460});
     view.leftBarPanel = left->gameObject();

@@ -49,8 +49,13 @@ AimFollowUI* MarkerTemplate(Transform* parent) {
   marker->EnemyInfoContainer = Group(info, 1.0f);
   // Sized for the marker's scale at a fighting distance, about half: the
   // name and lives still read at 12 pixels or more.
-  marker->EnemyLabel = Label("Name", info->transform(), "", {0, 38}, {220, 32}, 24);
-  marker->Flag = Pic("Flag", info->transform(), "hud_white", {-128, 38}, {30, 20});
+  marker->LabelPlate = Pic("NamePlate", info->transform(), "hud_white", {0, 38}, {0, 26}, Color(0.04f, 0.07f, 0.12f, 0.6f));
+  // One line, however long the name: a wrapped name would climb into the one above.
+  marker->EnemyLabel = Label("Name", info->transform(), "", {0, 38}, {220, 26}, 18);
+  marker->EnemyLabel->horizontalOverflow = HorizontalWrapMode::Overflow;
+  marker->Flag = Pic("Flag", info->transform(), "hud_white", {-128, 38}, {27, 18});
+  marker->Flag->SetSprite(nullptr);
+  marker->Flag->gameObject()->SetActive(false);
   Pic("HpBack", info->transform(), "hud_bar_back", {0, 14}, {80, 8});
   Image* fill = Pic("HpFill", info->transform(), "hud_white", {0, 14}, {76, 5});
   marker->HpBarFillImage = fill;

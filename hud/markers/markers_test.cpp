@@ -9,7 +9,9 @@
 
 #include "shell/audio/audio_manager.h"
 #include "shell/settings/settings.h"
+#include "combat/jets/jet_components.h"
 #include "combat/jets/targeting.h"
+#include "shell/text/clan_utils.h"
 #include "combat/weapons/missile_component.h"
 #include "hud/markers/alerts.h"
 #include "hud/testing/hud_fixture.h"
@@ -35,11 +37,18 @@ class MarkersTest : public HudTest {
     HudTest::TearDown();
   }
 
-  // A targetable of `team` with no name, health or flight state.
-  TargetableComponent* Target(const Vector3& at, Team team, std::int32_t id) {
+  // A targetable of `team` with no health or flight state, and no name
+  // unless `name` is given.
+  TargetableComponent* Target(const Vector3& at, Team team, std::int32_t id, const NameComponent* name = nullptr) {
     GameObject* object = GameObject::Create("Target" + std::to_string(id));
     object->transform()->SetPosition(at);
     object->AddComponent<TeamComponent>()->team = team;
+    if (name) {
+      auto* own = object->AddComponent<NameComponent>();
+      own->playerName = name->playerName;
+      own->clanTag = name->clanTag;
+      own->flag = name->flag;
+    }
     auto* targetable = object->AddComponent<TargetableComponent>();
     targetable->id = id;
     targetable->SetEnabled(false);  // joins the pool with its id
@@ -164,6 +173,50 @@ TEST_F(MarkersTest, ATargetWithoutANameReadsAllyOrEnemy) {
   EXPECT_EQ(screen->targetFollows[0]->EnemyLabel->text(), "Ally");
   EXPECT_EQ(screen->targetFollows[1]->EnemyLabel->text(), "Enemy");
   EXPECT_TRUE(screen->targetFollows[1]->gameObject()->activeSelf());
+}
+
+// A name reads as one line on its own plate, the clan tag before it and the
+// flag just before that; a seat without a flag shows none (no white box).
+TEST_F(MarkersTest, ANamedMarkerReadsTagAndNameOnItsPlateWithItsOwnFlagBeforeIt) {
+  SpriteRegistry::Register(Sprite::Create("flag_test"));
+  NameComponent pilot;
+  pilot.playerName = "Bot4";
+  pilot.clanTag = "[ACE]";
+  pilot.flag = "flag_test";
+  NameComponent bot;
+  bot.playerName = "Bot5 the very long named pilot of the north";
+  Target({-60, 0, 600}, Team::Defender, 50, &pilot);
+  Target({60, 0, 600}, Team::Defender, 51, &bot);
+  Show();
+  Frames(1);
+  ASSERT_EQ(screen->targetFollows.size(), 2u);
+  AimFollowUI& first = *screen->targetFollows[0].Get();
+  AimFollowUI& second = *screen->targetFollows[1].Get();
+  EXPECT_EQ(first.EnemyLabel->text(), ClanUtils::GetNameTag("Bot4", "[ACE]", screen->clanTagColor));
+  EXPECT_EQ(second.EnemyLabel->text(), bot.playerName);
+
+  const auto box = [](const Graphic& g) {
+    const auto c = g.rectTransform()->GetWorldCorners();
+    return std::pair<Vector3, Vector3>{c[0], c[2]};  // bottom left, top right
+  };
+  for (AimFollowUI* marker : {&first, &second}) {
+    Text& label = *marker->EnemyLabel.Get();
+    // One line: the long name is not wrapped into the label above it.
+    EXPECT_LE(label.preferredHeight(), label.rectTransform()->sizeDelta().y + 0.5f) << label.text();
+    ASSERT_TRUE(marker->LabelPlate->gameObject()->activeSelf());
+    const float plateWidth = marker->LabelPlate->rectTransform()->sizeDelta().x;
+    EXPECT_GE(plateWidth, label.preferredWidth()) << label.text();
+    EXPECT_LE(plateWidth, label.preferredWidth() + 20.0f) << label.text();
+  }
+  ASSERT_TRUE(first.Flag->gameObject()->activeSelf());
+  EXPECT_EQ(first.Flag->sprite()->name(), "flag_test");
+  // The flag's right edge meets the plate's left edge, both of this marker.
+  const auto [flagLow, flagHigh] = box(*first.Flag.Get());
+  const auto [plateLow, plateHigh] = box(*first.LabelPlate.Get());
+  EXPECT_LE(flagHigh.x, plateLow.x + 0.5f);
+  EXPECT_GE(flagHigh.x, plateLow.x - 6.0f);
+  EXPECT_FALSE(second.Flag->gameObject()->activeSelf());
+  SpriteRegistry::Remove("flag_test");
 }
 
 TEST_F(MarkersTest, TheMissileWarningAtFar1500) {

@@ -56,6 +56,24 @@ void AimFollowUI::SetLives(std::int32_t lives) {
   if (Text* label = LivesLabel.Get()) label->SetText("<size=30>x</size>" + std::to_string(lives));
 }
 
+void AimFollowUI::FitLabel() {
+  Text* label = EnemyLabel.Get();
+  if (!label) return;
+  const float width = label->text().empty() ? 0.0f : label->preferredWidth();
+  const Vector2 at = label->rectTransform()->anchoredPosition();
+  constexpr float kPad = 6.0f;
+  if (Image* plate = LabelPlate.Get()) {
+    plate->gameObject()->SetActive(width > 0.0f);
+    plate->rectTransform()->SetAnchoredPosition(at);
+    plate->rectTransform()->SetSizeDelta({width + 2.0f * kPad, label->rectTransform()->sizeDelta().y});
+  }
+  if (Image* flag = Flag.Get()) {
+    flag->gameObject()->SetActive(flag->sprite() != nullptr);
+    const float flagWidth = flag->rectTransform()->sizeDelta().x;
+    flag->rectTransform()->SetAnchoredPosition({at.x - width * 0.5f - kPad - 2.0f - flagWidth * 0.5f, at.y});
+  }
+}
+
 void AimFollowUI::Update() {
   const RectTransform* rect = Rect();
   if (!rect) return;
@@ -224,7 +242,9 @@ void TargetScreen::UpdateMarkers() {
         if (Image* flag = marker->Flag.Get()) flag->SetSpriteByName(name->flag);
       } else {
         label->SetText(ally ? "Ally" : "Enemy");
+        if (Image* flag = marker->Flag.Get()) flag->SetSprite(nullptr);
       }
+      marker->FitLabel();
     }
     marker->SetHpFillColor(!ally);
   }

@@ -37,6 +37,8 @@ class AimFollowUI : public Component {
   Ref<Image> ReticleImage, HpBarFillImage;
   Ref<Text> EnemyLabel;
   Ref<Image> Flag;
+  // The dark plate under the name: neighbouring markers' names stay apart.
+  Ref<Image> LabelPlate;
   Ref<CanvasGroup> LivesContainerCanvasGroup;
   Ref<RectTransform> LivesContainer;
   Ref<Text> LivesLabel;
@@ -51,6 +53,9 @@ class AimFollowUI : public Component {
   void SetHpFillColor(bool isEnemy);
   void SetHpFill(float hpFill);
   void SetLives(std::int32_t lives);
+  // Sizes the plate to the name as it reads now and puts the flag just
+  // before it; without a flag sprite the flag is hidden.
+  void FitLabel();
   RectTransform* Rect() const { return GetComponent<RectTransform>(); }
 
  protected:

@@ -37,6 +37,9 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
+#include "platform/input/input.h"
+#include "metagame/data/item_data.h"
+#include "hud/gameplay_view.h"
 
 namespace cv {
 namespace {
@@ -89,6 +92,16 @@ class MatchScreenTest : public ScreenTest {
     ScreenMakers makers;
     RegisterMatchScreens(makers);
     ViewControllerFactory::RegisterStandInTemplates();
+    for (const char* id : {"missile_default", "missile_fast", "attack_double_damage"}) {
+      Consumable c;
+      c.id = id;
+      c.type = std::string_view(id).starts_with("missile") ? ConsumableType::Missile : ConsumableType::Enhancement;
+      c.icon = Sprite::Create(std::string(id) + "_icon");
+      c.flatIcon = Sprite::Create(std::string(id) + "_flat");
+      consumables.consumables.push_back(c);
+    }
+    consumables.Initialize();
+    catalogues.consumables = &consumables;
     catalogues.match = &matchData;
     catalogues.lootboxes = &lootboxes;
     catalogues.leagues = &leagues;
@@ -127,15 +140,20 @@ class MatchScreenTest : public ScreenTest {
     ScreenTest::TearDown();
   }
 
-  void Start(MatchType type, std::int32_t lives = 3) {
+  // `loadout` fills the own roster entry's consumables; `config` is the
+  // match's configuration documents.
+  void Start(MatchType type, std::int32_t lives = 3,
+             const std::function<void(protos::MatchPlayer&)>& loadout = nullptr, const std::string& config = "") {
     matchData.matchType = type;
     matchData.teamSize = 2;
     matchData.matchInfo = ScreenRoster();
+    if (loadout) loadout(*matchData.matchInfo.mutable_players(0));
     matchData.host = "127.0.0.1";
     matchData.port = 9;
     DeviceMatchSceneOptions options;
     options.shipCount = 1;
     options.lives = lives;
+    options.config = config;
     SceneManager::RegisterScene("MatchScene", [this, options](Scene& scene) {
       controller = BuildDeviceMatchScene(scene, matchData, "me", options);
       controller->matchOfflineStartDelay = 0;
@@ -186,6 +204,7 @@ class MatchScreenTest : public ScreenTest {
   InMemoryCacheCollection caches;
   std::shared_ptr<RecordingConsumableRequestor> consumableRequestor = std::make_shared<RecordingConsumableRequestor>();
   MatchScreenConfigs cfg;
+  ConsumableCollection consumables;
   LootboxCollection lootboxes;
   LeagueCollection leagues;
   FactoryCatalogues catalogues;
@@ -594,6 +613,55 @@ TEST_F(MatchScreenTest, OnlineOptionsAsksToQuitAndTheMatchRunsOn) {
   EXPECT_EQ(Popup()->messageText->text(), "quitMatchConfirmationPhrase");
   EXPECT_FALSE(Own()->isPaused);
   EXPECT_FALSE(controller->clock && controller->clock->IsPaused());
+}
+
+// The missile switch and the enhancement menu through their keys, over the
+// whole match screen: R moves to the next carried missile and shows its
+// name, E opens the panel of the carried enhancements and closes it again.
+TEST_F(MatchScreenTest, TheSwitchAndEnhancementKeysReachTheirButtonsOverTheMatchScreen) {
+  Start(
+      MatchType::Offline, 3,
+      [](protos::MatchPlayer& me) {
+        for (const char* id : {"missile_default", "missile_fast"}) {
+          auto* missile = me.add_missiles();
+          missile->set_itemid(id);
+          missile->set_amount(3);
+        }
+        auto* enhancement = me.add_enhancements();
+        enhancement->set_itemid("attack_double_damage");
+        enhancement->set_amount(2);
+      },
+      R"({"Enhancements": [{"ConsumableId": "attack_double_damage", "EffectTime": 10, "CooldownTime": 20,
+          "Modifier": 2, "Type": "attack", "MaxPerMatch": 2}]})");
+  texts->Set("consumableName_missile_fast", "Fast missile");
+  GameplayView* hud = screen->TView();
+  const auto press = [this](KeyCode key) {
+    Input::SetKey(key, true);
+    Frames(1);
+    Input::SetKey(key, false);
+    Frames(2);
+  };
+  MissileButtonView& missiles = *hud->missileButtonView.Get();
+  ASSERT_EQ(hud->missileReloadComponent->slots.size(), 2u);
+  press(KeyCode::R);
+  EXPECT_EQ(missiles.currentSlotIndex, 1);
+  EXPECT_EQ(missiles.missileImage->sprite()->name(), "missile_fast_flat");
+  EXPECT_EQ(hud->missileName->text->text(), "FAST MISSILE");
+  EXPECT_GT(hud->missileName->Alpha(), 0.0f);
+  press(KeyCode::R);
+  EXPECT_EQ(missiles.currentSlotIndex, 0);
+
+  EnhancementsView& enhancements = *hud->enhancementsView.Get();
+  ASSERT_TRUE(enhancements.gameObject()->activeInHierarchy());
+  press(KeyCode::E);
+  EXPECT_TRUE(enhancements.buttonsPanelView->gameObject()->activeSelf());
+  EXPECT_TRUE(enhancements.button->active);
+  std::vector<std::string> used;
+  Own()->GetComponent<InputComponent>()->OnUseEnhancementPushed.Add([&](const std::string& id) { used.push_back(id); });
+  press(KeyCode::Alpha1);
+  EXPECT_EQ(used, (std::vector<std::string>{"attack_double_damage"}));
+  press(KeyCode::E);
+  EXPECT_FALSE(enhancements.buttonsPanelView->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -24,6 +24,13 @@
 #include "app/ui/templates/framework_templates.h"
 #include "app/ui/wireframe/scene_wireframe.h"
 #include "app/testing/counting_app_delegate.h"
+#include "app/testing/packaged_strings.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
+#include "platform/text/culture.h"
+#include "platform/files/json.h"
+#include <fstream>
+#include "platform/ui/canvas.h"
 #include "menus/settings/setting_pickers.h"
 #include "menus/settings/settings_screens.h"
 #include "menus/settings/settings_view_controller.h"
@@ -443,6 +450,60 @@ TEST_F(SettingsTest, AFlowEndingAfterTheScreenClosedShowsItsErrorOverTheCurrentR
   pending->recovery.TrySetResult(RecoverAccountResult{std::nullopt, MetagameError("CV-500", "gone", std::nullopt)});
   ASSERT_TRUE(Until([&] { return RootPopupText() == "recovery: gone"; }));
   EXPECT_FALSE(screen->IsAccountSyncRunning());
+}
+
+// As a player reads it: on every tab each label is a text of the packaged
+// strings (no key, no node name), and each row's switch or box, each tab and
+// panel is drawn with the game's art (no white box, no missing-art check).
+TEST_F(SettingsTest, EveryTabReadsInTheStringsWordsAndDrawsItsControlsWithArt) {
+  auto drawer = draw::OffscreenDrawer::Create(1280, 720);
+  ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
+  const std::vector<std::string> keys = testing::LoadPackagedEnglish(*localization, CORVANTIS_ASSETS_DIR);
+  ASSERT_FALSE(keys.empty());
+  std::vector<std::string> words;
+  {
+    std::ifstream file(std::string(CORVANTIS_ASSETS_DIR) + "/Localization/en-US.json");
+    const Json strings = Json::parse(file, nullptr, false);
+    ASSERT_TRUE(strings.is_object());
+    for (const auto& [key, text] : strings.items())
+      if (text.is_string()) words.push_back(ToUpper(text.get<std::string>(), ""));
+  }
+  // A text of the strings, in any casing, or one with its "{0}" filled, or a
+  // string followed by ": " and a value (the player id, the version).
+  const auto isWords = [&](const std::string& shown) {
+    const std::string text = ToUpper(shown, "");
+    for (const std::string& w : words) {
+      if (w.empty()) continue;
+      if (text == w || text.rfind(w + ": ", 0) == 0) return true;
+      const auto hole = w.find("{0}");
+      if (hole != std::string::npos && text.size() > w.size() - 3 && text.rfind(w.substr(0, hole), 0) == 0 &&
+          text.ends_with(w.substr(hole + 3)))
+        return true;
+    }
+    return false;
+  };
+  Open();
+  for (const char* tab : {"General", "Graphics", "Controls"}) {
+    Tap(std::string("Tabs/") + tab + "/Button");
+    Frames(4);
+    Canvas::ForceUpdateCanvases();
+    drawer->Draw();
+    draw::SaveUnderBuild(drawer->Capture(), std::string("settings_") + tab + ".png");
+    EXPECT_TRUE(drawer->drawer().missingArt().empty()) << tab << ": " << ::testing::PrintToString(drawer->drawer().missingArt());
+    for (const char* part : {"Tabs", tab}) {
+      Transform* node = View()->transform()->Find(part);
+      ASSERT_NE(node, nullptr) << part;
+      for (Text* label : node->gameObject()->GetComponentsInChildren<Text>()) {
+        if (!label->gameObject()->activeInHierarchy()) continue;
+        EXPECT_TRUE(isWords(label->text())) << tab << " > " << label->transform()->parent()->gameObject()->name() << "/" << label->gameObject()->name() << ": \"" << label->text() << "\"";
+        for (const std::string& key : keys) EXPECT_NE(label->text(), key) << tab;
+      }
+      for (Image* image : node->gameObject()->GetComponentsInChildren<Image>()) {
+        if (!image->gameObject()->activeInHierarchy() || image->color().a == 0.0f) continue;
+        EXPECT_NE(image->sprite(), nullptr) << tab << " > " << image->gameObject()->name() << " is a plain box";
+      }
+    }
+  }
 }
 
 TEST_F(SettingsTest, CyclicPickersWrapBothWaysAndTheAutomaticRegionNamesTheClosest) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/settings/settings.h"
+#include "shell/text/localization.h"
 #include "app/ui/topbar/top_bar.h"
 #include "app/widgets/settings_tab.h"
 #include "metagame/account/login_providers.h"
@@ -21,6 +22,17 @@
 #include "platform/ui/text.h"
 
 namespace cv {
+
+// A label of the screen whose text is the strings' text for its key, looked
+// up each time it is shown (the strings may load after the screen is made).
+class SettingsLabel : public Component {
+ public:
+  std::string key;
+  LocalizationPreprocess preprocess = LocalizationPreprocess::None;
+
+ protected:
+  void OnEnable() override;
+};
 
 // A toggle drawn as a checkbox or a sliding knob.
 class ToggleSetting : public Component {

@@ -20,10 +20,13 @@
 #include "menus/store/store_view_controller.h"
 #include "menus/store/testing/scripted_store_products.h"
 #include "metagame/cache/metagame_store_cache.h"
+#include "metagame/data/iap.h"
+#include "metagame/data/iap_store_product_catalogue.h"
 #include "metagame/requestors/metagame_free_item_requestor.h"
 #include "metagame/requestors/metagame_purchase_requestor.h"
 #include "metagame/testing/screen_backend_fixture.h"
 #include "purchase_lootbox.pb.h"
+#include "platform/device/native_bridges.h"
 #include "platform/render/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
@@ -45,6 +48,7 @@ class StoreBackendTest : public testing::ScreenBackendFixture {
     localization->Set("ownedAmount", "owned {0}");
     localization->Set("purchaseFailed", "Failed");
     localization->Set("claimed", "Claimed");
+    localization->Set("priceUnavailable", "Unavailable");
     Screen::SetResolution(1280, 720);
     SceneManager::RegisterScene("HangarScene", [](Scene&) {});
     Framework::SetRootScene(SceneManager::LoadScene("HangarScene", LoadSceneMode::Additive));
@@ -80,7 +84,7 @@ class StoreBackendTest : public testing::ScreenBackendFixture {
     freeItemRequestor = std::make_shared<MetagameFreeItemRequestor>(SharedClient(), store, applier, nullptr);
 
     ScreenMakers makers;
-    RegisterStoreScreens(makers, &storeProducts);
+    RegisterStoreScreens(makers, Catalogue());
     RegisterLootboxScreens(makers);
     MakeFactory(makers, FactoryCatalogues{.flags = &flags, .consumables = &consumableCatalogue,
                                           .lootboxes = &lootboxCatalogue, .leagues = &leagues});
@@ -109,6 +113,7 @@ class StoreBackendTest : public testing::ScreenBackendFixture {
     purchase.reset();
     freeItemRequestor.reset();
   }
+  virtual IStoreProductCatalogue* Catalogue() { return &storeProducts; }
   // Frames that also run the cache notifications posted meanwhile.
   StoreCell* Cell(const std::string& productId) const {
     auto it = screen->TView()->cells.find(productId);
@@ -194,6 +199,55 @@ TEST_F(StoreBackendTest, AChestTapOpensTheLootboxPopupInItsPurchaseState) {
   Frames(2);
   ASSERT_TRUE(WaitForRequest(kLootbox));
   EXPECT_EQ(LastRequest<protos::PurchaseLootboxArgs>(kLootbox).qualityid(), "Gold");
+}
+
+// The game's own catalogue over the desktop's billing bridge, which has no
+// platform store: the store is built all the same, its free item and
+// in-game-currency offers work, and a real-money pack shows it cannot be bought.
+class StoreOnADesktopTest : public StoreBackendTest {
+ protected:
+  void SetUp() override {
+    NativeBridges::ResetToDesktop();
+    Iap::ResetForTesting();
+    Iap::Initialize();
+    desktopProducts = std::make_unique<IapStoreProductCatalogue>();
+    Item gems;
+    gems.Selector = Selector::CURRENCY;
+    gems.UsdPrice = 5;
+    gems.Quantity = 500;
+    gems.Currency.Type = "hard";
+    products.MutableConfig().Iaps.Add("hard.small", {gems});
+    StoreBackendTest::SetUp();
+  }
+  void TearDown() override {
+    StoreBackendTest::TearDown();
+    desktopProducts.reset();
+    Iap::ResetForTesting();
+    NativeBridges::ResetToDesktop();
+  }
+  IStoreProductCatalogue* Catalogue() override { return desktopProducts.get(); }
+
+  std::unique_ptr<IapStoreProductCatalogue> desktopProducts;
+};
+
+TEST_F(StoreOnADesktopTest, WithoutAPlatformStoreTheStoreIsBuiltAndItsFreeItemAndPacksWork) {
+  ASSERT_TRUE(Until([&] { return Cell("freeItem") != nullptr; })) << "built once the refresh failed";
+  EXPECT_FALSE(desktopProducts->ProductsLoaded());
+  EXPECT_FALSE(screen->TView()->loadingProductsLabel->gameObject()->activeSelf());
+  auto* gems = dynamic_cast<CurrencyStoreCell*>(Cell("hard.small"));
+  ASSERT_NE(gems, nullptr);
+  EXPECT_EQ(gems->priceText->text(), "Unavailable");
+  EXPECT_FALSE(gems->purchaseButton->interactable());
+
+  server->On(kDirect, BackendReply::Answer(protos::Response().SerializeAsString()));
+  ASSERT_TRUE(Tap("consumable.missile.a"));
+  ASSERT_TRUE(Until([&] { return Shown(Cell("consumable.missile.a")->successFeedback); }));
+  EXPECT_EQ(player->HardCurrency(), 80);
+  server->On(kClaim, BackendReply::Answer(protos::Response().SerializeAsString()));
+  ASSERT_TRUE(Tap("freeItem"));
+  ASSERT_TRUE(WaitForRequest(kClaim));
+  ASSERT_TRUE(Until([&] { return store->FreeItem()->claimed; }));
+  EXPECT_EQ(player->HardCurrency(), 95);
 }
 
 }  // namespace

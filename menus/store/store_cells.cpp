@@ -76,7 +76,10 @@ void CurrencyStoreCell::Setup(const std::string& id, const std::string& currency
   if (image) image->SetSprite(std::move(picture));
   if (icon) icon->SetSprite(hard ? hardIcon : softIcon);
   SetText(amountText, FormatUtils::FormatInteger(amountValue));
-  SetText(priceText, products ? products->GetItemPrice(id) : std::string());
+  // No platform store (a desktop) or no price for the pack: it cannot be bought here.
+  const std::string price = products ? products->GetItemPrice(id) : std::string();
+  SetText(priceText, price.empty() ? Localized("priceUnavailable") : price);
+  if (purchaseButton) purchaseButton->SetInteractable(!price.empty());
   const bool tagged = !tagText.empty();
   for (const Ref<Text>& tag : {tagInner, tagOuter}) {
     if (!tag) continue;

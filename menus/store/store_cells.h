@@ -61,7 +61,8 @@ class CurrencyStoreCell final : public StoreCell {
   Color hardGradientColor, softGradientColor, hardGlowColor, softGlowColor, hardTextColor, softTextColor;
   SpritePtr hardIcon, softIcon;
 
-  // The price shown is the platform store's text for the product, not `price`.
+  // The price shown is the platform store's text for the product, not `price`;
+  // a pack it has no price for shows "priceUnavailable" and takes no tap.
   void Setup(const std::string& productId, const std::string& currencyType, SpritePtr picture, std::int64_t amount,
              std::int64_t price, const std::string& tagText, const IStoreProductCatalogue* products);
 };

@@ -296,6 +296,7 @@ TEST_F(StoreTest, CurrencyPacksComeMostExpensiveFirstWithTheirPicturesAndTags) {
   items.Iaps.Add("bundle", {notCurrency});
   SetItems(items);
   products.prices = {{"diamonds.big", "€99.99"}};
+  localization->Set("priceUnavailable", "Unavailable");
   Open();
   auto ids = [](const std::vector<GameObject*>& cells) {
     std::vector<std::string> out;
@@ -326,7 +327,10 @@ TEST_F(StoreTest, CurrencyPacksComeMostExpensiveFirstWithTheirPicturesAndTags) {
   EXPECT_EQ(coins->icon->sprite(), coins->softIcon);
   EXPECT_EQ(Cell<CurrencyStoreCell>("diamonds", "diamonds.big")->priceText->text(), "€99.99");
   EXPECT_EQ(Cell<CurrencyStoreCell>("diamonds", "diamonds.big")->amountText->text(), "12,000");
-  EXPECT_EQ(Cell<CurrencyStoreCell>("diamonds", "diamonds.small")->priceText->text(), "");
+  EXPECT_TRUE(Cell<CurrencyStoreCell>("diamonds", "diamonds.big")->purchaseButton->interactable());
+  // A pack the platform store has no price for cannot be bought.
+  EXPECT_EQ(Cell<CurrencyStoreCell>("diamonds", "diamonds.small")->priceText->text(), "Unavailable");
+  EXPECT_FALSE(Cell<CurrencyStoreCell>("diamonds", "diamonds.small")->purchaseButton->interactable());
 }
 
 TEST_F(StoreTest, ConsumablesKeepCatalogueOrderAndChestsComeByHardPrice) {

@@ -179,7 +179,11 @@ void MetagamePurchaseRequestor::PurchaseAircraft(const std::string& aircraftId, 
 void MetagamePurchaseRequestor::PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
                                                         RequestorFailure failure) {
   const auto upgradeFound = FindCatalogueUpgrade(config_, upgradeId);
-  if (!upgradeFound) return;
+  if (!upgradeFound) {
+    // The screen waits for an answer: a silent return would leave its purchase hanging.
+    Logger::Error("<PurchaseRequestor> No aircraft upgrade {0} in the catalogue", QuotedForLog(upgradeId));
+    return Fail(failure, NoSuchProduct);
+  }
   const AircraftUpgradeInfo* info = &upgradeFound->Info;
   const Aircraft* aircraft = upgradeFound->Model;
   const AircraftPartUpgrade& upgrade = aircraft->Upgrades.at(info->AircraftPart)[info->Level - 1];

@@ -61,9 +61,10 @@ class MetagamePurchaseRequestor final : public IMetagamePurchaseRequestor, publi
   // is charged and the tier raised before sending, with no local check; a
   // refusal keeps both.
   void PurchaseAircraft(const std::string& aircraftId, RequestorSuccess success, RequestorFailure failure) override;
-  // An unparsable id, unknown aircraft or invalid part or level ends the
-  // call silently. Charged before sending, kept on a refusal. The caller
-  // starts the upgrade's delivery itself.
+  // An unparsable id, unknown aircraft or invalid part or level is logged
+  // and refused with "CV-PURC-000", sending and charging nothing. Charged
+  // before sending, kept on a refusal. The caller starts the upgrade's
+  // delivery itself.
   void PurchaseAircraftUpgrade(const std::string& upgradeId, RequestorSuccess success,
                                RequestorFailure failure) override;
   // Raises the part on the selected aircraft and charges `cost` hard now;

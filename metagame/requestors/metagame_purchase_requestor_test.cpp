@@ -235,11 +235,27 @@ TEST_F(PurchaseRequestorTest, WhatIsChargedBeforeSendingChecksNoBalanceLocally) 
   EXPECT_EQ(player->Name(), "Maverick");
 }
 
-TEST_F(PurchaseRequestorTest, BadUpgradeIdsAndUnknownItemsEndTheCallSilently) {
+TEST_F(PurchaseRequestorTest, AnUpgradeTheCatalogueLacksIsRefusedWithoutSendingOrCharging) {
+  SetBalance(1000, 1000);
+  ScopedConsoleCapture console;
+  Logger::Install(std::make_shared<ConsoleLogger>());
+  const std::vector<std::string> ids = {"jet_b:wings", "jet_z:wings:1", "jet_b:tail:1", "jet_b:wings:0", "jet_b:wings:3"};
+  bool succeeded = false;
+  for (const std::string& id : ids) requestor->PurchaseAircraftUpgrade(id, [&] { succeeded = true; }, RecordFailure());
+  EXPECT_EQ(failures, std::vector<std::string>(ids.size(), MetagamePurchaseRequestor::NoSuchProduct));
+  for (const std::string& id : ids)
+    EXPECT_TRUE(console.Contains("<PurchaseRequestor> No aircraft upgrade \"" + id + "\" in the catalogue")) << id;
+  Logger::Install(nullptr);
+  Settle();
+  EXPECT_FALSE(succeeded);
+  EXPECT_TRUE(server->Arrived().empty());
+  EXPECT_EQ(player->HardCurrency(), 1000);
+  EXPECT_EQ(player->SoftCurrency(), 1000);
+}
+
+TEST_F(PurchaseRequestorTest, UnknownItemsEndTheCallSilently) {
   SetBalance(1000, 1000);
   bool called = false;
-  for (const char* id : {"jet_b:wings", "jet_z:wings:1", "jet_b:tail:1", "jet_b:wings:0", "jet_b:wings:3"})
-    requestor->PurchaseAircraftUpgrade(id, [&] { called = true; }, MarkFailure(called));
   requestor->PurchaseAircraft("jet_z", [&] { called = true; }, MarkFailure(called));
   requestor->PurchasePaintJob("none", [&] { called = true; }, MarkFailure(called));
   requestor->PurchaseDecal("none", [&] { called = true; }, MarkFailure(called));

@@ -67,8 +67,9 @@ std::optional<std::string> DesktopBillingBridge::GetProductsList() {
 
 void DesktopBillingBridge::UpdateProducts() {
   Record("UpdateProducts");
-  if (!available) return;
-  Later(alive_, [this, answer = updateAnswer] {
+  // Without a store the refresh fails, as a device's does offline: whoever
+  // waits for the products gets an answer.
+  Later(alive_, [this, answer = available ? updateAnswer : std::string("false")] {
     if (handler_) handler_(answer);
   });
 }

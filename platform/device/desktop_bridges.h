@@ -75,7 +75,9 @@ class DesktopBillingBridge : public IBillingBridge, public CallRecorder {
   void UpdateProducts() override;
   void SetProductsUpdateHandler(std::function<void(const std::string&)> handler) override;
 
-  bool available = false;  // the desktop has no store unless a test says so
+  // The desktop has no store unless a test says so: the queries give none
+  // and a refresh answers "false".
+  bool available = false;
   std::map<std::string, std::string> products;  // product id -> "name;sku;price"
   std::optional<std::string> productsList;      // overrides the list built from `products`
   std::string updateAnswer = "true";

@@ -65,15 +65,18 @@ class BridgesTest : public ::testing::Test {
   }
 };
 
-TEST_F(BridgesTest, BillingAnswersOnlyWhenAStoreIsThere) {
+TEST_F(BridgesTest, BillingGivesProductsOnlyWhenAStoreIsThereAndAlwaysAnswersARefresh) {
   auto billing = std::dynamic_pointer_cast<DesktopBillingBridge>(NativeBridges::Instance().billing);
   ASSERT_TRUE(billing);
   std::vector<std::string> answers;
   billing->SetProductsUpdateHandler([&](const std::string& a) { answers.push_back(a); });
   EXPECT_FALSE(billing->GetProduct("gems.small").has_value());
+  EXPECT_FALSE(billing->GetProductsList().has_value());
   billing->UpdateProducts();
-  MainThreadQueue::Instance().Drain();
   EXPECT_TRUE(answers.empty());
+  MainThreadQueue::Instance().Drain();
+  EXPECT_EQ(answers, std::vector<std::string>{"false"}) << "no store: the refresh fails";
+  answers.clear();
 
   billing->available = true;
   billing->products = {{"gems.small", "Small;gems.small;$0.99"}, {"gems.big", "Big;gems.big;$9.99"}};

@@ -85,6 +85,9 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   explicit PhysicsWorldBackend(PhysicsWorld& owner)
       : owner(owner), dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
     world.setForceUpdateAllAabbs(false);
+    // New pairs are looked for once per step, over the moved bounds
+    // together, rather than at every move: the same pairs reach the step.
+    broadphase.m_deferedcollide = true;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
   }
   ~PhysicsWorldBackend() override { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }

@@ -14,7 +14,10 @@ void Component::SetName(std::string name) {
   else Object::SetName(std::move(name));
 }
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+void Component::FixedUpdate() { SceneInternals::Lacks(this, SceneInternals::kFixedUpdate); }
+void Component::Update() { SceneInternals::Lacks(this, SceneInternals::kUpdate); }
+void Component::LateUpdate() { SceneInternals::Lacks(this, SceneInternals::kLateUpdate); }
+void Component::OnGUI() { SceneInternals::Lacks(this, SceneInternals::kOnGUI); }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled || isTransform_) return;

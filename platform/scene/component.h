@@ -17,6 +17,7 @@
 // Cloning (Instantiate) copies a component with its copy constructor; Ref<T>
 // members are pointed at the clones. A component that cannot be copied
 // overrides Clone().
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,7 @@ class Component : public Object {
   GameObject* gameObject() const { return gameObject_; }
   const std::string& name() const override;
   void SetName(std::string name) override;
-  Transform* transform() const;
+  Transform* transform() const { return transform_; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -67,10 +68,12 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void OnGUI() {}
+  // These four tell the runtime, when they are the ones called, that the
+  // type has no such callback: it stops calling them.
+  virtual void FixedUpdate();
+  virtual void Update();
+  virtual void LateUpdate();
+  virtual void OnGUI();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -84,6 +87,7 @@ class Component : public Object {
   using CloneFn = std::unique_ptr<Component> (*)(const Component&);
 
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // its object's, which it keeps for life
   CloneFn cloneFn_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -91,6 +95,7 @@ class Component : public Object {
   bool started_ = false;
   bool destroyed_ = false;
   bool isTransform_ = false;
+  std::uint8_t lacks_ = 0;  // the per-frame callbacks its type does without
   int registryIndex_ = -1;
 };
 

@@ -11,6 +11,7 @@ namespace cv {
 GameObject::GameObject(std::string name) : Object(std::move(name)) {
   auto t = std::make_unique<Transform>();
   t->gameObject_ = this;
+  t->transform_ = t.get();
   t->isTransform_ = true;
   transform_ = t.get();
   components_.push_back(std::move(t));
@@ -40,6 +41,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;
+  c->transform_ = transform_;
   components_.push_back(std::move(component));
   lookups_.clear();
   SceneInternals::Refresh(c);
@@ -156,6 +158,15 @@ void SceneInternals::Register(Component* c) {
   if (!s) return;
   c->registryIndex_ = static_cast<int>(s->behaviours.size());
   s->behaviours.push_back(c);
+  s->callbacks.push_back(static_cast<std::uint8_t>(kEveryCallback & ~c->lacks_));
+}
+
+void SceneInternals::Lacks(Component* c, std::uint8_t callback) {
+  c->lacks_ |= callback;
+  auto* s = TryState();
+  if (!s || c->registryIndex_ < 0) return;
+  const auto i = static_cast<std::size_t>(c->registryIndex_);
+  if (i < s->behaviours.size() && s->behaviours[i] == c) s->callbacks[i] &= static_cast<std::uint8_t>(~callback);
 }
 
 void SceneInternals::Unregister(Component* c) {
@@ -169,14 +180,23 @@ void SceneInternals::Unregister(Component* c) {
 void SceneInternals::CompactBehaviours() {
   auto& s = State();
   if (s.behaviourHoles == 0) return;
-  std::vector<Component*> kept;
-  kept.reserve(s.behaviours.size() - s.behaviourHoles);
-  for (Component* c : s.behaviours) {
+  // In place, from the first hole: the lists keep their storage from frame
+  // to frame, and what lies before the hole keeps its place.
+  std::size_t kept = 0;
+  while (kept < s.behaviours.size() && s.behaviours[kept]) ++kept;
+  std::size_t startedBelow = std::min(kept, s.startedBelow);
+  for (std::size_t i = kept; i < s.behaviours.size(); ++i) {
+    Component* c = s.behaviours[i];
     if (!c) continue;
-    c->registryIndex_ = static_cast<int>(kept.size());
-    kept.push_back(c);
+    c->registryIndex_ = static_cast<int>(kept);
+    s.behaviours[kept] = c;
+    s.callbacks[kept] = s.callbacks[i];
+    ++kept;
+    if (i < s.startedBelow) startedBelow = kept;
   }
-  s.behaviours.swap(kept);
+  s.behaviours.resize(kept);
+  s.callbacks.resize(kept);
+  s.startedBelow = startedBelow;
   s.behaviourHoles = 0;
 }
 
@@ -193,6 +213,7 @@ void SceneInternals::Detach(GameObject* go) {
     auto& list = t->parent_->children_;
     list.erase(std::remove(list.begin(), list.end(), t), list.end());
     t->parent_ = nullptr;
+    t->Moved();
   } else if (go->scene_) {
     auto& roots = go->scene_->roots_;
     roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
@@ -201,11 +222,13 @@ void SceneInternals::Detach(GameObject* go) {
 
 void SceneInternals::AttachRoot(GameObject* go, Scene* scene) {
   go->transform_->parent_ = nullptr;
+  go->transform_->Moved();
   if (scene) scene->roots_.push_back(go);
 }
 
 void SceneInternals::AttachChild(GameObject* go, Transform* parent) {
   go->transform_->parent_ = parent;
+  go->transform_->Moved();
   parent->children_.push_back(go->transform_);
   ++hierarchyGeneration;
 }
@@ -341,6 +364,7 @@ GameObject* SceneInternals::CloneTree(const GameObject* original, std::map<const
           continue;
         }
         copy->gameObject_ = to;
+        copy->transform_ = to->transform_;
         copy->cloneFn_ = c->cloneFn_;
         map[c.get()] = copy.get();
         to->components_.push_back(std::move(copy));

@@ -55,7 +55,12 @@ struct RuntimeState {
 
   // Enabled, active components in enable order; null slots are compacted at frame end.
   std::vector<Component*> behaviours;
+  // Beside each behaviour, the per-frame callbacks it may have (all until
+  // its type is seen to lack one): most components have none of them.
+  std::vector<std::uint8_t> callbacks;
   std::size_t behaviourHoles = 0;
+  // Every behaviour below this index has started (or left).
+  std::size_t startedBelow = 0;
 
   struct PendingDestroy {
     Ref<Object> ref;
@@ -93,6 +98,11 @@ struct SceneInternals {
   // OnTransformParentChanged for every live component of go and below it.
   static void ParentChanged(GameObject* go);
   static bool IsLive(const GameObject* go);
+
+  // Per-frame callbacks, as bits of RuntimeState::callbacks.
+  static constexpr std::uint8_t kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8, kEveryCallback = 15;
+  // The type of c has no such callback: the runtime stops calling it.
+  static void Lacks(Component* c, std::uint8_t callback);
 
   static void Register(Component* c);
   static void Unregister(Component* c);

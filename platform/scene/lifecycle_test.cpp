@@ -102,6 +102,55 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsAndUpdatesNextFrame) {
   EXPECT_THAT(gLog, ElementsAre("B:Start", "A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate"));
 }
 
+// Has only a Start and a LateUpdate: the runtime learns it lacks the others.
+class LateOnlyRecorder : public Component {
+ public:
+  explicit LateOnlyRecorder(std::string tag) : tag_(std::move(tag)) {}
+
+ protected:
+  void Start() override { gLog.push_back(tag_ + ":Start"); }
+  void LateUpdate() override { gLog.push_back(tag_ + ":LateUpdate"); }
+
+ private:
+  std::string tag_;
+};
+
+// Beside components that lack a callback, the others keep theirs in order,
+// through holes left by destroyed ones, a disable before the first Start and
+// a re-enable; every newcomer starts once, in the order it came.
+TEST_F(LifecycleTest, ComponentsLackingCallbacksLeaveTheOthersTheirCallsAndStarts) {
+  auto* l = GameObject::Create("L")->AddComponent<LateOnlyRecorder>("L");
+  auto* gone = GameObject::Create("G")->AddComponent<LateOnlyRecorder>("G");
+  auto* waiting = GameObject::Create("W")->AddComponent<LateOnlyRecorder>("W");
+  waiting->SetEnabled(false);  // before its first Start
+  auto* a = GameObject::Create("A")->AddComponent<LifecycleRecorder>("A");
+  gLog.clear();
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("L:Start", "G:Start", "A:Start", "A:Update", "L:LateUpdate", "G:LateUpdate",
+                                "A:LateUpdate"));
+  gLog.clear();
+  Destroy(gone->gameObject());
+  runtime.Step(0.001);  // leaves a hole, compacted at the frame's end
+  gLog.clear();
+  waiting->SetEnabled(true);
+  l->SetEnabled(false);
+  l->SetEnabled(true);  // now after A
+  GameObject::Create("B")->AddComponent<LateOnlyRecorder>("B");
+  // Comes after the frame's starts, in a frame that leaves a hole (L's).
+  a->onUpdate = [&] {
+    a->onUpdate = nullptr;
+    GameObject::Create("C")->AddComponent<LateOnlyRecorder>("C");
+  };
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("W:Start", "B:Start", "A:Update", "A:LateUpdate", "W:LateUpdate", "L:LateUpdate",
+                                "B:LateUpdate"));
+  gLog.clear();
+  runtime.Step(0.001);
+  EXPECT_THAT(gLog, ElementsAre("C:Start", "A:Update", "A:LateUpdate", "W:LateUpdate", "L:LateUpdate",
+                                "B:LateUpdate", "C:LateUpdate"));
+  EXPECT_EQ(a->updates, 4);
+}
+
 TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
   auto* parent = GameObject::Create("P");
   parent->SetActive(false);

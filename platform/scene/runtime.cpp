@@ -140,16 +140,19 @@ namespace {
 
 void RunStarts(RuntimeState& s) {
   // Components started here may add more; those start in the same pass.
-  for (std::size_t i = 0; i < s.behaviours.size(); ++i) {
+  // New ones join at the end, so the pass begins where the last one ended.
+  for (std::size_t i = s.startedBelow; i < s.behaviours.size(); ++i) {
     Component* c = s.behaviours[i];
     if (c && !SceneInternals::Started(c) && c->isActiveAndEnabled()) SceneInternals::CallStart(c);
   }
+  s.startedBelow = s.behaviours.size();
 }
 
 template <typename F>
-void ForEachStarted(RuntimeState& s, F&& call) {
+void ForEachStarted(RuntimeState& s, std::uint8_t callback, F&& call) {
   std::size_t count = s.behaviours.size();
   for (std::size_t i = 0; i < count; ++i) {
+    if (!(s.callbacks[i] & callback)) continue;
     Component* c = s.behaviours[i];
     if (c && SceneInternals::Started(c) && c->isActiveAndEnabled()) call(c);
   }
@@ -192,7 +195,7 @@ void Runtime::Frame() {
     s.time = s.fixedTime;
     s.deltaTime = s.fixedDeltaTime;
     RunStarts(s);
-    ForEachStarted(s, [](Component* c) { SceneInternals::CallFixedUpdate(c); });
+    ForEachStarted(s, SceneInternals::kFixedUpdate, [](Component* c) { SceneInternals::CallFixedUpdate(c); });
     s.inFixedStep = false;
   }
   s.time = frameTime;
@@ -200,18 +203,18 @@ void Runtime::Frame() {
 
   // 6. Update.
   RunStarts(s);
-  ForEachStarted(s, [](Component* c) { SceneInternals::CallUpdate(c); });
+  ForEachStarted(s, SceneInternals::kUpdate, [](Component* c) { SceneInternals::CallUpdate(c); });
 
   // 7. Routines.
   s.routines.RunFrame(s.time, s.clock->Now());
 
   // 8. LateUpdate.
-  ForEachStarted(s, [](Component* c) { SceneInternals::CallLateUpdate(c); });
+  ForEachStarted(s, SceneInternals::kLateUpdate, [](Component* c) { SceneInternals::CallLateUpdate(c); });
 
   // 8b. The immediate-mode GUI.
   ImmediateGui& gui = ImmediateGui::Current();
   gui.BeginFrame();
-  ForEachStarted(s, [](Component* c) { SceneInternals::CallOnGUI(c); });
+  ForEachStarted(s, SceneInternals::kOnGUI, [](Component* c) { SceneInternals::CallOnGUI(c); });
   gui.EndFrame();
 
   // 9. End-of-frame routines.

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,72 @@ TEST_F(SceneTest, ACachedComponentLookupFollowsTheObjectsComponents) {
   ASSERT_NE(copy->GetComponentCached<CacheMarker>(), nullptr);
   EXPECT_NE(copy->GetComponentCached<CacheMarker>(), third);
   EXPECT_EQ(copy->GetComponentCached<CacheMarker>(), copy->GetComponent<CacheMarker>());
+}
+
+// The world pose from the local values alone, with the sums the transform
+// itself uses, so a remembered pose must match it exactly.
+Vector3 WorldPositionFromLocals(const Transform* t) {
+  Vector3 p = t->localPosition();
+  for (const Transform* up = t->parent(); up; up = up->parent())
+    p = up->localPosition() + up->localRotation() * Vector3::Scale(up->localScale(), p);
+  return p;
+}
+
+Quaternion WorldRotationFromLocals(const Transform* t) {
+  return t->parent() ? WorldRotationFromLocals(t->parent()) * t->localRotation() : t->localRotation();
+}
+
+// The world pose is remembered between reads: every kind of move above a
+// transform, and a new parent, must show in the next read below it.
+TEST_F(SceneTest, AWorldPoseFollowsEveryMoveAboveIt) {
+  SceneManager::LoadScene("Boot");
+  auto* root = GameObject::Create("PoseRoot")->transform();
+  auto* mid = GameObject::Create("PoseMid", root)->transform();
+  auto* leaf = GameObject::Create("PoseLeaf", mid)->transform();
+  auto* other = GameObject::Create("PoseOther")->transform();
+  root->SetLocalPosition({1, 2, 3});
+  mid->SetLocalPosition({0, 0, 5});
+  mid->SetLocalEulerAngles({0, 90, 0});
+  leaf->SetLocalPosition({2, 0, 0});
+  other->SetLocalPosition({-4, 0, 0});
+  other->SetLocalEulerAngles({30, 0, 0});
+
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Move> moves = {
+      {"root SetLocalPosition", [&] { root->SetLocalPosition({7, 0, 0}); }},
+      {"root SetPosition", [&] { root->SetPosition({0, 9, 0}); }},
+      {"root SetRotation", [&] { root->SetRotation(Quaternion::Euler({0, 0, 45})); }},
+      {"root Rotate self", [&] { root->Rotate({10, 0, 0}); }},
+      {"root Rotate world", [&] { root->Rotate({0, 1, 0}, 20.0f, Space::World); }},
+      {"root SetLocalScale", [&] { root->SetLocalScale({2, 1, 3}); }},
+      {"mid SetLocalRotation", [&] { mid->SetLocalRotation(Quaternion::Euler({5, 6, 7})); }},
+      {"mid SetLocalEulerAngles", [&] { mid->SetLocalEulerAngles({0, -30, 0}); }},
+      {"mid Translate", [&] { mid->Translate({1, 1, 1}); }},
+      {"mid LookAt", [&] { mid->LookAt(Vector3{50, 10, -20}); }},
+      {"mid to another parent", [&] { mid->SetParent(other, false); }},
+      {"other moves under it", [&] { other->SetLocalPosition({3, 3, 3}); }},
+      {"mid to the roots", [&] { mid->SetParent(nullptr, false); }},
+      {"mid back, world pose kept", [&] { mid->SetParent(root, true); }},
+      {"leaf to another parent", [&] { leaf->SetParent(other, true); }},
+      {"other moves", [&] { other->Rotate({0, 0, 90}); }},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.what);
+    (void)leaf->position();  // remembered before the move
+    (void)mid->rotation();
+    move.apply();
+    for (const Transform* t : {root, mid, leaf}) {
+      const Vector3 p = t->position(), want = WorldPositionFromLocals(t);
+      EXPECT_EQ(p.x, want.x) << t->gameObject()->name();
+      EXPECT_EQ(p.y, want.y) << t->gameObject()->name();
+      EXPECT_EQ(p.z, want.z) << t->gameObject()->name();
+      const Quaternion q = t->rotation(), wantQ = WorldRotationFromLocals(t);
+      EXPECT_TRUE(q.x == wantQ.x && q.y == wantQ.y && q.z == wantQ.z && q.w == wantQ.w) << t->gameObject()->name();
+    }
+  }
 }
 
 struct TeamConfig {

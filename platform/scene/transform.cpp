@@ -11,20 +11,33 @@ Transform::Transform() {}
 
 std::unique_ptr<Component> Transform::Clone() const { return nullptr; }
 
-Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::Moved() {
+  if (!worldKnown_) return;
+  worldKnown_ = false;
+  for (Transform* child : children_) child->Moved();
+}
+
+void Transform::KnowWorld() const {
+  if (parent_) {
+    if (!parent_->worldKnown_) parent_->KnowWorld();
+    // The same sums as without the cache, so the values are the same.
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+  }
+  worldKnown_ = true;
 }
 
 void Transform::SetPosition(const Vector3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
-
-Quaternion Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  Moved();
 }
 
 void Transform::SetRotation(const Quaternion& q) {
   localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+  Moved();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -70,13 +83,13 @@ void Transform::Translate(const Vector3& delta, Space relativeTo) {
 
 void Transform::Rotate(const Vector3& eulers, Space relativeTo) {
   Quaternion q = Quaternion::Euler(eulers);
-  if (relativeTo == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+  if (relativeTo == Space::Self) SetLocalRotation(localRotation_ * q);
   else SetRotation(q * rotation());
 }
 
 void Transform::Rotate(const Vector3& axis, float angle, Space relativeTo) {
   if (relativeTo == Space::Self) {
-    localRotation_ = (localRotation_ * Quaternion::AngleAxis(angle, axis)).normalized();
+    SetLocalRotation(localRotation_ * Quaternion::AngleAxis(angle, axis));
   } else {
     SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
   }
@@ -171,7 +184,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     Vector3 parentScale = parent ? parent->lossyScale() : Vector3::one();
-    localScale_ = InverseScale(parentScale, worldScale);
+    SetLocalScale(InverseScale(parentScale, worldScale));
   }
   SceneInternals::ParentChanged(go);
   SceneInternals::RefreshTree(go);

@@ -1,7 +1,9 @@
 #pragma once
 // Position, rotation and scale of a game object, relative to its parent, and
-// the hierarchy (ordered children). World values are computed through the
-// parents on each read; the hierarchies here are shallow.
+// the hierarchy (ordered children). The world position and rotation are
+// computed through the parents on the first read after a change and kept
+// until this transform or one above it moves (a simulation step reads them
+// many times between two moves).
 #include <string_view>
 #include <vector>
 
@@ -19,17 +21,35 @@ class Transform final : public Component {
   Transform();
 
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Moved();
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = q.normalized(); }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q.normalized();
+    Moved();
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Moved();
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(const Vector3& e) {
+    localRotation_ = Quaternion::Euler(e);
+    Moved();
+  }
 
-  Vector3 position() const;
+  Vector3 position() const {
+    if (!worldKnown_) KnowWorld();
+    return worldPosition_;
+  }
   void SetPosition(const Vector3& p);
-  Quaternion rotation() const;
+  Quaternion rotation() const {
+    if (!worldKnown_) KnowWorld();
+    return worldRotation_;
+  }
   void SetRotation(const Quaternion& q);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
@@ -87,11 +107,20 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   friend struct SceneInternals;
+  // The local pose or the parent changed: forgets the world pose here and
+  // below. A transform whose world pose is known has every parent's known,
+  // so the walk stops at one already unknown.
+  void Moved();
+  void KnowWorld() const;
+
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable bool worldKnown_ = false;
 };
 
 }  // namespace cv

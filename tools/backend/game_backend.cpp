@@ -393,6 +393,15 @@ std::map<std::string, std::int32_t> CompleteOnboardingRecord() {
   return record;
 }
 
+StartingAccount OnboardedStartingAccount() {
+  StartingAccount starting;
+  starting.onboarding = CompleteOnboardingRecord();
+  // Past the guide only winners get a lootbox.
+  starting.lootboxes.clear();
+  starting.tutorialQuest = false;
+  return starting;
+}
+
 FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const protos::auth::CreateAccountArgs&) {
   const std::string token = RandomHexToken();
   PlayerRecord record;
@@ -411,6 +420,7 @@ FrameworkReply GameBackend::CreateAccount(const FrameworkRequest& request, const
       record.lootboxes.push_back({"lb-" + std::to_string(r.Take("lootbox")), quality});
     record.aircraft = {{options_.starting.aircraftId, {}}};
     record.createdAt = Now();
+    if (options_.starting.tutorialQuest) GiveTutorialQuest(record, record.createdAt);
     r.PutPlayer(record);
     return true;
   });

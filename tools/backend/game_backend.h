@@ -114,11 +114,17 @@ struct StartingAccount {
   // The qualities of the lootboxes a new account holds: the guided first run
   // leads the player to unlock and claim the tutorial one.
   std::vector<std::string> lootboxes = {"Tutorial"};
+  // The tutorial quest (the data set's "PlayPracticeMatches" template), which
+  // the guided first run's practice matches fill and leads the player to claim.
+  bool tutorialQuest = true;
 };
 
 // A record with every step of the guided first run done, and the marker of a
 // finished guide: for rounds that go straight to an online match.
 std::map<std::string, std::int32_t> CompleteOnboardingRecord();
+// A new account past the guide (corvantis-backend --onboarded): every step
+// recorded, and neither the tutorial lootbox nor the tutorial quest.
+StartingAccount OnboardedStartingAccount();
 
 struct GameBackendOptions {
   // The SQLite database; a JSON records file beside it (FILE.json) is imported once.
@@ -278,6 +284,12 @@ class GameBackend {
   protos::Quest QuestMessage(const std::string& playerId, const PlayerQuest& quest) const;
   // A booked result's progress: the quests it advanced, as pushed to the player.
   std::vector<PlayerQuest> AdvanceQuests(PlayerRecord& record, bool won, std::int64_t now) const;
+  // A new account's tutorial quest, when the data set has its template.
+  void GiveTutorialQuest(PlayerRecord& record, std::int64_t now) const;
+  // Practice matches are flown on the device alone: the onboarding record's
+  // battle steps tell how many the guided first run has flown. The tutorial
+  // quest when that moved it on.
+  std::optional<PlayerQuest> AdvanceTutorialQuest(PlayerRecord& record) const;
   // "questsProgress" to each of these players who is connected.
   void PushQuestsProgress(const std::map<std::string, std::vector<PlayerQuest>>& advanced);
   // Account recovery through the local provider (recovery_routes.cpp).

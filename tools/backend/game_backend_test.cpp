@@ -1560,11 +1560,16 @@ TEST_F(GameBackendTest, AnAccountLinkedToTheLocalProviderIsRecoveredOnAnotherDev
 
 // An onboarded backend's new accounts skip the guided first run; the
 // record stays the account's across a login. A plain backend's accounts
-// start with none, holding the tutorial lootbox the guide leads to, and
-// each one its own.
+// start with none, holding the tutorial lootbox and the tutorial quest the
+// guide leads to, and each one its own.
 TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
+  std::string document = kDocument;
+  const std::string quests = R"("Quests": {)";
+  document.replace(document.find(quests), quests.size(),
+                   quests + R"("PlayPracticeMatches": {"metadata": {"goal": "2", "difficulty": "easy"}}, )");
   GameBackendOptions options = Options();
-  options.starting.onboarding = CompleteOnboardingRecord();
+  options.document = document;
+  options.starting = OnboardedStartingAccount();
   auto backend = StartBackend(options);
   Device device(caFile.string());
   ASSERT_TRUE(device.Connect(backend->Port()));
@@ -1575,6 +1580,8 @@ TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
     ASSERT_TRUE(record.contains(step)) << step;
     EXPECT_EQ(record.at(step), 1) << step;
   }
+  EXPECT_EQ(account.snapshot.lootboxes_size(), 0);
+  EXPECT_TRUE(backend->Record(account.id)->quests.empty()) << "no tutorial quest";
   Device later(caFile.string());
   ASSERT_TRUE(later.Connect(backend->Port()));
   const auto [code, login] = LogIn(later, account.id, account.token);
@@ -1583,6 +1590,7 @@ TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
   backend.reset();
 
   GameBackendOptions plainOptions = Options();
+  plainOptions.document = document;
   plainOptions.starting = StartingAccount();
   auto plain = StartBackend(plainOptions);
   std::set<std::string> boxIds;
@@ -1601,6 +1609,10 @@ TEST_F(GameBackendTest, AnOnboardedBackendsAccountsStartWithEveryStepDone) {
     ASSERT_EQ(stored->lootboxes.size(), 1u);
     EXPECT_EQ(stored->lootboxes[0].id, box.lootboxid());
     EXPECT_EQ(stored->lootboxes[0].readyAt, 0) << "its delivery waits for the player";
+    ASSERT_EQ(stored->quests.size(), 1u);
+    EXPECT_EQ(stored->quests[0].templateId, "PlayPracticeMatches");
+    EXPECT_EQ(stored->quests[0].target, 2);
+    EXPECT_EQ(stored->quests[0].score, 0);
   }
   EXPECT_EQ(boxIds.size(), 2u);
 }

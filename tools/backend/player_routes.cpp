@@ -88,18 +88,24 @@ FrameworkReply GameBackend::ChangeXP(const FrameworkRequest& request, const prot
 }
 
 FrameworkReply GameBackend::UpdateOnboarding(const FrameworkRequest& request, const protos::UpdateOnboardingArgs& args) {
+  std::map<std::string, std::vector<PlayerQuest>> advanced;
   return ChangePlayer(
       request, "updateOnboarding",
       [&](PlayerRecord& record, RecordsStore::Records&) -> std::optional<Refusal> {
+        advanced.clear();
         // The device sends its whole map each time; steps it no longer names stay.
         if (args.onboarding_size() > 256) return Refusal{kBadRequestCode, "more onboarding steps than a game has"};
         for (const auto& [step, value] : args.onboarding()) {
           if (step.empty() || step.size() > 64) return Refusal{kBadRequestCode, "an onboarding step without a name"};
           record.onboarding[step] = value;
         }
+        if (std::optional<PlayerQuest> quest = AdvanceTutorialQuest(record)) advanced[record.id] = {std::move(*quest)};
         return std::nullopt;
       },
-      PlayerDone);
+      [&](const PlayerRecord& record) {
+        PushQuestsProgress(advanced);
+        return PlayerDone(record);
+      });
 }
 
 FrameworkReply GameBackend::PreSwitchAccountStep(const FrameworkRequest& request, const protos::SwitchAccountArgs& args) {

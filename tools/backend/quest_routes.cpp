@@ -1,6 +1,10 @@
 // The daily quests: one of each template of the data set a UTC day, advanced
 // by the results "endMatch" books, claimed once for the rewards of their
 // difficulty and the chest's points; the chest opens along its cycle.
+// A new account also holds the tutorial quest ("PlayPracticeMatches"): it
+// counts the guided first run's practice matches, which the device flies
+// alone and tells of only in its onboarding record, and it is carried from
+// day to day until claimed, so that a guide spread over days still ends on it.
 #include <algorithm>
 
 #include "shell/log/logger.h"
@@ -18,6 +22,26 @@ std::int64_t QuestDayStart(std::int64_t now) { return now - ((now % kQuestDay) +
 // What a booked result tells of a template: only wins are in a match's results.
 std::int32_t ProgressOf(const std::string& templateId, bool won) { return templateId == "win_matches" && won ? 1 : 0; }
 
+constexpr const char* kTutorialQuestTemplate = "PlayPracticeMatches";
+// The onboarding steps that complete as the guided first run's practice matches begin.
+constexpr const char* kPracticeMatchSteps[] = {"FirstBattleStep", "SecondBattleStep"};
+
+bool IsTutorialQuest(const PlayerQuest& quest) { return quest.templateId == kTutorialQuestTemplate; }
+
+// A quest of the template with its goal (at least 1) and difficulty ("easy" by default), unstarted.
+PlayerQuest QuestOfTemplate(const std::string& templateId, const QuestTemplate& quest, std::string questId,
+                            std::int64_t expiresAt) {
+  PlayerQuest made;
+  made.templateId = templateId;
+  made.questId = std::move(questId);
+  const std::string* goal = quest.metadata.Find("goal");
+  made.target = goal ? std::max(std::atoi(goal->c_str()), 1) : 1;
+  const std::string* difficulty = quest.metadata.Find("difficulty");
+  made.difficulty = difficulty ? *difficulty : "easy";
+  made.expiresAt = expiresAt;
+  return made;
+}
+
 }  // namespace
 
 void GameBackend::ServeQuests() {
@@ -30,22 +54,21 @@ void GameBackend::ServeQuests() {
 
 void GameBackend::RenewQuests(PlayerRecord& record, std::int64_t now) const {
   const std::int64_t expires = QuestDayStart(now) + kQuestDay;
+  // The tutorial quest lives on until claimed; it expires with the day's
+  // quests, so the device's refresh time stays the day's end.
+  for (PlayerQuest& q : record.quests)
+    if (IsTutorialQuest(q) && !q.claimed && q.expiresAt <= now) q.expiresAt = expires;
   // Gone: what expired claimed or unfinished; an expired finished one waits to be claimed.
   std::erase_if(record.quests, [&](const PlayerQuest& q) {
     return q.expiresAt <= now && (q.claimed || q.score < q.target);
   });
-  if (std::any_of(record.quests.begin(), record.quests.end(), [&](const PlayerQuest& q) { return q.expiresAt == expires; }))
+  if (std::any_of(record.quests.begin(), record.quests.end(),
+                  [&](const PlayerQuest& q) { return q.expiresAt == expires && !IsTutorialQuest(q); }))
     return;
   for (const auto& [templateId, quest] : store_->quests.RemoteConfig()) {
-    PlayerQuest made;
-    made.templateId = templateId;
-    made.questId = templateId + "-" + std::to_string(expires / kQuestDay);
-    const std::string* goal = quest.metadata.Find("goal");
-    made.target = goal ? std::max(std::atoi(goal->c_str()), 1) : 1;
-    const std::string* difficulty = quest.metadata.Find("difficulty");
-    made.difficulty = difficulty ? *difficulty : "easy";
-    made.expiresAt = expires;
-    record.quests.push_back(std::move(made));
+    if (templateId == kTutorialQuestTemplate) continue;  // given once, to new accounts
+    record.quests.push_back(QuestOfTemplate(templateId, quest, templateId + "-" + std::to_string(expires / kQuestDay),
+                                            expires));
   }
 }
 
@@ -85,6 +108,28 @@ std::vector<PlayerQuest> GameBackend::AdvanceQuests(PlayerRecord& record, bool w
     advanced.push_back(quest);
   }
   return advanced;
+}
+
+void GameBackend::GiveTutorialQuest(PlayerRecord& record, std::int64_t now) const {
+  const QuestTemplate* quest = store_->quests.RemoteConfig().Find(kTutorialQuestTemplate);
+  if (!quest) return;
+  record.quests.push_back(QuestOfTemplate(kTutorialQuestTemplate, *quest,
+                                          std::string(kTutorialQuestTemplate) + "-" + record.id,
+                                          QuestDayStart(now) + kQuestDay));
+}
+
+std::optional<PlayerQuest> GameBackend::AdvanceTutorialQuest(PlayerRecord& record) const {
+  std::int32_t flown = 0;
+  for (const char* step : kPracticeMatchSteps)
+    if (const auto it = record.onboarding.find(step); it != record.onboarding.end() && it->second != 0) ++flown;
+  for (PlayerQuest& quest : record.quests) {
+    if (!IsTutorialQuest(quest) || quest.claimed) continue;
+    const std::int32_t score = std::min(flown, quest.target);
+    if (score <= quest.score) return std::nullopt;
+    quest.score = score;
+    return quest;
+  }
+  return std::nullopt;
 }
 
 void GameBackend::PushQuestsProgress(const std::map<std::string, std::vector<PlayerQuest>>& advanced) {

@@ -92,7 +92,8 @@ TEST_F(QuestRoutesTest, AMatchPushesTheProgressAndClaimsBookWhatTheDeviceShows) 
   Pilot& rival = NewPilot(0);
   ASSERT_EQ(Get(pilot), "");
   ASSERT_EQ(Get(rival), "");
-  ASSERT_EQ(pilot.quests->quests().size(), 3u);  // one of each of the data set's templates
+  // One of each of the data set's daily templates, and the new account's tutorial quest.
+  ASSERT_EQ(pilot.quests->quests().size(), 4u);
   ExpectAgreed(pilot);
   const std::string win = QuestOf(pilot, "win_matches"), sink = QuestOf(pilot, "sink_ships");
   ASSERT_FALSE(win.empty());
@@ -169,6 +170,67 @@ TEST_F(QuestRoutesTest, AMatchPushesTheProgressAndClaimsBookWhatTheDeviceShows) 
   EXPECT_EQ(Held(pilot, finished), nullptr) << "gone once claimed";
   EXPECT_EQ(claim(finished), "CV-400");
   ExpectAgreed(pilot);
+}
+
+// The tutorial quest counts the guided first run's practice matches, which
+// only the onboarding record tells of: each battle step recorded reaches the
+// device by the push, the quest is claimed once the second is, and until
+// claimed it is carried into each new day beside that day's quests.
+TEST_F(QuestRoutesTest, TheTutorialQuestCountsThePracticeMatchesOfTheOnboardingRecordUntilClaimed) {
+  Pilot& pilot = NewPilot(0);
+  Pilot& late = NewPilot(0);
+  ASSERT_EQ(Get(pilot), "");
+  ASSERT_EQ(Get(late), "");
+  const std::string tutorial = QuestOf(pilot, "PlayPracticeMatches");
+  ASSERT_FALSE(tutorial.empty());
+  EXPECT_NE(tutorial, QuestOf(late, "PlayPracticeMatches")) << "each account its own";
+  ASSERT_EQ(Held(pilot, tutorial)->TargetScore, 2);
+
+  const auto record = [&](const char* step) {
+    return Call([&, step](RequestorSuccess ok, RequestorFailure fail) {
+      pilot.player->AddOnboardingStepCompleted(step);
+      pilot.players->UpdateOnboardingSteps(ok, fail);
+    });
+  };
+  const auto claim = [&] {
+    return Call([&](RequestorSuccess ok, RequestorFailure fail) { pilot.questsRequestor->Claim(tutorial, ok, fail); });
+  };
+  const struct {
+    const char* what;
+    std::function<std::string()> act;
+    const char* code;
+    std::int32_t score;
+  } steps[] = {
+      {"a step that is no battle", [&] { return record("ChangeNameStep"); }, "", 0},
+      {"the first practice match", [&] { return record("FirstBattleStep"); }, "", 1},
+      {"one match short is not sent", claim, "CV-400", 1},
+      {"the upgrade's steps", [&] { return record("HighlightUpgradeStep"); }, "", 1},
+      {"the second practice match", [&] { return record("SecondBattleStep"); }, "", 2},
+      {"claimed for the easy rewards and a point", claim, "", 2},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(step.act(), step.code);
+    ASSERT_TRUE(Pump([&] { return Held(pilot, tutorial)->Score == step.score; }, 10s)) << Held(pilot, tutorial)->Score;
+    ExpectAgreed(pilot);
+  }
+  EXPECT_TRUE(Held(pilot, tutorial)->IsClaimed);
+  EXPECT_EQ(backend->Record(pilot.id)->questPoints, 1);
+
+  // A new day: the claimed one is gone for good; the other's carries on, unflown.
+  SetNow(kRoutesNewYear + kQuestDay);
+  ASSERT_EQ(Get(pilot), "");
+  ASSERT_EQ(Get(late), "");
+  EXPECT_EQ(QuestOf(pilot, "PlayPracticeMatches"), "");
+  EXPECT_EQ(pilot.quests->quests().size(), 3u);
+  const std::string carried = QuestOf(late, "PlayPracticeMatches");
+  ASSERT_FALSE(carried.empty());
+  EXPECT_EQ(Held(late, carried)->Score, 0);
+  EXPECT_EQ(Held(late, carried)->ExpiresAt.ToUnixTimeSeconds(), now.load() / kQuestDay * kQuestDay + kQuestDay)
+      << "it ends with the day's quests, so the device's refresh stays the day's end";
+  EXPECT_FALSE(QuestOf(late, "win_matches").empty()) << "the day's quests are made beside it";
+  EXPECT_EQ(late.quests->quests().size(), 4u);
+  ExpectAgreed(late);
 }
 
 // Without --cheats the developer's routes change nothing; the device is told "CV-400".

@@ -39,14 +39,24 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   auto* bar = strip->gameObject()->AddComponent<TopBar>();
   Transform* t = strip->transform();
 
-  bar->backButton = ViewTemplate::AddButton("BackButton", t, "<", {-590, 0}, {80, 80});
+  Text* backLabel = nullptr;
+  bar->backButton = ViewTemplate::AddButton("BackButton", t, "", {-590, 0}, {80, 80}, &backLabel);
+  // An arrow pointing back instead of a typed "<".
+  backLabel->gameObject()->SetActive(false);
+  Image* backArrow = ViewTemplate::AddImage("Arrow", bar->backButton->transform(), {0, 0}, {44, 44});
+  backArrow->SetSprite(Sprite::Create("icon_arrow"));
+  backArrow->raycastTarget = false;
+  backArrow->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
   bar->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", t, {-420, 20}, {240, 40});
   bar->changeNameButton = TopBarHitArea("ChangeNameButton", t, {-420, 20}, {240, 40});
   bar->changeFlagButton = TopBarHitArea("ChangeFlagButton", t, {-560, -70}, {60, 40});
   bar->playerRankView = ViewTemplate::AddPlayerRankView("PlayerRank", t, {-420, -25}, {240, 40});
   bar->ranksButton = TopBarHitArea("RanksButton", t, {-330, -25}, {60, 40});
-  bar->viewTitleText = ViewTemplate::AddText("Title", t, "", {-130, 0}, {300, 60});
-  bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {70, 0}, {120, 60});
+  bar->viewTitleText = ViewTemplate::AddText("Title", t, "", {-140, 0}, {280, 60});
+  bar->viewTitleText->SetFontSize(26);
+  // The can says what the orange bar beside it holds.
+  TopBarIcon("FuelIcon", t, "icon_fuel", {22, 0});
+  bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {86, 0}, {88, 44});
   bar->fuelButton = ViewTemplate::AddButton("FuelButton", t, "+", {150, 0}, {40, 40});
   TopBarIcon("SoftCurrencyIcon", t, "icon_soft", {200, 0});
   bar->softCurrency = ViewTemplate::AddText("SoftCurrency", t, "0", {250, 0}, {120, 50});

@@ -4,8 +4,12 @@
 // and writes the picture. `--backend HOST:PORT --ca FILE [--data DIR]`
 // plays over the game backend (the credentials and configuration copies in
 // DIR, by default the app's data folder). `--autopilot` plays a round as a
-// player would, through the screens (metagame_autopilot.h), and ends back
-// on the hub; `--latency MS` and `--loss PERCENT` simulate a bad network
+// player would, through the screens (metagame_autopilot.h): the match, then
+// what its rewards buy (economy_round.h), and ends back on the hub;
+// `--step-gate PATH` makes it wait after each of those steps for the file
+// PATH.N (N the step's number) the run makes once it has checked the step,
+// and `--no-economy` ends it on the hub it returns to from the match;
+// `--latency MS` and `--loss PERCENT` simulate a bad network
 // in the match. `--heatmaps FILE` names the deployment's heatmaps settings
 // (JSON: "GameID" and "Access" with the service's address and credentials);
 // `--services-ca FILE` the CA the maker's HTTP services are checked against.
@@ -392,6 +396,10 @@ int main(int argc, char** argv) {
       pilot->presses = autopilot;
       if (const int retries = ConnectRetriesOption(argc, argv); retries >= 0) pilot->connectRetries = retries;
       pilot->print = PrintLine;
+      for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--step-gate") == 0) pilot->stepGate = argv[i + 1];
+        if (std::strcmp(argv[i], "--no-economy") == 0) pilot->economy = false;
+      }
     }
     cv::Console::Log("corvantis: boot scene built, boot component awake");
     cv::Console::Log(cv::Format("corvantis: configuration collection of {0} catalogues",

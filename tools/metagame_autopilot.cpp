@@ -1,6 +1,7 @@
 #include "tools/metagame_autopilot.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/session/app_delegate.h"
 #include "app/session/game_initializer.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 
 namespace cv {
 
@@ -129,13 +131,30 @@ void MetagameAutopilot::Update() {
     if (name == "match") matchPlayed_ = true;
     if (name == "hub") {
       ShowBalances();
-      // Back from the match: the round is done.
-      if (matchPlayed_ && presses) leaving_ = 0.0f;
+      // Back from the match: what the rewards buy, then the round is done.
+      if (matchPlayed_ && presses && step_ < 0) {
+        GameInitializer* session = app ? app->gameInitializer() : nullptr;
+        if (economy && session) {
+          steps_ = EconomyRound(*session);
+          step_ = 0;
+          stepFor_ = 0.0f;
+          economyFrom_ = running_;
+          // Step 0: the balances the match left, before anything is bought.
+          steps_.insert(steps_.begin(), EconomyStep{"back from the match", {}});
+        } else {
+          leaving_ = 0.0f;
+        }
+      }
     }
     return;
   }
   shownFor_ += dt;
   sincePress_ += dt;
+  if (presses && step_ >= 0) {
+    stepFor_ += dt;
+    if (!PlayEconomy(top, name)) leaving_ = 0.0f;
+    return;
+  }
   if (!presses || !top || shownFor_ < settle || (pressed_ && sincePress_ < repeat)) return;
   Act(top, name);
 }
@@ -158,6 +177,106 @@ bool MetagameAutopilot::FailedTooOften() {
   gaveUp_ = true;
   Application::Quit(1);
   return true;
+}
+
+bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name) {
+  if (gaveUp_) return true;
+  if (gated_) {
+    std::error_code error;
+    if (!std::filesystem::exists(Format("{0}.{1}", stepGate, step_), error)) return true;
+    gated_ = false;
+    ++step_;
+    press_ = 0;
+    stepFor_ = 0.0f;
+    prepared_ = pressedOnce_ = false;
+  }
+  if (step_ >= static_cast<int>(steps_.size())) {
+    Say(Format("WAY the round is done: {0} steps in {1:F0} s", static_cast<int>(steps_.size()) - 1,
+               running_ - economyFrom_));
+    step_ = static_cast<int>(steps_.size());
+    return false;
+  }
+  const EconomyStep& step = steps_[static_cast<std::size_t>(step_)];
+  if (stepFor_ > stepLimit) {
+    const std::string what = press_ < step.presses.size() ? step.presses[press_].what : "the hub";
+    Say(Format("STEP {0} gave up on \"{1}\" after {2:F0} s, waiting for {3} on \"{4}\"", step_, step.name, stepFor_,
+               what, name));
+    Application::Quit(1);
+    gaveUp_ = true;
+    return true;
+  }
+  // A screen shows a moment before its buttons are pressed, and presses are apart.
+  constexpr float kPressGap = 0.6f;
+  if (!top || shownFor_ < settle * 0.5f || sincePress_ < kPressGap) return true;
+  if (!prepared_) {
+    prepared_ = true;
+    if (step.prepare && app && app->gameInitializer()) step.prepare(*app->gameInitializer());
+    sincePress_ = 0.0f;
+    return true;
+  }
+  if (press_ < step.presses.size()) {
+    const EconomyPress& press = step.presses[press_];
+    GameObject* node = press.find ? press.find(top) : nullptr;
+    Vector2 point;
+    const bool tap = !node && press.point && press.point(top, point);
+    if (press.repeats && pressedOnce_ && !node && !tap) {
+      pressedOnce_ = false;
+      ++press_;
+      return true;
+    }
+    if (!node && !tap && press.optional && sincePress_ >= 2.0f) {
+      ++press_;
+      return true;
+    }
+    if (!node && !tap) {
+      // A rank reached, the rating ask or a league's change comes in between: answered as usual.
+      if (name != "hub" && sincePress_ >= repeat) Act(top, name);
+      return true;
+    }
+    if (press.repeats && pressedOnce_ && sincePress_ < 1.0f) return true;
+    sincePress_ = 0.0f;
+    if (tap) {
+      if (EventSystem* events = EventSystem::current()) {
+        events->PointerDown(point);
+        events->PointerUp(point);
+      }
+    } else {
+      std::string front;
+      if (!ClickOnScreen(node, &front)) {
+        Say(Format("WAY {0}: {1} is covered by \"{2}\"", name, node->name(), front.empty() ? "nothing" : front));
+        return true;
+      }
+      if (!press.type.empty())
+        if (EventSystem* events = EventSystem::current()) events->TypeText(press.type);
+    }
+    // What was pressed, with its label (a price shown, say).
+    Text* label = node ? node->GetComponentInChildren<Text>() : nullptr;
+    Say(Format("PRESS {0} \"{1}\"", press.what, label ? label->text() : std::string()));
+    if (press.repeats) pressedOnce_ = true;
+    else ++press_;
+    return true;
+  }
+  // Every press made: the step is done once the hub shows again.
+  if (name == "hub" && shownFor_ >= settle) EndStep();
+  return true;
+}
+
+void MetagameAutopilot::EndStep() {
+  GameInitializer* session = app ? app->gameInitializer() : nullptr;
+  const auto& player = session ? session->cacheCollection().Player : nullptr;
+  const auto& energy = session ? session->cacheCollection().Energy : nullptr;
+  const EconomyStep& step = steps_[static_cast<std::size_t>(step_)];
+  Say(Format("STEP {0} {1} hard={2} soft={3} xp={4} energy={5}: {6}", step_, player ? player->PlayerId() : "",
+             player ? player->HardCurrency() : -1, player ? player->SoftCurrency() : -1, player ? player->XP() : -1,
+             energy ? energy->Charges() : -1, step.name));
+  if (!stepGate.empty()) {
+    gated_ = true;
+    return;
+  }
+  ++step_;
+  press_ = 0;
+  stepFor_ = 0.0f;
+  prepared_ = pressedOnce_ = false;
 }
 
 void MetagameAutopilot::Act(ViewController* top, const std::string& name) {

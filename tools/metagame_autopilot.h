@@ -6,10 +6,15 @@
 // the program ends. It prints one "WAY <screen>" line per screen it meets
 // and, on the hub, the player's balances ("HUB ..."). A session that fails to
 // connect shows the retry popup, which it presses a bounded number of times.
+// Back on the hub after the match it plays what a player does with the
+// rewards (economy_round.h), printing each step's balances ("STEP ..."),
+// then ends.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/scene/component.h"
+#include "tools/economy_round.h"
 
 namespace cv {
 
@@ -30,6 +35,15 @@ class MetagameAutopilot final : public Component {
   // the session failing to connect once more ends the program (exit code 1)
   // with the popup's text as the reason.
   int connectRetries = 5;
+  // After the match, the round through the economy before the program ends.
+  bool economy = true;
+  // Not empty: after each step's line it waits for the file GATE.N (N the
+  // step's number, from 1), which the run makes once it has compared the
+  // step's balances with the backend's records.
+  std::string stepGate;
+  // Seconds a step may wait for a screen or a button before the program
+  // gives up (exit code 1).
+  float stepLimit = 45.0f;
   // Each line as it is printed.
   std::function<void(const std::string&)> print;
   // Whenever the screen changes, after its line ("hub", "battle", ...).
@@ -49,12 +63,22 @@ class MetagameAutopilot final : public Component {
 
   // Counts the session's failed connections; true once they are too many.
   bool FailedTooOften();
+  // One frame of the round through the economy; false once it is over.
+  bool PlayEconomy(ViewController* top, const std::string& name);
+  void EndStep();
 
   std::string screen_;
   int failedConnections_ = 0;
   bool wasFailed_ = false, gaveUp_ = false;
   float shownFor_ = 0.0f, sincePress_ = 0.0f, running_ = 0.0f, leaving_ = -1.0f;
   bool pressed_ = false, matchPlayed_ = false;
+  // The round through the economy: its steps, the one under way (-1 before
+  // it), the press of it next, and the wait for the gate.
+  std::vector<EconomyStep> steps_;
+  int step_ = -1;
+  std::size_t press_ = 0;
+  float stepFor_ = 0.0f, economyFrom_ = 0.0f;
+  bool gated_ = false, prepared_ = false, pressedOnce_ = false;
 };
 
 // Presses and releases at the centre of the node's rectangle through the

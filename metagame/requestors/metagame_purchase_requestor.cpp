@@ -8,6 +8,7 @@
 #include "app/time/app_date_time.h"
 #include "base.pb.h"
 #include "change_name.pb.h"
+#include "claim_aircraft_upgrade.pb.h"
 #include "combat/data/aircraft_upgrade_info.h"
 #include "combat/data/catalogues.h"
 #include "direct_purchase.pb.h"
@@ -213,9 +214,14 @@ void MetagamePurchaseRequestor::PurchaseAircraftUpgradeSkipDeliveryTime(const st
   if (cost != 0) caches_.Player->AddHardCurrency(-cost);
   protos::PurchaseAircraftUpgradeArgs args;
   args.set_upgradeid(upgradeId);
-  Send<protos::Response>(
+  Send<protos::ClaimAircraftUpgradeResponse>(
       BackendRoutes::PurchasePurchaseAircraftUpgradeSkipDeliveryTime, args,
-      [this, upgradeId, info = *info, currentLevel, cost, balanceBefore, success](protos::Response) {
+      [this, upgradeId, info = *info, currentLevel, cost, balanceBefore,
+       success](const protos::ClaimAircraftUpgradeResponse& response) {
+        // The backend prices the time left by its own clock, a second apart
+        // from the one the price shown came from: its charge is the one booked.
+        if (response.has_hardcharged() && response.hardcharged() != cost)
+          caches_.Player->AddHardCurrency(cost - response.hardcharged());
         const AircraftData* catalogue = config_.aircraftData.Get();
         const Aircraft* aircraft = catalogue ? catalogue->GetAircraftById(info.AircraftId) : nullptr;
         std::int64_t secondsLeft = 0;
@@ -250,7 +256,8 @@ void MetagamePurchaseRequestor::PurchaseLootboxInstantOpen(const std::string& lo
           AnalyticsService::Events().LootboxInstantOpenPurchased(
               caches_.Player->Tier(), lootbox->Quality->Id(), cost, CurrencyType::Hard,
               GetRemainingTimeForLootbox(*lootbox), caches_.Player->HardCurrency(), Consumables(response.rewards()));
-        caches_.Player->AddHardCurrency(-cost);
+        // The backend prices the time left by its own clock: its charge is the one booked.
+        caches_.Player->AddHardCurrency(response.has_hardcharged() ? -response.hardcharged() : -cost);
         caches_.PendingDeliveries->RemovePendingDelivery(lootboxId);
         caches_.Lootboxes->RemoveLootbox(lootboxId);
         rewardApplier_->ApplyReward(Reward::BuildReward(response.rewards()));

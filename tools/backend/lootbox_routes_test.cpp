@@ -165,5 +165,78 @@ TEST_F(LootboxRoutesTest, BoxesAreDeliveredOneAtATimeAndEachDeliveryIsClaimedOnc
   EXPECT_EQ(jet->upgrades.at("Wings"), 2);
 }
 
+// The device's clock two seconds behind the backend's: a speed-up priced by
+// the device at a diamond more than the backend's clock gives (a chest
+// opened at once, a part's delivery skipped) is booked at the backend's charge.
+TEST_F(LootboxRoutesTest, ASpeedUpIsBookedAtTheBackendsChargeWhenTheDevicesClockLags) {
+  Pilot& pilot = NewPilot(0);
+  GiveBoxes(pilot, {{"lb-a", "Bronze"}});
+  ASSERT_TRUE(backend->ReadRecords([&](RecordsStore::Records& r) {
+    SqliteStatement& update = r.Database().Prepare("UPDATE players SET hard = 100 WHERE id = ?");
+    update.Bind(1, pilot.id);
+    update.Step();
+  }));
+  const protos::AuthenticateResponse login = LogIn(pilot);
+  pilot.player->UpdateCache(login);
+  auto deliveries = std::make_shared<MetagamePendingDeliveriesCache>();
+  auto aircrafts = std::make_shared<MetagameAircraftsCache>();
+  aircrafts->UpdateCache(login.aircrafts());
+  MetagameLootboxRequestor boxes(pilot.client, pilot.lootboxes, deliveries, pilot.rewards, config);
+  MetagamePurchaseRequestor purchases(pilot.client,
+                                      MetagamePurchaseCaches{pilot.player, aircrafts, deliveries, pilot.consumables,
+                                                             pilot.lootboxes,
+                                                             std::make_shared<MetagameDecalsCache>(config, nullptr),
+                                                             std::make_shared<MetagamePaintJobsCache>()},
+                                      pilot.rewards, config, nullptr);
+  ASSERT_NE(config.SkipDeliveryCosts(), nullptr);
+  const auto lagged = [&](std::int64_t seconds) {
+    SetNow(now + seconds);
+    deviceClock->Set(DateTime::FromUnixTimeSeconds(now - 2));
+  };
+  const std::string wings = "aircraft_a:Wings:2";
+  const auto skipCost = [&] {
+    const auto it = deliveries->PendingDeliveries().find(wings);
+    return it == deliveries->PendingDeliveries().end()
+               ? std::int64_t{-1}
+               : config.SkipDeliveryCosts()->CalculateCost(it->second.TimeRemaining());
+  };
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { boxes.GetLootboxes(ok, fail); }), "");
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) { boxes.UnlockLootbox("lb-a", ok, fail); }), "");
+
+  // 100 s on: 800 s left by the backend (8), 802 by the device (9).
+  lagged(100);
+  const MetagameLootbox* box = pilot.lootboxes->GetById("lb-a");
+  ASSERT_NE(box, nullptr);
+  const std::int64_t shown = config.SkipDeliveryCosts()->CalculateCost(purchases.GetRemainingTimeForLootbox(*box));
+  EXPECT_EQ(shown, 9);
+  const std::int64_t hardBefore = Hard(pilot.id);
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) {
+              purchases.PurchaseLootboxInstantOpen("lb-a", shown, [ok](const protos::Rewards&) { ok(); }, fail);
+            }),
+            "");
+  EXPECT_LE(Hard(pilot.id), hardBefore - 8 + 1) << "8 charged, at most 1 drawn";
+  EXPECT_EQ(pilot.player->HardCurrency(), Hard(pilot.id));
+
+  // A part bought with the clocks agreeing, its skip 100 s on: 500 s left by
+  // the backend (5), 502 by the device (6).
+  SetNow(now);
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) {
+              purchases.PurchaseAircraftUpgrade(wings, [&, ok] {
+                deliveries->CreateDelivery(wings, "upgrade", static_cast<float>(kPartSeconds));
+                ok();
+              }, fail);
+            }),
+            "");
+  lagged(100);
+  EXPECT_EQ(skipCost(), 6);
+  const std::int64_t beforeSkip = Hard(pilot.id);
+  ASSERT_EQ(Call([&](RequestorSuccess ok, RequestorFailure fail) {
+              purchases.PurchaseAircraftUpgradeSkipDeliveryTime(wings, skipCost(), ok, fail);
+            }),
+            "");
+  EXPECT_EQ(Hard(pilot.id), beforeSkip - 5);
+  EXPECT_EQ(pilot.player->HardCurrency(), Hard(pilot.id));
+}
+
 }  // namespace
 }  // namespace cv

@@ -432,6 +432,7 @@ FrameworkReply GameBackend::SkipUpgradeDelivery(const FrameworkRequest& request,
         const std::int64_t cost = store_->skipCosts.CalculateCost(static_cast<float>(left));
         if (auto refused = Pay(record, true, cost, "skipping " + QuotedForLog(args.upgradeid()))) return refused;
         Deliver(record, *info, response);
+        response.set_hardcharged(cost);
         return std::nullopt;
       },
       [&](const PlayerRecord&) { return FrameworkReply::AnswerWith(response); });
@@ -472,6 +473,7 @@ FrameworkReply GameBackend::PurchaseLootboxInstantOpen(const FrameworkRequest& r
                                                    : quality->DeliveryDurationSeconds;
         const std::int64_t cost = store_->skipCosts.CalculateCost(static_cast<float>(left));
         if (auto refused = Pay(record, true, cost, "opening " + QuotedForLog(args.lootboxid()))) return refused;
+        response.set_hardcharged(cost);
         *response.mutable_rewards() = DrawLootbox(quality->Rewards);
         record.lootboxes.erase(box);
         Grant(record, response.rewards());

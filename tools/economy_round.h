@@ -1,0 +1,55 @@
+#pragma once
+// What the autopilot does with a round's rewards once it is back on the hub,
+// as a player would: one step after another (open the won lootbox, buy and
+// equip an aircraft, upgrade a part, customise, claim the free item, refill
+// the tank, rename, change the flag, claim a quest, look at the leaderboards,
+// found a clan and leave it), each a list of presses at the buttons' places.
+// A press waits for its screen and its button; the step is done once the hub
+// shows again.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/math/vector2.h"
+
+namespace cv {
+
+class GameInitializer;
+class GameObject;
+class ViewController;
+
+struct EconomyPress {
+  // Named in the line of a step that got stuck.
+  std::string what;
+  // The node to press on the screen in front; null while it does not show.
+  std::function<GameObject*(ViewController* top)> find;
+  // Typed into the node once pressed (a text field).
+  std::string type{};
+  // Left out when its node has not shown within a moment (a confirmation
+  // asked only above a price).
+  bool optional = false;
+  // In place of a node: the screen point to tap (an object of the 3D
+  // hangar), false while there is none.
+  std::function<bool(ViewController* top, Vector2& at)> point{};
+  // Pressed again and again, a second apart, while it shows; done once it
+  // has gone (a ceremony tapped through).
+  bool repeats = false;
+};
+
+struct EconomyStep {
+  std::string name;
+  std::vector<EconomyPress> presses;
+  // Run once as the step begins: what the backend's developer options give
+  // the account for it (a quest finished, the rank a clan asks for).
+  std::function<void(GameInitializer&)> prepare{};
+};
+
+// The steps for the session's player, as its caches stand now (a step whose
+// means are missing, a lootbox for a loser say, is left out).
+std::vector<EconomyStep> EconomyRound(GameInitializer& session);
+
+// The node at `path` under the view of the front screen when that screen is
+// `screen` (its controller's class name), and it shows; else null.
+GameObject* NodeOn(ViewController* top, const std::string& screen, const std::string& path);
+
+}  // namespace cv

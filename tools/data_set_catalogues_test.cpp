@@ -9,6 +9,9 @@
 
 #include "platform/render/sprite.h"
 
+#include "app/testing/packaged_strings.h"
+#include "shell/text/localization.h"
+
 #include "combat/data/catalogues.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/jet_store_order_data.h"
@@ -163,6 +166,23 @@ TEST(DataSetCataloguesTest, EveryEntryOfTheDataSetAndEveryNamedSpriteHasArt) {
   // Whatever else is registered by name (currencies, buttons) has art too.
   for (const std::string& name : SpriteRegistry::Names())
     EXPECT_TRUE(HasArt(SpriteRegistry::Find(name))) << name;
+}
+
+// What the stores and the customisation screen sell is named in words: a
+// missing string shows the player its key ("DECALNAME_DECAL_WINGS").
+TEST(DataSetCataloguesTest, EveryDecalAndPaintJobOfTheDataSetHasItsNameInTheEnglishStrings) {
+  const OrderedJson dataSet = BuiltDataSet();
+  TableLocalization table;
+  const std::vector<std::string> loaded = testing::LoadPackagedEnglish(
+      table, std::filesystem::path(CORVANTIS_DATA_SET).parent_path().parent_path().string());
+  const std::set<std::string> keys(loaded.begin(), loaded.end());
+  ASSERT_FALSE(keys.empty());
+  std::vector<std::string> named;
+  for (const auto& [id, decal] : dataSet["Decals"]["Items"].items()) named.push_back("decalName_" + id);
+  for (const char* kind : {"Patterns", "Skins"})
+    for (const auto& [id, paintJob] : dataSet["PaintJobs"][kind].items()) named.push_back("paintJobName_" + id);
+  ASSERT_FALSE(named.empty());
+  for (const std::string& key : named) EXPECT_TRUE(keys.count(key)) << key;
 }
 
 // What is authored stays; the data set only adds what is missing.

@@ -21,32 +21,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "process_clock.h"
+
 extern char** environ;
 
+using cv::bench::ProcessCpu;
+using cv::bench::WallSeconds;
+
 namespace {
-
-double WallSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// The CPU (user + system) the process has used so far, from /proc.
-double ProcessCpu(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return -1;
-  char buffer[1024];
-  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-  std::fclose(f);
-  buffer[n] = 0;
-  // Fields after the command's closing parenthesis: utime is the 14th field, stime the 15th.
-  const char* p = std::strrchr(buffer, ')');
-  if (!p) return -1;
-  unsigned long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 void Wait(double seconds) {
   const double until = WallSeconds() + seconds;

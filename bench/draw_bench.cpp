@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "process_clock.h"
 #include "shell/log/logger.h"
 #include "shell/text/localization.h"
 #include "combat/match/device_match_scene.h"
@@ -44,12 +45,6 @@ std::unique_ptr<draw::OffscreenDrawer> MakeDrawer(benchmark::State& state) {
   return drawer;
 }
 
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void SaveShot(const draw::OffscreenDrawer& drawer, const char* name) {
   if (const char* dir = std::getenv("DRAW_BENCH_SHOTS")) drawer.Save(std::string(dir) + "/" + name + ".png");
 }
@@ -59,12 +54,12 @@ draw::FrameStats TimeFrames(benchmark::State& state, Runtime& runtime, draw::Off
   // The picture of the frame before the timed ones: the same in every run.
   draw::FrameStats stats = drawer.Draw();
   SaveShot(drawer, name);
-  const double cpu0 = ProcessCpuSeconds();
+  const double cpu0 = cv::bench::ProcessCpuNow();
   for (auto _ : state) {
     runtime.Step(1.0 / 60.0);
     stats = drawer.Draw();
   }
-  const double cpu = ProcessCpuSeconds() - cpu0;
+  const double cpu = cv::bench::ProcessCpuNow() - cpu0;
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["process_cpu_ms"] = state.iterations() ? cpu * 1e3 / static_cast<double>(state.iterations()) : 0.0;
   return stats;

@@ -36,49 +36,24 @@
 #include <string>
 #include <vector>
 
-#include "combat/data/jet_tuning_data.h"
-#include "combat/match/match_controller_server.h"
-#include "combat/match/server_match_scene.h"
+#include "process_clock.h"
+#include "combat/testing/server_match.h"
 #include "match/flow/match_events.h"
 #include "match/net/client.h"
 #include "match/net/match_routes.h"
 #include "match/net/models.h"
 #include "match/net/net_time.h"
 #include "match/net/router.h"
-#include "match/net/transport.h"
-#include "match/server/match_context.h"
-#include "match/server/velmora_server.h"
-#include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 
 extern char** environ;
 
+using cv::bench::ProcessCpu;
+using cv::bench::WallSeconds;
+
 namespace {
 
 using namespace cv;
-
-double WallSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// The CPU (user + system) the process has used so far, from /proc.
-double ProcessCpu(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return -1;
-  char buffer[1024];
-  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-  std::fclose(f);
-  buffer[n] = 0;
-  // Fields after the command's closing parenthesis: utime is the 14th field, stime the 15th.
-  const char* p = std::strrchr(buffer, ')');
-  if (!p) return -1;
-  unsigned long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // A port the kernel just handed out and took back (free a moment ago).
 int FreePort(int type) {
@@ -133,93 +108,29 @@ struct Device {
   bool connected = false, started = false, ended = false, lost = false;
 };
 
-// Keeps nothing of what the simulation would send.
-class NullTransport final : public Transport {
- public:
-  void Send(std::span<const std::uint8_t>, DeliveryMode) override {}
-};
-
-class QuietBackend final : public IVelmoraServer {
- public:
-  Task<std::string> RpcBytes(const std::string&, const std::string&, std::string) override {
-    return Task<std::string>::FromResult(protos::EndMatchResponse().SerializeAsString());
-  }
-};
-
-double ProcessCpuNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// The default loadouts, each kind at its per-match maximum (as match_bench).
-void GiveDefaultLoadout(protos::MatchPlayer& player) {
-  const MissileConfig missiles;
-  for (const Missile* kind : {&missiles.Fast, &missiles.Strong, &missiles.Tracking}) {
-    protos::Consumable* c = player.add_missiles();
-    c->set_itemid(kind->Id);
-    c->set_amount(missiles.MaxPerMatch);
-  }
-  const FlareConfig flares;
-  protos::Consumable* c = player.add_countermeasures();
-  c->set_itemid(flares.ConsumableId);
-  c->set_amount(flares.MaxPerMatch);
-}
-
 // CPU seconds of `ticks` ticks of a six-jet match of computer pilots on a
 // manual clock; paced, each tick waits until it is due, 25 ms after the last.
 double SimulationCpu(int ticks, bool paced) {
-  constexpr int kJets = 6;
-  constexpr double kTick = 1.0 / 40.0;
-  NullTransport transport;
-  Router router;
-  router.SetTransport(&transport);
-  router.OnEnable();
-  QuietBackend backend;
-  double cpu = 0;
-  {
-    NetTime::Reset();
-    Runtime runtime(Runtime::ClockKind::Manual);
-    Physics physics;
-    MatchContext context;
-    context.router = &router;
-    context.velmoraServer = &backend;
-    context.matchStartTimestamp = 0;
-    for (int i = 0; i < kJets; ++i) {
-      protos::MatchPlayer* p = context.matchInfo.add_players();
-      p->set_attacker(i % 2 == 0);
-      p->set_aircraftid("aircraft_a");
-      GiveDefaultLoadout(*p);
-    }
-    ServerMatchSceneOptions options;
-    options.jetCount = kJets;
-    options.convoyEta = 400.0f;
-    options.lives = 1000;
-    RandomSource random(5);
-    options.random = &random;
-    options.context = context;
-    const std::string name = paced ? "PacedMatch" : "UnpacedMatch";
-    SceneManager::RegisterScene(name, [&](Scene& scene) { BuildServerMatchScene(scene, options); });
-    SceneManager::LoadScene(name);
-    timespec due{};
-    clock_gettime(CLOCK_MONOTONIC, &due);
-    const double start = ProcessCpuNow();
-    for (int t = 0; t < ticks; ++t) {
-      if (paced) {
-        due.tv_nsec += static_cast<long>(kTick * 1e9);
-        if (due.tv_nsec >= 1000000000L) {
-          due.tv_nsec -= 1000000000L;
-          ++due.tv_sec;
-        }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+  testing::ServerMatchSetup setup;
+  setup.jets = 6;
+  setup.seed = 5;
+  setup.defaultLoadouts = true;
+  testing::ServerMatch match(setup);
+  timespec due{};
+  clock_gettime(CLOCK_MONOTONIC, &due);
+  const double start = cv::bench::ProcessCpuNow();
+  for (int t = 0; t < ticks; ++t) {
+    if (paced) {
+      due.tv_nsec += static_cast<long>(testing::ServerMatch::kFrame * 1e9);
+      if (due.tv_nsec >= 1000000000L) {
+        due.tv_nsec -= 1000000000L;
+        ++due.tv_sec;
       }
-      runtime.Step(kTick);
-      physics.Simulate();
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
     }
-    cpu = ProcessCpuNow() - start;
+    match.Step();
   }
-  router.OnDisable();
-  return cpu;
+  return cv::bench::ProcessCpuNow() - start;
 }
 
 }  // namespace

@@ -134,6 +134,17 @@ void BuildLevel(LodJetParts& parts, Transform* level, const MaterialPtr& body, c
   parts.turbines.scaleCurve = AnimationCurve::Linear(0.0f, 0.85f, 1.0f, 1.3f);
 }
 
+// The paint-job and decal slots over the body's material, with the jet's own pictures.
+AircraftCustomization* AddCustomization(GameObject& root, const MaterialPtr& body) {
+  const Pictures& pictures = ThePictures();
+  auto* custom = root.AddComponent<AircraftCustomization>();
+  custom->originalAlbedo = pictures.albedo;
+  custom->uvMap = pictures.uvMap;
+  custom->defaultDecals = {pictures.roundel, pictures.roundel, nullptr, nullptr};
+  custom->materials = {body};
+  return custom;
+}
+
 void BuildModel(GameObject& root) {
   GameplayAircraftVisualsController* visuals = JetFactory::BuildDefaultModel(root);
   Transform* jet = visuals->jetTransform.Get();
@@ -166,12 +177,7 @@ void BuildModel(GameObject& root) {
   }
   group->SetLODs(std::move(lods));
 
-  const Pictures& pictures = ThePictures();
-  auto* custom = root.AddComponent<AircraftCustomization>();
-  custom->originalAlbedo = pictures.albedo;
-  custom->uvMap = pictures.uvMap;
-  custom->defaultDecals = {pictures.roundel, pictures.roundel, nullptr, nullptr};
-  custom->materials = {body};
+  AircraftCustomization* custom = AddCustomization(root, body);
   for (Transform* level : container->transform()->children())
     custom->renderers.emplace_back(level->Find(DeviceJetModel::BodyNode)->gameObject()->GetComponent<Renderer>());
 
@@ -208,12 +214,7 @@ void DeviceJetModel::BuildPresentation(GameObject& root) {
   node->AddComponent<MeshFilter>();
   auto* renderer = node->AddComponent<MeshRenderer>();
   renderer->SetSharedMaterial(body);
-  const Pictures& pictures = ThePictures();
-  auto* custom = root.AddComponent<AircraftCustomization>();
-  custom->originalAlbedo = pictures.albedo;
-  custom->uvMap = pictures.uvMap;
-  custom->defaultDecals = {pictures.roundel, pictures.roundel, nullptr, nullptr};
-  custom->materials = {body};
+  AircraftCustomization* custom = AddCustomization(root, body);
   custom->renderers.emplace_back(renderer);
 }
 

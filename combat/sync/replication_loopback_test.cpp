@@ -121,13 +121,21 @@ class ReplicationLoopbackTest : public ::testing::Test {
   // One tick of the match on both machines: the clock, the physics, what the
   // tick sent goes out and whatever arrived is delivered, then the frame's
   // component updates.
+  // A tick of the server, then frames until every datagram either side sent
+  // has arrived (at least three): on a busy machine loopback can take longer
+  // than three short frames, and a late snapshot would shift the replay.
   void Tick() {
     world.Tick(1);
-    for (int i = 0; i < 3; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 2s;
+    for (int i = 0; i < 3 || (!Delivered() && std::chrono::steady_clock::now() < limit); ++i) {
       Frame();
       std::this_thread::sleep_for(200us);
     }
     world.runtime->Step(Clock::DeltaTime);
+  }
+  bool Delivered() const {
+    const UdpStatistics fromServer = server.Statistics(), fromClient = client.Statistics();
+    return fromClient.packetsReceived >= fromServer.packetsSent && fromServer.packetsReceived >= fromClient.packetsSent;
   }
 
   // Both machines share one physics world here, so the server's jet and the

@@ -176,26 +176,4 @@ Quaternion Quaternion::LerpUnclamped(const Quaternion& a, const Quaternion& b, f
                     a.w * s + b.w * sign * t});
 }
 
-Quaternion Quaternion::Inverse(const Quaternion& q) {
-  float n = Dot(q, q);
-  if (n == 0.0f) return identity();
-  return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
-}
-
-Quaternion Quaternion::Normalize(const Quaternion& q) {
-  float m = std::sqrt(Dot(q, q));
-  if (m < Mathf::Epsilon) return identity();
-  return {q.x / m, q.y / m, q.z / m, q.w / m};
-}
-
-Vector3 Quaternion::operator*(const Vector3& p) const {
-  float x2 = x * 2.0f, y2 = y * 2.0f, z2 = z * 2.0f;
-  float xx = x * x2, yy = y * y2, zz = z * z2;
-  float xy = x * y2, xz = x * z2, yz = y * z2;
-  float wx = w * x2, wy = w * y2, wz = w * z2;
-  return {(1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z,
-          (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
-          (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z};
-}
-
 }  // namespace cv

@@ -3,6 +3,9 @@
 // applied z (roll), then x (pitch), then y (yaw) about fixed axes: a positive
 // x pitches the nose (+z) down, a positive y yaws it right (toward +x).
 // Extracted Euler angles lie in [0, 360).
+#include <cmath>
+
+#include "platform/math/mathf.h"
 #include "platform/math/vector3.h"
 
 namespace cv {
@@ -39,8 +42,18 @@ struct Quaternion {
   static Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
   static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t);
   static Quaternion LerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
-  static Quaternion Inverse(const Quaternion& q);
-  static Quaternion Normalize(const Quaternion& q);
+  // Inline, like the products below: a simulation step calls them for every
+  // transform it reads.
+  static Quaternion Inverse(const Quaternion& q) {
+    const float n = Dot(q, q);
+    if (n == 0.0f) return identity();
+    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
+  }
+  static Quaternion Normalize(const Quaternion& q) {
+    const float m = std::sqrt(Dot(q, q));
+    if (m < Mathf::Epsilon) return identity();
+    return {q.x / m, q.y / m, q.z / m, q.w / m};
+  }
   Quaternion normalized() const { return Normalize(*this); }
 
   // Composition: (a * b) applies b first, then a.
@@ -50,7 +63,15 @@ struct Quaternion {
             w * o.z + z * o.w + x * o.y - y * o.x,
             w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vector3 operator*(const Vector3& p) const;
+  Vector3 operator*(const Vector3& p) const {
+    const float x2 = x * 2.0f, y2 = y * 2.0f, z2 = z * 2.0f;
+    const float xx = x * x2, yy = y * y2, zz = z * z2;
+    const float xy = x * y2, xz = x * z2, yz = y * z2;
+    const float wx = w * x2, wy = w * y2, wz = w * z2;
+    return {(1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z,
+            (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
+            (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z};
+  }
   // Dot above 0.999999, as the engine compares (q and -q compare unequal;
   // use Angle to compare rotations).
   bool operator==(const Quaternion& o) const { return Dot(*this, o) > 0.999999f; }

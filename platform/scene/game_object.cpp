@@ -158,7 +158,10 @@ void SceneInternals::Register(Component* c) {
   if (!s) return;
   c->registryIndex_ = static_cast<int>(s->behaviours.size());
   s->behaviours.push_back(c);
-  s->callbacks.push_back(static_cast<std::uint8_t>(kEveryCallback & ~c->lacks_));
+  const auto callbacks = static_cast<std::uint8_t>(kEveryCallback & ~c->lacks_);
+  s->callbacks.push_back(callbacks);
+  for (int r = 0; r < RuntimeState::kRounds; ++r)
+    if (callbacks & (1u << r)) s->rounds[r].push_back(static_cast<std::uint32_t>(c->registryIndex_));
 }
 
 void SceneInternals::Lacks(Component* c, std::uint8_t callback) {
@@ -166,7 +169,10 @@ void SceneInternals::Lacks(Component* c, std::uint8_t callback) {
   auto* s = TryState();
   if (!s || c->registryIndex_ < 0) return;
   const auto i = static_cast<std::size_t>(c->registryIndex_);
-  if (i < s->behaviours.size() && s->behaviours[i] == c) s->callbacks[i] &= static_cast<std::uint8_t>(~callback);
+  if (i < s->behaviours.size() && s->behaviours[i] == c) {
+    s->callbacks[i] &= static_cast<std::uint8_t>(~callback);
+    s->roundsStale = true;
+  }
 }
 
 void SceneInternals::Unregister(Component* c) {
@@ -179,7 +185,10 @@ void SceneInternals::Unregister(Component* c) {
 
 void SceneInternals::CompactBehaviours() {
   auto& s = State();
-  if (s.behaviourHoles == 0) return;
+  if (s.behaviourHoles == 0) {
+    if (s.roundsStale) RebuildRounds(s);
+    return;
+  }
   // In place, from the first hole: the lists keep their storage from frame
   // to frame, and what lies before the hole keeps its place.
   std::size_t kept = 0;
@@ -198,6 +207,18 @@ void SceneInternals::CompactBehaviours() {
   s.callbacks.resize(kept);
   s.startedBelow = startedBelow;
   s.behaviourHoles = 0;
+  RebuildRounds(s);
+}
+
+void SceneInternals::RebuildRounds(RuntimeState& s) {
+  for (auto& round : s.rounds) round.clear();
+  for (std::size_t i = 0; i < s.callbacks.size(); ++i) {
+    const std::uint8_t callbacks = s.callbacks[i];
+    if (callbacks == 0) continue;
+    for (int r = 0; r < RuntimeState::kRounds; ++r)
+      if (callbacks & (1u << r)) s.rounds[r].push_back(static_cast<std::uint32_t>(i));
+  }
+  s.roundsStale = false;
 }
 
 void SceneInternals::CallStart(Component* c) {

@@ -58,6 +58,14 @@ struct RuntimeState {
   // Beside each behaviour, the per-frame callbacks it may have (all until
   // its type is seen to lack one): most components have none of them.
   std::vector<std::uint8_t> callbacks;
+  // For each per-frame callback (by bit: fixed, update, late, GUI), the
+  // indices into behaviours that may have it, ascending: a frame walks these
+  // rather than every behaviour. A superset between compactions (slots that
+  // emptied or were seen to lack the callback stay until then), so the frame
+  // still reads callbacks[i] and behaviours[i].
+  static constexpr int kRounds = 4;
+  std::vector<std::uint32_t> rounds[kRounds];
+  bool roundsStale = false;
   std::size_t behaviourHoles = 0;
   // Every behaviour below this index has started (or left).
   std::size_t startedBelow = 0;
@@ -107,6 +115,7 @@ struct SceneInternals {
   static void Register(Component* c);
   static void Unregister(Component* c);
   static void CompactBehaviours();
+  static void RebuildRounds(RuntimeState& s);
 
   // Hierarchy bookkeeping (no callbacks).
   static void Detach(GameObject* go);

@@ -1,5 +1,6 @@
 #include "platform/scene/runtime.h"
 
+#include <bit>
 #include <stdexcept>
 
 #include "platform/core/console.h"
@@ -149,10 +150,14 @@ void RunStarts(RuntimeState& s) {
   s.startedBelow = s.behaviours.size();
 }
 
+// Behaviours enabled during the walk wait for the next frame: they sit past
+// the round's length at its start.
 template <typename F>
 void ForEachStarted(RuntimeState& s, std::uint8_t callback, F&& call) {
-  std::size_t count = s.behaviours.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::vector<std::uint32_t>& indices = s.rounds[std::countr_zero(callback)];
+  const std::size_t count = indices.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = indices[k];
     if (!(s.callbacks[i] & callback)) continue;
     Component* c = s.behaviours[i];
     if (c && SceneInternals::Started(c) && c->isActiveAndEnabled()) call(c);

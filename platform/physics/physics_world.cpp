@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -21,6 +22,12 @@ struct ColliderBackend {
   std::vector<int> meshIndices;
   btVector3 offset{0, 0, 0};  // the shape's centre in the collider's frame, scaled
   bool inWorld = false;
+  // The last pose's rotation as given, with what was worked out from it: most
+  // movers (bullets) keep their rotation from tick to tick.
+  Quaternion posedRotation{};
+  btMatrix3x3 posedBasis;
+  btVector3 posedOffset{0, 0, 0};
+  bool posed = false;
 };
 
 namespace {
@@ -70,6 +77,11 @@ struct PhysicsWorld::Query {
   std::int32_t layerMask = LayerMask::AllLayers;
   bool hitTriggers = true;
   std::vector<std::uint32_t> exclude;  // sorted ids the query starts inside
+  // Instead of `exclude`: each collider the query reaches is asked whether
+  // the start lies in it, by the same bounds and contact test as the overlap
+  // that fills `exclude` (Raycast: most rays start inside none but their own
+  // jet, and reach few colliders).
+  bool askStartInside = false;
 };
 
 // One hit as Bullet reports it, before the nearest per collider is kept.
@@ -109,6 +121,9 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<Collider*> found;
   std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
+  // The point sphere a ray's start is tested with.
+  btSphereShape startShape{kPointProbeRadius};
+  btCollisionObject start;
 };
 
 
@@ -249,9 +264,15 @@ void PhysicsWorld::Refilter(Collider& c) {
 void PhysicsWorld::UpdatePose(Collider& c) {
   ColliderBackend& b = *c.backend_;
   Vector3 position = Finite(c.position_) ? c.position_ : Vector3{};
-  const btQuaternion rotation = Rotation(c.rotation_);
-  btTransform t(rotation, ToBt(position));
-  t.setOrigin(t.getOrigin() + quatRotate(rotation, b.offset));
+  // The same rotation, bit for bit, gives the same basis and offset.
+  if (!b.posed || std::memcmp(&b.posedRotation, &c.rotation_, sizeof(Quaternion)) != 0) {
+    const btQuaternion rotation = Rotation(c.rotation_);
+    b.posedBasis.setRotation(rotation);
+    b.posedOffset = quatRotate(rotation, b.offset);
+    b.posedRotation = c.rotation_;
+    b.posed = true;
+  }
+  const btTransform t(b.posedBasis, ToBt(position) + b.posedOffset);
   b.object.setWorldTransform(t);
   if (b.inWorld) backend_->world.updateSingleAabb(&b.object);
 }
@@ -346,6 +367,7 @@ bool PhysicsWorld::RebuildShape(Collider& c, const ColliderShape& shape, bool is
   b.meshVertices = std::move(next->meshVertices);
   b.meshIndices = std::move(next->meshIndices);
   b.offset = offset;
+  b.posed = false;
   c.shape_ = shape;
   UpdatePose(c);
   // The pair filter reads the shape kind, so the collider re-enters the
@@ -444,6 +466,32 @@ struct CandidateCollector : btBroadphaseAabbCallback {
 
 }  // namespace
 
+namespace {
+
+// A sphere that stands clearly off a capsule's axis cannot touch it, and
+// Bullet's contact test (GJK, then EPA when they overlap) costs thousands of
+// steps: a bullet inside a jet's bounds is rarely near its body. The slack is
+// far beyond the test's own error, so the contact test still decides every
+// pair that may touch.
+bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
+  constexpr btScalar kSlack = 0.5f;
+  const btCollisionShape* sa = a.getCollisionShape();
+  const btCollisionShape* sb = b.getCollisionShape();
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  const auto* sphere = static_cast<const btSphereShape*>(sa);
+  const auto* capsule = static_cast<const btCapsuleShape*>(sb);
+  const btTransform& pose = b.getWorldTransform();
+  const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
+  const btVector3 toCentre = a.getWorldTransform().getOrigin() - pose.getOrigin();
+  const btScalar half = capsule->getHalfHeight();
+  const btScalar along = std::clamp(toCentre.dot(axis), -half, half);
+  const btScalar reach = sphere->getRadius() + capsule->getRadius() + kSlack;
+  const btScalar apart = (toCentre - axis * along).length2();
+  return std::isfinite(apart) && apart > reach * reach;
+}
+
+}  // namespace
+
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
 // same contact test as the pairs the broadphase keeps itself.
 void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
@@ -458,7 +506,7 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
     candidates.found.clear();
     backend_->broadphase.aabbTest(lo, hi, candidates);
     for (Collider* other : candidates.found) {
-      if (!CanPair(*p, *other)) continue;
+      if (!CanPair(*p, *other) || SurelyApart(object, other->backend_->object)) continue;
       TouchCallback touch;
       world.contactPairTest(&object, &other->backend_->object, touch);
       if (touch.touching) pairs.push_back(PairKey(p->id_, other->id_));
@@ -536,6 +584,16 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   std::vector<Collider*>& found;
 };
 
+// OverlapCallback's count of the start point, for one collider.
+struct StartCallback : btCollisionWorld::ContactResultCallback {
+  bool inside = false;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (!(cp.getDistance() > 0)) inside = true;
+    return 0;
+  }
+};
+
 bool QueryTriggers(QueryTriggerInteraction q, bool global) {
   switch (q) {
     case QueryTriggerInteraction::Ignore: return false;
@@ -547,7 +605,31 @@ bool QueryTriggers(QueryTriggerInteraction q, bool global) {
 }  // namespace
 
 void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& result) {
-  const std::function<bool(const Collider&)> accept = [this, &q](const Collider& c) { return Accepts(q, c); };
+  btCollisionObject& start = backend_->start;
+  btDbvtVolume startBounds;
+  if (q.askStartInside) {
+    start.setCollisionShape(&backend_->startShape);
+    start.setWorldTransform(btTransform(btQuaternion::getIdentity(), q.origin));
+    btVector3 lo, hi;
+    backend_->startShape.getAabb(start.getWorldTransform(), lo, hi);
+    startBounds = btDbvtVolume::FromMM(lo, hi);
+  }
+  // As OverlapInto finds it: a collider of the broadphase whose tree volume
+  // meets the point sphere's bounds, or a probe, that the contact test finds
+  // touching.
+  const auto startsInside = [&](const Collider& c) {
+    ColliderBackend& b = *c.backend_;
+    if (!c.probe_) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(b.object.getBroadphaseHandle());
+      if (!b.inWorld || proxy == nullptr || !Intersect(proxy->leaf->volume, startBounds)) return false;
+    }
+    StartCallback touch;
+    backend_->world.contactPairTest(&start, &b.object, touch);
+    return touch.inside;
+  };
+  const std::function<bool(const Collider&)> accept = [this, &q, &startsInside](const Collider& c) {
+    return Accepts(q, c) && !(q.askStartInside && startsInside(c));
+  };
   const btVector3 to = q.origin + q.direction * q.distance;
   std::vector<PhysicsCastHit>& hits = backend_->castHits;
   hits.clear();
@@ -623,7 +705,11 @@ void Ids(const std::vector<Collider*>& colliders, std::vector<std::uint32_t>& id
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                 std::int32_t layerMask, QueryTriggerInteraction triggers) {
   Query& q = backend_->rayQuery;
-  if (!PrepareRay(origin, direction, maxDistance, layerMask, triggers, q)) return std::nullopt;
+  if (!PrepareCast(origin, direction, maxDistance, q.origin, q.direction, q.distance)) return std::nullopt;
+  q.layerMask = layerMask;
+  q.hitTriggers = QueryTriggers(triggers, queriesHitTriggers_);
+  q.exclude.clear();
+  q.askStartInside = true;
   std::vector<RaycastHit>& hits = backend_->castResult;
   Cast(q, false, hits);
   if (hits.empty()) return std::nullopt;

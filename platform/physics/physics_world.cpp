@@ -490,6 +490,52 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
   return std::isfinite(apart) && apart > reach * reach;
 }
 
+// A ray that passes clearly wide of a capsule cannot hit it, and Bullet's ray
+// test against one (a convex cast) costs thousands of steps: a jet's ray
+// crosses the bounds of many jets it misses. As above, the slack leaves every
+// ray that may hit to Bullet.
+bool RaySurelyMisses(const btVector3& from, const btVector3& along, const btCollisionObject& o) {
+  constexpr double kSlack = 0.5;
+  const btCollisionShape* shape = o.getCollisionShape();
+  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+  const btTransform& pose = o.getWorldTransform();
+  const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
+  const double half = capsule->getHalfHeight();
+  // The nearest points of the ray and the capsule's axis, both as segments.
+  double d1[3], d2[3], r[3];
+  for (int i = 0; i < 3; ++i) {
+    d1[i] = along[i];
+    d2[i] = 2.0 * half * axis[i];
+    r[i] = static_cast<double>(from[i]) - (static_cast<double>(pose.getOrigin()[i]) - half * axis[i]);
+  }
+  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  const double a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r), c = dot(d1, r), b = dot(d1, d2);
+  if (!(a > 0)) return false;
+  double sRay = 0, tAxis = 0;
+  if (e > 0) {
+    const double denom = a * e - b * b;
+    sRay = denom > 0 ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
+    tAxis = (b * sRay + f) / e;
+    if (tAxis < 0) {
+      tAxis = 0;
+      sRay = std::clamp(-c / a, 0.0, 1.0);
+    } else if (tAxis > 1) {
+      tAxis = 1;
+      sRay = std::clamp((b - c) / a, 0.0, 1.0);
+    }
+  } else {
+    sRay = std::clamp(-c / a, 0.0, 1.0);
+  }
+  double gap2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double g = r[i] + d1[i] * sRay - d2[i] * tAxis;
+    gap2 += g * g;
+  }
+  const double reach = capsule->getRadius() + kSlack;
+  return std::isfinite(gap2) && gap2 > reach * reach;
+}
+
 }  // namespace
 
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
@@ -628,7 +674,9 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
     return touch.inside;
   };
   const std::function<bool(const Collider&)> accept = [this, &q, &startsInside](const Collider& c) {
-    return Accepts(q, c) && !(q.askStartInside && startsInside(c));
+    if (!Accepts(q, c)) return false;
+    if (q.radius <= 0 && RaySurelyMisses(q.origin, q.direction * q.distance, c.backend_->object)) return false;
+    return !(q.askStartInside && startsInside(c));
   };
   const btVector3 to = q.origin + q.direction * q.distance;
   std::vector<PhysicsCastHit>& hits = backend_->castHits;

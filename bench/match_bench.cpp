@@ -83,12 +83,20 @@ double RunMatch(int jets) {
     std::vector<double> work;
     work.reserve(kFrames);
     std::vector<long> rss;
+    // One clock read per frame: the process CPU clock is a system call, and
+    // two per frame were some 4% of what they measured.
     const double start = CpuSeconds();
+    double t0 = start;
     for (int f = 0; f < kFrames; ++f) {
-      const double t0 = CpuSeconds();
       match.Step();
-      work.push_back(CpuSeconds() - t0);
-      if (f % (kFrames / 5) == 0) rss.push_back(ResidentKb());
+      const double t1 = CpuSeconds();
+      work.push_back(t1 - t0);
+      if (f % (kFrames / 5) == 0) {
+        rss.push_back(ResidentKb());
+        t0 = CpuSeconds();  // the memory reading is not the frame's work
+      } else {
+        t0 = t1;
+      }
     }
     const double cpu = CpuSeconds() - start;
     rss.push_back(ResidentKb());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/console.h"
+#include "platform/math/mathf.h"
 
 namespace cv {
 namespace {
@@ -501,6 +502,202 @@ namespace {
 
 // Two worlds built alike, one with the movers as probes: every step's events,
 // and queries that can see the movers, must come out the same.
+// A single ray learns which colliders it starts in from those it reaches; the
+// *All form still overlaps its start first. Both must skip the same ones.
+TEST_F(PhysicsWorldTest, ARayStartingInsideSkipsWhatItStartsInAsTheOverlapFindsIt) {
+  world.IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Bullet);
+  ColliderSettings capsule = At(0, 0, 0, PhysicsLayer::Plane, true);
+  capsule.rotation = Quaternion::Euler(20, 35, 0);
+  world.CreateCollider(CapsuleShape{{}, 1.5f, 10.0f, CapsuleDirection::Z}, capsule);
+  ColliderSettings offset = At(0.5f, 0, 0, PhysicsLayer::Plane);
+  offset.rotation = Quaternion::Euler(0, 70, 30);
+  offset.body = 7;
+  world.CreateCollider(CapsuleShape{{0, 0.5f, 2}, 0.8f, 4.0f, CapsuleDirection::Y}, offset);
+  ColliderSettings box = At(0, -3, 4);
+  box.rotation = Quaternion::Euler(0, 45, 10);
+  world.CreateCollider(BoxShape{{}, {6, 1, 6}}, box);
+  world.CreateCollider(SphereShape{{}, 1.0f}, At(2, 0, 1, PhysicsLayer::Default, true));
+  ColliderSettings probe = At(-1, 0.5f, 0, PhysicsLayer::Bullet, true);
+  probe.probe = true;
+  probe.rotation = Quaternion::Euler(10, 20, 30);
+  world.CreateCollider(BoxShape{{}, {1.6f, 1.6f, 1.6f}}, probe);
+  probe.position = {1, -1, -2};
+  world.CreateCollider(SphereShape{{}, 0.8f}, probe);
+  // Rays from inside a convex shape find nothing of it anyway; a start just
+  // off a mesh's face touches it, and the ray would hit that face.
+  auto quad = std::make_shared<MeshData>();
+  quad->vertices = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
+  quad->triangles = {0, 1, 2, 0, 2, 3};
+  world.CreateCollider(MeshShape{quad, false}, At(0, 2.5f, 0));
+  ColliderSettings probeQuad = At(0, -2.2f, 0, PhysicsLayer::Bullet);
+  probeQuad.probe = true;
+  world.CreateCollider(MeshShape{quad, false}, probeQuad);
+
+  std::vector<Vector3> origins;
+  for (float x = -3.9f; x < 4; x += 1.3f)
+    for (float y = -3.7f; y < 4; y += 1.1f)
+      for (float z = -4.1f; z < 5; z += 1.7f) origins.push_back({x, y, z});
+  for (const Vector3& p : {Vector3{0, 0, 0}, Vector3{2, 0, 1}, Vector3{-1, 0.5f, 0}, Vector3{0.5f, 0.5f, 2}})
+    origins.push_back(p);
+  for (float x : {-3.1f, 0.7f, 2.9f})
+    for (float y : {2.5f + 5e-5f, -2.2f - 5e-5f}) origins.push_back({x, y, 1.3f});
+  const Vector3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0.3f, -0.5f, 0.8f}};
+  struct Filter {
+    std::int32_t mask;
+    QueryTriggerInteraction triggers;
+  };
+  const Filter filters[] = {{LayerMask::AllLayers, QueryTriggerInteraction::UseGlobal},
+                            {LayerMask::AllLayers, QueryTriggerInteraction::Ignore},
+                            {LayerMask::Bit(PhysicsLayer::Plane) | LayerMask::Bit(PhysicsLayer::Default),
+                             QueryTriggerInteraction::UseGlobal},
+                            {LayerMask::Bit(PhysicsLayer::Bullet), QueryTriggerInteraction::Collide}};
+  int hits = 0, startsInside = 0;
+  for (const Vector3& o : origins) {
+    if (!world.OverlapSphere(o, 1e-3f).empty()) ++startsInside;
+    for (const Vector3& d : directions)
+      for (const Filter& f : filters) {
+        const auto one = world.Raycast(o, d, 30.0f, f.mask, f.triggers);
+        const auto all = world.RaycastAll(o, d, 30.0f, f.mask, f.triggers);
+        ASSERT_EQ(one.has_value(), !all.empty()) << o.x << " " << o.y << " " << o.z;
+        if (!one) continue;
+        ++hits;
+        EXPECT_EQ(one->collider, all.front().collider) << o.x << " " << o.y << " " << o.z;
+        EXPECT_NEAR(one->distance, all.front().distance, 1e-4f);
+      }
+  }
+  // The fixture does what it should: many starts inside, many hits; and a
+  // start by a face does not see that face.
+  EXPECT_GT(startsInside, 20);
+  for (float y : {2.5f + 5e-5f, -2.2f - 5e-5f}) {
+    const auto down = world.Raycast({0.7f, y, 1.3f}, {0, y > 0 ? -1.0f : 1.0f, 0}, 0.5f, LayerMask::AllLayers,
+                                    QueryTriggerInteraction::Ignore);
+    EXPECT_FALSE(down) << y;
+  }
+  EXPECT_GT(hits, 200);
+}
+
+namespace {
+
+// A capsule posed off its world axes, with its centre off its collider's origin.
+struct TiltedCapsule {
+  Vector3 position{3, 1, -2};
+  Quaternion rotation = Quaternion::Euler(30, 60, 15);
+  Vector3 center{0.5f, 0, 1};
+  float radius = 1.0f, half = 2.0f;  // height 6: an axis from -2 to 2 along local x
+
+  Collider* Make(PhysicsWorld& world, int layer = PhysicsLayer::Plane, bool trigger = false) const {
+    ColliderSettings s = At(position.x, position.y, position.z, layer, trigger);
+    s.rotation = rotation;
+    return world.CreateCollider(CapsuleShape{center, radius, 2 * (half + radius), CapsuleDirection::X}, s);
+  }
+  Vector3 World(const Vector3& local) const { return position + rotation * (center + local); }
+  Vector3 WorldDirection(const Vector3& local) const { return rotation * local; }
+};
+
+// Where a case stands off the capsule: beside the axis at `along` (-2..2), or
+// beyond an end, leaning `lean` degrees from the side towards the axis.
+struct NearCapsule {
+  float along, lean, gap;
+};
+
+Vector3 Outward(const NearCapsule& c) {
+  const float a = c.lean * Mathf::Deg2Rad;
+  const float sign = c.along < 0 ? -1.0f : 1.0f;
+  return Vector3{sign * std::sin(a), std::cos(a) * 0.6f, std::cos(a) * 0.8f};
+}
+
+const NearCapsule kNearCapsule[] = {
+    {0, 0, -0.05f}, {0, 0, 0.05f},   {0, 0, 0.3f},   {0, 0, 0.8f},   {1.9f, 0, -0.05f}, {1.9f, 0, 0.05f},
+    {2, 40, -0.05f}, {2, 40, 0.05f}, {-2, 70, -0.05f}, {-2, 70, 0.3f}, {-2, 90, -0.05f}, {2, 90, 0.05f},
+    {2, 90, 0.8f},   {-1.2f, 0, -0.3f}};
+
+}  // namespace
+
+// Rays close to a capsule's surface, beside it and round its ends, hit it
+// exactly when they pass inside its radius, however it is posed: the rays
+// that plainly pass wide are skipped before Bullet's test, and no other.
+TEST_F(PhysicsWorldTest, RaysNearATiltedCapsuleHitItJustWhenTheyPassInsideItsRadius) {
+  const TiltedCapsule capsule;
+  Collider* target = capsule.Make(world);
+  for (const NearCapsule& c : kNearCapsule) {
+    const Vector3 out = Outward(c);
+    const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
+    const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
+    const Vector3 passing = closest + out * (capsule.radius + c.gap);
+    // Square to the way out (and so to the axis beside it): the nearest point stays `closest`.
+    Vector3 across = Vector3::Cross(out, Vector3{1, 0, 0});
+    if (across.sqrMagnitude() < 1e-6f) across = Vector3::Cross(out, Vector3{0, 1, 0});
+    across = across.normalized();
+    const Vector3 from = capsule.World(passing - across * 20.0f);
+    const auto hit = world.Raycast(from, capsule.WorldDirection(across), 40.0f);
+    const bool inside = c.gap < 0;
+    EXPECT_EQ(hit.has_value() && hit->collider == target, inside) << c.along << " " << c.lean << " " << c.gap;
+  }
+  // Along the axis, from beyond an end: inside the radius it meets the cap.
+  for (float side : {0.95f, 1.05f, 1.4f, 2.0f}) {
+    const Vector3 from = capsule.World({8, side * 0.6f, side * 0.8f});
+    const auto hit = world.Raycast(from, capsule.WorldDirection({-1, 0, 0}), 20.0f);
+    EXPECT_EQ(hit.has_value(), side < 1.0f) << side;
+  }
+}
+
+// Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
+// and only when they reach it.
+TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
+  struct Count : ITriggerListener {
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+  };
+  const TiltedCapsule capsule;
+  constexpr float kRadius = 0.3f;
+  for (const NearCapsule& c : kNearCapsule) {
+    const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
+    const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
+    const Vector3 at = capsule.World(closest + Outward(c) * (capsule.radius + kRadius + c.gap));
+    int enters[2] = {};
+    for (bool probe : {false, true}) {
+      PhysicsWorld world;
+      Count count;
+      capsule.Make(world, PhysicsLayer::Plane, true);
+      ColliderSettings s = At(at.x, at.y, at.z, PhysicsLayer::Bullet, true);
+      s.probe = probe;
+      s.listener = &count;
+      world.CreateCollider(SphereShape{{}, kRadius}, s);
+      world.Step();
+      enters[probe ? 1 : 0] = count.enters;
+    }
+    EXPECT_EQ(enters[1], enters[0]) << c.along << " " << c.lean << " " << c.gap;
+    EXPECT_EQ(enters[1], c.gap < 0 ? 1 : 0) << c.along << " " << c.lean << " " << c.gap;
+  }
+}
+
+// A collider posed again with the same rotation keeps its worked-out basis;
+// a new shape centre or scale must still move it.
+TEST_F(PhysicsWorldTest, AColliderFollowsANewCentreOrScaleUnderTheSameRotation) {
+  const Quaternion turned = Quaternion::Euler(0, 90, 0);
+  ColliderSettings s = At(0, 0, 0);
+  s.rotation = turned;
+  Collider* box = world.CreateCollider(BoxShape{{0, 0, 3}, {1, 1, 1}}, s);
+  auto hitsAt = [&](const Vector3& local) {
+    const Vector3 p = box->Position() + turned * local;
+    const auto hit = world.Raycast(p + Vector3{0, 5, 0}, {0, -1, 0}, 10.0f);
+    return hit && hit->collider == box;
+  };
+  EXPECT_TRUE(hitsAt({0, 0, 3}));
+  box->SetPose({1, 0, 0}, turned);
+  box->SetPose({2, 0, 0}, turned);
+  EXPECT_TRUE(hitsAt({0, 0, 3}));
+  ASSERT_TRUE(box->SetShape(BoxShape{{0, 0, -3}, {1, 1, 1}}));
+  EXPECT_FALSE(hitsAt({0, 0, 3}));
+  EXPECT_TRUE(hitsAt({0, 0, -3}));
+  box->SetScale({2, 2, 2});
+  EXPECT_FALSE(hitsAt({0, 0, -3}));
+  EXPECT_TRUE(hitsAt({0, 0, -6}));
+  box->SetPose({2, 0, 0}, Quaternion::identity());
+  const auto straight = world.Raycast({2, 5, -6}, {0, -1, 0}, 10.0f);
+  EXPECT_TRUE(straight && straight->collider == box);
+}
+
 TEST(PhysicsProbeTest, ProbesRaiseTheEventsAndHitsOfBroadphaseColliders) {
   struct Log : ITriggerListener {
     std::vector<std::string>* out = nullptr;

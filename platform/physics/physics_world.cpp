@@ -536,6 +536,24 @@ bool RaySurelyMisses(const btVector3& from, const btVector3& along, const btColl
   return std::isfinite(gap2) && gap2 > reach * reach;
 }
 
+// A point well inside a capsule (a jet's ray starts at its centre) is
+// certainly found inside by the contact test, so it is not asked.
+bool SurelyWithin(const btVector3& point, const btCollisionObject& o) {
+  constexpr btScalar kSlack = 0.5f;
+  const btCollisionShape* shape = o.getCollisionShape();
+  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+  const btScalar depth = capsule->getRadius() - kSlack;
+  if (!(depth > 0)) return false;
+  const btTransform& pose = o.getWorldTransform();
+  const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
+  const btVector3 toPoint = point - pose.getOrigin();
+  const btScalar half = capsule->getHalfHeight();
+  const btScalar along = std::clamp(toPoint.dot(axis), -half, half);
+  const btScalar off = (toPoint - axis * along).length2();
+  return off < depth * depth;
+}
+
 }  // namespace
 
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
@@ -669,6 +687,7 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       const auto* proxy = static_cast<const btDbvtProxy*>(b.object.getBroadphaseHandle());
       if (!b.inWorld || proxy == nullptr || !Intersect(proxy->leaf->volume, startBounds)) return false;
     }
+    if (SurelyWithin(q.origin, b.object)) return true;
     StartCallback touch;
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;

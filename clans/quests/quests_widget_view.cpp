@@ -113,18 +113,24 @@ QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
   Button* main = ViewTemplate::AddButton("MainButton", t, "", {0, 0}, {150, 120});
   main->GetComponent<Image>()->SetSprite(panel);
   widget->mainButton = main;
-  widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {-40, 0}, {60, 60});
+  widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {0, 14}, {56, 56});
   widget->questsImage->raycastTarget = false;
   widget->questsIconNormal = Sprite::Create("icon_quests");
   widget->questsIconHighlighted = Sprite::Create("icon_quests_ready");
   widget->questsImage->SetSprite(widget->questsIconNormal);
+  // What the entry is, under its icon, as the hub's other entries say.
+  Text* label = ViewTemplate::AddText("Label", main->transform(), "QUESTS", {0, -36}, {140, 32});
+  label->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+  label->SetFontSize(20);
+  label->fontStyle = FontStyle::Bold;
   widget->textTitle = ViewTemplate::AddText("Title", main->transform(), "", {40, 25}, {600, 40});
   widget->textMission = ViewTemplate::AddText("Mission", main->transform(), "", {40, -25}, {600, 40});
   Button* toggle = ViewTemplate::AddButton("ToggleButton", t, "", {95, 0}, {40, 120});
+  toggle->GetComponent<Image>()->SetSprite(panel);
   widget->toggleButton = toggle;
   widget->arrowImage = ViewTemplate::AddImage("Arrow", toggle->transform(), {0, 0}, {24, 24});
   widget->arrowImage->raycastTarget = false;
-  widget->arrowImage->SetSprite(Sprite::Create("icon_arrow"));
+  widget->arrowImage->SetSprite(Sprite::Create("icon_arrow_light"));
   node->gameObject()->SetActive(true);
   return widget;
 }

@@ -127,10 +127,15 @@ TEST_F(QuestsWidgetTest, TheFirstSetupDecidesTheSizeAndATapDuringASlideDoesNothi
   EXPECT_EQ(widget->arrowImage->transform()->localScale().x, -1.0f);
 }
 
-TEST_F(QuestsWidgetTest, ATapOnThePanelAsksForTheQuestsScreen) {
+TEST_F(QuestsWidgetTest, TheClosedPanelSaysWhatItIsAndATapOnItAsksForTheQuestsScreen) {
   int clicks = 0;
   widget->OnWidgetClicked.Add([&] { ++clicks; });
   widget->Setup(false, false, kWidgetNow.AddHours(1));
+  // Closed, the title and the preview are empty: the label names the entry.
+  GameObject* label = UiDriver::Find("Hub/QuestsWidget/MainButton/Label");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->activeInHierarchy());
+  EXPECT_EQ(label->GetComponent<Text>()->text(), "QUESTS");
   ASSERT_TRUE(UiDriver::Click("Hub/QuestsWidget/MainButton"));
   EXPECT_EQ(clicks, 1);
 }

@@ -393,6 +393,12 @@ def hub_entry_art():
     # The arrow that slides the hub's quests entry open, light on its dark panel.
     write("icon_arrow_light", svg('<path d="M44 24 L88 64 L44 104" fill="none" stroke="#eef1f5" stroke-width="14" '
                                   'stroke-linecap="round" stroke-linejoin="round"/>'))
+    # A padlock over what is not unlocked yet (the aircraft cards of a higher rank).
+    write("icon_lock", svg(f'<path d="M40 58 V42 A24 24 0 0 1 88 42 V58" fill="none" stroke="{INK}" stroke-width="16"/>'
+                           '<path d="M40 58 V42 A24 24 0 0 1 88 42 V58" fill="none" stroke="#d0d4da" stroke-width="8"/>'
+                           f'<rect x="24" y="56" width="80" height="60" rx="12" fill="#e8b530" stroke="{INK}" '
+                           'stroke-width="6"/><circle cx="64" cy="82" r="8" fill="#16202e"/>'
+                           '<rect x="60" y="84" width="8" height="16" rx="3" fill="#16202e"/>'))
 
 
 hub_entry_art()

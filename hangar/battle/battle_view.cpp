@@ -165,6 +165,11 @@ void RegisterBattleViewTemplate() {
         LoadoutView::AddLoadout("CountermeasureLoadout", strips->transform(), {0.0f, 0.0f}, strip);
     view.enhancementLoadoutView =
         LoadoutView::AddLoadout("EnhancementLoadout", strips->transform(), {212.0f, 0.0f}, strip);
+    for (LoadoutView* loadout : {view.missileLoadoutView.Get(), view.countermeasureLoadoutView.Get(),
+                                 view.enhancementLoadoutView.Get()}) {
+      loadout->titleText->SetFontSize(18);
+      loadout->titleText->fontStyle = FontStyle::Bold;
+    }
     view.missileLoadoutView->SetTitle("MISSILES");
     view.countermeasureLoadoutView->SetTitle("COUNTERMEASURES");
     view.enhancementLoadoutView->SetTitle("ENHANCEMENTS");

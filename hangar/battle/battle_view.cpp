@@ -167,7 +167,7 @@ void RegisterBattleViewTemplate() {
         LoadoutView::AddLoadout("EnhancementLoadout", strips->transform(), {212.0f, 0.0f}, strip);
     for (LoadoutView* loadout : {view.missileLoadoutView.Get(), view.countermeasureLoadoutView.Get(),
                                  view.enhancementLoadoutView.Get()}) {
-      loadout->titleText->SetFontSize(18);
+      loadout->titleText->SetFontSize(16);
       loadout->titleText->fontStyle = FontStyle::Bold;
     }
     view.missileLoadoutView->SetTitle("MISSILES");

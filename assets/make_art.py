@@ -355,3 +355,50 @@ write("hub_panel", svg('<rect x="3" y="3" width="122" height="122" rx="20" fill=
                        'stroke-width="4"/><rect x="10" y="10" width="108" height="34" rx="12" fill="#2a4062"/>'))
 write("hub_panel_lit", svg('<rect x="3" y="3" width="122" height="122" rx="20" fill="#4a3a12" stroke="#ffd166" '
                            'stroke-width="5"/><rect x="10" y="10" width="108" height="34" rx="12" fill="#7a5e18"/>'))
+
+
+# The hub's entries: the bottom row and the right column on the dark hub
+# panel (the battle entry on its own warm panel, the way into a match), each
+# with its icon.
+def hub_entry_art():
+    write("hub_battle", svg('<rect x="3" y="3" width="122" height="122" rx="20" fill="#b8431f" stroke="#ffd166" '
+                            'stroke-width="5"/><rect x="10" y="10" width="108" height="38" rx="12" fill="#d8642e"/>'
+                            '<rect x="10" y="96" width="108" height="20" rx="8" fill="#8f3214"/>'))
+    write("icon_battle", svg(f'<circle cx="64" cy="64" r="42" fill="none" stroke="{INK}" stroke-width="16"/>'
+                             '<circle cx="64" cy="64" r="42" fill="none" stroke="#ffd166" stroke-width="8"/>'
+                             + ''.join(f'<path d="{d}" stroke="{INK}" stroke-width="16" stroke-linecap="round"/>'
+                                       f'<path d="{d}" stroke="#ffffff" stroke-width="7" stroke-linecap="round"/>'
+                                       for d in ("M64 8 V36", "M64 92 V120", "M8 64 H36", "M92 64 H120"))
+                             + f'<circle cx="64" cy="64" r="11" fill="#d9473b" stroke="{INK}" stroke-width="5"/>'))
+    write("icon_aircraft", svg(
+        '<g transform="translate(-7.7 10.2) scale(0.56)">'
+        f'<path d="{JETS["jet_model"]}" fill="#b7c7da" stroke="{INK}" stroke-width="12" stroke-linejoin="round"/>'
+        '<path d="M128 22 L134 64 L122 64 Z" fill="#38c6e8"/></g>'))
+    write("icon_upgrade", svg(f'<rect x="14" y="92" width="100" height="22" rx="8" fill="#8a9bb0" stroke="{INK}" '
+                              'stroke-width="6"/>'
+                              f'<path d="M64 12 L106 56 H80 V92 H48 V56 H22 Z" fill="#5fd38a" stroke="{INK}" '
+                              'stroke-width="6" stroke-linejoin="round"/>'
+                              '<path d="M64 24 L88 50" stroke="#b8f0cb" stroke-width="6" stroke-linecap="round"/>'))
+    write("icon_customize", svg(
+        f'<path d="M84 14 L114 44 L62 96 L32 66 Z" fill="#d0d4da" stroke="{INK}" stroke-width="6" '
+        'stroke-linejoin="round"/>'
+        f'<path d="M32 66 L62 96 C52 116 28 120 10 118 C16 108 12 84 32 66 Z" fill="#d9473b" stroke="{INK}" '
+        'stroke-width="6" stroke-linejoin="round"/>'
+        '<path d="M90 26 L102 38" stroke="#ffffff" stroke-width="6" stroke-linecap="round"/>'))
+    # The battle screen's empty loadout slot: a dark socket with a faint plus.
+    write("loadout_slot_empty", svg('<rect x="4" y="4" width="120" height="120" rx="18" fill="#141d2b" '
+                                    'stroke="#3b5272" stroke-width="5"/>'
+                                    '<path d="M64 44 V84 M44 64 H84" stroke="#3b5272" stroke-width="8" '
+                                    'stroke-linecap="round"/>'))
+    # The arrow that slides the hub's quests entry open, light on its dark panel.
+    write("icon_arrow_light", svg('<path d="M44 24 L88 64 L44 104" fill="none" stroke="#eef1f5" stroke-width="14" '
+                                  'stroke-linecap="round" stroke-linejoin="round"/>'))
+    # A padlock over what is not unlocked yet (the aircraft cards of a higher rank).
+    write("icon_lock", svg(f'<path d="M40 58 V42 A24 24 0 0 1 88 42 V58" fill="none" stroke="{INK}" stroke-width="16"/>'
+                           '<path d="M40 58 V42 A24 24 0 0 1 88 42 V58" fill="none" stroke="#d0d4da" stroke-width="8"/>'
+                           f'<rect x="24" y="56" width="80" height="60" rx="12" fill="#e8b530" stroke="{INK}" '
+                           'stroke-width="6"/><circle cx="64" cy="82" r="8" fill="#16202e"/>'
+                           '<rect x="60" y="84" width="8" height="16" rx="3" fill="#16202e"/>'))
+
+
+hub_entry_art()

@@ -61,7 +61,13 @@ Task<std::optional<MetagameError>> LocalConfigurationClient::GetConfigs(const st
 SessionParts WithStandIns(SessionParts parts) {
   if (!parts.Caches)
     parts.Caches = [](MetagameConfigCollection&, TickSystem*, FlagCollection*) {
-      return InMemoryCacheCollection().Collection();
+      InMemoryCacheCollection caches;
+      // The one local player the stand-in accounts log in.
+      caches.Player->Update([](PlayerValues& v) {
+        v.PlayerId = LocalAuthenticationClient::kLocalPlayerId;
+        v.Name = LocalAuthenticationClient::kLocalPlayerName;
+      });
+      return caches.Collection();
     };
   if (!parts.Chat)
     parts.Chat = [](const MetagameCacheCollection&) { return std::make_shared<InMemoryChatClient>(); };

@@ -40,6 +40,9 @@ class StandInMetagameClient final : public IMetagameClient {
 class LocalAuthenticationClient final : public IMetagameAuthenticationClient {
  public:
   static constexpr const char* kLocalPlayerId = "local-player";
+  // What the stand-in caches call that player, as a backend names a new
+  // account: the screens that greet or name the player show it.
+  static constexpr const char* kLocalPlayerName = "Pilot";
   Task<AuthenticationResult> Authenticate() override;
   Task<AuthenticationResult> Create() override;
 };

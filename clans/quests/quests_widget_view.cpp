@@ -12,6 +12,7 @@
 #include "platform/scene/time.h"
 #include "platform/text/format.h"
 #include "platform/tween/tween_shortcuts.h"
+#include "platform/ui/canvas.h"
 
 namespace cv {
 
@@ -95,13 +96,20 @@ void QuestsWidgetView::Toggle() {
 }
 
 QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
-  RectTransform* node = ViewTemplate::Node("QuestsWidget", parent, position, {150, 120});
+  constexpr float kEntryWidth = 150.0f, kHeight = 120.0f;
+  // The panel slides open to the right: its left edge stays where the
+  // closed entry stands, centred on `position`.
+  RectTransform* node = ViewTemplate::Node("QuestsWidget", parent, position, {kEntryWidth, kHeight});
+  node->SetPivot({0.0f, 0.5f});
+  node->SetAnchoredPosition({position.x - kEntryWidth / 2, position.y});
   // Wired before it is enabled: it listens to its buttons from OnEnable on.
   node->gameObject()->SetActive(false);
   auto* widget = node->gameObject()->AddComponent<QuestsWidgetView>();
   widget->widgetContainer = node;
   Transform* t = node->transform();
-  widget->backgroundImage = ViewTemplate::AddImage("Background", t, {0, 0}, {150, 120});
+  // The plate behind the open panel's lines, as wide as the panel.
+  widget->backgroundImage = ViewTemplate::AddImage("Background", t, {0, 0}, {0, 0});
+  widget->backgroundImage->rectTransform()->SetAnchors(Vector2::zero(), Vector2::one());
   widget->backgroundImage->raycastTarget = false;
   widget->backgroundImage->SetColor(Color(0.1f, 0.16f, 0.26f, 0.9f));
   // The hub's side panel art, as the chests and clan entries beside it.
@@ -110,21 +118,47 @@ QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
     for (float& side : sprite->border) side = 16.0f;
     return sprite;
   }();
-  Button* main = ViewTemplate::AddButton("MainButton", t, "", {0, 0}, {150, 120});
+  Button* main = ViewTemplate::AddButton("MainButton", t, "", {0, 0}, {kEntryWidth, kHeight});
+  main->GetComponent<RectTransform>()->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+  main->GetComponent<RectTransform>()->SetAnchoredPosition({kEntryWidth / 2, 0});
   main->GetComponent<Image>()->SetSprite(panel);
   widget->mainButton = main;
-  widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {-40, 0}, {60, 60});
+  widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {0, 14}, {56, 56});
   widget->questsImage->raycastTarget = false;
   widget->questsIconNormal = Sprite::Create("icon_quests");
   widget->questsIconHighlighted = Sprite::Create("icon_quests_ready");
   widget->questsImage->SetSprite(widget->questsIconNormal);
-  widget->textTitle = ViewTemplate::AddText("Title", main->transform(), "", {40, 25}, {600, 40});
-  widget->textMission = ViewTemplate::AddText("Mission", main->transform(), "", {40, -25}, {600, 40});
-  Button* toggle = ViewTemplate::AddButton("ToggleButton", t, "", {95, 0}, {40, 120});
+  // What the entry is, under its icon, as the hub's other entries say.
+  Text* label = ViewTemplate::AddText("Label", main->transform(), "QUESTS", {0, -36}, {140, 32});
+  label->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+  label->SetFontSize(20);
+  label->fontStyle = FontStyle::Bold;
+  // The title and preview lines fill the panel right of the entry, clipped
+  // to it, so a closed panel shows none of them.
+  RectTransform* lines = ViewTemplate::Stretch("Lines", t);
+  lines->SetOffsetMin({kEntryWidth + 12, 0});
+  lines->SetOffsetMax({-12, 0});
+  lines->gameObject()->AddComponent<RectMask2D>();
+  auto line = [&](const char* name, float y) {
+    Text* text = ViewTemplate::AddText(name, lines->transform(), "", {0, y}, {0, 40});
+    text->rectTransform()->SetAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
+    text->rectTransform()->SetSizeDelta({0, 40});
+    text->rectTransform()->SetAnchoredPosition({0, y});
+    text->alignment = TextAnchor::MiddleLeft;
+    text->SetFontSize(20);
+    text->horizontalOverflow = HorizontalWrapMode::Overflow;
+    return text;
+  };
+  widget->textTitle = line("Title", 25);
+  widget->textMission = line("Mission", -25);
+  Button* toggle = ViewTemplate::AddButton("ToggleButton", t, "", {0, 0}, {40, kHeight});
+  toggle->GetComponent<RectTransform>()->SetAnchors({1.0f, 0.5f}, {1.0f, 0.5f});
+  toggle->GetComponent<RectTransform>()->SetAnchoredPosition({24, 0});
+  toggle->GetComponent<Image>()->SetSprite(panel);
   widget->toggleButton = toggle;
   widget->arrowImage = ViewTemplate::AddImage("Arrow", toggle->transform(), {0, 0}, {24, 24});
   widget->arrowImage->raycastTarget = false;
-  widget->arrowImage->SetSprite(Sprite::Create("icon_arrow"));
+  widget->arrowImage->SetSprite(Sprite::Create("icon_arrow_light"));
   node->gameObject()->SetActive(true);
   return widget;
 }

@@ -14,6 +14,8 @@
 #include "shell/text/localization.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
+#include "platform/draw/drawer.h"
+#include "platform/draw/testing/draw_fixture.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/time.h"
@@ -127,12 +129,55 @@ TEST_F(QuestsWidgetTest, TheFirstSetupDecidesTheSizeAndATapDuringASlideDoesNothi
   EXPECT_EQ(widget->arrowImage->transform()->localScale().x, -1.0f);
 }
 
-TEST_F(QuestsWidgetTest, ATapOnThePanelAsksForTheQuestsScreen) {
+TEST_F(QuestsWidgetTest, TheClosedPanelSaysWhatItIsAndATapOnItAsksForTheQuestsScreen) {
   int clicks = 0;
   widget->OnWidgetClicked.Add([&] { ++clicks; });
   widget->Setup(false, false, kWidgetNow.AddHours(1));
+  // Closed, the title and the preview are empty: the label names the entry.
+  GameObject* label = UiDriver::Find("Hub/QuestsWidget/MainButton/Label");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->activeInHierarchy());
+  EXPECT_EQ(label->GetComponent<Text>()->text(), "QUESTS");
   ASSERT_TRUE(UiDriver::Click("Hub/QuestsWidget/MainButton"));
   EXPECT_EQ(clicks, 1);
+}
+
+// As a player sees it: closed, the entry is its icon and name with none of
+// the panel's lines; open, the panel slides right of the entry and its
+// lines read there, on the screen and clear of the entry.
+class QuestsWidgetPictureTest : public draw::WithSuiteDrawer<QuestsWidgetTest> {};
+
+TEST_F(QuestsWidgetPictureTest, ClosedItShowsNoLinesAndOpenTheyReadRightOfTheEntry) {
+  ASSERT_NE(drawer, nullptr) << "no offscreen GL context";
+  drawer->drawer().RecordLabels(true);
+  // A claimable chest writes its message even while the panel is closed.
+  widget->Setup(false, true, kWidgetNow.AddHours(1));
+  widget->SetQuests({WidgetQuest("q1", 1, 3)}, &templates);
+  const auto inkOf = [this](const Text* label) {
+    for (const draw::DrawnLabel& drawn : drawer->drawer().drawnLabels())
+      if (drawn.label == label) return drawn.ink;
+    return std::vector<Rect>{};
+  };
+  Frames(2);
+  drawer->Draw();
+  for (const Text* label : {widget->textTitle.Get(), widget->textMission.Get()})
+    EXPECT_TRUE(inkOf(label).empty()) << label->text() << " shows on a closed panel";
+
+  ASSERT_TRUE(UiDriver::Click("Hub/QuestsWidget/ToggleButton"));
+  Seconds(0.5);
+  Frames(2);
+  drawer->Draw();
+  draw::SaveUnderBuild(drawer->Capture(), "quests_widget_open.png");
+  const auto corners = widget->mainButton->GetComponent<RectTransform>()->GetWorldCorners();
+  for (const Text* label : {widget->textTitle.Get(), widget->textMission.Get()}) {
+    SCOPED_TRACE(label->text());
+    const std::vector<Rect> ink = inkOf(label);
+    ASSERT_FALSE(ink.empty());
+    for (const Rect& glyph : ink) {
+      EXPECT_GE(glyph.xMin(), corners[2].x) << "over the entry";
+    }
+  }
+  drawer->drawer().RecordLabels(false);
 }
 
 }  // namespace

@@ -136,30 +136,40 @@ void RegisterBattleViewTemplate() {
     view.offlineIdle = view.onlineIdle = sliced("tab_panel");
     view.offlineSelected = view.onlineSelected = sliced("tab_panel_selected");
     view.selectedOutline = sliced("tab_frame");
+    // The chosen tab's frame stands in the middle of the screen, the tabs at
+    // its top and the strips and the start inside it: slightly scaled so the
+    // frame's own size fits the screen's height.
     auto tab = [t](const std::string& name, const std::string& label, Vector2 position, Ref<Image>& image,
                    Ref<Image>& outline) {
       Text* text = nullptr;
-      Button* button = ViewTemplate::AddButton(name, t, label, position, {300.0f, 120.0f}, &text);
+      Button* button = ViewTemplate::AddButton(name, t, label, position, {300.0f, 110.0f}, &text);
       text->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
       text->SetFontSize(26);
+      text->fontStyle = FontStyle::Bold;
       image = button->GetComponent<Image>();
-      outline = ViewTemplate::AddImage("Outline", button->transform(), Vector2::zero(), {450.0f, 600.0f});
+      outline = ViewTemplate::AddImage("Outline", button->transform(), {-position.x, -position.y}, {450.0f, 600.0f});
       outline->type = Image::Type::Sliced;
       outline->raycastTarget = false;
+      outline->transform()->SetLocalScale({0.96f, 0.96f, 1.0f});
       outline->transform()->SetAsFirstSibling();  // under the tab's label
       outline->gameObject()->SetActive(false);    // until a tab is chosen
       return button;
     };
-    view.offlineButton = tab("OfflineButton", "PRACTICE", {-160.0f, 260.0f}, view.offlineButtonImage, view.offlineButtonOutline);
-    view.onlineButton = tab("OnlineButton", "ONLINE", {160.0f, 260.0f}, view.onlineButtonImage, view.onlineButtonOutline);
-    RectTransform* strips = ViewTemplate::Node("Loadouts", t, {0.0f, 20.0f}, {1100.0f, 200.0f});
+    view.offlineButton = tab("OfflineButton", "PRACTICE", {-160.0f, 270.0f}, view.offlineButtonImage, view.offlineButtonOutline);
+    view.onlineButton = tab("OnlineButton", "ONLINE", {160.0f, 270.0f}, view.onlineButtonImage, view.onlineButtonOutline);
+    RectTransform* strips = ViewTemplate::Node("Loadouts", t, {0.0f, 40.0f}, {660.0f, 170.0f});
     view.loadouts = strips->gameObject();
-    const Vector2 strip{340.0f, 160.0f};
-    view.missileLoadoutView = LoadoutView::AddLoadout("MissileLoadout", strips->transform(), {-370.0f, 0.0f}, strip);
+    const Vector2 strip{200.0f, 150.0f};
+    view.missileLoadoutView = LoadoutView::AddLoadout("MissileLoadout", strips->transform(), {-212.0f, 0.0f}, strip);
     view.countermeasureLoadoutView =
         LoadoutView::AddLoadout("CountermeasureLoadout", strips->transform(), {0.0f, 0.0f}, strip);
     view.enhancementLoadoutView =
-        LoadoutView::AddLoadout("EnhancementLoadout", strips->transform(), {370.0f, 0.0f}, strip);
+        LoadoutView::AddLoadout("EnhancementLoadout", strips->transform(), {212.0f, 0.0f}, strip);
+    for (LoadoutView* loadout : {view.missileLoadoutView.Get(), view.countermeasureLoadoutView.Get(),
+                                 view.enhancementLoadoutView.Get()}) {
+      loadout->titleText->SetFontSize(16);
+      loadout->titleText->fontStyle = FontStyle::Bold;
+    }
     view.missileLoadoutView->SetTitle("MISSILES");
     view.countermeasureLoadoutView->SetTitle("COUNTERMEASURES");
     view.enhancementLoadoutView->SetTitle("ENHANCEMENTS");
@@ -169,24 +179,38 @@ void RegisterBattleViewTemplate() {
       node->gameObject()->SetActive(false);
       return node->gameObject();
     };
-    view.OnboardingBubbleMissiles = bubble("BubbleMissiles", -370.0f);
+    view.OnboardingBubbleMissiles = bubble("BubbleMissiles", -220.0f);
     view.OnboardingBubbleCountermeasures = bubble("BubbleCountermeasures", 0.0f);
-    view.OnboardingBubbleEnhancements = bubble("BubbleEnhancements", 370.0f);
-    view.fuelButton = ViewTemplate::AddButton("FuelButton", t, "", {-300.0f, -220.0f}, {360.0f, 100.0f});
-    view.fuelButton->GetComponent<Image>()->SetColor(Color(0.16f, 0.18f, 0.22f, 1.0f));
-    view.fuelTankView = ViewTemplate::AddFuelTank("FuelTank", view.fuelButton->transform(), Vector2::zero(),
-                                                  {340.0f, 80.0f});
-    view.startButton = ViewTemplate::AddButton("StartButton", t, "START", {300.0f, -220.0f}, {300.0f, 110.0f});
-    view.attackButton = ViewTemplate::AddButton("AttackButton", t, "ATTACK", {-200.0f, -220.0f}, {300.0f, 110.0f});
-    view.defendButton = ViewTemplate::AddButton("DefendButton", t, "DEFEND", {200.0f, -220.0f}, {300.0f, 110.0f});
+    view.OnboardingBubbleEnhancements = bubble("BubbleEnhancements", 220.0f);
+    view.fuelButton = ViewTemplate::AddButton("FuelButton", t, "", {-165.0f, -215.0f}, {300.0f, 100.0f});
+    view.fuelButton->GetComponent<Image>()->SetSprite(sliced("hub_panel"));
+    // The fuel can before the gauge says what the gauge holds, even empty.
+    Image* can = ViewTemplate::AddImage("FuelIcon", view.fuelButton->transform(), {-116.0f, 0.0f}, {52.0f, 52.0f});
+    can->SetSprite(Sprite::Create("icon_fuel"));
+    can->raycastTarget = false;
+    view.fuelTankView = ViewTemplate::AddFuelTank("FuelTank", view.fuelButton->transform(), {28.0f, 0.0f},
+                                                  {220.0f, 64.0f});
+    // The starts on the warm panel of the hub's battle entry.
+    auto start = [&](const std::string& name, const std::string& label, Vector2 position) {
+      Text* text = nullptr;
+      Button* button = ViewTemplate::AddButton(name, t, label, position, {280.0f, 110.0f}, &text);
+      button->GetComponent<Image>()->SetSprite(sliced("hub_battle"));
+      text->SetColor(Color(0.98f, 0.97f, 0.94f, 1.0f));
+      text->SetFontSize(34);
+      text->fontStyle = FontStyle::Bold;
+      return button;
+    };
+    view.startButton = start("StartButton", "START", {165.0f, -215.0f});
+    view.attackButton = start("AttackButton", "ATTACK", {-155.0f, -215.0f});
+    view.defendButton = start("DefendButton", "DEFEND", {155.0f, -215.0f});
     auto highlight = [t](const std::string& name, Vector2 position) {
       RectTransform* node = ViewTemplate::Node(name, t, position, {300.0f, 110.0f});
       auto* h = node->gameObject()->AddComponent<ButtonHighlight>();
       node->gameObject()->SetActive(false);
       return h;
     };
-    view.OnboardingAttackButtonHighlight = highlight("AttackHighlight", {-200.0f, -220.0f});
-    view.OnboardingDefendButtonHighlight = highlight("DefendHighlight", {200.0f, -220.0f});
+    view.OnboardingAttackButtonHighlight = highlight("AttackHighlight", {-155.0f, -215.0f});
+    view.OnboardingDefendButtonHighlight = highlight("DefendHighlight", {155.0f, -215.0f});
   });
 }
 

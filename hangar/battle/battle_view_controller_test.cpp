@@ -2,6 +2,7 @@
 // fuel gauge, the strips, the online start with its daily equip reminder,
 // the inventory and fuel popups, and the practice roster's hand-over to
 // the match scene.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +403,30 @@ TEST_F(BattleScreenTest, TheScreenAndTheInventoryAreDrawn) {
         EXPECT_NE(image->sprite(), nullptr) << tab << "/" << image->gameObject()->name() << " is a plain box";
       }
     }
+  // The frame stands in the middle of the screen around the strips, and the
+  // strips' slots are drawn with art: the carried items' own, sockets for
+  // the empty ones.
+  const auto corners = [](const std::string& rest) {
+    const auto c = UiDriver::Find(BattlePath(rest))->GetComponent<RectTransform>()->GetWorldCorners();
+    return std::pair<Vector3, Vector3>{c[0], c[2]};
+  };
+  const auto [frameLow, frameHigh] = corners("OnlineButton/Outline");
+  EXPECT_NEAR((frameLow.x + frameHigh.x) / 2, 640.0f, 2.0f) << "the frame is centred";
+  EXPECT_GE(frameLow.y, -1.0f);
+  EXPECT_LE(frameHigh.y, 721.0f) << "the frame fits the screen's height";
+  for (const char* strip : {"MissileLoadout", "CountermeasureLoadout", "EnhancementLoadout"}) {
+    const auto [low, high] = corners(std::string("Loadouts/") + strip);
+    EXPECT_TRUE(low.x >= frameLow.x && high.x <= frameHigh.x) << strip << " stands inside the frame";
+  }
+  EXPECT_NE(UiDriver::Find(BattlePath("Loadouts/MissileLoadout/Slot0/Item/Icon"))->GetComponent<Image>()->sprite(), nullptr);
+  EXPECT_NE(UiDriver::Find(BattlePath("Loadouts/MissileLoadout/Slot1/Empty/Frame"))->GetComponent<Image>()->sprite(),
+            nullptr);
+  for (Image* image : UiDriver::Find(BattlePath("Loadouts"))->GetComponentsInChildren<Image>()) {
+    const Color c = image->color();
+    if (image->gameObject()->activeInHierarchy() && c.a > 0.0f && std::min({c.r, c.g, c.b}) > 0.5f) {
+      EXPECT_NE(image->sprite(), nullptr) << image->gameObject()->name() << " is a light square";
+    }
+  }
   // Inside the frame, between the tab and the strips, the page shows through.
   const Color32 insideFrame = screenPicture.At(800, screenPicture.height - 1 - 230);
   EXPECT_FALSE(draw::Near(insideFrame, Color32(255, 255, 255, 255), 40)) << "a white block over the strips";

@@ -1,5 +1,7 @@
 #include "hangar/loadout/loadout_view.h"
 
+#include "platform/render/sprite.h"
+
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 
@@ -70,14 +72,15 @@ LoadoutSlotView* LoadoutView::AddSlot(const std::string& name, Transform* parent
   slot->canvasGroup = node->gameObject()->AddComponent<CanvasGroup>();
   RectTransform* empty = ViewTemplate::Node("Empty", node->transform(), Vector2::zero(), size);
   slot->groupEmpty = empty->gameObject();
+  // An empty slot: a dark socket with a faint "+", so it reads as a place to fill.
   Image* frame = ViewTemplate::AddImage("Frame", empty->transform(), Vector2::zero(), size);
-  frame->SetColor(Color(0.16f, 0.18f, 0.22f, 1.0f));
+  static const SpritePtr socket = Sprite::Create("loadout_slot_empty");
+  frame->SetSprite(socket);
   RectTransform* item = ViewTemplate::Node("Item", node->transform(), Vector2::zero(), size);
   slot->groupSelected = item->gameObject();
+  // The item's own background and icon, in their own colours.
   slot->itemBackground = ViewTemplate::AddImage("Background", item->transform(), Vector2::zero(), size);
-  slot->itemBackground->SetColor(Color(0.26f, 0.32f, 0.42f, 1.0f));
   slot->itemImage = ViewTemplate::AddImage("Icon", item->transform(), {0.0f, size.y * 0.1f}, size * 0.6f);
-  slot->itemImage->SetColor(Color(0.75f, 0.8f, 0.88f, 1.0f));
   slot->amountText = ViewTemplate::AddText("Amount", item->transform(), "", {0.0f, -size.y * 0.35f}, {size.x, size.y * 0.3f});
   // Without the authored pictures: a tint over the slot for the mark, and
   // an invisible tap target, so neither hides the item under it.

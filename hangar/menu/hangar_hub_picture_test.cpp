@@ -157,32 +157,53 @@ TEST_F(HangarHubPictureTest, EveryEntryIsOnTheScreenAndNoneCoversAnother) {
   }
 }
 
-// The side entries read as the hub's own panels: dark with their icon and a
-// light label, the chests lit while a box waits, no plain light button.
-TEST_F(HangarHubPictureTest, TheSideEntriesAreDarkPanelsWithTheirIconAndALightLabel) {
+// Every entry reads as the hub's own: a panel of our art (not the plain light
+// button), its icon, and a light label that fits on one line beside the
+// icon; the chests light up while a box waits.
+TEST_F(HangarHubPictureTest, EveryEntryIsOurPanelWithItsIconAndALightLabelBesideIt) {
   auto hub = std::dynamic_pointer_cast<HangarViewController>(factory->CreateHangarViewController());
   ASSERT_NE(hub, nullptr);
   wireframe->PresentViewController(hub);
   Seconds(1.0);
   const draw::Picture idle = Draw();
   draw::SaveUnderBuild(idle, "hangar_hub_side.png");
-  const std::string bar = "HangarView(Clone)/LeftBar/";
-  for (const char* entry : {"LootboxButton", "ClanButton"}) {
-    GameObject* button = UiDriver::Find(bar + entry);
-    ASSERT_NE(button, nullptr) << entry;
-    ASSERT_NE(button->GetComponent<Image>()->sprite(), nullptr) << entry;
-    EXPECT_EQ(button->GetComponent<Image>()->sprite()->name(), "hub_panel") << entry;
-    GameObject* icon = UiDriver::Find(bar + entry + "/Icon");
-    ASSERT_NE(icon, nullptr) << entry;
-    EXPECT_TRUE(icon->activeInHierarchy() && icon->GetComponent<Image>()->sprite()) << entry;
-    const Color32 label = Color32(UiDriver::Find(bar + entry + "/Text")->GetComponent<Text>()->color());
-    EXPECT_GT(label.r + label.g + label.b, 600) << entry << "'s label is light";
-    // Below the panel's top light, away from icon and label: the panel itself.
-    const ScreenBox box = BoxOf(bar + entry);
-    const Color32 body = idle.At(static_cast<int>(box.min.x) + 12, idle.height - 1 - (static_cast<int>(box.min.y) + 8));
-    EXPECT_LT(body.r + body.g + body.b, 300) << entry << " is drawn dark";
+  struct Entry {
+    const char* path;
+    const char* label;
+    const char* panel;
+  };
+  const std::string root = "HangarView(Clone)/";
+  for (const Entry& entry : {Entry{"LeftBar/LootboxButton", "CHESTS", "hub_panel"},
+                             Entry{"LeftBar/ClanButton", "CLAN", "hub_panel"},
+                             Entry{"StoreButton", "STORE", "hub_panel"},
+                             Entry{"BattleButton", "BATTLE", "hub_battle"},
+                             Entry{"UpgradeButton", "UPGRADE", "hub_panel"},
+                             Entry{"AircraftButton", "AIRCRAFT", "hub_panel"},
+                             Entry{"DecalsButton", "CUSTOMIZE", "hub_panel"}}) {
+    SCOPED_TRACE(entry.path);
+    GameObject* button = UiDriver::Find(root + entry.path);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->GetComponent<Image>()->sprite(), nullptr);
+    EXPECT_EQ(button->GetComponent<Image>()->sprite()->name(), entry.panel);
+    GameObject* icon = UiDriver::Find(root + entry.path + "/Icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->activeInHierarchy() && icon->GetComponent<Image>()->sprite());
+    Text& label = *UiDriver::Find(root + entry.path + "/Text")->GetComponent<Text>();
+    EXPECT_EQ(label.text(), entry.label);
+    const Color32 ink = Color32(label.color());
+    EXPECT_GT(ink.r + ink.g + ink.b, 600) << "the label is light";
+    const Vector2 box = label.rectTransform()->sizeDelta();
+    // Measured with the drawing's own font while it is installed.
+    EXPECT_LE(TextGenerator::MeasureWidth(label.text(), label.GetGenerationSettings(box)), box.x)
+        << "the label fits beside the icon on one line";
+    const ScreenBox iconBox = BoxOf(root + entry.path + "/Icon"), labelBox = BoxOf(root + entry.path + "/Text");
+    EXPECT_LE(iconBox.max.x, labelBox.min.x) << "the icon stands left of the label";
+    // Below the panel's top light, away from icon and label: the panel itself, dark or warm, never the light button.
+    const ScreenBox panel = BoxOf(root + entry.path);
+    const Color32 body = idle.At(static_cast<int>(panel.min.x) + 12, idle.height - 1 - (static_cast<int>(panel.min.y) + 8));
+    EXPECT_LT(body.g + body.b, 360) << "drawn as a light panel";
   }
-  GameObject* chests = UiDriver::Find(bar + "LootboxButton");
+  GameObject* chests = UiDriver::Find(root + "LeftBar/LootboxButton");
   chests->GetComponent<LootboxInventoryButton>()->SetupOpen();
   EXPECT_EQ(chests->GetComponent<Image>()->sprite()->name(), "hub_panel_lit");
   chests->GetComponent<LootboxInventoryButton>()->SetupIdle();

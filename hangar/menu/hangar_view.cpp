@@ -1,5 +1,7 @@
 #include "hangar/menu/hangar_view.h"
 
+#include <algorithm>
+
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/score_progress_bar.h"
 #include "app/widgets/player_name_view.h"
@@ -117,20 +119,46 @@ SpritePtr HubPanelArt(const char* name) {
   return sprite;
 }
 
-// A side entry of the hub: the dark hub panel, its icon on the left and a
-// light label beside it.
-void DressHubSideButton(Button* button, Text* label, const char* icon) {
-  static const SpritePtr panel = HubPanelArt("hub_panel");
-  if (auto* background = button->GetComponent<Image>()) background->SetSprite(panel);
+// An entry of the hub: its panel, its icon on the left and a light label
+// in the rest of the panel.
+struct HubEntryLook {
+  const char* panel = "hub_panel";
+  const char* icon = "";
+  float iconSize = 60.0f;
+  int fontSize = 14;
+  FontStyle style = FontStyle::Normal;
+};
+
+void DressHubEntry(Button* button, Text* label, const HubEntryLook& look) {
+  if (auto* background = button->GetComponent<Image>()) background->SetSprite(HubPanelArt(look.panel));
   const Vector2 size = button->GetComponent<RectTransform>()->sizeDelta();
-  Image* picture = ViewTemplate::AddImage("Icon", button->transform(), {-size.x / 2 + 44, 0}, {60, 60});
-  picture->SetSprite(Sprite::Create(icon));
+  const float margin = std::min(24.0f, (size.y - look.iconSize) / 2.0f + 8.0f);
+  const float iconX = -size.x / 2 + margin + look.iconSize / 2;
+  Image* picture = ViewTemplate::AddImage("Icon", button->transform(), {iconX, 0}, {look.iconSize, look.iconSize});
+  picture->SetSprite(Sprite::Create(look.icon));
   picture->raycastTarget = false;
   label->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+  label->SetFontSize(look.fontSize);
+  label->fontStyle = look.style;
+  // The label takes the panel right of the icon, centred in it.
+  const float left = iconX + look.iconSize / 2 + 4.0f, right = size.x / 2 - 8.0f;
   if (auto* rect = label->GetComponent<RectTransform>()) {
-    rect->SetAnchoredPosition({36, 0});
-    rect->SetSizeDelta({size.x - 84, size.y});
+    rect->SetAnchoredPosition({(left + right) / 2, 0});
+    rect->SetSizeDelta({right - left, size.y});
   }
+}
+
+// A side entry of the hub (chests, quests, clan).
+void DressHubSideButton(Button* button, Text* label, const char* icon) {
+  DressHubEntry(button, label, {.icon = icon, .fontSize = 20, .style = FontStyle::Bold});
+}
+
+Button* AddHubEntry(const std::string& name, Transform* parent, const std::string& text, Vector2 position, Vector2 size,
+                    const HubEntryLook& look) {
+  Text* label = nullptr;
+  Button* button = ViewTemplate::AddButton(name, parent, text, position, size, &label);
+  DressHubEntry(button, label, look);
+  return button;
 }
 
 }  // namespace
@@ -213,15 +241,25 @@ void RegisterHangarViewTemplate() {
     podium->topPlayersLeague = AddPodiumPanel("League", podiumNode->transform());
     view.leaderboardPodium = podium;
 
-    view.battleButton = ViewTemplate::AddButton("BattleButton", t, "BATTLE", {450, -10}, {340, 130});
-    view.storeButton = ViewTemplate::AddButton("StoreButton", t, "STORE", {450, 160}, {340, 80});
-    view.aircraftButton = ViewTemplate::AddButton("AircraftButton", t, "AIRCRAFT", {100, -305}, {200, 90});
-    view.upgradeButton = ViewTemplate::AddButton("UpgradeButton", t, "UPGRADE", {-110, -305}, {200, 90});
-    view.decalsButton = ViewTemplate::AddButton("DecalsButton", t, "CUSTOMIZE", {310, -305}, {200, 90});
+    // The way into a match stands out on its own warm panel.
+    view.battleButton = AddHubEntry("BattleButton", t, "BATTLE", {450, -10}, {340, 130},
+                                    {.panel = "hub_battle", .icon = "icon_battle", .iconSize = 84, .fontSize = 40,
+                                     .style = FontStyle::Bold});
+    view.storeButton = AddHubEntry("StoreButton", t, "STORE", {450, 160}, {340, 80},
+                                   {.icon = "icon-store", .iconSize = 56, .fontSize = 28, .style = FontStyle::Bold});
+    const HubEntryLook row{.iconSize = 56, .fontSize = 20, .style = FontStyle::Bold};
+    auto rowLook = [&row](const char* icon) {
+      HubEntryLook look = row;
+      look.icon = icon;
+      return look;
+    };
+    view.upgradeButton = AddHubEntry("UpgradeButton", t, "UPGRADE", {-160, -305}, {250, 96}, rowLook("icon_upgrade"));
+    view.aircraftButton = AddHubEntry("AircraftButton", t, "AIRCRAFT", {100, -305}, {250, 96}, rowLook("icon_aircraft"));
+    view.decalsButton = AddHubEntry("DecalsButton", t, "CUSTOMIZE", {360, -305}, {250, 96}, rowLook("icon_customize"));
 
     // On the button: hidden with it while a step leaves only another entry.
     view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", view.battleButton->transform(), {0, 100});
-    view.UpgradeButtonHighlight = AddHighlight("UpgradeButtonHighlight", t, {-110, -220});
+    view.UpgradeButtonHighlight = AddHighlight("UpgradeButtonHighlight", t, {-160, -215});
     view.LootboxButtonHighlight = AddHighlight("LootboxButtonHighlight", t, {-300, 130});
     view.QuestsButtonHighlight = AddHighlight("QuestsButtonHighlight", t, {-300, -10});
     view.StoreButtonHighlight = AddHighlight("StoreButtonHighlight", t, {170, 160});

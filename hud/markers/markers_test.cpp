@@ -17,6 +17,7 @@
 #include "hud/testing/hud_fixture.h"
 #include "platform/audio/sound_engine.h"
 #include "platform/render/camera.h"
+#include "platform/render/screen.h"
 #include "platform/tween/tween.h"
 
 namespace cv {
@@ -217,6 +218,29 @@ TEST_F(MarkersTest, ANamedMarkerReadsTagAndNameOnItsPlateWithItsOwnFlagBeforeIt)
   EXPECT_GE(flagHigh.x, plateLow.x - 6.0f);
   EXPECT_FALSE(second.Flag->gameObject()->activeSelf());
   SpriteRegistry::Remove("flag_test");
+}
+
+// A marker covers on the screen what a 10-unit object at the target's
+// distance covers, at the reference size and on a smaller screen whose canvas
+// is scaled down (its size is in canvas units, the projection in pixels).
+TEST_F(MarkersTest, AMarkerCoversOnScreenWhatATenUnitObjectAtItsDistanceCoversAtEverySize) {
+  TargetableComponent* target = Target({0, 0, 80}, Team::Defender, 50);
+  Show();
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1280, 720}, Size{800, 480}}) {
+    Screen::SetResolution(size.width, size.height);
+    Frames(2);
+    ASSERT_EQ(screen->targetFollows.size(), 1u);
+    const Vector3 r = camera->transform()->right();
+    const Vector3 a = camera->WorldToScreenPoint(target->Position() + r * 5.0f);
+    const Vector3 b = camera->WorldToScreenPoint(target->Position() - r * 5.0f);
+    const float projected = Vector2::Distance({a.x, a.y}, {b.x, b.y});
+    const auto corners = screen->targetFollows[0]->Rect()->GetWorldCorners();  // world x/y are screen pixels
+    EXPECT_NEAR(corners[2].x - corners[0].x, projected, 1.0f) << size.width << "x" << size.height;
+  }
+  Screen::SetResolution(1280, 720);
 }
 
 TEST_F(MarkersTest, TheMissileWarningAtFar1500) {

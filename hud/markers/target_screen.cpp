@@ -15,6 +15,7 @@
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween_shortcuts.h"
+#include "platform/ui/canvas.h"
 
 namespace cv {
 
@@ -181,8 +182,11 @@ void TargetScreen::UpdateMarkers() {
   const Team playerTeam = PlayerTeam();
   const TargetComponent* lock = targetComponent.Get();
   const Vector3 viewer = playerJetComponent ? playerJetComponent->transform()->position() : camera->transform()->position();
-  // Sized as a 10-unit object seen at its distance.
+  // Sized as a 10-unit object seen at its distance: the distance is in
+  // screen pixels, the marker's size in canvas units.
   const Vector3 r = camera->transform()->right();
+  const Canvas* canvas = GetComponentInParent<Canvas>();
+  const float pixelsPerUnit = canvas && canvas->scaleFactor() > 0.0f ? canvas->scaleFactor() : 1.0f;
   std::size_t i = 0;
   for (const auto& [id, target] : TargetableComponent::Pool()) {
     if (!target || target->gameObject() == own) continue;
@@ -199,8 +203,8 @@ void TargetScreen::UpdateMarkers() {
     const Vector3 p = target->Position();
     const Vector3 a = camera->WorldToScreenPoint(p + r * 5.0f);
     const Vector3 b = camera->WorldToScreenPoint(p - r * 5.0f);
-    const float s = Mathf::Clamp(Vector2::Distance({a.x, a.y}, {b.x, b.y}), config.EnemyReticleSize.Min,
-                                 config.EnemyReticleSize.Max);
+    const float s = Mathf::Clamp(Vector2::Distance({a.x, a.y}, {b.x, b.y}) / pixelsPerUnit,
+                                 config.EnemyReticleSize.Min, config.EnemyReticleSize.Max);
     if (RectTransform* rect = marker->Rect()) rect->SetSizeDelta({s, s});
     const Vector3 screen = camera->WorldToScreenPoint(p);
     marker->gameObject()->SetActive(screen.z > 0.0f);

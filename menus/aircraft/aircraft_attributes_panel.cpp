@@ -160,6 +160,10 @@ AircraftAttributeItem* AddRow(const std::string& name, Transform* parent, Vector
   row->rectTransform = node;
   row->attributeNameLabel = ViewTemplate::AddText("Name", t, "", {-100.0f, 12.0f}, {160.0f, 26.0f});
   row->attributeValueLabel = ViewTemplate::AddText("Value", t, "", {140.0f, 12.0f}, {80.0f, 26.0f});
+  // A dark track the bars fill, so the full length reads against the value.
+  Image* trackImage = ViewTemplate::AddImage("Track", t, {0.0f, -12.0f}, {size.x, 12.0f});
+  trackImage->SetColor(Color(0.12f, 0.16f, 0.23f, 1.0f));
+  trackImage->raycastTarget = false;
   // Bars grow from their left edge.
   auto bar = [&](const char* barName) {
     Image* image = ViewTemplate::AddImage(barName, t, {-size.x * 0.5f, -12.0f}, {size.x, 12.0f});
@@ -170,6 +174,7 @@ AircraftAttributeItem* AddRow(const std::string& name, Transform* parent, Vector
   };
   row->attributeFillUpgradeImage = bar("FillUpgrade");
   row->attributeFillImage = bar("Fill");
+  row->attributeFillImage->SetColor(Color(0.56f, 0.72f, 0.87f, 1.0f));
   row->attributeUpgradeModifierValueLabel =
       ViewTemplate::AddText("Modifier", t, "", {60.0f, 12.0f}, {80.0f, 26.0f});
   // The marker is placed at width * fraction from the bars' left edge.

@@ -149,13 +149,17 @@ void AircraftItem::AuthorCard(AircraftItem* card, Vector2 size) {
   card->statusBackgroundImage = ViewTemplate::AddImage("StatusBackground", t, Vector2::zero(), size);
   card->statusBackgroundImage->raycastTarget = false;
   card->button = ViewTemplate::AddButton("Button", t, "", Vector2::zero(), size);
+  // A tap target only: the status background under it is the card's face.
+  card->button->GetComponent<Image>()->SetColor(Color(1.0f, 1.0f, 1.0f, 0.0f));
   card->aircraftImage = ViewTemplate::AddImage("Picture", t, {0.0f, 10.0f}, {size.x * 0.8f, size.y * 0.5f});
   card->aircraftImage->raycastTarget = false;
   card->nameLabel = ViewTemplate::AddText("Name", t, "", {0.0f, -size.y * 0.3f}, {size.x, 30.0f});
   card->tierLabel = ViewTemplate::AddText("Tier", t, "", {0.0f, size.y * 0.38f}, {size.x, 30.0f});
   card->powerLabel = ViewTemplate::AddText("Power", t, "", {0.0f, -size.y * 0.42f}, {size.x, 30.0f});
   RectTransform* lock = ViewTemplate::Node("LockedPanel", t, Vector2::zero(), size);
-  ViewTemplate::AddImage("Lock", lock->transform(), Vector2::zero(), {40.0f, 40.0f})->raycastTarget = false;
+  Image* padlock = ViewTemplate::AddImage("Lock", lock->transform(), Vector2::zero(), {40.0f, 40.0f});
+  padlock->SetSprite(Sprite::Create("icon_lock"));
+  padlock->raycastTarget = false;
   lock->gameObject()->SetActive(false);
   card->lockedPanel = lock->gameObject();
   RectTransform* badge = ViewTemplate::Node("Badge", t, {size.x * 0.4f, size.y * 0.4f}, {24.0f, 24.0f});

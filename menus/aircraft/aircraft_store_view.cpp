@@ -7,6 +7,7 @@
 #include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
 #include "app/ui/templates/view_template.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/text/format.h"
 #include "platform/ui/rect_transform.h"
@@ -83,6 +84,19 @@ void RegisterAircraftStoreViewTemplate() {
     view.statsPanel = AircraftAttributesPanel::AddPanel("StatsPanel", t, {-420.0f, 60.0f});
     const Vector2 buttonSize{260.0f, 80.0f};
     const Vector2 detail{420.0f, 60.0f};
+    // Each state on the game's panel of its meaning: equip blue, equipped and
+    // locked dark, the purchase green; light labels on all.
+    const auto dress = [](Button* button, const char* art) {
+      SpritePtr sprite = Sprite::Create(art);
+      for (float& side : sprite->border) side = 16.0f;
+      button->GetComponent<Image>()->SetSprite(sprite);
+      for (Text* label : button->GetComponentsInChildren<Text>()) {
+        label->SetColor(Color(0.96f, 0.97f, 0.99f, 1.0f));
+        label->SetFontSize(24);
+        label->fontStyle = FontStyle::Bold;
+      }
+      return button;
+    };
     view.selectAircraftButton = ViewTemplate::AddButton("EquipButton", t, "EQUIP", detail, buttonSize);
     view.selectedAircraftButton = ViewTemplate::AddButton("EquippedButton", t, "EQUIPPED", detail, buttonSize);
     view.lockedAircraftButton = ViewTemplate::AddButton("LockedButton", t, "", detail, buttonSize);
@@ -92,6 +106,10 @@ void RegisterAircraftStoreViewTemplate() {
         ViewTemplate::AddButton("PurchaseButton", t, "", {detail.x, detail.y - 100.0f}, buttonSize);
     view.purchaseAircraftValueLabel =
         ViewTemplate::AddText("Value", view.purchaseAircraftButton->transform(), "", Vector2::zero(), buttonSize);
+    dress(view.selectAircraftButton.Get(), "tab_panel_selected");
+    dress(view.selectedAircraftButton.Get(), "hub_panel");
+    dress(view.lockedAircraftButton.Get(), "hub_panel");
+    dress(view.purchaseAircraftButton.Get(), "CustomizationButtonPrice");
     // The state buttons share a place: none shows until an aircraft does.
     for (Button* button : {view.selectAircraftButton.Get(), view.selectedAircraftButton.Get(),
                            view.lockedAircraftButton.Get(), view.purchaseAircraftButton.Get()})

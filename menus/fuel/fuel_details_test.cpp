@@ -122,6 +122,7 @@ class FuelDetailsTest : public ScreenTest {
 };
 
 TEST_F(FuelDetailsTest, AFullTankShowsNoCountdown) {
+  localization->Set("fullFuelNotification", "Your tank is full.");
   SetCharges(10);
   Open();
   EXPECT_TRUE(Shown("Panel/FullTank"));
@@ -129,6 +130,10 @@ TEST_F(FuelDetailsTest, AFullTankShowsNoCountdown) {
   EXPECT_FALSE(Shown("Panel/NonFullTank/TimeUntilFreeFuel"));
   EXPECT_FLOAT_EQ(Fill("Panel/FullTank/Tank", "fill"), 1.0f);
   EXPECT_FLOAT_EQ(Fill("Panel/FullTank/Tank", "blinking"), 0.0f);
+  // It says the tank is full, and offers no refill.
+  ASSERT_TRUE(Shown("Panel/FullTank/Message"));
+  EXPECT_EQ(UiDriver::Find(Path("Panel/FullTank/Message"))->GetComponent<Text>()->text(), "Your tank is full.");
+  EXPECT_FALSE(Shown("Panel/NonFullTank/BuyRefillButton"));
   ExpectNoPlainBoxes("a full tank");
 }
 

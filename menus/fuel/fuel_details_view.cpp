@@ -7,6 +7,7 @@
 #include "shell/text/text_utils.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/purchase_info.h"
+#include "platform/render/sprite.h"
 #include "platform/tween/tween_shortcuts.h"
 
 namespace cv {
@@ -88,16 +89,31 @@ void FuelDetailsView::OnDisable() {
   if (buyRefillButton) buyRefillButton->onClick.RemoveListener(buyToken_);
 }
 
+namespace {
+SpritePtr FuelPopupArt(const char* name) {
+  SpritePtr sprite = Sprite::Create(name);
+  for (float& side : sprite->border) side = 16.0f;
+  return sprite;
+}
+}  // namespace
+
 void RegisterFuelDetailsViewTemplate() {
   RegisterViewTemplate<FuelDetailsView>("FuelDetailsView", [](GameObject& root, FuelDetailsView& view) {
     Transform* t = root.transform();
     view.backdrop = ViewTemplate::AddBackdrop("Backdrop", t);
     RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {800.0f, 520.0f});
-    // Dark, as the texts on it are light.
-    panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.11f, 0.14f, 0.19f, 0.98f));
+    // The game's dark panel, as the texts on it are light; its lit top
+    // holds the title.
+    Image* card = panel->gameObject()->AddComponent<Image>();
+    card->SetSprite(FuelPopupArt("hub_panel"));
+    card->type = Image::Type::Sliced;
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
-    view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {360.0f, 220.0f}, {60.0f, 60.0f});
+    Text* title = ViewTemplate::AddText("Title", p, "FUEL", {0.0f, 215.0f}, {500.0f, 60.0f});
+    title->SetFontSize(32);
+    title->fontStyle = FontStyle::Bold;
+    title->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+    view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {355.0f, 215.0f}, {60.0f, 60.0f});
     RectTransform* full = ViewTemplate::Node("FullTank", p, {0.0f, 0.0f}, {800.0f, 400.0f});
     view.fullTankView = full->gameObject();
     // Nothing updates this tank: it always shows full, with the tank's art.
@@ -106,8 +122,15 @@ void RegisterFuelDetailsViewTemplate() {
     fullTank->SetFillRatio(1.0f);
     fullTank->SetBlinkingFillRatio(0.0f);
     fullTank->SetGlowFillRatio(0.0f);
-    view.fullTankText = ViewTemplate::AddText("Message", full->transform(), "", {0.0f, 0.0f}, {600.0f, 60.0f});
-    view.okButton = ViewTemplate::AddButton("OkButton", full->transform(), "OK", {0.0f, -120.0f}, {240.0f, 90.0f});
+    view.fullTankText = ViewTemplate::AddText("Message", full->transform(), "", {0.0f, 0.0f}, {680.0f, 70.0f});
+    view.fullTankText->SetFontSize(24);
+    Text* okLabel = nullptr;
+    view.okButton =
+        ViewTemplate::AddButton("OkButton", full->transform(), "OK", {0.0f, -120.0f}, {240.0f, 90.0f}, &okLabel);
+    view.okButton->GetComponent<Image>()->SetSprite(FuelPopupArt("tab_panel_selected"));
+    okLabel->SetColor(Color(0.98f, 0.98f, 1.0f, 1.0f));
+    okLabel->SetFontSize(28);
+    okLabel->fontStyle = FontStyle::Bold;
     RectTransform* partial = ViewTemplate::Node("NonFullTank", p, {0.0f, 0.0f}, {800.0f, 400.0f});
     view.nonFullTankView = partial->gameObject();
     view.playerTankView = ViewTemplate::AddFuelTank("PlayerTank", partial->transform(), {0.0f, 140.0f}, {400.0f, 80.0f});

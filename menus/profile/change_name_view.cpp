@@ -1,6 +1,7 @@
 #include "menus/profile/change_name_view.h"
 
 #include "app/ui/templates/view_template.h"
+#include "platform/render/sprite.h"
 #include "platform/tween/tween_shortcuts.h"
 
 namespace cv {
@@ -67,22 +68,48 @@ void RegisterChangeNameViewTemplate() {
     RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {800.0f, 420.0f});
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
-    // A dark card and a lighter field, so the light texts read on them.
-    ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {800.0f, 420.0f})->SetColor(Color(0.08f, 0.12f, 0.2f, 0.95f));
-    RectTransform* field = ViewTemplate::Node("Input", p, {0.0f, 80.0f}, {600.0f, 90.0f});
-    ViewTemplate::AddImage("Background", field->transform(), {0.0f, 0.0f}, {600.0f, 90.0f})
-        ->SetColor(Color(0.25f, 0.3f, 0.4f, 1.0f));
+    // The game's dark card with a title on its lit top, and a darker field
+    // with a hint while it is empty, so the light texts read on them.
+    const auto sliced = [](const char* name) {
+      SpritePtr sprite = Sprite::Create(name);
+      for (float& side : sprite->border) side = 16.0f;
+      return sprite;
+    };
+    Image* card = ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {800.0f, 420.0f});
+    card->SetSprite(sliced("hub_panel"));
+    card->type = Image::Type::Sliced;
+    Text* title = ViewTemplate::AddText("Title", p, "CHANGE NAME", {0.0f, 165.0f}, {600.0f, 56.0f});
+    title->SetFontSize(30);
+    title->fontStyle = FontStyle::Bold;
+    title->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
+    RectTransform* field = ViewTemplate::Node("Input", p, {0.0f, 60.0f}, {600.0f, 90.0f});
+    Image* well = ViewTemplate::AddImage("Background", field->transform(), {0.0f, 0.0f}, {600.0f, 90.0f});
+    well->SetSprite(sliced("settings_row"));
+    well->type = Image::Type::Sliced;
     auto* input = field->gameObject()->AddComponent<InputField>();
     input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {580.0f, 80.0f});
+    input->textComponent->SetFontSize(30);
+    Text* hint = ViewTemplate::AddText("Placeholder", field->transform(), "Your new name", {0.0f, 0.0f}, {580.0f, 80.0f});
+    hint->SetFontSize(26);
+    hint->fontStyle = FontStyle::Italic;
+    hint->SetColor(Color(0.6f, 0.66f, 0.75f, 1.0f));
+    input->placeholder = hint;
     input->contentType = InputField::ContentType::Standard;
     view.inputField = input;
-    view.messageText = ViewTemplate::AddText("Message", p, "", {0.0f, -10.0f}, {700.0f, 60.0f});
-    view.submitButton = ViewTemplate::AddButton("SubmitButton", p, "", {0.0f, -120.0f}, {320.0f, 90.0f});
+    view.messageText = ViewTemplate::AddText("Message", p, "", {0.0f, -30.0f}, {700.0f, 60.0f});
+    view.messageText->SetFontSize(20);
+    view.submitButton = ViewTemplate::AddButton("SubmitButton", p, "", {0.0f, -130.0f}, {320.0f, 90.0f});
+    view.submitButton->GetComponent<Image>()->SetSprite(sliced("tab_panel_selected"));
     view.submitButton->SetInteractable(false);
-    view.submitText = ViewTemplate::AddText("Free", view.submitButton->transform(), "OK", {0, 0}, {300, 80})->gameObject();
+    Text* free = ViewTemplate::AddText("Free", view.submitButton->transform(), "OK", {0, 0}, {300, 80});
+    free->SetFontSize(28);
+    free->fontStyle = FontStyle::Bold;
+    view.submitText = free->gameObject();
     RectTransform* pay = ViewTemplate::Node("Pay", view.submitButton->transform(), {0, 0}, {300, 80});
     view.paySection = pay->gameObject();
     view.payText = ViewTemplate::AddText("Price", pay->transform(), "", {0, 0}, {300, 80});
+    view.payText->SetFontSize(28);
+    view.payText->fontStyle = FontStyle::Bold;
   });
 }
 

@@ -143,6 +143,9 @@ void RegisterUpgradeStoreViewTemplate() {
     view.topBar = AddTopBar("TopBar", t);
     view.statsPanel = AircraftAttributesPanel::AddPanel("StatsPanel", t, {-420.0f, 60.0f});
     view.upgradePurchaseButton = UpgradePurchaseButton::AddButton("UpgradePurchaseButton", t, {420.0f, 60.0f});
+    // Shown once a part with upgrades is in focus: before, it would be an
+    // empty button with no state.
+    view.upgradePurchaseButton->gameObject()->SetActive(false);
     auto highlight = [t](const std::string& name, Vector2 position) {
       RectTransform* node = ViewTemplate::Node(name, t, position, {220.0f, 60.0f});
       auto* h = node->gameObject()->AddComponent<ButtonHighlight>();

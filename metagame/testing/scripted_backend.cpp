@@ -46,6 +46,8 @@ template <typename Snapshot>
 Snapshot StartingState(const std::string& playerId, const ScriptedBackendOptions& options) {
   Snapshot snapshot;
   snapshot.set_playerid(playerId);
+  // Named as the local backend names a new account.
+  snapshot.set_playername("Pilot " + playerId);
   snapshot.set_playerhardcurrency(options.hardCurrency);
   snapshot.set_playersoftcurrency(options.softCurrency);
   protos::Aircraft* aircraft = snapshot.add_aircrafts();

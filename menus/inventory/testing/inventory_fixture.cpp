@@ -3,20 +3,30 @@
 #include "get_consumables.pb.h"
 #include "shell/text/localization.h"
 #include "menus/inventory/inventory_screens.h"
+#include "platform/render/sprite.h"
 
 namespace cv {
 
 void AddTestConsumables(ConsumableCollection& catalogue, MetagameConfigCollection& configs) {
-  auto add = [&catalogue](const char* id, ConsumableType type) {
+  // Each with the game's art of its kind, as the data set's entries have it.
+  auto add = [&catalogue](const char* id, ConsumableType type, const char* art) {
     Consumable c;
     c.id = id;
     c.type = type;
+    c.icon = Sprite::Create(std::string("Consumables/") + art);
+    c.background = Sprite::Create("Consumables/background");
     catalogue.consumables.push_back(c);
   };
-  for (const char* id : {"missile_fast", "missile_strong", "missile_tracking", "missile_heavy"})
-    add(id, ConsumableType::Missile);
-  for (const char* id : {"flare", "chaff"}) add(id, ConsumableType::Countermeasure);
-  for (const char* id : {"enh_attack", "enh_defense", "enh_heal", "enh_speed"}) add(id, ConsumableType::Enhancement);
+  add("missile_fast", ConsumableType::Missile, "missile_fast");
+  add("missile_strong", ConsumableType::Missile, "missile_strong");
+  add("missile_tracking", ConsumableType::Missile, "missile_tracking");
+  add("missile_heavy", ConsumableType::Missile, "missile_default");
+  add("flare", ConsumableType::Countermeasure, "flare");
+  add("chaff", ConsumableType::Countermeasure, "flare");
+  add("enh_attack", ConsumableType::Enhancement, "attack_double_damage");
+  add("enh_defense", ConsumableType::Enhancement, "defense_half_damage");
+  add("enh_heal", ConsumableType::Enhancement, "heal_small");
+  add("enh_speed", ConsumableType::Enhancement, "heal_big");
   catalogue.Initialize();
 
   MissileConfig missiles;

@@ -873,23 +873,34 @@ TEST_F(EveryScreenTest, TheTutorialShowsWordsThatFitAtBothSizes) {
   }
   allOwn = true;
   AtBothSizes("TutorialPopup", *popup, Shown::Popup);
-  // Paged to its end through its own button.
-  for (int page = 0; page < 10 && FindShown<OnboardingInfoViewController>(tutorial); ++page) {
-    if (OnboardingInfoViewController* shown = FindShown<OnboardingInfoViewController>(tutorial))
-      UiDriver::Click(shown->TView()->nextButton->gameObject());
-    Frames(120);
-  }
-  EXPECT_EQ(FindShown<OnboardingInfoViewController>(tutorial), nullptr) << "the first popup does not close";
+  // Its popups paged to their end through their own buttons, until the
+  // tutorial waits for the player.
+  const auto closePopups = [&] {
+    int pages = 0;
+    for (; pages < 30; ++pages) {
+      OnboardingInfoViewController* shown = FindShown<OnboardingInfoViewController>(tutorial);
+      Button* next = shown && shown->TView() ? shown->TView()->nextButton.Get() : nullptr;
+      if (!next || !next->gameObject()->activeInHierarchy()) break;
+      UiDriver::Click(next->gameObject());
+      Frames(120);
+    }
+    EXPECT_LT(pages, 30) << "the tutorial's popups do not close";
+  };
+  closePopups();
   AtBothSizes("TutorialHud", *tutorial, Shown::Overlay);
   ASSERT_NE(tutorial->SpeedWarning(), nullptr);
   tutorial->SpeedWarning()->SetWarning(true);
   Frames(60);
   AtBothSizes("TutorialSpeedWarning", *tutorial, Shown::Overlay);
   tutorial->SpeedWarning()->SetWarning(false);
+  closePopups();
   tutorial->SetSkipEnabled(true);
   Frames(60);
   AtBothSizes("TutorialSkip", *tutorial, Shown::Overlay);
   tutorial->SetSkipEnabled(false);
+  closePopups();
+  // As at its real end: no step goes on behind the end screen.
+  if (TutorialController* steps = tutorial->Controller()) steps->SetEnabled(false);
   ASSERT_NE(tutorial->EndView(), nullptr);
   tutorial->EndView()->Setup([] {});
   tutorial->EndView()->Show();

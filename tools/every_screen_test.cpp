@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/model/in_memory_caches.h"
+#include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
 #include "clans/form/create_clan_view_controller.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
@@ -23,6 +24,7 @@
 #include "menus/profile/change_name_view_controller.h"
 #include "menus/settings/settings_view_controller.h"
 #include "menus/upgrades/upgrade_store_view_controller.h"
+#include "metagame/cache/metagame_consumables_cache.h"
 #include "app/ui/lists/snap_scroll.h"
 #include "shell/settings/env_player_prefs.h"
 #include "firstrun/onboarding/onboarding_controller.h"
@@ -40,6 +42,7 @@
 #include "hud/screens/match_end_view.h"
 #include "hud/screens/match_view_controller.h"
 #include "hud/screens/respawn_view.h"
+#include "hud/screens/score_table_view_controller.h"
 #include "hud/screens/timer_view.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/files/json.h"
@@ -137,6 +140,13 @@ std::string Trim(std::string text) {
   std::size_t i = 0;
   while (i < text.size() && blank(static_cast<unsigned char>(text[i]))) ++i;
   return text.substr(i);
+}
+
+// A label of a HUD marker that follows a jet across the screen.
+bool FollowsTheWorld(const GameObject* node) {
+  for (const Transform* t = node ? node->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject()->name() == "TargetFollows") return true;
+  return false;
 }
 
 std::string Path(const GameObject* node) {
@@ -237,6 +247,8 @@ class EveryScreenTest : public LocalizedScreensTest {
           for (const Rect& b : mine[j]->ink) shared += Overlap(a, b);
         // Antialiased edges of neighbours touch; glyphs over glyphs do not.
         if (shared < 12.0f) continue;
+        // Markers that follow jets in the world overlap where the jets do.
+        if (FollowsTheWorld(mine[i]->label->gameObject()) && FollowsTheWorld(mine[j]->label->gameObject())) continue;
         found.overlap.push_back(where + Path(mine[i]->label->gameObject()) + " \"" + RichText::Strip(mine[i]->label->text()) +
                                 "\" and " + Path(mine[j]->label->gameObject()) + " \"" +
                                 RichText::Strip(mine[j]->label->text()) + "\"");
@@ -454,6 +466,7 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       own.Description = "We fly at dawn.";
       own.Tag = "[NLW]";
       own.Language = "en";
+      own.CreatedAt = AppDateTime::UtcNow().AddDays(-40.0);
       own.MembershipCount = 3;
       own.MembersScore = 5400;
       own.Badge = {"badge_shape_shield", "40BEFF", "badge_symbol_wings"};
@@ -623,8 +636,16 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                  .after = [&] { fillTank(5); }},
       ScreenCase{.name = "EquipReminder", .shown = P, .opened = Root,
                  .make = [&] {
-                   // Missiles in the inventory the loadout lacks, and no reminder today yet.
-                   consumables->Update([](ConsumablesValues& v) { v.Inventory.try_emplace("missile_fast", "missile_fast", 3); });
+                   // Missiles in the inventory the loadout lacks, and no reminder today
+                   // yet. The battle screen reads the loadouts of the metagame's own
+                   // cache, which the local stand-ins do not have: one for this case.
+                   auto owned = std::make_shared<MetagameConsumablesCache>();
+                   owned->Add(MetagameConsumable("missile_fast", 3));
+                   owned->Add(MetagameConsumable("heal_small", 2));
+                   MetagameCacheCollection withMissiles = factory.cacheCollection();
+                   withMissiles.Consumables = owned;
+                   factory.Inject(factory.client(), factory.wireframe(), withMissiles, factory.requestorCollection(),
+                                  factory.configCollection(), factory.chatClient());
                    EnvPlayerPrefs::SetLastConsumablesReminderTimestamp(0);
                    return battle();
                  },
@@ -634,7 +655,12 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                    Frames(30);
                    press("EquipReminder", view->startButton.Get());
                  },
-                 .after = [&] { consumables->Update([](ConsumablesValues& v) { v.Inventory.clear(); }); }},
+                 .after = [&] {
+                   MetagameCacheCollection standIns = factory.cacheCollection();
+                   standIns.Consumables = consumables;
+                   factory.Inject(factory.client(), factory.wireframe(), standIns, factory.requestorCollection(),
+                                  factory.configCollection(), factory.chatClient());
+                 }},
       ScreenCase{.name = "FuelPurchaseFailed", .shown = P, .opened = Hub,
                  .make = [&] { return factory.CreateFuelDetailsViewController(); },
                  .open = [&](ViewController& screen) {
@@ -822,7 +848,10 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   ASSERT_NE(match->ScoreTable(), nullptr);
   match->ScoreTable()->Show();
   Frames(30);
-  AtBothSizes("Scoreboard", *match);
+  if (auto* scoreboard = FindShown<ScoreTableViewController>(match))
+    AtBothSizes("Scoreboard", *scoreboard, Shown::Overlay);
+  else
+    ADD_FAILURE() << "no scoreboard";
   if (Image* overlay = match->ScoreTable()->overlay.Get()) UiDriver::Click(overlay->gameObject());
   Frames(30);
   RespawnView* respawn = match->Respawn();

@@ -6,6 +6,7 @@
 #include "app/ui/lists/snap_scroll.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 
@@ -115,6 +116,8 @@ ScrollViewSelection* AircraftItem::AddCardStrip(const std::string& name, Transfo
   // The selection glides the content itself; the scroll area must not pull it back.
   scrollRect->inertia = false;
   scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
+  // The strip is the cards' viewport: a card past its ends is cut at them.
+  strip->gameObject()->AddComponent<RectMask2D>();
   RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), cardSize);
   content->SetPivot({0.0f, 0.5f});
   scrollRect->content = content;
@@ -154,6 +157,8 @@ void AircraftItem::AuthorCard(AircraftItem* card, Vector2 size) {
   card->nameLabel = ViewTemplate::AddText("Name", t, "", {0.0f, -size.y * 0.3f}, {size.x, 30.0f});
   card->tierLabel = ViewTemplate::AddText("Tier", t, "", {0.0f, size.y * 0.38f}, {size.x, 30.0f});
   card->powerLabel = ViewTemplate::AddText("Power", t, "", {0.0f, -size.y * 0.42f}, {size.x, 30.0f});
+  // The card is a light panel: its words are dark.
+  for (Text* label : {card->nameLabel.Get(), card->tierLabel.Get(), card->powerLabel.Get()}) label->SetColor(CardInk);
   RectTransform* lock = ViewTemplate::Node("LockedPanel", t, Vector2::zero(), size);
   ViewTemplate::AddImage("Lock", lock->transform(), Vector2::zero(), {40.0f, 40.0f})->raycastTarget = false;
   lock->gameObject()->SetActive(false);

@@ -27,6 +27,8 @@ class AircraftItem : public Component {
  public:
   static constexpr float LockedOpacity = 0.3f;
   static constexpr float UnlockedOpacity = 1.0f;
+  // The colour of the words on a card.
+  static constexpr Color CardInk{0.09f, 0.13f, 0.21f, 1.0f};
 
   Ref<Text> tierLabel, nameLabel, powerLabel;
   Ref<Image> aircraftImage;

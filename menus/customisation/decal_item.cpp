@@ -79,6 +79,8 @@ DecalItem* DecalItem::AddDecalCard(const std::string& name, Transform* parent, V
   RectTransform* remaining = ViewTemplate::Node("RemainingTimeRegion", t, {0.0f, size.y * 0.38f}, {size.x, 26.0f});
   card->remainingTimeText =
       ViewTemplate::AddText("RemainingTime", remaining->transform(), "", Vector2::zero(), {size.x, 26.0f});
+  card->bonusLabelText->SetColor(CardInk);
+  card->remainingTimeText->SetColor(CardInk);
   remaining->gameObject()->SetActive(false);
   card->remainingTimeRegion = remaining->gameObject();
   return card;

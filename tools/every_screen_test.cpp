@@ -604,6 +604,8 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
              ceremony.HandleScreenTap();
              Frames(90);
            }
+           // The summary's tiles popped in.
+           Frames(180);
          }),
       // The system popups, each with its longest message.
       as("NetworkFail", P, Hub, popup([&] { return factory.CreateNetworkFailPopup([] {}); })),

@@ -48,6 +48,7 @@
 #include "platform/files/json.h"
 #include "platform/scene/transform.h"
 #include "shell/config/remote_config.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/selectable.h"
 #include "rewards.pb.h"
 #include "tools/testing/booted_screens_fixture.h"
@@ -236,7 +237,10 @@ class EveryScreenTest : public LocalizedScreensTest {
       if (key) found.keys.push_back(where + label);
       if (!drawn.fits)
         found.fit.push_back(where + label + " in its box " + Box(drawn.box) + ", drawn at " + Box(ink));
-      else if (ink.xMin() < -1 || ink.yMin() < -1 || ink.xMax() > width + 1 || ink.yMax() > height + 1)
+      else if ((ink.xMin() < -1 || ink.yMin() < -1 || ink.xMax() > width + 1 || ink.yMax() > height + 1) &&
+               !drawn.label->gameObject()->GetComponentInParent<ScrollRect>())
+        // What a scroll area holds runs past the screen by design (the card
+        // strips): the player scrolls it into view.
         found.fit.push_back(where + label + " off the screen at " + Box(ink));
     }
     for (std::size_t i = 0; i < mine.size(); ++i)
@@ -480,6 +484,19 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     });
   };
   const auto leaveClan = [clan] { clan->Update([](ClanValues& v) { v = {}; }); };
+  MetagameClan otherClan;
+  otherClan.Id = "clan-2";
+  otherClan.Name = "Desert Falcons";
+  otherClan.Description = "Open to every pilot of rank Lieutenant and above.";
+  otherClan.Tag = "[DSF]";
+  otherClan.Language = "en";
+  otherClan.AutoJoin = true;
+  otherClan.CreatedAt = AppDateTime::UtcNow().AddDays(-200.0);
+  otherClan.MembershipCount = 1;
+  otherClan.MembersScore = 800;
+  otherClan.Badge = {"badge_shape_round", "FF6555", "badge_symbol_bolt"};
+  otherClan.Members = {{"p-9", "Sandstorm", "EG", 800, 1, {}}};
+  otherClan.League = "bronze";
   // The longest of the texts of these keys, as a screen would show one.
   const auto longest = [](std::initializer_list<const char*> names) {
     std::string text;
@@ -561,6 +578,14 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                    press("PlayerClanWars", dynamic_cast<PlayerClanViewController&>(screen).TView()->warsTab.Get());
                  },
                  .after = leaveClan},
+      ScreenCase{.name = "PlayerClanSearch", .shown = F, .opened = Root,
+                 .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
+                 .prepare = [&](ViewController& screen) {
+                   press("PlayerClanSearch", dynamic_cast<PlayerClanViewController&>(screen).TView()->searchTab.Get());
+                 },
+                 .after = leaveClan},
+      // Another clan, as the search opens it.
+      as("OtherClan", F, Root, [&] { return factory.CreateClanViewController(&otherClan); }),
       as("Quests", F, Root, [&] { return factory.CreateQuestsViewController(); }),
       as("JoinClan", F, Root, joinClanScreen),
       as("ClanWars", F, Root, clanWars),

@@ -6,7 +6,6 @@
 #include "app/ui/lists/snap_scroll.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 
@@ -116,8 +115,6 @@ ScrollViewSelection* AircraftItem::AddCardStrip(const std::string& name, Transfo
   // The selection glides the content itself; the scroll area must not pull it back.
   scrollRect->inertia = false;
   scrollRect->movementType = ScrollRect::MovementType::Unrestricted;
-  // The strip is the cards' viewport: a card past its ends is cut at them.
-  strip->gameObject()->AddComponent<RectMask2D>();
   RectTransform* content = ViewTemplate::Node("Content", strip->transform(), Vector2::zero(), cardSize);
   content->SetPivot({0.0f, 0.5f});
   scrollRect->content = content;

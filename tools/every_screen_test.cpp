@@ -907,6 +907,26 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   AtBothSizes("MatchRewards", *match);
 }
 
+// The key check's word rules on the texts code has put on screens before
+// ("DynamicRadar" and "NorthAmerica" as option labels, "BotBot5" as a
+// target's tag) and on real words and names the strings hold.
+TEST(KeyCheckTest, FlagsCodeWordsButNotTheWordsOfTheGamesTexts) {
+  const std::set<std::string, std::less<>> real{"McKinley", "PvP"};
+  const struct {
+    const char* text;
+    bool flagged;
+  } cases[] = {
+      {"DynamicRadar", true},  {"NorthAmerica", true}, {"Target BotBot5", true}, {"mainMenu", true},
+      {"rankAbbreviation_cdt", true}, {"Kestrel", false},    {"HQ", false},          {"x3", false},
+      {"Mount McKinley", false},      {"PvP battles", false}, {"2% Firepower", false}, {"OK", false},
+  };
+  for (const auto& c : cases) {
+    bool flagged = LooksLikeKey(c.text);
+    for (const std::string& word : Words(c.text)) flagged = flagged || RunTogether(word, real);
+    EXPECT_EQ(flagged, c.flagged) << c.text;
+  }
+}
+
 // The tutorial as a fresh install meets it, at both sizes: its first popup,
 // its HUD with the objective, the speed warning, the skip button and its end
 // screen.

@@ -251,8 +251,9 @@ class EveryScreenTest : public LocalizedScreensTest {
           for (const Rect& b : mine[j]->ink) shared += Overlap(a, b);
         // Antialiased edges of neighbours touch; glyphs over glyphs do not.
         if (shared < 12.0f) continue;
-        // Markers that follow jets in the world overlap where the jets do.
-        if (FollowsTheWorld(mine[i]->label->gameObject()) && FollowsTheWorld(mine[j]->label->gameObject())) continue;
+        // A marker that follows a jet across the screen passes over what the
+        // jet passes over.
+        if (FollowsTheWorld(mine[i]->label->gameObject()) || FollowsTheWorld(mine[j]->label->gameObject())) continue;
         found.overlap.push_back(where + Path(mine[i]->label->gameObject()) + " \"" + RichText::Strip(mine[i]->label->text()) +
                                 "\" and " + Path(mine[j]->label->gameObject()) + " \"" +
                                 RichText::Strip(mine[j]->label->text()) + "\"");
@@ -875,10 +876,17 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   ASSERT_NE(match->ScoreTable(), nullptr);
   match->ScoreTable()->Show();
   Frames(30);
-  if (auto* scoreboard = FindShown<ScoreTableViewController>(match))
+  if (auto* scoreboard = FindShown<ScoreTableViewController>(match)) {
     AtBothSizes("Scoreboard", *scoreboard, Shown::Overlay);
-  else
+    // Each side's columns are named over its rows.
+    std::set<std::string> headers;
+    for (const draw::DrawnLabel& drawn : drawer->drawer().drawnLabels())
+      if (!drawn.ink.empty() && drawn.label->gameObject()->name().ends_with("Header"))
+        headers.insert(Path(drawn.label->gameObject()));
+    EXPECT_EQ(headers.size(), 10u) << "the scoreboard's column headers drawn: " << ::testing::PrintToString(headers);
+  } else {
     ADD_FAILURE() << "no scoreboard";
+  }
   if (Image* overlay = match->ScoreTable()->overlay.Get()) UiDriver::Click(overlay->gameObject());
   Frames(30);
   RespawnView* respawn = match->Respawn();

@@ -157,7 +157,9 @@ void AircraftItem::AuthorCard(AircraftItem* card, Vector2 size) {
   // The card is a light panel: its words are dark.
   for (Text* label : {card->nameLabel.Get(), card->tierLabel.Get(), card->powerLabel.Get()}) label->SetColor(CardInk);
   RectTransform* lock = ViewTemplate::Node("LockedPanel", t, Vector2::zero(), size);
-  ViewTemplate::AddImage("Lock", lock->transform(), Vector2::zero(), {40.0f, 40.0f})->raycastTarget = false;
+  Image* padlock = ViewTemplate::AddImage("Lock", lock->transform(), Vector2::zero(), {40.0f, 40.0f});
+  padlock->raycastTarget = false;
+  padlock->SetSprite(Sprite::Create("icon-lock"));
   lock->gameObject()->SetActive(false);
   card->lockedPanel = lock->gameObject();
   RectTransform* badge = ViewTemplate::Node("Badge", t, {size.x * 0.4f, size.y * 0.4f}, {24.0f, 24.0f});

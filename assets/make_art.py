@@ -321,6 +321,13 @@ write("icon-members", svg(f'<circle cx="44" cy="44" r="18" fill="#8fb8de" stroke
 write("icon-clock", svg(f'<circle cx="64" cy="64" r="52" fill="#eef1f5" stroke="{INK}" stroke-width="8"/>'
                         f'<path d="M64 30 V64 L86 78" fill="none" stroke="{INK}" stroke-width="8" '
                         'stroke-linecap="round" stroke-linejoin="round"/>'))
+# The padlock of a card not yet unlocked.
+write("icon-lock", svg(f'<path d="M40 58 V42 C40 14 88 14 88 42 V58" fill="none" stroke="{INK}" stroke-width="10" '
+                       'stroke-linecap="round"/><path d="M40 58 V42 C40 14 88 14 88 42 V58" fill="none" '
+                       'stroke="#c9d2de" stroke-width="4" stroke-linecap="round"/>'
+                       f'<rect x="24" y="56" width="80" height="60" rx="12" fill="#f2c94c" stroke="{INK}" stroke-width="7"/>'
+                       f'<circle cx="64" cy="82" r="8" fill="{INK}"/><rect x="60" y="84" width="8" height="18" rx="3" '
+                       f'fill="{INK}"/>'))
 
 # The settings screen: a row panel, a switch (track and knob), a check box
 # and its mark, and the tabs (plain and chosen). Panels are drawn sliced.
@@ -393,12 +400,6 @@ def hub_entry_art():
     # The arrow that slides the hub's quests entry open, light on its dark panel.
     write("icon_arrow_light", svg('<path d="M44 24 L88 64 L44 104" fill="none" stroke="#eef1f5" stroke-width="14" '
                                   'stroke-linecap="round" stroke-linejoin="round"/>'))
-    # A padlock over what is not unlocked yet (the aircraft cards of a higher rank).
-    write("icon_lock", svg(f'<path d="M40 58 V42 A24 24 0 0 1 88 42 V58" fill="none" stroke="{INK}" stroke-width="16"/>'
-                           '<path d="M40 58 V42 A24 24 0 0 1 88 42 V58" fill="none" stroke="#d0d4da" stroke-width="8"/>'
-                           f'<rect x="24" y="56" width="80" height="60" rx="12" fill="#e8b530" stroke="{INK}" '
-                           'stroke-width="6"/><circle cx="64" cy="82" r="8" fill="#16202e"/>'
-                           '<rect x="60" y="84" width="8" height="16" rx="3" fill="#16202e"/>'))
 
 
 hub_entry_art()

@@ -11,23 +11,46 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/model/in_memory_caches.h"
+#include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
+#include "clans/form/create_clan_view_controller.h"
+#include "clans/info/attachable_clan_info_view_controller.h"
+#include "clans/screens/clan_screen_controllers.h"
+#include "clans/screens/clan_views.h"
+#include "menus/customisation/customization_view.h"
+#include "menus/customisation/customization_view_controller.h"
+#include "menus/fuel/fuel_details_view_controller.h"
+#include "menus/profile/change_name_view_controller.h"
+#include "menus/settings/settings_view_controller.h"
+#include "menus/upgrades/upgrade_store_view_controller.h"
+#include "metagame/cache/metagame_consumables_cache.h"
+#include "app/ui/lists/snap_scroll.h"
+#include "shell/settings/env_player_prefs.h"
 #include "firstrun/onboarding/onboarding_controller.h"
+#include "firstrun/onboarding/onboarding_info_view.h"
+#include "firstrun/tutorial/tutorial_view_controller.h"
 #include "combat/match/device_match_scene.h"
 #include "app/ui/popups/rank_up_popup.h"
 #include "hangar/battle/battle_view_controller.h"
+#include "hangar/lootbox/lootbox_opening_view_controller.h"
 #include "hangar/lootbox/lootbox_popup_view_controller.h"
+#include "hangar/scene/hangar_scene.h"
+#include "hangar/scene/lootbox_model.h"
 #include "hangar/menu/hangar_view_controller.h"
 #include "hud/gameplay_view.h"
 #include "hud/screens/match_end_view.h"
 #include "hud/screens/match_view_controller.h"
 #include "hud/screens/respawn_view.h"
+#include "hud/screens/score_table_view_controller.h"
 #include "hud/screens/timer_view.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/files/json.h"
 #include "platform/scene/transform.h"
 #include "shell/config/remote_config.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/selectable.h"
+#include "rewards.pb.h"
 #include "tools/testing/booted_screens_fixture.h"
 
 namespace cv {
@@ -54,7 +77,25 @@ struct ScreenCase {
   std::function<ViewControllerPtr()> from = {};
   // Puts the shown screen into the state it is drawn in, as its caller would.
   std::function<void(ViewController&)> prepare = {};
+  // Makes the shown screen open a popup of its own, through the screen's own
+  // call or button: the popup is then what is checked.
+  std::function<void(ViewController&)> open = {};
+  // Undoes what `make` changed of the player's model.
+  std::function<void()> after = {};
 };
+
+// The controller of type T that `root` or a screen below it shows (presented
+// or attached), the last one found; none otherwise.
+template <typename T>
+T* FindShown(ViewController* root) {
+  if (!root) return nullptr;
+  T* found = dynamic_cast<T*>(root);
+  for (const auto& attached : root->attachedViewControllers())
+    if (T* below = FindShown<T>(attached.get())) found = below;
+  if (T* below = FindShown<T>(root->PresentedViewController())) found = below;
+  return found;
+}
+ViewController* ShownGenericPopup(ViewController* root) { return FindShown<GenericPopupViewController>(root); }
 
 // A single word in lower camel case or with an underscore, as the string
 // files' keys are written ("mainMenu", "rankAbbreviation_cdt").
@@ -68,12 +109,45 @@ bool LooksLikeKey(const std::string& text) {
   return inner;
 }
 
+// The words of a text: its runs of letters and digits.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// A word of capitalised parts run together, as code names enum values and
+// nodes ("DynamicRadar", "NorthAmerica", "BotBot5"): a small letter followed
+// by a capital. Words the game's own texts hold ("McKinley" in a string, a
+// name of the data set) are real.
+bool RunTogether(const std::string& word, const std::set<std::string, std::less<>>& realWords) {
+  for (std::size_t i = 1; i < word.size(); ++i)
+    if (std::islower(static_cast<unsigned char>(word[i - 1])) && std::isupper(static_cast<unsigned char>(word[i])))
+      return !realWords.contains(word);
+  return false;
+}
+
 std::string Trim(std::string text) {
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
   std::size_t i = 0;
   while (i < text.size() && blank(static_cast<unsigned char>(text[i]))) ++i;
   return text.substr(i);
+}
+
+// A label of a HUD marker that follows a jet across the screen.
+bool FollowsTheWorld(const GameObject* node) {
+  for (const Transform* t = node ? node->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject()->name() == "TargetFollows") return true;
+  return false;
 }
 
 std::string Path(const GameObject* node) {
@@ -104,6 +178,13 @@ float Overlap(const Rect& a, const Rect& b) {
   return w > 0 && h > 0 ? w * h : 0.0f;
 }
 
+// The info tab a member's clan screen attached.
+AttachableClanInfoViewController* InfoTab(ViewController& clanScreen) {
+  for (const auto& attached : clanScreen.attachedViewControllers())
+    if (auto* tab = dynamic_cast<AttachableClanInfoViewController*>(attached.get())) return tab;
+  return nullptr;
+}
+
 class EveryScreenTest : public LocalizedScreensTest {
  protected:
   // What the last frame showed that breaks a rule, one line each.
@@ -130,7 +211,7 @@ class EveryScreenTest : public LocalizedScreensTest {
       if (ink.xMax() <= 0 || ink.yMax() <= 0 || ink.xMin() >= width || ink.yMin() >= height) continue;
       const std::string text = Trim(RichText::Strip(drawn.label->text()));
       const std::string label = Path(drawn.label->gameObject()) + " \"" + text + "\"";
-      const bool isOwn = own && drawn.label->transform()->IsChildOf(own);
+      const bool isOwn = allOwn || (own && drawn.label->transform()->IsChildOf(own));
       if (!isOwn) {
         if (kind == Shown::FullScreen && !Covered(ink, drawn.order)) found.through.push_back(where + label);
         continue;
@@ -142,12 +223,24 @@ class EveryScreenTest : public LocalizedScreensTest {
       // lookup of a key it lacks answered.
       bool key = LooksLikeKey(text);
       if (auto it = english->find(text); it != english->end() && it->second != text) key = true;
+      // The name of the node that shows it (or of the item that holds it),
+      // not a text of the strings: a code name put on the screen.
+      const GameObject* node = drawn.label->gameObject();
+      const Transform* holder = node->transform()->parent();
+      if (!text.empty() && !englishTexts.contains(text) &&
+          (text == node->name() || (holder && text == holder->gameObject()->name())))
+        key = true;
+      for (const std::string& word : Words(text))
+        if (RunTogether(word, realWords)) key = true;
       for (const std::string& answer : keys->shownForMissing)
         if (!answer.empty() && ToUpper(text, "").find(ToUpper(answer, "")) != std::string::npos) key = true;
       if (key) found.keys.push_back(where + label);
       if (!drawn.fits)
         found.fit.push_back(where + label + " in its box " + Box(drawn.box) + ", drawn at " + Box(ink));
-      else if (ink.xMin() < -1 || ink.yMin() < -1 || ink.xMax() > width + 1 || ink.yMax() > height + 1)
+      else if ((ink.xMin() < -1 || ink.yMin() < -1 || ink.xMax() > width + 1 || ink.yMax() > height + 1) &&
+               !drawn.label->gameObject()->GetComponentInParent<ScrollRect>())
+        // What a scroll area holds runs past the screen by design (the card
+        // strips): the player scrolls it into view.
         found.fit.push_back(where + label + " off the screen at " + Box(ink));
     }
     for (std::size_t i = 0; i < mine.size(); ++i)
@@ -158,6 +251,9 @@ class EveryScreenTest : public LocalizedScreensTest {
           for (const Rect& b : mine[j]->ink) shared += Overlap(a, b);
         // Antialiased edges of neighbours touch; glyphs over glyphs do not.
         if (shared < 12.0f) continue;
+        // A marker that follows a jet across the screen passes over what the
+        // jet passes over.
+        if (FollowsTheWorld(mine[i]->label->gameObject()) || FollowsTheWorld(mine[j]->label->gameObject())) continue;
         found.overlap.push_back(where + Path(mine[i]->label->gameObject()) + " \"" + RichText::Strip(mine[i]->label->text()) +
                                 "\" and " + Path(mine[j]->label->gameObject()) + " \"" +
                                 RichText::Strip(mine[j]->label->text()) + "\"");
@@ -220,7 +316,19 @@ class EveryScreenTest : public LocalizedScreensTest {
         screen.prepare(*made);
         Frames(30);
       }
-      Check(screen.name, screen.shown, *made);
+      if (screen.open) {
+        screen.open(*made);
+        Frames(30);
+        ViewController* popup = ShownGenericPopup(made.get());
+        if (!popup) {
+          found.message.push_back(size + " " + screen.name + ": the screen opened no popup");
+        } else {
+          Check(screen.name, screen.shown, *popup);
+        }
+      } else {
+        Check(screen.name, screen.shown, *made);
+      }
+      if (screen.after) screen.after();
       if (!below) continue;
       below->DismissPresentedViewController();
       Frames(30);
@@ -228,6 +336,18 @@ class EveryScreenTest : public LocalizedScreensTest {
       if (belowCanvas && !belowCanvas->enabled())
         found.through.push_back(size + " " + screen.name + ": leaves the screen below hidden once closed");
     }
+  }
+
+  // The opening's chest entered, waited for its rewards and opened; the
+  // first prize shown.
+  void RevealFirstPrize(LootboxOpeningViewController& screen) {
+    LootboxOpeningView* view = screen.TView();
+    const bool revealed = Pump([view] {
+      LootboxRewardCeremony* prizes = view ? view->RewardCeremony() : nullptr;
+      return prizes && prizes->CeremonyStarted && !prizes->timelineBase->IsPlaying();
+    });
+    if (!revealed) found.message.push_back(size + " LootboxOpening: the first prize was never shown");
+    Frames(60);
   }
 
   // Whatever was found, also when the walk stopped half way.
@@ -247,7 +367,50 @@ class EveryScreenTest : public LocalizedScreensTest {
     ADD_FAILURE() << lines.size() << " " << rule << ":" << all;
   }
 
+  // The English texts, and the words they and the data set's texts hold.
+  void LearnRealTexts(const LocalizationTable& english, const OrderedJson& dataSet) {
+    for (const auto& [key, value] : english) {
+      englishTexts.insert(value);
+      for (const std::string& word : Words(RichText::Strip(value))) realWords.insert(word);
+    }
+    std::function<void(const OrderedJson&)> visit = [&](const OrderedJson& node) {
+      if (node.is_string()) {
+        for (const std::string& word : Words(node.get<std::string>())) realWords.insert(word);
+      } else if (node.is_structured()) {
+        for (const auto& child : node) visit(child);
+      }
+    };
+    visit(dataSet);
+  }
+
+  // Draws and checks `screen` at each size, then goes back to the first.
+  void AtBothSizes(const std::string& name, ViewController& screen, Shown kind = Shown::FullScreen) {
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 720}, {800, 480}}) {
+      size = std::to_string(width) + "x" + std::to_string(height);
+      drawer->Resize(width, height);
+      Screen::SetResolution(width, height);
+      Canvas::ForceUpdateCanvases();
+      Frames(2);
+      Check(name, kind, screen);
+    }
+  }
+
+  // The client booted on the local stand-ins with the packaged strings, and
+  // the data set's texts learnt.
+  bool Boot() {
+    drawer = draw::OffscreenDrawer::Create(1280, 720);
+    if (!drawer) return false;
+    drawer->drawer().RecordLabels(true);
+    SceneManager::LoadScene("Boot");
+    LocalizationService::Install(keys);
+    return true;
+  }
+
   std::unique_ptr<draw::OffscreenDrawer> drawer;
+  // The labels of every screen count as the checked screen's own (a scene's
+  // screens drawn together, as the tutorial's).
+  bool allOwn = false;
+  std::set<std::string, std::less<>> englishTexts, realWords;
   std::shared_ptr<MissingKeys> keys = std::make_shared<MissingKeys>();
   std::string size;
   Findings found;
@@ -255,11 +418,7 @@ class EveryScreenTest : public LocalizedScreensTest {
 };
 
 TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes) {
-  drawer = draw::OffscreenDrawer::Create(1280, 720);
-  if (!drawer) GTEST_SKIP() << "no offscreen GL context";
-  drawer->drawer().RecordLabels(true);
-  SceneManager::LoadScene("Boot");
-  LocalizationService::Install(keys);
+  if (!Boot()) GTEST_SKIP() << "no offscreen GL context";
   ASSERT_TRUE(Pump([this] {
     GameInitializer* session = app->gameInitializer();
     return session && session->State() == SessionState::Running;
@@ -279,7 +438,87 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     ASSERT_TRUE(document.is_object());
     ASSERT_NE(factory.configCollection(), nullptr);
     RemoteConfigLoader::LoadConfigs(factory.configCollection()->RemoteConfigurables(), document);
+    LearnRealTexts(*LocalizationManager::Instance()->GetCurrentLanguageStrings(), document);
   }
+  // A player as the backend makes one: the first aircraft of the data set
+  // chosen, a name, a full tank.
+  const MetagameCacheCollection& caches = factory.cacheCollection();
+  auto aircrafts = std::dynamic_pointer_cast<InMemoryAircraftsCache>(caches.Aircrafts);
+  auto player = std::dynamic_pointer_cast<InMemoryPlayerCache>(caches.Player);
+  auto energy = std::dynamic_pointer_cast<InMemoryEnergyCache>(caches.Energy);
+  auto consumables = std::dynamic_pointer_cast<InMemoryConsumablesCache>(caches.Consumables);
+  auto clan = std::dynamic_pointer_cast<InMemoryClanCache>(caches.Clan);
+  auto deliveries = std::dynamic_pointer_cast<InMemoryPendingDeliveriesCache>(caches.PendingDeliveries);
+  ASSERT_TRUE(aircrafts && player && energy && consumables && clan && deliveries) << "the local stand-ins' caches";
+  aircrafts->Update([](AircraftsValues& v) {
+    v.Owned = {MetagameAircraft{.Id = "owned-1", .AircraftId = "aircraft_a", .Selected = true}};
+  });
+  player->Update([](PlayerValues& v) { v.Name = "Maverick"; });
+  const auto fillTank = [energy](int charges) {
+    energy->Update([charges](EnergyValues& v) {
+      v.MaxCharges = 5;
+      v.Charges = charges;
+    });
+  };
+  fillTank(5);
+  // A member of a clan of three, for the CLAN entry of a member.
+  const auto joinClan = [clan, player] {
+    const std::string self = player->PlayerId().empty() ? "local-player" : player->PlayerId();
+    clan->Update([&self](ClanValues& v) {
+      MetagameClan own;
+      own.Id = "clan-1";
+      own.Name = "Northern Lights Wing";
+      own.Description = "We fly at dawn.";
+      own.Tag = "[NLW]";
+      own.Language = "en";
+      own.CreatedAt = AppDateTime::UtcNow().AddDays(-40.0);
+      own.MembershipCount = 3;
+      own.MembersScore = 5400;
+      own.Badge = {"badge_shape_shield", "40BEFF", "badge_symbol_wings"};
+      own.Score = 120;
+      own.League = "bronze";
+      own.Members = {{self, "Maverick", "US", 1200, 1, {}}, {"p-2", "Goose", "GB", 900, 0, {}},
+                     {"p-3", "Iceman", "DE", 3300, 0, {}}};
+      v.ClanId = own.Id;
+      v.Tag = own.Tag;
+      v.PlayerClan = own;
+    });
+  };
+  const auto leaveClan = [clan] { clan->Update([](ClanValues& v) { v = {}; }); };
+  MetagameClan otherClan;
+  otherClan.Id = "clan-2";
+  otherClan.Name = "Desert Falcons";
+  otherClan.Description = "Open to every pilot of rank Lieutenant and above.";
+  otherClan.Tag = "[DSF]";
+  otherClan.Language = "en";
+  otherClan.AutoJoin = true;
+  otherClan.CreatedAt = AppDateTime::UtcNow().AddDays(-200.0);
+  otherClan.MembershipCount = 1;
+  otherClan.MembersScore = 800;
+  otherClan.Badge = {"badge_shape_round", "FF6555", "badge_symbol_bolt"};
+  otherClan.Members = {{"p-9", "Sandstorm", "EG", 800, 1, {}}};
+  otherClan.League = "bronze";
+  // The longest of the texts of these keys, as a screen would show one.
+  const auto longest = [](std::initializer_list<const char*> names) {
+    std::string text;
+    for (const char* key : names) {
+      std::string candidate = LocalizationService::Localize(key);
+      if (candidate.size() > text.size()) text = std::move(candidate);
+    }
+    return text;
+  };
+  // The button's press through the event system; a finding when it cannot be pressed.
+  const auto press = [this](const std::string& what, Component* button) {
+    if (!button || !UiDriver::Click(button->gameObject()))
+      found.message.push_back(size + " " + what + ": could not be pressed");
+  };
+  // The first card of a strip of cards, pressed.
+  const auto pressFirstCard = [this](const std::string& what, ScrollViewSelection* strip) {
+    Transform* content = strip ? strip->transform()->Find("Content") : nullptr;
+    Transform* button = content && content->childCount() > 0 ? content->GetChild(0)->Find("Button") : nullptr;
+    if (!button || !UiDriver::Click(button->gameObject()))
+      found.message.push_back(size + " " + what + ": no card to choose");
+  };
   using Make = std::function<ViewControllerPtr()>;
   using Prepare = std::function<void(ViewController&)>;
   const auto as = [](const char* name, Shown shown, Opened opened, Make make, Make from = {}, Prepare prepare = {}) {
@@ -293,10 +532,22 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   const Make battle = [&] { return factory.CreateBattleViewController(); };
   const Make profile = [&] { return factory.CreatePlayerProfileViewController("p-1"); };
   const Make leaderboard = [&] { return factory.CreateLeaderboardViewController(LeaderboardType::League); };
-  const Make joinClan = [&] { return factory.CreateJoinClanViewController(); };
+  const Make joinClanScreen = [&] { return factory.CreateJoinClanViewController(); };
   const Make clanWars = [&] { return factory.CreateClanWarsViewController(); };
   const Make lootboxes = [&] { return factory.CreateLootboxInventoryViewController(); };
   const std::string longName = "Hawkeye Interceptor Mk II Limited Edition";
+  // A gold chest's opening with what a chest holds: missiles, diamonds, coins.
+  const Make opening = [&]() -> ViewControllerPtr {
+    auto* model = Templates::Get<LootboxModel>(HangarScene::BoxModelName(LootboxQuality::Gold));
+    auto screen = std::dynamic_pointer_cast<LootboxOpeningViewController>(factory.CreateLootboxOpeningViewController(model));
+    if (!screen) return nullptr;
+    protos::Rewards rewards;
+    (*rewards.mutable_consumables())["missile_fast"] = 2;
+    rewards.set_hard(50);
+    rewards.set_soft(1200);
+    screen->SetupWithRewards(rewards);
+    return screen;
+  };
   const auto F = Shown::FullScreen, P = Shown::Popup, O = Shown::Overlay;
   const auto Root = Opened::AsRoot, Hub = Opened::OverHub, From = Opened::OverFrom;
   const std::vector<ScreenCase> cases{
@@ -306,9 +557,38 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("AircraftStore", F, Root, [&] { return factory.CreateAircraftStoreViewController(); }),
       as("UpgradeStore", F, Root, [&] { return factory.CreateUpgradeStoreViewController(); }),
       as("LootboxInventory", F, Root, lootboxes),
-      as("Customization", F, Root, [&] { return factory.CreateCustomizationViewController(); }),
+      // The data set's decals and paint jobs, one card of each chosen.
+      as("Customization", F, Root, [&] { return factory.CreateCustomizationViewController(); }, {},
+         [&](ViewController& screen) {
+           pressFirstCard("Customization", dynamic_cast<CustomizationViewController&>(screen).TView()->decalScrollView.Get());
+         }),
+      as("CustomizationPaintJobs", F, Root, [&] { return factory.CreateCustomizationViewController(); }, {},
+         [&](ViewController& screen) {
+           CustomizationView* view = dynamic_cast<CustomizationViewController&>(screen).TView();
+           press("CustomizationPaintJobs", view->paintJobsTab.Get());
+           Frames(10);
+           pressFirstCard("CustomizationPaintJobs", view->paintJobsScrollView.Get());
+         }),
+      // The CLAN entry of a member: the info tab, then the wars tab.
+      ScreenCase{.name = "PlayerClan", .shown = F, .opened = Root,
+                 .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
+                 .after = leaveClan},
+      ScreenCase{.name = "PlayerClanWars", .shown = F, .opened = Root,
+                 .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
+                 .prepare = [&](ViewController& screen) {
+                   press("PlayerClanWars", dynamic_cast<PlayerClanViewController&>(screen).TView()->warsTab.Get());
+                 },
+                 .after = leaveClan},
+      ScreenCase{.name = "PlayerClanSearch", .shown = F, .opened = Root,
+                 .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
+                 .prepare = [&](ViewController& screen) {
+                   press("PlayerClanSearch", dynamic_cast<PlayerClanViewController&>(screen).TView()->searchTab.Get());
+                 },
+                 .after = leaveClan},
+      // Another clan, as the search opens it.
+      as("OtherClan", F, Root, [&] { return factory.CreateClanViewController(&otherClan); }),
       as("Quests", F, Root, [&] { return factory.CreateQuestsViewController(); }),
-      as("JoinClan", F, Root, joinClan),
+      as("JoinClan", F, Root, joinClanScreen),
       as("ClanWars", F, Root, clanWars),
       // The top bar's entries go over the hub.
       as("PlayerProfile", F, Hub, profile),
@@ -328,8 +608,8 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("Inventory", F, From, [&] { return factory.CreateInventoryViewController(); }, battle),
       as("ChangeName", P, From, [&] { return factory.CreateChangeNameViewController(); }, profile),
       as("LeagueProgression", P, From, [&] { return factory.CreateLeagueProgressionViewController(); }, leaderboard),
-      as("SearchClan", F, From, [&] { return factory.CreateSearchClanViewController(); }, joinClan),
-      as("CreateClan", F, From, [&] { return factory.CreateCreateClanViewController(); }, joinClan),
+      as("SearchClan", F, From, [&] { return factory.CreateSearchClanViewController(); }, joinClanScreen),
+      as("CreateClan", F, From, [&] { return factory.CreateCreateClanViewController(); }, joinClanScreen),
       as("ClanWarsRewards", P, From, [&] { return factory.CreateClanWarsRewardsViewController(); }, clanWars),
       as("LootboxToBuy", P, From, [&] { return factory.CreateLootboxPopupViewController(); }, lootboxes,
          [](ViewController& popup) {
@@ -338,6 +618,20 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("LootboxLocked", P, From, [&] { return factory.CreateLootboxPopupViewController(); }, lootboxes,
          [](ViewController& popup) {
            dynamic_cast<LootboxPopupViewController&>(popup).Setup(MetagameLootbox{"box-1", &LootboxQuality::Gold});
+         }),
+      // The chest's opening over the inventory: its first prize, then the summary.
+      as("LootboxOpening", F, From, [&] { return opening(); }, lootboxes,
+         [&](ViewController& screen) { RevealFirstPrize(dynamic_cast<LootboxOpeningViewController&>(screen)); }),
+      as("LootboxOpeningSummary", F, From, [&] { return opening(); }, lootboxes,
+         [&](ViewController& screen) {
+           auto& ceremony = dynamic_cast<LootboxOpeningViewController&>(screen);
+           RevealFirstPrize(ceremony);
+           for (int tap = 0; tap < 12 && ceremony.PendingSteps() > 0; ++tap) {
+             ceremony.HandleScreenTap();
+             Frames(90);
+           }
+           // The summary's tiles popped in.
+           Frames(180);
          }),
       // The system popups, each with its longest message.
       as("NetworkFail", P, Hub, popup([&] { return factory.CreateNetworkFailPopup([] {}); })),
@@ -356,6 +650,103 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
          popup([&] { return factory.CreateConfirmLeaveClanPopup("Northern Lights Wing", [] {}, [] {}); })),
       as("ConfirmKickMember", P, Hub,
          popup([&] { return factory.CreateConfirmKickMemberPopup("Maximilian_Longname", [] {}, [] {}); })),
+      as("PurchaseResult", P, Hub,
+         popup([&] { return factory.CreatePurchaseResultPopup(longest({"purchaseFailed", "freeItemClaimError"})); })),
+      // The popups the screens open of their own, each through the screen's call.
+      ScreenCase{.name = "NotEnoughFuel", .shown = P, .opened = Root,
+                 .make = [&] { fillTank(0); return battle(); },
+                 .open = [&](ViewController& screen) {
+                   BattleView* view = dynamic_cast<BattleViewController&>(screen).TView();
+                   if (!view->startButton->gameObject()->activeInHierarchy()) press("NotEnoughFuel", view->onlineButton.Get());
+                   Frames(30);
+                   press("NotEnoughFuel", view->startButton.Get());
+                 },
+                 .after = [&] { fillTank(5); }},
+      ScreenCase{.name = "EquipReminder", .shown = P, .opened = Root,
+                 .make = [&] {
+                   // Missiles in the inventory the loadout lacks, and no reminder today
+                   // yet. The battle screen reads the loadouts of the metagame's own
+                   // cache, which the local stand-ins do not have: one for this case.
+                   auto owned = std::make_shared<MetagameConsumablesCache>();
+                   owned->Add(MetagameConsumable("missile_fast", 3));
+                   owned->Add(MetagameConsumable("heal_small", 2));
+                   MetagameCacheCollection withMissiles = factory.cacheCollection();
+                   withMissiles.Consumables = owned;
+                   factory.Inject(factory.client(), factory.wireframe(), withMissiles, factory.requestorCollection(),
+                                  factory.configCollection(), factory.chatClient());
+                   EnvPlayerPrefs::SetLastConsumablesReminderTimestamp(0);
+                   return battle();
+                 },
+                 .open = [&](ViewController& screen) {
+                   BattleView* view = dynamic_cast<BattleViewController&>(screen).TView();
+                   if (!view->startButton->gameObject()->activeInHierarchy()) press("EquipReminder", view->onlineButton.Get());
+                   Frames(30);
+                   press("EquipReminder", view->startButton.Get());
+                 },
+                 .after = [&] {
+                   MetagameCacheCollection standIns = factory.cacheCollection();
+                   standIns.Consumables = consumables;
+                   factory.Inject(factory.client(), factory.wireframe(), standIns, factory.requestorCollection(),
+                                  factory.configCollection(), factory.chatClient());
+                 }},
+      ScreenCase{.name = "FuelPurchaseFailed", .shown = P, .opened = Hub,
+                 .make = [&] { return factory.CreateFuelDetailsViewController(); },
+                 .open = [&](ViewController& screen) {
+                   dynamic_cast<FuelDetailsViewController&>(screen).ShowMetagamePurchaseErrorPopup(
+                       longest({"notEnoughDiamonds", "unexpectedErrorMessage"}));
+                 }},
+      ScreenCase{.name = "ChangeNameConfirmation", .shown = P, .opened = From,
+                 .make = [&] { return factory.CreateChangeNameViewController(); }, .from = profile,
+                 .open = [&](ViewController& screen) {
+                   dynamic_cast<ChangeNameViewController&>(screen).ShowConfirmationPopup("Maverick", "Maximilian_Longname",
+                                                                                        [] {});
+                 }},
+      ScreenCase{.name = "SettingsAccountSync", .shown = P, .opened = Hub,
+                 .make = [&] { return factory.CreateSettingsViewController(); },
+                 .open = [&](ViewController& screen) {
+                   dynamic_cast<SettingsViewController&>(screen).ShowDataSyncConfirmation({}, ProviderType::GooglePlay);
+                 }},
+      ScreenCase{.name = "SettingsAccountSyncError", .shown = P, .opened = Hub,
+                 .make = [&] { return factory.CreateSettingsViewController(); },
+                 .open = [&](ViewController& screen) {
+                   const std::array<FormatArg, 1> args{FormatArg("no credentials store in this session")};
+                   dynamic_cast<SettingsViewController&>(screen).ShowAccountSyncError(LocalizationService::Localize(
+                       "errorAccountSyncRecoveryMessage", LocalizationPreprocess::None, args));
+                 }},
+      ScreenCase{.name = "UpgradeInProgress", .shown = P, .opened = Root,
+                 .make = [&] {
+                   deliveries->CreateDelivery("aircraft_a:Cockpit:2", ItemType::AircraftUpgrade, 600);
+                   return factory.CreateUpgradeStoreViewController();
+                 },
+                 .open = [&](ViewController& screen) {
+                   dynamic_cast<UpgradeStoreViewController&>(screen).HandleOnUpgrade("aircraft_a:Fuselage:2");
+                 },
+                 .after = [&] { deliveries->RemovePendingDelivery("aircraft_a:Cockpit:2"); }},
+      ScreenCase{.name = "CustomizationNoFreeSlot", .shown = P, .opened = Root,
+                 .make = [&] { return factory.CreateCustomizationViewController(); },
+                 .open = [&](ViewController& screen) {
+                   dynamic_cast<CustomizationViewController&>(screen).ShowSelectionNotAllowedErrorPopup();
+                 }},
+      ScreenCase{.name = "CreateClanFailed", .shown = P, .opened = From,
+                 .make = [&] { return factory.CreateCreateClanViewController(); }, .from = joinClanScreen,
+                 .open = [&](ViewController& screen) {
+                   dynamic_cast<CreateClanViewController&>(screen).ShowErrorPopup(
+                       longest({"notEnoughDiamonds", "createClanErrorNotEnoughRank", "createClanErrorBlankName",
+                                "createClanErrorBlankTag", "unexpectedErrorMessage"}));
+                 }},
+      ScreenCase{.name = "ClanInfoError", .shown = P, .opened = Root,
+                 .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
+                 .open = [&](ViewController& screen) {
+                   if (auto* tab = InfoTab(screen))
+                     tab->ShowMetagameErrorPopup(LocalizationService::Localize("unexpectedErrorMessage"));
+                 },
+                 .after = leaveClan},
+      ScreenCase{.name = "ClanWaitForApproval", .shown = P, .opened = Root,
+                 .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
+                 .open = [&](ViewController& screen) {
+                   if (auto* tab = InfoTab(screen)) tab->ShowWaitForApprovalPopup();
+                 },
+                 .after = leaveClan},
       // The match's pieces the factory makes on their own.
       as("Ping", O, Hub, [&] { return factory.CreatePingViewController(); }),
       as("FullMap", O, Hub, [&] { return factory.CreateFullMapViewController(); }),
@@ -387,6 +778,33 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     Frames(30);
     Check("Hub", Shown::FullScreen, *hub);
     Walk(cases);
+
+    // The top bar's chat over a hub; the local stand-ins' chat is not
+    // connected, so it shows the panel that says so.
+    wireframe.PresentViewController(std::dynamic_pointer_cast<ViewController>(factory.CreateHangarViewController()));
+    Frames(30);
+    if (auto shown = std::dynamic_pointer_cast<ViewController>(wireframe.CurrentViewController()))
+      shown->DismissPresentedViewController();
+    wireframe.PresentChatView();
+    Frames(40);
+    if (auto chat = std::dynamic_pointer_cast<ViewController>(wireframe.ChatViewController()))
+      Check("Chat", Shown::Overlay, *chat);
+    else
+      found.message.push_back(size + " Chat: the factory made no screen");
+    wireframe.DismissChat();
+    Frames(10);
+    // The loading screen as the wireframe shows it, with its message.
+    if (auto loading = factory.CreateLoadingViewController()) {
+      loading->PresentImplementation(false);
+      loading->SetupProgressMessage("connectingToServers");
+      Frames(30);
+      if (auto* shown = dynamic_cast<ViewController*>(loading.get())) Check("Loading", Shown::Overlay, *shown);
+      loading->DismissImplementation();
+      loading->Destroy();
+      Frames(10);
+    } else {
+      found.message.push_back(size + " Loading: the factory made no screen");
+    }
   }
 
   // A practice match from the battle screen: its countdown, HUD, respawn
@@ -405,16 +823,6 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     ViewController* shown = current.get();
     while (shown && shown->PresentedViewController()) shown = shown->PresentedViewController();
     return shown;
-  };
-  const auto atBothSizes = [&](const std::string& name, ViewController& screen) {
-    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 720}, {800, 480}}) {
-      size = std::to_string(width) + "x" + std::to_string(height);
-      drawer->Resize(width, height);
-      Screen::SetResolution(width, height);
-      Canvas::ForceUpdateCanvases();
-      Frames(2);
-      Check(name, Shown::FullScreen, screen);
-    }
   };
   drawer->Resize(1280, 720);
   Screen::SetResolution(1280, 720);
@@ -437,11 +845,50 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     return match && controller && controller->playerJet && match->Timer() &&
            match->Timer()->gameObject()->activeInHierarchy();
   })) << "no countdown";
-  atBothSizes("MatchCountdown", *match);
+  AtBothSizes("MatchCountdown", *match);
   ASSERT_TRUE(Pump([&] {
     return match->TView()->hud->gameObject()->activeInHierarchy() && match->TView()->hud->alpha() > 0.99f;
   }));
-  atBothSizes("MatchHud", *match);
+  AtBothSizes("MatchHud", *match);
+  // The HUD's options button pauses the practice match and shows its menu;
+  // its resume button goes on.
+  ASSERT_TRUE(UiDriver::Click(match->TView()->optionsButton->gameObject()));
+  Frames(30);
+  {
+    auto* pause = dynamic_cast<GenericPopupViewController*>(ShownGenericPopup(match));
+    ASSERT_NE(pause, nullptr) << "no pause menu";
+    AtBothSizes("PauseMenu", *pause, Shown::Popup);
+    ASSERT_TRUE(UiDriver::Click(pause->TView()->rightButtonComponent->gameObject()));
+    Frames(30);
+  }
+  // The quit confirmation, and its "no".
+  match->ShowQuitMatchConfirmationPopup();
+  Frames(30);
+  {
+    auto* quit = dynamic_cast<GenericPopupViewController*>(ShownGenericPopup(match));
+    ASSERT_NE(quit, nullptr) << "no quit confirmation";
+    AtBothSizes("QuitConfirmation", *quit, Shown::Popup);
+    ASSERT_TRUE(UiDriver::Click(quit->TView()->leftButtonComponent->gameObject()));
+    Frames(30);
+  }
+  // The scoreboard, as the ship progression bar's press shows it, with its
+  // column headers over the rows.
+  ASSERT_NE(match->ScoreTable(), nullptr);
+  match->ScoreTable()->Show();
+  Frames(30);
+  if (auto* scoreboard = FindShown<ScoreTableViewController>(match)) {
+    AtBothSizes("Scoreboard", *scoreboard, Shown::Overlay);
+    // Each side's columns are named over its rows.
+    std::set<std::string> headers;
+    for (const draw::DrawnLabel& drawn : drawer->drawer().drawnLabels())
+      if (!drawn.ink.empty() && drawn.label->gameObject()->name().ends_with("Header"))
+        headers.insert(Path(drawn.label->gameObject()));
+    EXPECT_EQ(headers.size(), 10u) << "the scoreboard's column headers drawn: " << ::testing::PrintToString(headers);
+  } else {
+    ADD_FAILURE() << "no scoreboard";
+  }
+  if (Image* overlay = match->ScoreTable()->overlay.Get()) UiDriver::Click(overlay->gameObject());
+  Frames(30);
   RespawnView* respawn = match->Respawn();
   ASSERT_NE(respawn, nullptr);
   respawn->SetupPractice();
@@ -449,14 +896,14 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   respawn->SetTimer(5.0f);
   respawn->Show(true);
   Frames(10);
-  atBothSizes("Respawn", *match);
+  AtBothSizes("Respawn", *match);
   respawn->Hide();
   ASSERT_TRUE(Pump([&] {
     MatchEndView* end = match->MatchEnd();
     return end && end->continueButton.Get() && end->continueButton->gameObject()->activeInHierarchy();
   }));
   Frames(30);
-  atBothSizes("MatchEnd", *match);
+  AtBothSizes("MatchEnd", *match);
   // What an online win's end screen is given (a practice match hides the rewards).
   MatchEndView* end = match->MatchEnd();
   ASSERT_NE(end->rewardsArea.Get(), nullptr);
@@ -465,8 +912,84 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   end->SetupReceivedLootbox(SpriteRegistry::Find("Lootboxes/Gold"), "Gold chest");
   end->ContinuePressed();
   Frames(60);
-  atBothSizes("MatchRewards", *match);
+  AtBothSizes("MatchRewards", *match);
+}
 
+// The key check's word rules on the texts code has put on screens before
+// ("DynamicRadar" and "NorthAmerica" as option labels, "BotBot5" as a
+// target's tag) and on real words and names the strings hold.
+TEST(KeyCheckTest, FlagsCodeWordsButNotTheWordsOfTheGamesTexts) {
+  const std::set<std::string, std::less<>> real{"McKinley", "PvP"};
+  const struct {
+    const char* text;
+    bool flagged;
+  } cases[] = {
+      {"DynamicRadar", true},  {"NorthAmerica", true}, {"Target BotBot5", true}, {"mainMenu", true},
+      {"rankAbbreviation_cdt", true}, {"Kestrel", false},    {"HQ", false},          {"x3", false},
+      {"Mount McKinley", false},      {"PvP battles", false}, {"2% Firepower", false}, {"OK", false},
+  };
+  for (const auto& c : cases) {
+    bool flagged = LooksLikeKey(c.text);
+    for (const std::string& word : Words(c.text)) flagged = flagged || RunTogether(word, real);
+    EXPECT_EQ(flagged, c.flagged) << c.text;
+  }
+}
+
+// The tutorial as a fresh install meets it, at both sizes: its first popup,
+// its HUD with the objective, the speed warning, the skip button and its end
+// screen.
+TEST_F(EveryScreenTest, TheTutorialShowsWordsThatFitAtBothSizes) {
+  EnvPlayerPrefs::SetFinishedOfflineTutorial(false);
+  if (!Boot()) GTEST_SKIP() << "no offscreen GL context";
+  TutorialViewController* tutorial = nullptr;
+  OnboardingInfoViewController* popup = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    GameInitializer* session = app->gameInitializer();
+    auto current = session && session->wireframe() ? session->wireframe()->CurrentViewController() : nullptr;
+    tutorial = dynamic_cast<TutorialViewController*>(current.get());
+    popup = FindShown<OnboardingInfoViewController>(tutorial);
+    return popup && popup->TView()->nextButtonCanvas->alpha() > 0.99f;
+  })) << "no tutorial with its first popup";
+  {
+    std::ifstream file(CORVANTIS_DATA_SET);
+    LearnRealTexts(*LocalizationManager::Instance()->GetCurrentLanguageStrings(),
+                   OrderedJson::parse(file, nullptr, false));
+  }
+  allOwn = true;
+  AtBothSizes("TutorialPopup", *popup, Shown::Popup);
+  // Its popups paged to their end through their own buttons, until the
+  // tutorial waits for the player.
+  const auto closePopups = [&] {
+    int pages = 0;
+    for (; pages < 30; ++pages) {
+      OnboardingInfoViewController* shown = FindShown<OnboardingInfoViewController>(tutorial);
+      Button* next = shown && shown->TView() ? shown->TView()->nextButton.Get() : nullptr;
+      if (!next || !next->gameObject()->activeInHierarchy()) break;
+      UiDriver::Click(next->gameObject());
+      Frames(120);
+    }
+    EXPECT_LT(pages, 30) << "the tutorial's popups do not close";
+  };
+  closePopups();
+  AtBothSizes("TutorialHud", *tutorial, Shown::Overlay);
+  ASSERT_NE(tutorial->SpeedWarning(), nullptr);
+  tutorial->SpeedWarning()->SetWarning(true);
+  Frames(60);
+  AtBothSizes("TutorialSpeedWarning", *tutorial, Shown::Overlay);
+  tutorial->SpeedWarning()->SetWarning(false);
+  closePopups();
+  tutorial->SetSkipEnabled(true);
+  Frames(60);
+  AtBothSizes("TutorialSkip", *tutorial, Shown::Overlay);
+  tutorial->SetSkipEnabled(false);
+  closePopups();
+  // As at its real end: no step goes on behind the end screen.
+  if (TutorialController* steps = tutorial->Controller()) steps->SetEnabled(false);
+  ASSERT_NE(tutorial->EndView(), nullptr);
+  tutorial->EndView()->Setup([] {});
+  tutorial->EndView()->Show();
+  Frames(90);
+  AtBothSizes("TutorialEnd", *tutorial, Shown::Overlay);
 }
 
 }  // namespace

@@ -220,9 +220,10 @@ void RegisterAttachableClanInfoViewTemplates() {
         left->gameObject()->GetComponent<Image>()->raycastTarget = false;
         Transform* l = left->transform();
         view.clanBadge = AddClanBadgeView(ViewTemplate::Node("Badge", l, {0.0f, 200.0f}, {150.0f, 150.0f}));
-        view.clanNameText = ViewTemplate::AddText("Name", l, "", {0.0f, 90.0f}, {360.0f, 50.0f});
+        // Two lines: a long clan name with its tag wraps rather than losing a word.
+        view.clanNameText = ViewTemplate::AddText("Name", l, "", {0.0f, 90.0f}, {360.0f, 70.0f});
         view.clanNameText->alignment = TextAnchor::MiddleCenter;
-        view.clanNameText->SetFontSize(26);
+        view.clanNameText->SetFontSize(24);
         view.clanDescriptionText = ViewTemplate::AddText("Description", l, "", {0.0f, -10.0f}, {340.0f, 130.0f});
         view.clanDescriptionText->alignment = TextAnchor::UpperCenter;
 

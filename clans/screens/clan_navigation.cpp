@@ -45,7 +45,9 @@ GameObject* PlaceTab(IViewController& tab, Transform* content) {
   if (auto* attachable = dynamic_cast<AttachableView*>(view); attachable && attachable->BaseObject())
     moved = attachable->BaseObject();
   if (auto* rect = moved->GetComponent<RectTransform>()) {
-    rect->SetParent(content, true);
+    // Local values kept: the tab's own canvas may not have scaled it to this
+    // screen yet, and a world scale kept from it would be wrong here.
+    rect->SetParent(content, false);
     rect->SetAnchorMin({0.0f, 0.0f});
     rect->SetAnchorMax({1.0f, 1.0f});
     rect->SetSizeDelta({0.0f, 0.0f});

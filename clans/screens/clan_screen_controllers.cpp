@@ -131,7 +131,7 @@ ClanViewController::ClanViewController(const ClanView* viewTemplate, ISceneWiref
                                        MetagameConfigCollection& configCollection, FlagCollection& flags,
                                        const MetagameClan& clan, LeagueCollection& leagues,
                                        ClanInfoTabSetup infoTabSetup)
-    : TopBarViewControllerImplementation(viewTemplate, "", wireframe, vcFactory, std::move(cacheCollection),
+    : TopBarViewControllerImplementation(viewTemplate, "clanInfo", wireframe, vcFactory, std::move(cacheCollection),
                                          configCollection, flags, leagues),
       clan_(clan),
       infoTabSetup_(std::move(infoTabSetup)) {}

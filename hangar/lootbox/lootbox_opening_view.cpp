@@ -146,14 +146,25 @@ RewardSummaryAnimation* BuildTile(const std::string& name, Transform* parent, bo
   RectTransform* body = ViewTemplate::Node("Body", n, {0.0f, 0.0f}, {150.0f, 150.0f});
   tile->AnimatedRewardBase = body->transform();
   Transform* b = body->transform();
+  // The lights are tinted washes behind the icon, never white squares: the
+  // glow's and the shine's strength is the animation's, the flare's is its own.
+  const Color light(1.0f, 0.85f, 0.45f, 1.0f);
   tile->RewardGlow = ViewTemplate::AddImage("Glow", b, {0.0f, 0.0f}, {170.0f, 170.0f});
+  tile->RewardGlow->SetColor(light);
   if (effects) {
     tile->GlowPattern = ViewTemplate::AddImage("GlowPattern", b, {0.0f, 0.0f}, {150.0f, 150.0f});
+    tile->GlowPattern->SetColor(Color(light.r, light.g, light.b, 0.0f));
     tile->RewardShine = ViewTemplate::AddImage("Shine", b, {0.0f, 0.0f}, {150.0f, 150.0f});
-    tile->Flare = ViewTemplate::AddImage("Flare", b, {0.0f, 0.0f}, {220.0f, 220.0f})->transform();
+    tile->RewardShine->SetColor(Color(light.r, light.g, light.b, 0.0f));
+    Image* flare = ViewTemplate::AddImage("Flare", b, {0.0f, 0.0f}, {220.0f, 220.0f});
+    flare->SetColor(Color(light.r, light.g, light.b, 0.18f));
+    flare->raycastTarget = false;
+    tile->Flare = flare->transform();
   }
   tile->RewardIcon = ViewTemplate::AddImage("Icon", b, {0.0f, 10.0f}, {110.0f, 110.0f});
   tile->RewardAmountBackground = ViewTemplate::AddImage("AmountBackground", b, {0.0f, -55.0f}, {140.0f, 36.0f});
+  // A dark panel under the white amount (the flash tints it white, its own colours).
+  tile->RewardAmountBackground->SetSprite(Sprite::Create("hub_panel"));
   tile->RewardAmount = ViewTemplate::AddText("Amount", b, "", {0.0f, -55.0f}, {140.0f, 36.0f});
   // An overshooting pop.
   tile->RewardBaseCurve = AnimationCurve({{0.0f, 0.0f, 0.0f, 2.5f}, {0.7f, 1.1f}, {1.0f, 1.0f}});

@@ -68,7 +68,7 @@ void GameplayViewController::ShowQuitMatchConfirmationPopup() {
     if (auto p = weak.lock()) p->Back();
   };
   popup->SetupTwoButtons(
-      GenericPopupStyle(LocalizationService::Localize("quitMatch"),
+      GenericPopupStyle(LocalizationService::Localize("quitMatch", LocalizationPreprocess::AllUpperCase),
                         LocalizationService::Localize("quitMatchConfirmationPhrase")),
       GenericPopupButtonData(GenericPopupButtonColor::White,
                              LocalizationService::Localize("no", LocalizationPreprocess::AllUpperCase), back),
@@ -99,7 +99,7 @@ void GameplayViewController::ShowOptions() {
     if (auto p = weak.lock()) p->Back();
   };
   popup->SetupTwoButtons(
-      GenericPopupStyle(LocalizationService::Localize("matchPaused"),
+      GenericPopupStyle(LocalizationService::Localize("matchPaused", LocalizationPreprocess::AllUpperCase),
                         LocalizationService::Localize("matchPausedMessage")),
       GenericPopupButtonData(GenericPopupButtonColor::White,
                              LocalizationService::Localize("quitMatch", LocalizationPreprocess::AllUpperCase),

@@ -75,6 +75,10 @@ void RegisterScoreTableViewTemplate(std::int32_t rowsPerSide) {
 
     RectTransform* table = ViewTemplate::Node("Table", container->transform(), {0, 0}, {1200, 560});
     view.table = table;
+    // A panel of its own: the HUD's words must not show between the rows.
+    Image* panel = table->gameObject()->AddComponent<Image>();
+    panel->SetColor(Color(0.05f, 0.08f, 0.14f, 0.94f));
+    panel->raycastTarget = false;
     RectTransform* allies = ViewTemplate::Node("AllyRows", table->transform(), {-300, 0}, {560, 560});
     RectTransform* enemies = ViewTemplate::Node("EnemyRows", table->transform(), {300, 0}, {560, 560});
     AddHeader(allies->transform());

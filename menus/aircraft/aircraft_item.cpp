@@ -158,8 +158,8 @@ void AircraftItem::AuthorCard(AircraftItem* card, Vector2 size) {
   card->powerLabel = ViewTemplate::AddText("Power", t, "", {0.0f, -size.y * 0.42f}, {size.x, 30.0f});
   RectTransform* lock = ViewTemplate::Node("LockedPanel", t, Vector2::zero(), size);
   Image* padlock = ViewTemplate::AddImage("Lock", lock->transform(), Vector2::zero(), {40.0f, 40.0f});
-  padlock->SetSprite(Sprite::Create("icon_lock"));
   padlock->raycastTarget = false;
+  padlock->SetSprite(Sprite::Create("icon-lock"));
   lock->gameObject()->SetActive(false);
   card->lockedPanel = lock->gameObject();
   RectTransform* badge = ViewTemplate::Node("Badge", t, {size.x * 0.4f, size.y * 0.4f}, {24.0f, 24.0f});

@@ -33,7 +33,10 @@ SelectedCustomizationSlotView* SelectedCustomizationSlotView::AddSlot(const std:
   RectTransform* node = ViewTemplate::Node(name, parent, position, size);
   Transform* t = node->transform();
   RectTransform* empty = ViewTemplate::Node("Empty", t, Vector2::zero(), size);
-  ViewTemplate::AddImage("Frame", empty->transform(), Vector2::zero(), size)->raycastTarget = false;
+  // An empty slot is a dark well, not a white square.
+  Image* frame = ViewTemplate::AddImage("Frame", empty->transform(), Vector2::zero(), size);
+  frame->raycastTarget = false;
+  frame->SetColor(Color(0.1f, 0.14f, 0.22f, 0.85f));
   RectTransform* selectedGroup = ViewTemplate::Node("Selected", t, Vector2::zero(), size);
   Button* select = ViewTemplate::AddButton("SelectButton", selectedGroup->transform(), "", Vector2::zero(), size);
   Image* icon = ViewTemplate::AddImage("Icon", selectedGroup->transform(), Vector2::zero(), size * 0.8f);

@@ -179,8 +179,7 @@ void ChangeNameViewController::ShowConfirmationPopup(const std::string& playerCu
   if (!popup) return;
   const std::array<FormatArg, 2> args{FormatArg(playerCurrentName), FormatArg(newName)};
   popup->SetupTwoButtons(
-      {LocalizationService::Localize("nameChange"),
-       LocalizationService::Localize("nameChangeConfirmation", LocalizationPreprocess::None, args)},
+      {Upper("nameChange"), LocalizationService::Localize("nameChangeConfirmation", LocalizationPreprocess::None, args)},
       {GenericPopupButtonColor::White, Upper("no"), [] {}},
       {GenericPopupButtonColor::Green, Upper("yes"), std::move(onAccept)}, [] {});
   PresentViewController(popup);

@@ -229,7 +229,7 @@ void SettingsViewController::ShowDataSyncConfirmation(const protos::PlayerInfoRe
   if (!parent || !popup) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
   popup->SetupTwoButtons(
-      {LocalizationService::Localize("accountSyncTitle"), LocalizationService::Localize("accountSyncConfirmation")},
+      {Upper("accountSyncTitle"), LocalizationService::Localize("accountSyncConfirmation")},
       {GenericPopupButtonColor::White, Upper("no"), [] {}},
       {GenericPopupButtonColor::Green, Upper("yes"),
        [weak, response, provider] {
@@ -263,7 +263,7 @@ void SettingsViewController::ShowAccountSyncError(const std::string& message) {
   ViewController* parent = PopupParent();
   auto popup = vcFactory->CreateGenericPopupViewController();
   if (!parent || !popup) return;
-  popup->SetupSingleButton({LocalizationService::Localize("accountSyncError"), message},
+  popup->SetupSingleButton({Upper("accountSyncError"), message},
                            {GenericPopupButtonColor::Yellow, Upper("ok")}, [] {});
   parent->AttachViewController(popup);
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/core/console.h"
-#include "platform/draw/picture.h"
 #include "platform/draw/art_assets.h"
+#include "platform/draw/picture.h"
 #include "platform/render/material.h"
 
 namespace cv::draw {

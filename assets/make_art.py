@@ -196,14 +196,18 @@ for paint, body in PAINTJOBS.items():
                                     f'height="112" rx="18" fill="none" stroke="{INK}" stroke-width="6"/>'))
 
 # The aircraft, from above, for the cards (one per presentation model).
+# Their shapes and colours are the hangar's models': the Kestrel's swept wings, the Osprey's
+# sand delta with its tall fin.
 JETS = {
-    "jet_model": "M128 8 L140 60 L228 104 L228 120 L142 108 L138 150 L168 172 L168 184 L128 176 L88 184 L88 172 "
-                 "L118 150 L114 108 L28 120 L28 104 L116 60 Z",
+    "jet_model": ("M128 8 L140 60 L228 104 L228 120 L142 108 L138 150 L168 172 L168 184 L128 176 L88 184 L88 172 "
+                  "L118 150 L114 108 L28 120 L28 104 L116 60 Z", "#8a9bb0", ""),
+    "osprey_model": ("M128 8 L140 46 L220 154 L220 168 L150 164 L146 184 L110 184 L106 164 L36 168 L36 154 "
+                     "L116 46 Z", "#d8bd7f", '<rect x="124" y="112" width="8" height="70" rx="3" fill="#93794a"/>'),
 }
-for jet, outline in JETS.items():
+for jet, (outline, colour, marks) in JETS.items():
     write(f"Aircraft/{jet}", svg(
-        f'<path d="{outline}" fill="#8a9bb0" stroke="{INK}" stroke-width="6" stroke-linejoin="round"/>'
-        '<path d="M128 22 L134 64 L122 64 Z" fill="#38c6e8"/>', 256, 192))
+        f'<path d="{outline}" fill="{colour}" stroke="{INK}" stroke-width="6" stroke-linejoin="round"/>'
+        f'{marks}<path d="M128 22 L134 64 L122 64 Z" fill="#38c6e8"/>', 256, 192))
 
 # Buttons and cards: rounded panels in the state's colour.
 PANELS = {

@@ -95,8 +95,10 @@ void BootComposition::RegisterScenesAndTemplates() {
   RegisterBattleViewTemplates();
   RegisterInventoryViewTemplates();
   RegisterFuelViewTemplates();
-  // Every aircraft's hangar model; a drawing program dresses its body.
-  Templates::Register(kPresentationModelTemplate, [](GameObject& root) { DeviceJetModel::BuildPresentation(root); });
+  // Every aircraft model slot's hangar model; a drawing program dresses its body.
+  RegisterPresentationModels(BuiltDataSet(), [](GameObject& root, const std::string& prefab) {
+    DeviceJetModel::BuildPresentation(root, prefab);
+  });
   BuiltScreens(nullptr);
   ViewControllerFactory::RegisterStandInTemplates();
 }

@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
   const int frames = 1 << 30;
   cv::BootComposition::RegisterScenesAndTemplates();
   if (!drawing.headless) {
-    cv::MatchView::DressPresentationModel(cv::kPresentationModelTemplate);
+    cv::RegisterPresentationModels(cv::BuiltDataSet(), cv::MatchView::DressPresentation);
     // The tutorial's jets leave their bodies to the drawing, as a match's do.
     cv::SceneManager::RegisterScene(cv::TutorialSceneName, [](cv::Scene& scene) {
       const std::optional<cv::Json> document = cv::LoadTutorialSceneDocument();

@@ -1,9 +1,12 @@
 #include "tools/data_set_catalogues.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/files/files.h"
+#include "platform/scene/templates.h"
 #include "shell/log/logger.h"
 
 namespace cv {
@@ -108,7 +111,17 @@ void GiveArt(const DataSetCatalogues& into) {
 // The hangar's and the cards' side only: the match builds its jets from its
 // own assets, and the tutorial keeps the jet its scene holds.
 AircraftPrefabData PresentationOf(const std::string& prefab) {
-  return {prefab, "", kPresentationModelTemplate, ArtSprite("Aircraft/" + prefab, 256, 192)};
+  return {prefab, "", PresentationTemplateOf(prefab), ArtSprite("Aircraft/" + prefab, 256, 192)};
+}
+
+// The model slot of each aircraft in the data set's order, once each, after those given.
+std::vector<std::string> AircraftPrefabsOf(const OrderedJson& dataSet, std::vector<std::string> prefabs = {}) {
+  if (const OrderedJson* aircraft = Section(dataSet, "Aircrafts"); aircraft && aircraft->is_object())
+    for (auto it = aircraft->begin(); it != aircraft->end(); ++it)
+      if (std::string prefab = DataSetText(&*it, "PrefabIdentifier");
+          !prefab.empty() && std::find(prefabs.begin(), prefabs.end(), prefab) == prefabs.end())
+        prefabs.push_back(std::move(prefab));
+  return prefabs;
 }
 
 }  // namespace
@@ -120,6 +133,16 @@ const std::vector<std::string>& PackagedFlagCodes() {
     return out;
   }();
   return codes;
+}
+
+std::string PresentationTemplateOf(const std::string& prefab) {
+  return std::string(kPresentationModelTemplate) + "/" + prefab;
+}
+
+void RegisterPresentationModels(const OrderedJson& dataSet,
+                                const std::function<void(GameObject& root, const std::string& prefab)>& build) {
+  for (const std::string& prefab : AircraftPrefabsOf(dataSet, {kFallbackPrefab}))
+    Templates::Register(PresentationTemplateOf(prefab), [build, prefab](GameObject& root) { build(root, prefab); });
 }
 
 SpritePtr ArtSprite(const std::string& name, int width, int height) {
@@ -178,15 +201,11 @@ void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into
   }
   if (into.aircraft) {
     AircraftPrefabsCollection& models = *into.aircraft;
-    if (models.fallbackData.presentationPrefab.empty()) models.fallbackData = PresentationOf("jet_model");
-    if (const OrderedJson* aircraft = Section(dataSet, "Aircrafts"); aircraft && aircraft->is_object())
-      for (auto it = aircraft->begin(); it != aircraft->end(); ++it) {
-        const std::string prefab = DataSetText(&*it, "PrefabIdentifier");
-        if (prefab.empty() || std::any_of(models.aircraftPrefabs.begin(), models.aircraftPrefabs.end(),
-                                          [&](const AircraftPrefabData& p) { return p.aircraftPrefabDataId == prefab; }))
-          continue;
+    if (models.fallbackData.presentationPrefab.empty()) models.fallbackData = PresentationOf(kFallbackPrefab);
+    for (const std::string& prefab : AircraftPrefabsOf(dataSet))
+      if (std::none_of(models.aircraftPrefabs.begin(), models.aircraftPrefabs.end(),
+                       [&](const AircraftPrefabData& p) { return p.aircraftPrefabDataId == prefab; }))
         models.aircraftPrefabs.push_back(PresentationOf(prefab));
-      }
   }
   if (into.flags && into.flags->flags.empty())
     for (const PackagedFlag& flag : PackagedFlags()) {
@@ -206,14 +225,22 @@ void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into
 }
 
 OrderedJson BuiltDataSet() {
+  // The copy packaged in the assets folder beside the program, so that a
+  // moved or installed build has it; else the source tree's (tests that set
+  // an assets folder of their own).
+  std::filesystem::path file;
+  std::error_code ec;
+  if (auto packaged = Files::AssetFile("backend/corvantis.json"); packaged && std::filesystem::is_regular_file(*packaged, ec))
+    file = *packaged;
 #ifdef CORVANTIS_DATA_SET
-  std::ifstream in(CORVANTIS_DATA_SET);
+  if (file.empty()) file = CORVANTIS_DATA_SET;
+#endif
+  if (file.empty()) return OrderedJson::object();
+  std::ifstream in(file);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   OrderedJson dataSet = OrderedJson::parse(text, nullptr, false);
   if (dataSet.is_object()) return dataSet;
-  Logger::Error("[DataSetCatalogues] The data set {0} cannot be read; the item catalogues stay as authored",
-                std::string(CORVANTIS_DATA_SET));
-#endif
+  Logger::Error("[DataSetCatalogues] The data set {0} cannot be read; the item catalogues stay as authored", file.string());
   return OrderedJson::object();
 }
 

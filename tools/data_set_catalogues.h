@@ -4,6 +4,7 @@
 // document the game backend serves: every id the data set names is then one
 // the screens can show, each with the art of its name under assets/art
 // ("Consumables/ID", "Lootboxes/QUALITY", "Ranks/ABBREVIATION", ...).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,18 @@ struct DataSetCatalogues {
   FlagCollection* flags = nullptr;
 };
 
-// The hangar's model of every aircraft (one template, its body drawn per
-// model slot) and the cards' pictures ("Aircraft/PREFAB").
+// The hangar's model of each aircraft model slot (prefab): a template of its
+// own ("AircraftPresentationModel/PREFAB") with the prefab's look, and the
+// cards' picture "Aircraft/PREFAB". An aircraft of no known slot shows the
+// fallback's.
 constexpr const char* kPresentationModelTemplate = "AircraftPresentationModel";
+constexpr const char* kFallbackPrefab = "jet_model";
+std::string PresentationTemplateOf(const std::string& prefab);
+
+// Registers the hangar's model of the fallback and of every model slot the
+// data set's aircraft name, each built by `build` for its prefab.
+void RegisterPresentationModels(const OrderedJson& dataSet,
+                                const std::function<void(GameObject& root, const std::string& prefab)>& build);
 
 // The country flags the game ships ("Flags/CODE"; "default" for none).
 const std::vector<std::string>& PackagedFlagCodes();
@@ -44,7 +54,9 @@ SpritePtr ArtSprite(const std::string& name, int width = 128, int height = 128);
 // A section that is missing or misshapen adds nothing.
 void AuthorFromDataSet(const OrderedJson& dataSet, const DataSetCatalogues& into);
 
-// The data set of this build (CORVANTIS_DATA_SET), or an empty object when it cannot be read.
+// The data set of this build: the copy in the assets folder
+// (backend/corvantis.json), else the source tree's (CORVANTIS_DATA_SET); an
+// empty object when it cannot be read.
 OrderedJson BuiltDataSet();
 
 }  // namespace cv

@@ -5,14 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/render/sprite.h"
 
 #include "app/testing/packaged_strings.h"
 #include "shell/text/localization.h"
 
+#include "combat/assembly/device_jet_model.h"
 #include "combat/data/catalogues.h"
+#include "combat/visuals/aircraft_customization.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/templates.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/jet_store_order_data.h"
 #include "metagame/data/league_data.h"
@@ -81,15 +89,21 @@ TEST(DataSetCataloguesTest, EveryIdTheDataSetAndTheBackendNameIsInItsCatalogue) 
   EXPECT_GT(match.decalData.MaxEquipped(), 0);
 }
 
-// Art is found by a sprite's name: a flat picture under assets/sprites or a
-// drawing under assets/art.
+// Art is found by a sprite's name in the pictures beside the game: a flat
+// sprite (sprites/NAME.png) or the build's drawing of assets/art/NAME.svg
+// (art/NAME.png).
+std::string ArtName(const SpritePtr& sprite) {
+  if (!sprite) return {};
+  return sprite->texture() ? sprite->texture()->name() : sprite->name();
+}
+
 bool HasArt(const SpritePtr& sprite) {
   if (!sprite) return false;
   if (sprite->texture() && sprite->texture()->hasPixels()) return true;
-  const std::filesystem::path assets = std::filesystem::path(CORVANTIS_DATA_SET).parent_path().parent_path();
-  const std::string& name = sprite->texture() ? sprite->texture()->name() : sprite->name();
+  const std::filesystem::path assets = CORVANTIS_GAME_ASSETS;
+  const std::string name = ArtName(sprite);
   return !name.empty() && (std::filesystem::is_regular_file(assets / "sprites" / (name + ".png")) ||
-                           std::filesystem::is_regular_file(assets / "art" / (name + ".svg")));
+                           std::filesystem::is_regular_file(assets / "art" / (name + ".png")));
 }
 
 std::string NameOf(const SpritePtr& sprite) { return sprite ? sprite->name() : std::string("(none)"); }
@@ -146,7 +160,7 @@ TEST(DataSetCataloguesTest, EveryEntryOfTheDataSetAndEveryNamedSpriteHasArt) {
   for (const auto& [id, entry] : dataSet["Aircrafts"].items()) {
     const AircraftPrefabData& model = aircraft.GetAircraftTypeById(entry["PrefabIdentifier"].get<std::string>());
     EXPECT_EQ(model.aircraftPrefabDataId, entry["PrefabIdentifier"]) << id;
-    EXPECT_EQ(model.presentationPrefab, kPresentationModelTemplate) << id;
+    EXPECT_EQ(model.presentationPrefab, PresentationTemplateOf(model.aircraftPrefabDataId)) << id;
     EXPECT_TRUE(HasArt(model.renderImage)) << id;
   }
   EXPECT_TRUE(HasArt(aircraft.fallbackData.renderImage));
@@ -166,6 +180,49 @@ TEST(DataSetCataloguesTest, EveryEntryOfTheDataSetAndEveryNamedSpriteHasArt) {
   // Whatever else is registered by name (currencies, buttons) has art too.
   for (const std::string& name : SpriteRegistry::Names())
     EXPECT_TRUE(HasArt(SpriteRegistry::Find(name))) << name;
+}
+
+// Each aircraft the stores sell looks like itself: a model slot, a hangar
+// model and a card picture of its own, and a model whose shape or colours
+// differ from every other's.
+TEST(DataSetCataloguesTest, NoTwoCatalogueAircraftShareAModelOrAPicture) {
+  Runtime runtime;
+  const OrderedJson dataSet = BuiltDataSet();
+  AircraftPrefabsCollection aircraft;
+  AuthorFromDataSet(dataSet, {.aircraft = &aircraft});
+  aircraft.Initialize();
+  RegisterPresentationModels(dataSet, [](GameObject& root, const std::string& prefab) {
+    DeviceJetModel::BuildPresentation(root, prefab);
+  });
+  std::map<std::string, std::string> prefabs, templates, pictures;
+  std::vector<std::pair<std::string, DeviceJetModel::PresentationLook>> looks;
+  ASSERT_GE(dataSet["Aircrafts"].size(), 2u);
+  for (const auto& [id, entry] : dataSet["Aircrafts"].items()) {
+    const std::string prefab = entry["PrefabIdentifier"];
+    const AircraftPrefabData& model = aircraft.GetAircraftTypeById(prefab);
+    EXPECT_TRUE(prefabs.emplace(prefab, id).second) << id << " shares the model " << prefab << " with " << prefabs[prefab];
+    EXPECT_TRUE(templates.emplace(model.presentationPrefab, id).second) << id << " shares " << model.presentationPrefab;
+    const std::string picture = ArtName(model.renderImage);
+    EXPECT_TRUE(pictures.emplace(picture, id).second) << id << " shares the picture " << picture << " with "
+                                                      << pictures[picture];
+    EXPECT_TRUE(HasArt(model.renderImage)) << id << ": " << picture;
+    // The hangar can make it, with its own look.
+    GameObject* made = Templates::Instantiate(model.presentationPrefab);
+    ASSERT_NE(made, nullptr) << id;
+    auto* custom = made->GetComponentInChildren<AircraftCustomization>(true);
+    ASSERT_NE(custom, nullptr) << id;
+    auto* albedo = dynamic_cast<Texture2D*>(custom->OriginalAlbedo().get());
+    ASSERT_NE(albedo, nullptr) << id;
+    const DeviceJetModel::PresentationLook look = DeviceJetModel::LookOf(prefab);
+    const Color body = albedo->GetPixel(5, 5);
+    EXPECT_NEAR(body.r, look.body.r, 0.01f) << id;
+    EXPECT_NEAR(body.g, look.body.g, 0.01f) << id;
+    EXPECT_NEAR(body.b, look.body.b, 0.01f) << id;
+    for (const auto& [other, seen] : looks)
+      EXPECT_TRUE(seen.shape != look.shape || seen.body != look.body) << id << " looks like " << other;
+    looks.emplace_back(id, look);
+    DestroyImmediate(made);
+  }
 }
 
 // What the stores and the customisation screen sell is named in words: a

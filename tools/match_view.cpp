@@ -108,13 +108,11 @@ Camera* MatchView::Dress(Scene& scene, const std::string& ownAircraftId) {
   return Dress(&scene, assets, seats, ships);
 }
 
-void MatchView::DressPresentationModel(const std::string& templateName) {
-  Templates::Register(templateName, [](GameObject& root) {
-    DeviceJetModel::BuildPresentation(root);
-    for (MeshFilter* filter : root.GetComponentsInChildren<MeshFilter>(true))
-      if (filter->gameObject()->name() == DeviceJetModel::BodyNode && !filter->sharedMesh)
-        filter->sharedMesh = StandInArt::Jet(0);
-  });
+void MatchView::DressPresentation(GameObject& root, const std::string& prefab) {
+  DeviceJetModel::BuildPresentation(root, prefab);
+  const MeshPtr mesh = StandInArt::Jet(DeviceJetModel::LookOf(prefab).shape);
+  for (MeshFilter* filter : root.GetComponentsInChildren<MeshFilter>(true))
+    if (filter->gameObject()->name() == DeviceJetModel::BodyNode && !filter->sharedMesh) filter->sharedMesh = mesh;
 }
 
 }  // namespace cv

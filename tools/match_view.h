@@ -15,6 +15,7 @@
 namespace cv {
 
 class Camera;
+class GameObject;
 class DeviceMatchAssets;
 class Scene;
 class Ship;
@@ -37,9 +38,9 @@ class MatchView {
   // tutorial's): every jet in it, the own one (the one the chase camera
   // follows) flying `ownAircraftId`.
   static Camera* Dress(Scene& scene, const std::string& ownAircraftId);
-  // Re-registers the hangar's aircraft model (`templateName`) so that its
-  // body carries the stand-in jet of the first model slot.
-  static void DressPresentationModel(const std::string& templateName);
+  // Builds the hangar's model of an aircraft model slot (`prefab`) with its
+  // body dressed in the stand-in jet of the prefab's shape.
+  static void DressPresentation(GameObject& root, const std::string& prefab);
 };
 
 }  // namespace cv

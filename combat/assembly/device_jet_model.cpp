@@ -1,6 +1,8 @@
 #include "combat/assembly/device_jet_model.h"
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "combat/health/jet_enhancement_system.h"
 #include "combat/visuals/aircraft_customization.h"
@@ -50,6 +52,16 @@ ParticleSystem* Particles(GameObject* go, const Color& colour, float size, float
   return p;
 }
 
+// A body's albedo: its colour with panel lines.
+std::shared_ptr<Texture2D> PanelledAlbedo(const Color& body, const Color& lines, const std::string& name) {
+  auto albedo = std::make_shared<Texture2D>(128, 128, true);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) albedo->SetPixel(x, y, x % 16 == 0 || y % 24 == 0 ? lines : body);
+  albedo->SetName(name);
+  albedo->Apply();
+  return albedo;
+}
+
 // The model's own pictures, made once: a pale albedo with panel lines, the
 // decal map (slot 0 on the left wing, slot 1 on the right, as seen from
 // above) and the roundels shown in empty slots.
@@ -60,15 +72,7 @@ struct Pictures {
 const Pictures& ThePictures() {
   static const Pictures pictures = [] {
     Pictures p;
-    p.albedo = std::make_shared<Texture2D>(128, 128, true);
-    for (int y = 0; y < 128; ++y)
-      for (int x = 0; x < 128; ++x) {
-        const bool line = x % 16 == 0 || y % 24 == 0;
-        const float v = line ? 0.72f : 0.93f;
-        p.albedo->SetPixel(x, y, Color(v, v, v, 1));
-      }
-    p.albedo->SetName("JetAlbedo");
-    p.albedo->Apply();
+    p.albedo = PanelledAlbedo(Color(0.93f, 0.93f, 0.93f, 1), Color(0.72f, 0.72f, 0.72f, 1), "JetAlbedo");
     // Planar texture coordinates from above: u = (x + 8) / 16, v = (z + 8) / 16.
     p.uvMap = std::make_shared<Texture2D>(64, 64, true);
     for (int y = 0; y < 64; ++y)
@@ -134,11 +138,13 @@ void BuildLevel(LodJetParts& parts, Transform* level, const MaterialPtr& body, c
   parts.turbines.scaleCurve = AnimationCurve::Linear(0.0f, 0.85f, 1.0f, 1.3f);
 }
 
-// The paint-job and decal slots over the body's material, with the jet's own pictures.
-AircraftCustomization* AddCustomization(GameObject& root, const MaterialPtr& body) {
+// The paint-job and decal slots over the body's material, with the jet's own
+// pictures (and an albedo of its own, when given).
+AircraftCustomization* AddCustomization(GameObject& root, const MaterialPtr& body,
+                                        std::shared_ptr<Texture2D> albedo = nullptr) {
   const Pictures& pictures = ThePictures();
   auto* custom = root.AddComponent<AircraftCustomization>();
-  custom->originalAlbedo = pictures.albedo;
+  custom->originalAlbedo = albedo ? std::move(albedo) : pictures.albedo;
   custom->uvMap = pictures.uvMap;
   custom->defaultDecals = {pictures.roundel, pictures.roundel, nullptr, nullptr};
   custom->materials = {body};
@@ -208,13 +214,27 @@ void BuildModel(GameObject& root) {
 
 }  // namespace
 
-void DeviceJetModel::BuildPresentation(GameObject& root) {
+DeviceJetModel::PresentationLook DeviceJetModel::LookOf(std::string_view prefab) {
+  // The Osprey: a delta in desert sand; anything else the Kestrel's swept
+  // wings in pale grey.
+  if (prefab == "osprey_model") return {1, Color(0.86f, 0.74f, 0.50f, 1), Color(0.58f, 0.47f, 0.30f, 1)};
+  return {0, Color(0.93f, 0.93f, 0.93f, 1), Color(0.72f, 0.72f, 0.72f, 1)};
+}
+
+void DeviceJetModel::BuildPresentation(GameObject& root, std::string_view prefab) {
+  const PresentationLook look = LookOf(prefab);
+  // One albedo per look, made when first shown.
+  static std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> albedos;
+  auto found = albedos.find(prefab);
+  if (found == albedos.end())
+    found = albedos.emplace(std::string(prefab), PanelledAlbedo(look.body, look.panelLines, "JetAlbedo_" + std::string(prefab)))
+                .first;
   const MaterialPtr body = Lit(Color::white());
   GameObject* node = Node(DeviceJetModel::BodyNode, root.transform());
   node->AddComponent<MeshFilter>();
   auto* renderer = node->AddComponent<MeshRenderer>();
   renderer->SetSharedMaterial(body);
-  AircraftCustomization* custom = AddCustomization(root, body);
+  AircraftCustomization* custom = AddCustomization(root, body, found->second);
   custom->renderers.emplace_back(renderer);
 }
 

@@ -7,6 +7,8 @@
 // whose albedo the match bakes. Meshes of the body are left empty: the
 // client's drawing dresses them (tools/match_view). Plus the explosion and
 // the wreck the ExplosionEffectData lists.
+#include <string_view>
+
 #include "combat/assembly/jet_factory.h"
 #include "combat/visuals/explosion_effects.h"
 #include "combat/visuals/jet_camera.h"
@@ -30,9 +32,21 @@ class DeviceJetModel {
   // Registers the templates and lists the explosion and the wreck in `explosions`.
   static void Register(ExplosionEffectData& explosions);
 
-  // The hangar's model of an aircraft: the customisable body alone (no
-  // flight parts), its body node's mesh left for the drawing to fill.
-  static void BuildPresentation(GameObject& root);
+  // How the hangar shows an aircraft model slot (its prefab): the body's
+  // shape (the drawing's stand-in jet of that number, the one the match
+  // gives the aircraft too) and its colours. Unknown prefabs look like the
+  // first aircraft's.
+  struct PresentationLook {
+    int shape = 0;
+    Color body;
+    Color panelLines;
+  };
+  static PresentationLook LookOf(std::string_view prefab);
+
+  // The hangar's model of an aircraft model slot: the customisable body
+  // alone (no flight parts) in the prefab's colours, its body node's mesh
+  // left for the drawing to fill.
+  static void BuildPresentation(GameObject& root, std::string_view prefab);
 
   // Before the jet's set-up: its animation and, on the own jet, the chase
   // camera's rig and the match camera under the jet.

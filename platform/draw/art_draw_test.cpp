@@ -1,9 +1,11 @@
-// The vector art: an SVG file drawn by the name of a sprite with no pixels,
-// a broken file refused, and the offscreen screenshot that waits for the
-// first settled frame (not the blank ones before a screen, nor its fade).
+// The art a sprite with no pixels names: the build's picture of its SVG
+// file, found in the game's assets folder and only inside it; and the
+// offscreen screenshot that waits for the first settled frame (not the
+// blank ones before a screen, nor its fade).
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -11,8 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/draw_loop.h"
-#include "platform/draw/svg_art.h"
+#include "platform/draw/art_assets.h"
 #include "platform/draw/testing/draw_fixture.h"
+#include "platform/files/files.h"
 #include "platform/render/screen.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/component.h"
@@ -57,29 +60,53 @@ TEST_F(ArtDrawTest, ASpriteWithoutPixelsIsDrawnFromTheArtOfItsName) {
   EXPECT_EQ(drawer->drawer().missingArt().count("Flags/JP"), 0u);
 }
 
-TEST(SvgArtTest, NamesStayInsideTheArtFolderAndBrokenFilesAreRefused) {
-  EXPECT_EQ(ArtFile("Ranks/cdt"), std::string(CORVANTIS_ASSETS_DIR) + "/art/Ranks/cdt.svg");
-  for (const char* name : {"", "/etc/passwd", "../sprites/x", "Flags/../../x", "a\\b"})
-    EXPECT_EQ(ArtFile(name), "") << name;
+// A 4 x 4 picture of one colour at `file`.
+void WriteSolid(const std::filesystem::path& file, const Color32& colour) {
+  std::filesystem::create_directories(file.parent_path());
+  Picture solid;
+  solid.width = solid.height = 4;
+  for (int i = 0; i < 16; ++i) solid.rgba.insert(solid.rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+  ASSERT_TRUE(WritePng(file.string(), solid));
+}
 
-  ScratchFolder folder;
-  const std::string broken = (folder / "broken.svg").string();
-  std::ofstream(broken) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\"";
-  Picture picture;
-  EXPECT_FALSE(RasteriseSvg(broken, 32, 32, picture));
-  EXPECT_FALSE(RasteriseSvg((folder / "none.svg").string(), 32, 32, picture));
-  EXPECT_TRUE(picture.empty());
+// An installed or moved game finds its art where it finds its other assets
+// (beside the program, or where they are set), and nowhere else.
+TEST_F(ArtDrawTest, ArtIsReadFromTheGamesAssetsFolder) {
+  ScratchFolder assets;
+  const std::filesystem::path previousAssets = Files::AssetsPath(), previousArt = ArtAssetsPath();
+  SetArtAssetsPath({});
+  Files::SetAssetsPath(assets.path);
+  // New names each run: the drawer keeps what it has read for the whole program.
+  static int run = 0;
+  const std::string suffix = std::to_string(run++);
+  const std::string drawn = "Probe/green_" + suffix, flat = "probe_flat_" + suffix, missing = "Probe/absent_" + suffix;
+  WriteSolid(assets / ("art/" + drawn + ".png"), Color32{0, 255, 0, 255});
+  WriteSolid(assets / ("sprites/" + flat + ".png"), Color32{0, 0, 255, 255});
+  // Outside the art folder: a name from data must not reach it.
+  WriteSolid(assets / "outside.png", Color32{255, 255, 0, 255});
 
-  const std::string square = (folder / "square.svg").string();
-  std::ofstream(square) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
-                        << R"(<rect x="0" y="0" width="5" height="10" fill="#ff0000" fill-opacity="0.5"/></svg>)";
-  ASSERT_TRUE(RasteriseSvg(square, 20, 20, picture));
-  EXPECT_EQ(picture.width, 20);
-  // Straight alpha: half-transparent red stays red, not dark red.
-  const Color32 left = picture.At(2, 10);
-  EXPECT_NEAR(left.r, 255, 2);
-  EXPECT_NEAR(left.a, 128, 2);
-  EXPECT_EQ(picture.At(17, 10).a, 0);
+  Canvas* canvas = MakeCanvas();
+  const std::string names[] = {drawn, flat, missing, "../outside"};
+  for (int i = 0; i < 4; ++i)
+    Node("Art" + std::to_string(i), canvas->transform(), {-120.0f + 80.0f * i, 0}, {40, 40})
+        ->gameObject()->AddComponent<Image>()->SetSprite(Sprite::Create(names[i], 16, 16));
+  Picture p = Frame();
+  Files::SetAssetsPath(previousAssets);
+  SetArtAssetsPath(previousArt);
+
+  const auto isMagentaOrBlack = [](const Color32& c) { return (c.r > 200 && c.g < 60 && c.b > 200) || c.r + c.g + c.b < 60; };
+  EXPECT_GT(At(p, 40, 120).g, 200);
+  EXPECT_GT(At(p, 120, 120).b, 200);
+  EXPECT_TRUE(isMagentaOrBlack(At(p, 200, 120)));
+  EXPECT_TRUE(isMagentaOrBlack(At(p, 280, 120))) << "no yellow from outside the art folder";
+  const std::set<std::string>& missingArt = drawer->drawer().missingArt();
+  EXPECT_EQ(missingArt.count(drawn) + missingArt.count(flat), 0u);
+  EXPECT_EQ(missingArt.count(missing), 1u);
+  EXPECT_EQ(missingArt.count("../outside"), 1u);
+
+  Picture read;
+  for (const char* unsafe : {"", "/etc/passwd", "../outside", "Flags/../../outside", "a\\b"})
+    EXPECT_FALSE(ReadArt(unsafe, read)) << unsafe;
 }
 
 // Builds a white panel over the left half of the screen on its tenth frame

@@ -5,21 +5,12 @@
 #include <vector>
 
 #include "platform/core/console.h"
+#include "platform/draw/art_assets.h"
 #include "platform/draw/picture.h"
-#include "platform/draw/svg_art.h"
 #include "platform/render/material.h"
 
 namespace cv::draw {
 namespace {
-
-// One side of the raster an art file is drawn at: twice the sprite's, the
-// longer side at least 128 texels, at most 1024.
-int ArtSide(int side, int other) {
-  side = std::max(1, side);
-  const int longer = std::max(side, std::max(1, other));
-  const int scale = std::max(2, (128 + longer - 1) / longer);
-  return std::min(1024, side * scale);
-}
 
 const char* kUiVertex = R"(#version 300 es
 uniform mat4 uMvp;
@@ -442,18 +433,14 @@ GLuint Gpu::TextureFor(const std::shared_ptr<Texture>& texture) {
     }
     return e.id;
   }
-  return NamedArt(texture->name(), texture->width(), texture->height());
+  return NamedArt(texture->name());
 }
 
-GLuint Gpu::NamedArt(const std::string& name, int width, int height) {
+GLuint Gpu::NamedArt(const std::string& name) {
   auto found = assetTextures_.find(name);
   if (found != assetTextures_.end()) return found->second;
-  // A flat picture of that name, else the vector art of that name drawn at
-  // twice the sprite's size (at least 128 texels a side) for sharp edges.
   Picture picture;
-  const bool drawn =
-      (!name.empty() && ReadPng(std::string(CORVANTIS_ASSETS_DIR) + "/sprites/" + name + ".png", picture)) ||
-      RasteriseSvg(ArtFile(name), ArtSide(width, height), ArtSide(height, width), picture);
+  const bool drawn = ReadArt(name, picture);
   if (drawn) {
     // Files store rows from the top; textures start at the bottom.
     std::vector<std::uint8_t> flipped(picture.rgba.size());
@@ -462,6 +449,9 @@ GLuint Gpu::NamedArt(const std::string& name, int width, int height) {
       std::copy_n(&picture.rgba[static_cast<std::size_t>(picture.height - 1 - y) * row], row,
                   &flipped[static_cast<std::size_t>(y) * row]);
     GLuint id = MakeTexture(picture.width, picture.height, flipped.data(), false);
+    // Art is drawn well below its picture's size (icons in rows, flags in tags).
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     assetTextures_[name] = id;
     return id;
   }

@@ -61,9 +61,8 @@ class Gpu {
   // of the same name from the assets folder, else the placeholder (logged
   // once per name). Null gives white.
   GLuint TextureFor(const std::shared_ptr<Texture>& texture);
-  // The art of a name (a picture or a drawing under the assets folder, drawn
-  // for a sprite of width x height), else the placeholder.
-  GLuint NamedArt(const std::string& name, int width = 64, int height = 64);
+  // The art of a name (art_assets.h), else the placeholder.
+  GLuint NamedArt(const std::string& name);
   // The placeholder for art asked for by a name nothing answers to.
   GLuint MissingArt(const std::string& name);
   GLuint white() const { return white_; }

@@ -1,4 +1,4 @@
-#include "platform/draw/svg_art.h"
+#include "platform/draw/art/svg_art.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,12 +10,32 @@
 
 namespace cv::draw {
 
-std::string ArtFile(const std::string& name) {
-  // Names come from data (flags, catalogue ids): none may leave the folder.
-  if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos ||
-      name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
-    return {};
-  return std::string(CORVANTIS_ASSETS_DIR) + "/art/" + name + ".svg";
+bool SvgSize(const std::string& path, int& width, int& height) {
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+  if (!handle) {
+    Console::LogError("[Draw] Cannot read the art " + path + ": " + (error ? error->message : "unknown error"));
+    if (error) g_error_free(error);
+    return false;
+  }
+  double w = 0, h = 0;
+  const bool sized = rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w >= 1 && h >= 1;
+  g_object_unref(handle);
+  if (!sized) {
+    Console::LogError("[Draw] The art " + path + " has no width and height");
+    return false;
+  }
+  width = static_cast<int>(w + 0.5);
+  height = static_cast<int>(h + 0.5);
+  return true;
+}
+
+void RasterSize(int width, int height, int longest, int& outWidth, int& outHeight) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  const double scale = static_cast<double>(longest) / std::max(width, height);
+  outWidth = std::max(1, static_cast<int>(width * scale + 0.5));
+  outHeight = std::max(1, static_cast<int>(height * scale + 0.5));
 }
 
 bool RasteriseSvg(const std::string& path, int width, int height, Picture& picture) {

@@ -6,6 +6,9 @@
 //
 //   client_frame_bench [SECONDS]   (20 by default)
 //
+// CORVANTIS_CLIENT=PATH measures another build of the client (a before and
+// an after, run in turn under the same load).
+//
 // A plain program: the client is a process of its own, measured by the
 // kernel's account of it (the first seconds, spent loading, are left out).
 #include <signal.h>
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: client_frame_bench [SECONDS]\n");
     return 2;
   }
-  std::string binary = CORVANTIS_CLIENT_BINARY;
+  const char* other = std::getenv("CORVANTIS_CLIENT");
+  std::string binary = other && *other ? other : CORVANTIS_CLIENT_BINARY;
   std::string a1 = "--legacy-practice", a2 = "--headless", a3 = "--screen", a4 = "--eta", a5 = "3000";
   char* args[] = {binary.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
   posix_spawn_file_actions_t actions;

@@ -16,6 +16,9 @@
 //
 //   server_live_bench [SECONDS]   (60 by default)
 //
+// CORVANTIS_SERVER=PATH measures another build of the server (a before and
+// an after, run in turn under the same load).
+//
 // A plain program: the server is a process of its own, measured by the
 // kernel's account of it from the match's start (the boot is left out).
 #include <fcntl.h>
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string binary = CORVANTIS_SERVER_BINARY;
+  const char* other = std::getenv("CORVANTIS_SERVER");
+  std::string binary = other && *other ? other : CORVANTIS_SERVER_BINARY;
   char* args[] = {binary.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -12,7 +12,7 @@ void AnalogStickSystem::Setup(InputComponent* input, float scale) {
 }
 
 float AnalogStickSystem::Radius() const {
-  auto* ring = frame.Get() ? frame->GetComponent<RectTransform>() : nullptr;
+  auto* ring = frame.Get() ? frame->gameObject()->GetComponentCached<RectTransform>() : nullptr;
   return ring ? ring->rect().height * 0.5f * canvasScale : 0.0f;
 }
 

@@ -243,6 +243,56 @@ TEST_F(MarkersTest, AMarkerCoversOnScreenWhatATenUnitObjectAtItsDistanceCoversAt
   Screen::SetResolution(1280, 720);
 }
 
+// A marker's plate and flag follow what changes under them from frame to
+// frame: a new name, a flag dropped and set again, the label moved.
+TEST_F(MarkersTest, AMarkersPlateAndFlagFollowANewNameAFlagAndAMovedLabel) {
+  SpriteRegistry::Register(Sprite::Create("flag_test"));
+  NameComponent pilot;
+  pilot.playerName = "Bot4";
+  pilot.flag = "flag_test";
+  TargetableComponent* target = Target({0, 0, 600}, Team::Defender, 52, &pilot);
+  auto* name = target->GetComponent<NameComponent>();
+  Show();
+  Frames(1);
+  ASSERT_EQ(screen->targetFollows.size(), 1u);
+  AimFollowUI& marker = *screen->targetFollows[0].Get();
+  const auto fits = [&](const char* what, bool flagShown) {
+    Text& label = *marker.EnemyLabel.Get();
+    RectTransform& plate = *marker.LabelPlate->rectTransform();
+    const float plateWidth = plate.sizeDelta().x;
+    EXPECT_GE(plateWidth, label.preferredWidth()) << what;
+    EXPECT_LE(plateWidth, label.preferredWidth() + 20.0f) << what;
+    EXPECT_NEAR(plate.anchoredPosition().x, label.rectTransform()->anchoredPosition().x, 1e-3f) << what;
+    EXPECT_NEAR(plate.anchoredPosition().y, label.rectTransform()->anchoredPosition().y, 1e-3f) << what;
+    ASSERT_EQ(marker.Flag->gameObject()->activeSelf(), flagShown) << what;
+    if (!flagShown) return;
+    const float flagRight = marker.Flag->rectTransform()->GetWorldCorners()[2].x;
+    const float plateLeft = plate.GetWorldCorners()[0].x;
+    EXPECT_LE(flagRight, plateLeft + 0.5f) << what;
+    EXPECT_GE(flagRight, plateLeft - 6.0f) << what;
+  };
+  fits("first", true);
+  const float shortPlate = marker.LabelPlate->rectTransform()->sizeDelta().x;
+
+  name->playerName = "Bot4 of the long and winding name";
+  Frames(1);
+  fits("renamed", true);
+  EXPECT_GT(marker.LabelPlate->rectTransform()->sizeDelta().x, shortPlate + 50.0f);
+
+  name->flag = "";
+  Frames(1);
+  fits("flag dropped", false);
+  name->flag = "flag_test";
+  Frames(1);
+  fits("flag again", true);
+
+  RectTransform* label = marker.EnemyLabel->rectTransform();
+  label->SetAnchoredPosition(label->anchoredPosition() + Vector2(0, 12));
+  Frames(1);
+  fits("label moved", true);
+  SpriteRegistry::Remove("flag_test");
+}
+
 TEST_F(MarkersTest, TheMissileWarningAtFar1500) {
   Show();
   MissileWarningView* warning = view->missileWarningView.Get();

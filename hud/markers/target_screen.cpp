@@ -62,16 +62,30 @@ void AimFollowUI::FitLabel() {
   if (!label) return;
   const float width = label->text().empty() ? 0.0f : label->preferredWidth();
   const Vector2 at = label->rectTransform()->anchoredPosition();
+  Image* plate = LabelPlate.Get();
+  Image* flag = Flag.Get();
+  FitInputs inputs;
+  inputs.width = width;
+  inputs.x = at.x;
+  inputs.y = at.y;
+  inputs.height = label->rectTransform()->sizeDelta().y;
+  inputs.plate = plate;
+  inputs.flag = flag;
+  inputs.flagShown = flag && flag->sprite() != nullptr;
+  inputs.flagWidth = flag ? flag->rectTransform()->sizeDelta().x : 0.0f;
+  // Only this fit moves the plate and the flag: the same inputs, the same fit.
+  if (hasFitted_ && inputs.Same(fitted_)) return;
+  fitted_ = inputs;
+  hasFitted_ = true;
   constexpr float kPad = 6.0f;
-  if (Image* plate = LabelPlate.Get()) {
+  if (plate) {
     plate->gameObject()->SetActive(width > 0.0f);
     plate->rectTransform()->SetAnchoredPosition(at);
-    plate->rectTransform()->SetSizeDelta({width + 2.0f * kPad, label->rectTransform()->sizeDelta().y});
+    plate->rectTransform()->SetSizeDelta({width + 2.0f * kPad, inputs.height});
   }
-  if (Image* flag = Flag.Get()) {
-    flag->gameObject()->SetActive(flag->sprite() != nullptr);
-    const float flagWidth = flag->rectTransform()->sizeDelta().x;
-    flag->rectTransform()->SetAnchoredPosition({at.x - width * 0.5f - kPad - 2.0f - flagWidth * 0.5f, at.y});
+  if (flag) {
+    flag->gameObject()->SetActive(inputs.flagShown);
+    flag->rectTransform()->SetAnchoredPosition({at.x - width * 0.5f - kPad - 2.0f - inputs.flagWidth * 0.5f, at.y});
   }
 }
 

@@ -61,6 +61,22 @@ class AimFollowUI : public Component {
 
  protected:
   void Update() override;
+
+ private:
+  // What the last fit was made for: the fit runs every frame, and a name,
+  // its place and its flag change rarely.
+  struct FitInputs {
+    float width = 0.0f, x = 0.0f, y = 0.0f, height = 0.0f, flagWidth = 0.0f;
+    const Image* plate = nullptr;
+    const Image* flag = nullptr;
+    bool flagShown = false;
+    bool Same(const FitInputs& o) const {
+      return width == o.width && x == o.x && y == o.y && height == o.height && flagWidth == o.flagWidth &&
+             plate == o.plate && flag == o.flag && flagShown == o.flagShown;
+    }
+  };
+  FitInputs fitted_;
+  bool hasFitted_ = false;
 };
 
 class AimOuterFollow : public Component {

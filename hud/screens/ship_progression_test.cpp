@@ -55,7 +55,8 @@ TEST_F(ConvoyBarTest, TheFillRunsFromFivePercentToFullAndTheTimerReadsMinutesAnd
     float eta;
     const char* text;
   };
-  for (const Case& c : {Case{125.2f, "2:06"}, Case{59.0f, "0:59"}, Case{0.4f, "0:01"}, Case{600.0f, "10:00"}}) {
+  for (const Case& c : {Case{125.2f, "2:06"}, Case{60.6f, "1:01"}, Case{60.01f, "1:01"}, Case{59.99f, "1:00"},
+                        Case{59.0f, "0:59"}, Case{0.4f, "0:01"}, Case{600.0f, "10:00"}}) {
     bar->SetTimer(c.eta);
     EXPECT_EQ(view->_counterText->text(), c.text) << c.eta;
   }

@@ -132,7 +132,12 @@ void ShipProgressionViewController::SetTimer(float eta) {
   // it last showed. A convoy past its arrival reads 0:00 on a full bar.
   if (!std::isfinite(eta)) return;
   eta = std::max(eta, 0.0f);
-  view->SetTimerText(FormatEta(eta));
+  const auto second = static_cast<std::int32_t>(std::ceil(eta));
+  if (second != shownSecond_) {
+    shownText_ = FormatEta(eta);
+    shownSecond_ = second;
+  }
+  view->SetTimerText(shownText_);
   view->SetShipProgressionBar(startingEta > 0.0f ? (startingEta - eta) / startingEta : 1.0f);
 }
 

@@ -92,6 +92,12 @@ class ShipProgressionViewController : public ViewControllerImplementation<ShipPr
  protected:
   void Present() override {}
   void Dismiss() override {}
+
+ private:
+  // The counter changes once a second but is set every frame: the text of
+  // the whole second last shown is kept.
+  std::int32_t shownSecond_ = -1;
+  std::string shownText_;
 };
 
 void RegisterShipProgressionViewTemplate();

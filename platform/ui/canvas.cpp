@@ -109,14 +109,23 @@ void Canvas::UpdateRootRect() {
   float w = static_cast<float>(Screen::width());
   float h = static_cast<float>(Screen::height());
   Transform* t = transform();
-  t->SetRotation(Quaternion::identity());
+  // Every frame: a pose already in place is left alone, so the tree below
+  // keeps the world poses it knows.
+  const Quaternion lr = t->localRotation();
+  if (t->parent() || lr.x != 0.0f || lr.y != 0.0f || lr.z != 0.0f || lr.w != 1.0f) t->SetRotation(Quaternion::identity());
   Vector3 parentScale = t->parent() ? t->parent()->lossyScale() : Vector3::one();
-  t->SetLocalScale({scale / (parentScale.x != 0 ? parentScale.x : 1.0f), scale / (parentScale.y != 0 ? parentScale.y : 1.0f),
-                    scale / (parentScale.z != 0 ? parentScale.z : 1.0f)});
+  const Vector3 localScale(scale / (parentScale.x != 0 ? parentScale.x : 1.0f),
+                           scale / (parentScale.y != 0 ? parentScale.y : 1.0f),
+                           scale / (parentScale.z != 0 ? parentScale.z : 1.0f));
+  const Vector3 ls = t->localScale();
+  if (ls.x != localScale.x || ls.y != localScale.y || ls.z != localScale.z) t->SetLocalScale(localScale);
   Vector2 size(w / scale, h / scale);
   if (rt->anchorMin() != Vector2::zero() || rt->anchorMax() != Vector2::zero()) rt->SetAnchors(Vector2::zero(), Vector2::zero());
   if (rt->pivot() != Vector2(0.5f, 0.5f)) rt->SetPivot({0.5f, 0.5f});
-  rt->SetPosition({w * 0.5f, h * 0.5f, 0.0f});
+  const Vector3 centre(w * 0.5f, h * 0.5f, 0.0f);
+  const Vector3 lp = t->localPosition();
+  const Vector3 at = t->parent() ? t->parent()->InverseTransformPoint(centre) : centre;
+  if (lp.x != at.x || lp.y != at.y || lp.z != at.z) rt->SetPosition(centre);
   if (rt->sizeDelta() != size) {
     rt->SetSizeDelta(size);
   } else if (gCanvasWholeTree) {

@@ -49,7 +49,10 @@ MaterialPtr Graphic::defaultMaterial() const {
 
 float Graphic::EffectiveAlpha() const { return color_.a * tintColor.a * CanvasGroup::EffectiveAlpha(gameObject()); }
 
-RectTransform* Graphic::rectTransform() const { return gameObject() ? gameObject()->GetComponent<RectTransform>() : nullptr; }
+// Asked for by every layout and label fit, every frame.
+RectTransform* Graphic::rectTransform() const {
+  return gameObject() ? gameObject()->GetComponentCached<RectTransform>() : nullptr;
+}
 
 Canvas* Graphic::canvas() const { return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr; }
 

@@ -114,6 +114,37 @@ TEST_F(LayoutTest, TheFrameLaysOutWhatTheHierarchyChanged) {
   EXPECT_NEAR(label->transform()->position().x, 1900.0f, 1e-3f);
 }
 
+// The root canvas is put back on the screen every frame: turned, scaled or
+// moved by someone, it and the tree below it read their places again.
+TEST_F(LayoutTest, TheRootCanvasIsPutBackOnTheScreenEveryFrame) {
+  RectTransform* badge = Child("Badge", root->transform(), {50, 50});
+  badge->SetAnchors({1, 1}, {1, 1});
+  badge->SetPivot({1, 1});
+  badge->SetAnchoredPosition({-5, -5});
+  runtime.Step(0.016);
+  ASSERT_NEAR(badge->transform()->position().x, 995.0f, 1e-3f);
+  Transform* t = root->transform();
+  struct Case {
+    const char* what;
+    void (*disturb)(Transform&);
+  };
+  for (const Case& c : {Case{"turned", [](Transform& r) { r.SetRotation(Quaternion::Euler(0, 0, 30)); }},
+                        Case{"scaled", [](Transform& r) { r.SetLocalScale({2, 2, 2}); }},
+                        Case{"moved", [](Transform& r) { r.SetPosition({10, 10, 0}); }}}) {
+    c.disturb(*t);
+    runtime.Step(0.016);
+    const Quaternion q = t->localRotation();
+    EXPECT_EQ(q.x, 0.0f) << c.what;
+    EXPECT_EQ(q.z, 0.0f) << c.what;
+    EXPECT_EQ(q.w, 1.0f) << c.what;
+    EXPECT_EQ(t->localScale().x, 1.0f) << c.what;
+    EXPECT_NEAR(t->position().x, 500.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(t->position().y, 400.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(badge->transform()->position().x, 995.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(badge->transform()->position().y, 795.0f, 1e-3f) << c.what;
+  }
+}
+
 TEST_F(LayoutTest, CanvasScalerMatchesTheReferenceResolution) {
   auto* scaler = root->gameObject()->AddComponent<CanvasScaler>();
   scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
@@ -201,6 +232,32 @@ TEST(TextMetricTest, MarkupIsExcludedAndLinesWrapAtBlanks) {
   s.richText = false;
   EXPECT_FLOAT_EQ(TextGenerator::GetPreferredWidth("<b>", s), 30.0f);
   EXPECT_EQ(RichText::Utf16Length("a\xF0\x9F\x98\x80"), 3);
+}
+
+// A label's preferred width, however often asked, is the one of its text,
+// size and markup setting as they are now.
+TEST(TextTest, APreferredWidthFollowsTheTextTheSizeAndTheMarkup) {
+  Runtime runtime;
+  GameObject* go = GameObject::Create("Label");
+  auto* label = go->AddComponent<Text>();
+  struct Case {
+    const char* what;
+    void (*change)(Text&);
+  };
+  for (const Case& c : {Case{"text", [](Text& t) { t.SetText("<b>Pilot</b>"); }},
+                        Case{"the same text", [](Text& t) { t.SetText("<b>Pilot</b>"); }},
+                        Case{"size", [](Text& t) { t.SetFontSize(30); }},
+                        Case{"markup off", [](Text& t) { t.supportRichText = false; }},
+                        Case{"markup on", [](Text& t) { t.supportRichText = true; }},
+                        Case{"longer text", [](Text& t) { t.SetText("<b>Pilot of the north</b>"); }},
+                        Case{"no text", [](Text& t) { t.SetText(""); }}}) {
+    label->preferredWidth();  // asked before the change as well
+    c.change(*label);
+    TextGenerationSettings s;
+    s.fontSize = label->fontSize();
+    s.richText = label->supportRichText;
+    EXPECT_FLOAT_EQ(label->preferredWidth(), TextGenerator::GetPreferredWidth(label->text(), s)) << c.what;
+  }
 }
 
 TEST(TextTest, NoparseStretchIsShownAsTyped) {

@@ -367,6 +367,7 @@ int RichText::Utf16Length(std::string_view utf8) {
 void Text::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
+  widthKnown_ = -1.0f;
   SetVerticesDirty();
   SetLayoutDirty();
 }
@@ -401,6 +402,12 @@ float Text::preferredHeight() const {
   return GetPreferredHeightForWidth(rt ? rt->rect().width : 0.0f);
 }
 
-float Text::preferredWidth() const { return TextGenerator::GetPreferredWidth(text_, GetGenerationSettings({0.0f, 0.0f})); }
+float Text::preferredWidth() const {
+  if (widthKnown_ >= 0.0f && widthFontSize_ == fontSize_ && widthRichText_ == supportRichText) return widthKnown_;
+  widthKnown_ = TextGenerator::GetPreferredWidth(text_, GetGenerationSettings({0.0f, 0.0f}));
+  widthFontSize_ = fontSize_;
+  widthRichText_ = supportRichText;
+  return widthKnown_;
+}
 
 }  // namespace cv

@@ -116,6 +116,11 @@ class Text : public MaskableGraphic, public ILayoutElement {
  private:
   std::string text_;
   int fontSize_ = 14;
+  // The last preferredWidth: it depends only on the text, the font size and
+  // whether markup counts, and markers ask for it every frame.
+  mutable float widthKnown_ = -1.0f;
+  mutable int widthFontSize_ = 0;
+  mutable bool widthRichText_ = false;
 };
 
 }  // namespace cv

@@ -4,6 +4,7 @@
 // none of the cells it strokes over.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ RectTransform* StripNode(const std::string& name, Transform* parent, Vector2 pos
 struct ScreenSize {
   int width, height;
 };
+void PrintTo(const ScreenSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class DragIntoViewTest : public ::testing::TestWithParam<ScreenSize> {
  protected:

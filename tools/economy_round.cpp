@@ -301,17 +301,21 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session, bool secondMatch
                         At("AircraftStoreViewController", "EquipButton"),
                         At("AircraftStoreViewController", "TopBar/BackButton")}});
   }
-  {
-    // The match took its fuel: the tank has room for a refill.
-    EconomyStep fuel{"buy a fuel refill",
-                     {At("HangarViewController", "TopBar/FuelButton"),
-                      At("FuelDetailsViewController", "Panel/NonFullTank/BuyRefillButton")}};
-    if (!caches.Energy) fuel.unplayable = "the session has no fuel";
-    else if (caches.Energy->Charges() >= caches.Energy->MaxCharges())
-      fuel.unplayable = Format("the tank is full ({0} of {1}): nothing to refill", caches.Energy->Charges(),
-                               caches.Energy->MaxCharges());
-    steps.push_back(std::move(fuel));
-  }
+  // The match took its fuel: the tank has room for a refill. A rank it
+  // reached fills the tank; then the refill waits for the second match's
+  // charge, if there is one.
+  EconomyStep fuel{"buy a fuel refill",
+                   {At("HangarViewController", "TopBar/FuelButton"),
+                    At("FuelDetailsViewController", "Panel/NonFullTank/BuyRefillButton")}};
+  fuel.nothingToDo = [](GameInitializer& session) -> std::string {
+    const auto& energy = session.cacheCollection().Energy;
+    if (!energy) return "the session has no fuel";
+    if (energy->Charges() < energy->MaxCharges()) return {};
+    return Format("the tank is full ({0} of {1}): nothing to refill", energy->Charges(), energy->MaxCharges());
+  };
+  const bool fullTank = !caches.Energy || caches.Energy->Charges() >= caches.Energy->MaxCharges();
+  const bool fuelAfterMatch = fullTank && secondMatch;
+  if (!fuelAfterMatch) steps.push_back(fuel);
   if (caches.Player)
     steps.push_back({"change the name",
                      {At("HangarViewController", "TopBar/ChangeNameButton"),
@@ -413,6 +417,7 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session, bool secondMatch
     match.limit = 420.0f;
     steps.push_back(std::move(match));
   }
+  if (fuelAfterMatch) steps.push_back(std::move(fuel));
   return steps;
 }
 

@@ -48,6 +48,8 @@ struct EconomyStep {
   // Not empty: why the step has nothing to do (a full tank to refill); the
   // round fails on it rather than leave the step out.
   std::string unplayable{};
+  // Asked as the step begins: the same, as the caches stand then.
+  std::function<std::string(GameInitializer&)> nothingToDo{};
   // A match played as the first was (the battle, its online start, the
   // wait, the match, its end), in place of presses.
   bool match = false;

@@ -213,6 +213,13 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
   if (!top || shownFor_ < settle * 0.5f || sincePress_ < kPressGap) return true;
   if (!prepared_) {
     prepared_ = true;
+    if (step.nothingToDo && app && app->gameInitializer())
+      if (const std::string why = step.nothingToDo(*app->gameInitializer()); !why.empty()) {
+        Say(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, why));
+        Application::Quit(1);
+        gaveUp_ = true;
+        return true;
+      }
     if (step.prepare && app && app->gameInitializer()) step.prepare(*app->gameInitializer());
     sincePress_ = 0.0f;
     return true;

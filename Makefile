@@ -15,8 +15,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The round ends with a second match, in the aircraft the round bought.
 run: build
-	@scripts/run-match $(BUILD)
+	@SECOND_MATCH=$${SECOND_MATCH:-1} scripts/run-match $(BUILD)
 
 # The same round with the last of the four clients the game in a window: a
 # person logs in, flies the match and comes back to the hub, then closes it.

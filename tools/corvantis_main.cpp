@@ -8,7 +8,9 @@
 // what its rewards buy (economy_round.h), and ends back on the hub;
 // `--step-gate PATH` makes it wait after each of those steps for the file
 // PATH.N (N the step's number) the run makes once it has checked the step,
-// and `--no-economy` ends it on the hub it returns to from the match;
+// `--second-match` plays another match after them (PATH.match, made once
+// every device is that far, starts it), and `--no-economy` ends it on the
+// hub it returns to from the match;
 // `--latency MS` and `--loss PERCENT` simulate a bad network
 // in the match. `--heatmaps FILE` names the deployment's heatmaps settings
 // (JSON: "GameID" and "Access" with the service's address and credentials);
@@ -399,6 +401,11 @@ int main(int argc, char** argv) {
       for (int i = 1; i < argc; ++i) {
         if (i + 1 < argc && std::strcmp(argv[i], "--step-gate") == 0) pilot->stepGate = argv[i + 1];
         if (std::strcmp(argv[i], "--no-economy") == 0) pilot->economy = false;
+        if (std::strcmp(argv[i], "--second-match") == 0) {
+          // A whole second match on top of the round's bound.
+          pilot->secondMatch = true;
+          pilot->timeLimit += 420.0f;
+        }
       }
     }
     cv::Console::Log("corvantis: boot scene built, boot component awake");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <utility>
 
 #include "app/model/metagame_requestors.h"
 #include "app/session/game_initializer.h"
@@ -27,9 +29,12 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "platform/text/format.h"
 #include "platform/render/screen.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 
 namespace cv {
 
@@ -118,7 +123,6 @@ EconomyPress ShelfChest() {
     if (!slot) return false;
     at = camera->WorldToScreenPoint(slot->transform()->position()).xy();
     return true;
-    return false;
   };
   return press;
 }
@@ -164,30 +168,30 @@ EconomyPress ClanLeaveConfirm() {
   });
 }
 
-// The store's free item: its cell brought to the middle of the strip (the
-// strip scrolls sideways, as a finger would drag it), then its button.
+// The store's free item's button, dragged into the strip's view before it is pressed.
 EconomyPress FreeItem() {
-  return {"StoreViewController free item", [](ViewController* top) -> GameObject* {
-            auto* store = dynamic_cast<StoreViewController*>(top);
-            StoreView* view = store ? store->TView() : nullptr;
-            if (!view) return nullptr;
-            const auto it = view->cells.find(FreeItemCell::FreeItemProductId);
-            StoreCell* cell = it == view->cells.end() ? nullptr : it->second.Get();
-            Button* button = cell ? cell->purchaseButton.Get() : nullptr;
-            if (!button || !Showing(button->gameObject())) return nullptr;
-            if (RectTransform* content = view->itemsContainer.Get()) {
-              Canvas::ForceUpdateCanvases();
-              auto* rect = button->gameObject()->GetComponent<RectTransform>();
-              const auto corners = rect->GetWorldCorners();
-              Canvas* canvas = button->gameObject()->GetComponentInParent<Canvas>();
-              const Vector2 at = RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr,
-                                                                           (corners[0] + corners[2]) * 0.5f);
-              content->SetAnchoredPosition(content->anchoredPosition() -
-                                           Vector2{at.x - static_cast<float>(Screen::width()) * 0.5f, 0.0f});
-            }
-            return button->gameObject();
-          },
-          {}};
+  EconomyPress press{"StoreViewController free item", [](ViewController* top) -> GameObject* {
+                       auto* store = dynamic_cast<StoreViewController*>(top);
+                       StoreView* view = store ? store->TView() : nullptr;
+                       if (!view) return nullptr;
+                       const auto it = view->cells.find(FreeItemCell::FreeItemProductId);
+                       StoreCell* cell = it == view->cells.end() ? nullptr : it->second.Get();
+                       Button* button = cell ? cell->purchaseButton.Get() : nullptr;
+                       return button && Showing(button->gameObject()) ? button->gameObject() : nullptr;
+                     },
+                     {}};
+  press.reach = DragIntoView;
+  return press;
+}
+
+// A rectangle's corners on the screen: its least and its greatest point.
+std::pair<Vector2, Vector2> OnScreen(RectTransform& rect) {
+  const auto corners = rect.GetWorldCorners();
+  Canvas* canvas = rect.gameObject()->GetComponentInParent<Canvas>();
+  Camera* camera = canvas ? canvas->eventCamera() : nullptr;
+  const Vector2 a = RectTransformUtility::WorldToScreenPoint(camera, corners[0]);
+  const Vector2 b = RectTransformUtility::WorldToScreenPoint(camera, corners[2]);
+  return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
 // A name the backend takes (letters and digits) that is the player's own.
@@ -201,6 +205,40 @@ std::string RoundName(const std::string& playerId) {
 
 }  // namespace
 
+bool DragIntoView(GameObject* node) {
+  auto* rect = node ? node->GetComponent<RectTransform>() : nullptr;
+  ScrollRect* strip = node ? node->GetComponentInParent<ScrollRect>() : nullptr;
+  RectTransform* viewport = strip ? strip->viewRect() : nullptr;
+  EventSystem* events = EventSystem::current();
+  if (!rect || !viewport || !events) return true;
+  Canvas::ForceUpdateCanvases();
+  const auto [low, high] = OnScreen(*rect);
+  const auto [viewLow, viewHigh] = OnScreen(*viewport);
+  const Vector2 size = high - low, viewSize = viewHigh - viewLow;
+  const Vector2 centre = (low + high) * 0.5f, viewCentre = (viewLow + viewHigh) * 0.5f;
+  // Whole inside along each axis the strip scrolls (centred when larger than the view).
+  Vector2 move{0.0f, 0.0f};
+  const bool scrolls[2] = {strip->horizontal, strip->vertical};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!scrolls[axis]) continue;
+    const float slack = std::max(viewSize[axis] - size[axis], 0.0f) * 0.5f;
+    const float off = centre[axis] - viewCentre[axis];
+    if (std::fabs(off) <= slack + 0.5f) continue;
+    // A finger's stroke stays inside the view: a far node takes several.
+    const float reach = viewSize[axis] * 0.4f;
+    move[axis] = std::clamp(-off, -reach, reach);
+  }
+  if (move.x == 0.0f && move.y == 0.0f) return true;
+  // Pressed, moved in small steps past the drag threshold, lifted: the
+  // strip follows the finger; a stroke within one frame leaves no speed.
+  constexpr int kSteps = 8;
+  const Vector2 from = viewCentre - move * 0.5f;
+  events->PointerDown(from);
+  for (int i = 1; i <= kSteps; ++i) events->PointerMove(from + move * (static_cast<float>(i) / kSteps));
+  events->PointerUp(from + move);
+  return false;
+}
+
 GameObject* NodeOn(ViewController* top, const std::string& screen, const std::string& path) {
   if (!top || top->ToString() != screen) return nullptr;
   View* view = top->View();
@@ -209,7 +247,7 @@ GameObject* NodeOn(ViewController* top, const std::string& screen, const std::st
   return node && Showing(node->gameObject()) ? node->gameObject() : nullptr;
 }
 
-std::vector<EconomyStep> EconomyRound(GameInitializer& session) {
+std::vector<EconomyStep> EconomyRound(GameInitializer& session, bool secondMatch) {
   const MetagameCacheCollection& caches = session.cacheCollection();
   std::vector<EconomyStep> steps;
 
@@ -263,10 +301,21 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session) {
                         At("AircraftStoreViewController", "EquipButton"),
                         At("AircraftStoreViewController", "TopBar/BackButton")}});
   }
-  if (caches.Energy && caches.Energy->Charges() < caches.Energy->MaxCharges())
-    steps.push_back({"buy a fuel refill",
-                     {At("HangarViewController", "TopBar/FuelButton"),
-                      At("FuelDetailsViewController", "Panel/NonFullTank/BuyRefillButton")}});
+  // The match took its fuel: the tank has room for a refill. A rank it
+  // reached fills the tank; then the refill waits for the second match's
+  // charge, if there is one.
+  EconomyStep fuel{"buy a fuel refill",
+                   {At("HangarViewController", "TopBar/FuelButton"),
+                    At("FuelDetailsViewController", "Panel/NonFullTank/BuyRefillButton")}};
+  fuel.nothingToDo = [](GameInitializer& session) -> std::string {
+    const auto& energy = session.cacheCollection().Energy;
+    if (!energy) return "the session has no fuel";
+    if (energy->Charges() < energy->MaxCharges()) return {};
+    return Format("the tank is full ({0} of {1}): nothing to refill", energy->Charges(), energy->MaxCharges());
+  };
+  const bool fullTank = !caches.Energy || caches.Energy->Charges() >= caches.Energy->MaxCharges();
+  const bool fuelAfterMatch = fullTank && secondMatch;
+  if (!fuelAfterMatch) steps.push_back(fuel);
   if (caches.Player)
     steps.push_back({"change the name",
                      {At("HangarViewController", "TopBar/ChangeNameButton"),
@@ -289,11 +338,15 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session) {
                      },
                      {}}}});
   // A quest finished by the backend's developer option, then claimed.
-  if (caches.Quests) {
+  {
     std::string quest;
-    for (const MetagameQuest& q : caches.Quests->quests())
-      if (!q.IsClaimed && quest.empty()) quest = q.Id;
-    if (!quest.empty()) {
+    if (caches.Quests)
+      for (const MetagameQuest& q : caches.Quests->quests())
+        if (!q.IsClaimed && quest.empty()) quest = q.Id;
+    if (quest.empty()) {
+      steps.push_back({"claim a finished quest", {}});
+      steps.back().unplayable = "the player has no open quest";
+    } else {
       std::int32_t goal = 1;
       for (const MetagameQuest& q : caches.Quests->quests())
         if (q.Id == quest) goal = std::max(q.TargetScore, 1);
@@ -357,6 +410,14 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session) {
   steps.push_back({"claim the free item",
                    {OnHub("the hub's store button", &HangarView::storeButton), FreeItem(),
                     At("StoreViewController", "TopBar/BackButton")}});
+  if (secondMatch) {
+    // The wait for a match and a whole convoy: far longer than a step of presses.
+    EconomyStep match{kSecondMatchStep, {}};
+    match.match = true;
+    match.limit = 420.0f;
+    steps.push_back(std::move(match));
+  }
+  if (fuelAfterMatch) steps.push_back(std::move(fuel));
   return steps;
 }
 

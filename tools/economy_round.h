@@ -3,9 +3,9 @@
 // as a player would: one step after another (open the won lootbox, buy and
 // equip an aircraft, upgrade a part, customise, claim the free item, refill
 // the tank, rename, change the flag, claim a quest, look at the leaderboards,
-// found a clan and leave it), each a list of presses at the buttons' places.
-// A press waits for its screen and its button; the step is done once the hub
-// shows again.
+// found a clan and leave it) and, last, a second match with the aircraft
+// bought, each a list of presses at the buttons' places. A press waits for
+// its screen and its button; the step is done once the hub shows again.
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +34,9 @@ struct EconomyPress {
   // Pressed again and again, a second apart, while it shows; done once it
   // has gone (a ceremony tapped through).
   bool repeats = false;
+  // Brings the node where a finger can press it first (a drag of the strip
+  // that holds it); false while it is not there yet.
+  std::function<bool(GameObject* node)> reach{};
 };
 
 struct EconomyStep {
@@ -42,11 +45,30 @@ struct EconomyStep {
   // Run once as the step begins: what the backend's developer options give
   // the account for it (a quest finished, the rank a clan asks for).
   std::function<void(GameInitializer&)> prepare{};
+  // Not empty: why the step has nothing to do (a full tank to refill); the
+  // round fails on it rather than leave the step out.
+  std::string unplayable{};
+  // Asked as the step begins: the same, as the caches stand then.
+  std::function<std::string(GameInitializer&)> nothingToDo{};
+  // A match played as the first was (the battle, its online start, the
+  // wait, the match, its end), in place of presses.
+  bool match = false;
+  // Seconds the step may take; 0: the autopilot's limit for a step.
+  float limit = 0.0f;
 };
 
-// The steps for the session's player, as its caches stand now (a step whose
-// means are missing, a lootbox for a loser say, is left out).
-std::vector<EconomyStep> EconomyRound(GameInitializer& session);
+// The name of the second match's step.
+inline constexpr const char* kSecondMatchStep = "play a second match with the new aircraft";
+
+// The steps for the session's player, as its caches stand now (a lootbox
+// only where one was won), with the second match last when asked for.
+std::vector<EconomyStep> EconomyRound(GameInitializer& session, bool secondMatch = false);
+
+// Drags the scroll strip that holds `node` through the event system, as a
+// finger would, in screen points (right at any screen size), until the
+// node lies whole inside the strip's viewport: true once it does (or when
+// no strip holds it), false after a drag (look again next frame).
+bool DragIntoView(GameObject* node);
 
 // The node at `path` under the view of the front screen when that screen is
 // `screen` (its controller's class name), and it shows; else null.

@@ -135,7 +135,7 @@ void MetagameAutopilot::Update() {
       if (matchPlayed_ && presses && step_ < 0) {
         GameInitializer* session = app ? app->gameInitializer() : nullptr;
         if (economy && session) {
-          steps_ = EconomyRound(*session);
+          steps_ = EconomyRound(*session, secondMatch);
           step_ = 0;
           stepFor_ = 0.0f;
           economyFrom_ = running_;
@@ -185,10 +185,7 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
     std::error_code error;
     if (!std::filesystem::exists(Format("{0}.{1}", stepGate, step_), error)) return true;
     gated_ = false;
-    ++step_;
-    press_ = 0;
-    stepFor_ = 0.0f;
-    prepared_ = pressedOnce_ = false;
+    NextStep();
   }
   if (step_ >= static_cast<int>(steps_.size())) {
     Say(Format("WAY the round is done: {0} steps in {1:F0} s", static_cast<int>(steps_.size()) - 1,
@@ -197,7 +194,13 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
     return false;
   }
   const EconomyStep& step = steps_[static_cast<std::size_t>(step_)];
-  if (stepFor_ > stepLimit) {
+  if (!step.unplayable.empty()) {
+    Say(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, step.unplayable));
+    Application::Quit(1);
+    gaveUp_ = true;
+    return true;
+  }
+  if (stepFor_ > (step.limit > 0.0f ? step.limit : stepLimit)) {
     const std::string what = press_ < step.presses.size() ? step.presses[press_].what : "the hub";
     Say(Format("STEP {0} gave up on \"{1}\" after {2:F0} s, waiting for {3} on \"{4}\"", step_, step.name, stepFor_,
                what, name));
@@ -210,10 +213,18 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
   if (!top || shownFor_ < settle * 0.5f || sincePress_ < kPressGap) return true;
   if (!prepared_) {
     prepared_ = true;
+    if (step.nothingToDo && app && app->gameInitializer())
+      if (const std::string why = step.nothingToDo(*app->gameInitializer()); !why.empty()) {
+        Say(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, why));
+        Application::Quit(1);
+        gaveUp_ = true;
+        return true;
+      }
     if (step.prepare && app && app->gameInitializer()) step.prepare(*app->gameInitializer());
     sincePress_ = 0.0f;
     return true;
   }
+  if (step.match) return PlayMatchStep(top, name);
   if (press_ < step.presses.size()) {
     const EconomyPress& press = step.presses[press_];
     GameObject* node = press.find ? press.find(top) : nullptr;
@@ -235,6 +246,8 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
     }
     if (press.repeats && pressedOnce_ && sincePress_ < 1.0f) return true;
     sincePress_ = 0.0f;
+    // Out of reach yet (a strip dragged along): looked at again next time.
+    if (node && press.reach && !press.reach(node)) return true;
     if (tap) {
       if (EventSystem* events = EventSystem::current()) {
         events->PointerDown(point);
@@ -266,17 +279,50 @@ void MetagameAutopilot::EndStep() {
   const auto& player = session ? session->cacheCollection().Player : nullptr;
   const auto& energy = session ? session->cacheCollection().Energy : nullptr;
   const EconomyStep& step = steps_[static_cast<std::size_t>(step_)];
-  Say(Format("STEP {0} {1} hard={2} soft={3} xp={4} energy={5}: {6}", step_, player ? player->PlayerId() : "",
-             player ? player->HardCurrency() : -1, player ? player->SoftCurrency() : -1, player ? player->XP() : -1,
-             energy ? energy->Charges() : -1, step.name));
+  const auto& lootboxes = session ? session->cacheCollection().Lootbox : nullptr;
+  Say(Format("STEP {0} {1} hard={2} soft={3} xp={4} energy={5} lootboxes={6}: {7}", step_,
+             player ? player->PlayerId() : "", player ? player->HardCurrency() : -1,
+             player ? player->SoftCurrency() : -1, player ? player->XP() : -1, energy ? energy->Charges() : -1,
+             lootboxes ? static_cast<std::int64_t>(lootboxes->lootboxes().size()) : -1, step.name));
   if (!stepGate.empty()) {
     gated_ = true;
     return;
   }
+  NextStep();
+}
+
+void MetagameAutopilot::NextStep() {
   ++step_;
   press_ = 0;
   stepFor_ = 0.0f;
   prepared_ = pressedOnce_ = false;
+  matchGateOpen_ = stepMatchPlayed_ = false;
+}
+
+bool MetagameAutopilot::PlayMatchStep(ViewController* top, const std::string& name) {
+  if (!matchGateOpen_) {
+    // Every device queues at once: the backend's wait then holds them all.
+    if (!stepGate.empty()) {
+      if (press_ == 0) {
+        Say("ROUND waiting for the other devices before the second match");
+        press_ = 1;
+      }
+      std::error_code error;
+      if (!std::filesystem::exists(stepGate + ".match", error)) return true;
+    }
+    matchGateOpen_ = true;
+    shownFor_ = settle;
+    pressed_ = false;
+  }
+  if (name == "match") stepMatchPlayed_ = true;
+  // Back on the hub from it: the step is done.
+  if (stepMatchPlayed_ && name == "hub") {
+    if (shownFor_ >= settle) EndStep();
+    return true;
+  }
+  if (shownFor_ < settle || (pressed_ && sincePress_ < repeat)) return true;
+  Act(top, name);
+  return true;
 }
 
 void MetagameAutopilot::Act(ViewController* top, const std::string& name) {

@@ -8,7 +8,7 @@
 // connect shows the retry popup, which it presses a bounded number of times.
 // Back on the hub after the match it plays what a player does with the
 // rewards (economy_round.h), printing each step's balances ("STEP ..."),
-// then ends.
+// then, when asked, a second match with the aircraft it bought, and ends.
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,9 +37,14 @@ class MetagameAutopilot final : public Component {
   int connectRetries = 5;
   // After the match, the round through the economy before the program ends.
   bool economy = true;
+  // After the round, a second match (the last step).
+  bool secondMatch = false;
   // Not empty: after each step's line it waits for the file GATE.N (N the
-  // step's number, from 1), which the run makes once it has compared the
-  // step's balances with the backend's records.
+  // step's number; step 0 is the balances back from the match), which the
+  // run makes once it has compared the step's balances with the backend's
+  // records. Before the second match it says "ROUND waiting ..." and waits
+  // for GATE.match, made once every device is that far, so that all of them
+  // queue for the match together.
   std::string stepGate;
   // Seconds a step may wait for a screen or a button before the program
   // gives up (exit code 1).
@@ -66,6 +71,9 @@ class MetagameAutopilot final : public Component {
   // One frame of the round through the economy; false once it is over.
   bool PlayEconomy(ViewController* top, const std::string& name);
   void EndStep();
+  void NextStep();
+  // One frame of the second match: the first match's way, once every device is ready.
+  bool PlayMatchStep(ViewController* top, const std::string& name);
 
   std::string screen_;
   int failedConnections_ = 0;
@@ -79,6 +87,8 @@ class MetagameAutopilot final : public Component {
   std::size_t press_ = 0;
   float stepFor_ = 0.0f, economyFrom_ = 0.0f;
   bool gated_ = false, prepared_ = false, pressedOnce_ = false;
+  // The match step: its gate is open, its match has shown.
+  bool matchGateOpen_ = false, stepMatchPlayed_ = false;
 };
 
 // Presses and releases at the centre of the node's rectangle through the

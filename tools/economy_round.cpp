@@ -315,6 +315,9 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session, bool secondMatch
   };
   const bool fullTank = !caches.Energy || caches.Energy->Charges() >= caches.Energy->MaxCharges();
   const bool fuelAfterMatch = fullTank && secondMatch;
+  // With one match only, a rank reached leaves nothing to refill here; the
+  // round's other devices still buy theirs.
+  if (fullTank && !secondMatch) fuel.leftOut = "the tank is full: a rank reached in the match filled it";
   if (!fuelAfterMatch) steps.push_back(fuel);
   if (caches.Player)
     steps.push_back({"change the name",

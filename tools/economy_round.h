@@ -48,6 +48,9 @@ struct EconomyStep {
   // Not empty: why the step has nothing to do (a full tank to refill); the
   // round fails on it rather than leave the step out.
   std::string unplayable{};
+  // Not empty: why this device leaves the step out (said, not played); the
+  // round still needs some other device to play it.
+  std::string leftOut{};
   // Asked as the step begins: the same, as the caches stand then.
   std::function<std::string(GameInitializer&)> nothingToDo{};
   // A match played as the first was (the battle, its online start, the

@@ -136,6 +136,11 @@ void MetagameAutopilot::Update() {
         GameInitializer* session = app ? app->gameInitializer() : nullptr;
         if (economy && session) {
           steps_ = EconomyRound(*session, secondMatch);
+          std::erase_if(steps_, [this](const EconomyStep& step) {
+            if (step.leftOut.empty()) return false;
+            Say(Format("WAY left out \"{0}\": {1}", step.name, step.leftOut));
+            return true;
+          });
           step_ = 0;
           stepFor_ = 0.0f;
           economyFrom_ = running_;

@@ -14,6 +14,8 @@
 #include "app/model/in_memory_caches.h"
 #include "app/time/app_date_time.h"
 #include "app/ui/popups/generic_popup.h"
+#include "app/ui/popups/option_popups.h"
+#include "clans/form/clan_badge_view_controller.h"
 #include "clans/form/create_clan_view_controller.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
 #include "clans/screens/clan_screen_controllers.h"
@@ -82,6 +84,8 @@ struct ScreenCase {
   std::function<void(ViewController&)> open = {};
   // Undoes what `make` changed of the player's model.
   std::function<void()> after = {};
+  // What `open` opens, when it is not a generic popup.
+  std::function<ViewController*(ViewController*)> opens = {};
 };
 
 // The controller of type T that `root` or a screen below it shows (presented
@@ -144,10 +148,11 @@ std::string Trim(std::string text) {
 }
 
 // A label of a HUD marker that follows a jet across the screen.
-bool FollowsTheWorld(const GameObject* node) {
-  for (const Transform* t = node ? node->transform() : nullptr; t; t = t->parent())
-    if (t->gameObject()->name() == "TargetFollows") return true;
-  return false;
+// The marker that follows a jet a node belongs to, if any.
+const Transform* FollowingMarker(const GameObject* node) {
+  for (const Transform* t = node ? node->transform() : nullptr; t && t->parent(); t = t->parent())
+    if (t->parent()->gameObject()->name() == "TargetFollows") return t;
+  return nullptr;
 }
 
 std::string Path(const GameObject* node) {
@@ -252,8 +257,10 @@ class EveryScreenTest : public LocalizedScreensTest {
         // Antialiased edges of neighbours touch; glyphs over glyphs do not.
         if (shared < 12.0f) continue;
         // A marker that follows a jet across the screen passes over what the
-        // jet passes over.
-        if (FollowsTheWorld(mine[i]->label->gameObject()) || FollowsTheWorld(mine[j]->label->gameObject())) continue;
+        // jet passes over; its own texts still must not run together.
+        const Transform* markerA = FollowingMarker(mine[i]->label->gameObject());
+        const Transform* markerB = FollowingMarker(mine[j]->label->gameObject());
+        if ((markerA || markerB) && markerA != markerB) continue;
         found.overlap.push_back(where + Path(mine[i]->label->gameObject()) + " \"" + RichText::Strip(mine[i]->label->text()) +
                                 "\" and " + Path(mine[j]->label->gameObject()) + " \"" +
                                 RichText::Strip(mine[j]->label->text()) + "\"");
@@ -319,7 +326,7 @@ class EveryScreenTest : public LocalizedScreensTest {
       if (screen.open) {
         screen.open(*made);
         Frames(30);
-        ViewController* popup = ShownGenericPopup(made.get());
+        ViewController* popup = screen.opens ? screen.opens(made.get()) : ShownGenericPopup(made.get());
         if (!popup) {
           found.message.push_back(size + " " + screen.name + ": the screen opened no popup");
         } else {
@@ -383,7 +390,7 @@ class EveryScreenTest : public LocalizedScreensTest {
     visit(dataSet);
   }
 
-  // Draws and checks `screen` at each size, then goes back to the first.
+  // Draws and checks `screen` at each size; the last size stays set.
   void AtBothSizes(const std::string& name, ViewController& screen, Shown kind = Shown::FullScreen) {
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 720}, {800, 480}}) {
       size = std::to_string(width) + "x" + std::to_string(height);
@@ -550,6 +557,10 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   };
   const auto F = Shown::FullScreen, P = Shown::Popup, O = Shown::Overlay;
   const auto Root = Opened::AsRoot, Hub = Opened::OverHub, From = Opened::OverFrom;
+  // Made by the factory but not drawn here: the toggle option popup, the
+  // quick message and the debug view have no caller in the game; the
+  // tutorial's move-up indicator and overlay are drawn by the tutorial's own
+  // test; a member's action list needs a clan of several members.
   const std::vector<ScreenCase> cases{
       // The hub's entries replace it.
       as("Battle", F, Root, battle),
@@ -733,6 +744,21 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                    dynamic_cast<CreateClanViewController&>(screen).ShowErrorPopup(
                        longest({"notEnoughDiamonds", "createClanErrorNotEnoughRank", "createClanErrorBlankName",
                                 "createClanErrorBlankTag", "unexpectedErrorMessage"}));
+                 }},
+      // The form's language list and its badge editor, through its own buttons' calls.
+      ScreenCase{.name = "CreateClanLanguage", .shown = P, .opened = From,
+                 .make = [&] { return factory.CreateCreateClanViewController(); }, .from = joinClanScreen,
+                 .open = [](ViewController& screen) {
+                   dynamic_cast<CreateClanViewController&>(screen).HandleSelectLanguage();
+                 },
+                 .opens = [](ViewController* root) -> ViewController* {
+                   return FindShown<ButtonOptionPopupViewController>(root);
+                 }},
+      ScreenCase{.name = "ClanBadgeEditor", .shown = P, .opened = From,
+                 .make = [&] { return factory.CreateCreateClanViewController(); }, .from = joinClanScreen,
+                 .open = [](ViewController& screen) { dynamic_cast<CreateClanViewController&>(screen).HandleEditBadge(); },
+                 .opens = [](ViewController* root) -> ViewController* {
+                   return FindShown<ClanBadgeViewController>(root);
                  }},
       ScreenCase{.name = "ClanInfoError", .shown = P, .opened = Root,
                  .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
@@ -983,11 +1009,14 @@ TEST_F(EveryScreenTest, TheTutorialShowsWordsThatFitAtBothSizes) {
   AtBothSizes("TutorialSkip", *tutorial, Shown::Overlay);
   tutorial->SetSkipEnabled(false);
   closePopups();
-  // As at its real end: no step goes on behind the end screen.
-  if (TutorialController* steps = tutorial->Controller()) steps->SetEnabled(false);
+  // As at its real end: no step goes on behind the end screen, the HUD and
+  // the objective leave it.
   ASSERT_NE(tutorial->EndView(), nullptr);
   tutorial->EndView()->Setup([] {});
-  tutorial->EndView()->Show();
+  if (TutorialController* steps = tutorial->Controller()) {
+    steps->SetEnabled(false);
+    steps->OnMatchEnded.Raise();
+  }
   Frames(90);
   AtBothSizes("TutorialEnd", *tutorial, Shown::Overlay);
 }

@@ -43,7 +43,7 @@ SANITIZE_CTEST = ctest -j $(JOBS) --output-on-failure --timeout 600
 # test is left to the other runs. So are the cluster tests over gRPC (those
 # named "Transports/....../Grpc"): TSan sees gRPC's own timer threads race
 # inside Debian's uninstrumented gRPC and Abseil.
-TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot|^legacy_practice_|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$|^Transports/[A-Za-z]+\.[A-Za-z]+/Grpc( |$$)
+TSAN_SKIP = _NOT_BUILT$$|^router_fuzz$$|^online_match_|^client_boot|^client_art_|^legacy_practice_|^LinkCheck|^ProtocolDescriptors\.|^HttpClientTest\.ConvenienceCallsAndBareHostPort$$|^Transports/[A-Za-z]+\.[A-Za-z]+/Grpc( |$$)
 
 # SDL's video driver loads modules of its own that keep a few bytes until
 # exit, outside our code and unloaded before the leak check can name them:

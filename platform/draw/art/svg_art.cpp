@@ -10,14 +10,24 @@
 
 namespace cv::draw {
 
-bool SvgSize(const std::string& path, int& width, int& height) {
+namespace {
+
+// The art's handle, or null with the reason logged.
+RsvgHandle* OpenSvg(const std::string& path) {
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
   if (!handle) {
     Console::LogError("[Draw] Cannot read the art " + path + ": " + (error ? error->message : "unknown error"));
     if (error) g_error_free(error);
-    return false;
   }
+  return handle;
+}
+
+}  // namespace
+
+bool SvgSize(const std::string& path, int& width, int& height) {
+  RsvgHandle* handle = OpenSvg(path);
+  if (!handle) return false;
   double w = 0, h = 0;
   const bool sized = rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w >= 1 && h >= 1;
   g_object_unref(handle);
@@ -46,13 +56,9 @@ bool RasteriseSvg(const std::string& path, int width, int height, Picture& pictu
     Console::LogError("[Draw] Cannot draw " + path + " at " + std::to_string(width) + "x" + std::to_string(height));
     return false;
   }
+  RsvgHandle* handle = OpenSvg(path);
+  if (!handle) return false;
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
-  if (!handle) {
-    Console::LogError("[Draw] Cannot read the art " + path + ": " + (error ? error->message : "unknown error"));
-    if (error) g_error_free(error);
-    return false;
-  }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
   const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};

@@ -200,17 +200,13 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
   }
   const EconomyStep& step = steps_[static_cast<std::size_t>(step_)];
   if (!step.unplayable.empty()) {
-    Say(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, step.unplayable));
-    Application::Quit(1);
-    gaveUp_ = true;
+    GiveUpStep(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, step.unplayable));
     return true;
   }
   if (stepFor_ > (step.limit > 0.0f ? step.limit : stepLimit)) {
     const std::string what = press_ < step.presses.size() ? step.presses[press_].what : "the hub";
-    Say(Format("STEP {0} gave up on \"{1}\" after {2:F0} s, waiting for {3} on \"{4}\"", step_, step.name, stepFor_,
-               what, name));
-    Application::Quit(1);
-    gaveUp_ = true;
+    GiveUpStep(Format("STEP {0} gave up on \"{1}\" after {2:F0} s, waiting for {3} on \"{4}\"", step_, step.name,
+                      stepFor_, what, name));
     return true;
   }
   // A screen shows a moment before its buttons are pressed, and presses are apart.
@@ -220,9 +216,7 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
     prepared_ = true;
     if (step.nothingToDo && app && app->gameInitializer())
       if (const std::string why = step.nothingToDo(*app->gameInitializer()); !why.empty()) {
-        Say(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, why));
-        Application::Quit(1);
-        gaveUp_ = true;
+        GiveUpStep(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, why));
         return true;
       }
     if (step.prepare && app && app->gameInitializer()) step.prepare(*app->gameInitializer());
@@ -294,6 +288,12 @@ void MetagameAutopilot::EndStep() {
     return;
   }
   NextStep();
+}
+
+void MetagameAutopilot::GiveUpStep(const std::string& line) {
+  Say(line);
+  Application::Quit(1);
+  gaveUp_ = true;
 }
 
 void MetagameAutopilot::NextStep() {

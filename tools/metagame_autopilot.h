@@ -74,6 +74,8 @@ class MetagameAutopilot final : public Component {
   void NextStep();
   // One frame of the second match: the first match's way, once every device is ready.
   bool PlayMatchStep(ViewController* top, const std::string& name);
+  // Says why the round's step cannot go on and ends the program with a failure.
+  void GiveUpStep(const std::string& line);
 
   std::string screen_;
   int failedConnections_ = 0;

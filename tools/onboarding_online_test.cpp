@@ -98,6 +98,11 @@ class OnboardingOnlineTest : public testing::OnlineBootFixture {
     options.recordsFile = folder / "records.db";
     options.document = data;
     options.matchPort = 4242;
+    // The tutorial chest's draw, fixed: the battle screen's loadout lesson
+    // runs only when the chest holds something the default loadouts lack
+    // (one draw in eight holds only more of what they hold, and the guide
+    // then goes straight to the attack button).
+    options.lootboxSeed = 4;
     backend = std::make_unique<GameBackend>(options,
                                             FrameworkServerTls{certificates.serverCertPem, certificates.serverKeyPem});
     std::string error;
@@ -239,6 +244,13 @@ TEST_F(OnboardingOnlineTest, AFreshAccountIsGuidedThroughItsFirstRunAndKeepsItsS
     const auto record = backend->Record("p1");
     return record && record->lootboxes.empty();
   })) << "the chest claimed on the backend";
+  {
+    const auto record = backend->Record("p1");
+    const StartingAccount starting;
+    bool somethingNew = false;
+    for (const auto& [item, amount] : record->consumables) somethingNew |= !starting.consumables.contains(item);
+    ASSERT_TRUE(somethingNew) << "the chest holds nothing the default loadouts lack: the loadout lesson would not run";
+  }
   ASSERT_TRUE(UiDriver::Click(inventory->TView()->TopBar()->backButton->gameObject()));
 
   // The first practice match: the battle button, the defend button; left

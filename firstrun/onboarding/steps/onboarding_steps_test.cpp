@@ -399,6 +399,46 @@ TEST_F(OnboardingStepsTest, FullLoadoutsCompleteTheEquipStepBeforeTheBattleScree
   EXPECT_TRUE(recordedBefore);
 }
 
+// The second battle screen as a new player meets it: the default loadouts
+// hold the starting missiles and flare, and the tutorial chest may have added
+// only more of those. Whether the lesson runs is decided at the step's
+// registration, before its routine empties the loadouts: with nothing left to
+// put in, it completes there and the attack button is pointed at at once.
+struct ChestCase {
+  const char* chest;
+  std::vector<std::pair<const char*, int>> owned;
+  bool lesson;
+};
+class EquipLessonTest : public OnboardingStepsTest, public ::testing::WithParamInterface<ChestCase> {};
+
+TEST_P(EquipLessonTest, RunsOnlyWhenTheChestLeftSomethingToPutIn) {
+  const ChestCase& c = GetParam();
+  Record({"FirstBattleStep"});
+  Own({{"missile_a", 3}, {"missile_b", 3}, {"missile_c", 3}, {"flare", 5}});
+  for (std::size_t i = 0; i < 3; ++i) consumables->AddMissileToLoadout(std::string("missile_") + "abc"[i], i);
+  consumables->AddCountermeasureToLoadout("flare", 0);
+  for (const auto& [id, amount] : c.owned) consumables->Add(MetagameConsumable(id, amount));
+
+  auto battle = Battle();
+  ASSERT_NE(battle, nullptr);
+  BattleView* view = battle->TView();
+  Frames(2);
+  EXPECT_EQ(Recorded("EquipConsumablesBattleView"), !c.lesson);
+  EXPECT_EQ(consumables->MissileLoadout().empty(), c.lesson) << "the loadouts emptied for the lesson";
+  EXPECT_EQ(Shown(view->OnboardingBubbleMissiles), c.lesson);
+  EXPECT_FALSE(Shown(view->OnboardingBubbleCountermeasures));
+  EXPECT_FALSE(Shown(view->OnboardingBubbleEnhancements));
+  EXPECT_EQ(Shown(view->OnboardingAttackButtonHighlight.Get()), !c.lesson);
+  EXPECT_EQ(Shown(view->attackButton.Get()), !c.lesson);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chests, EquipLessonTest,
+    ::testing::Values(ChestCase{"MoreOfWhatIsEquipped", {{"missile_b", 2}, {"flare", 1}}, false},
+                      ChestCase{"AnEnhancement", {{"boost", 1}}, true},
+                      ChestCase{"AMissileTheFullLoadoutHasNoRoomFor", {{"missile_d", 1}}, false}),
+    [](const ::testing::TestParamInfo<ChestCase>& info) { return std::string(info.param.chest); });
+
 TEST_F(OnboardingStepsTest, AfterTheLoadoutsAreClearedTheBubblesGoMissilesThenCountermeasuresThenDone) {
   Record({"FirstBattleStep"});
   Own({{"missile_a", 2}, {"missile_b", 2}, {"missile_c", 2}, {"missile_d", 2}, {"flare", 3}});

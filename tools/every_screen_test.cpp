@@ -5,8 +5,8 @@
 // and checked from what the drawing drew (the labels' boxes and glyphs, the
 // art it found, what showed): no text is a localisation key, no art is
 // missing, every label fits its box and the screen, no two texts overlap, a
-// popup shows a message, and a full-screen screen shows nothing of the one
-// below.
+// popup shows a message, a full-screen screen shows nothing of the one
+// below, and the hangar's stage holds the player's aircraft.
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -18,6 +18,7 @@
 #include "clans/form/clan_badge_view_controller.h"
 #include "clans/form/create_clan_view_controller.h"
 #include "clans/info/attachable_clan_info_view_controller.h"
+#include "clans/info/clan_member_item_view.h"
 #include "clans/screens/clan_screen_controllers.h"
 #include "clans/screens/clan_views.h"
 #include "menus/customisation/customization_view.h"
@@ -39,13 +40,17 @@
 #include "hangar/lootbox/lootbox_popup_view_controller.h"
 #include "hangar/scene/hangar_scene.h"
 #include "hangar/scene/lootbox_model.h"
+#include "hangar/menu/hangar_jet.h"
 #include "hangar/menu/hangar_view_controller.h"
+#include "combat/assembly/device_jet_model.h"
+#include "tools/data_set_catalogues.h"
 #include "hud/gameplay_view.h"
 #include "hud/screens/match_end_view.h"
 #include "hud/screens/match_view_controller.h"
 #include "hud/screens/respawn_view.h"
 #include "hud/screens/score_table_view_controller.h"
 #include "hud/screens/timer_view.h"
+#include "platform/render/mesh.h"
 #include "platform/testing/ui_driver.h"
 #include "platform/files/json.h"
 #include "platform/scene/transform.h"
@@ -183,6 +188,19 @@ float Overlap(const Rect& a, const Rect& b) {
   return w > 0 && h > 0 ? w * h : 0.0f;
 }
 
+// What the factory makes that the walk does not draw, and why.
+struct NotDrawn {
+  const char* screen;
+  const char* reason;
+};
+constexpr NotDrawn kNotDrawn[] = {
+    {"ToggleOptionPopup", "no caller in the game"},
+    {"QuickMessage", "no caller in the game: only the wireframe's ShowMessage makes one, and nothing calls that"},
+    {"TutorialMoveUpIndicator", "no caller in the game"},
+    {"DebugView", "a developer's tool, not a screen a player meets"},
+    {"TutorialOverlay", "attached to the tutorial's screen, drawn with it by the tutorial's own test"},
+};
+
 // The info tab a member's clan screen attached.
 AttachableClanInfoViewController* InfoTab(ViewController& clanScreen) {
   for (const auto& attached : clanScreen.attachedViewControllers())
@@ -194,8 +212,24 @@ class EveryScreenTest : public LocalizedScreensTest {
  protected:
   // What the last frame showed that breaks a rule, one line each.
   struct Findings {
-    std::vector<std::string> keys, art, fit, overlap, message, through;
+    std::vector<std::string> keys, art, fit, overlap, message, through, stage;
   };
+
+  // The hangar's stage holds the model of `prefab`, with its body: the jet
+  // the player sees there.
+  void ExpectStageHolds(const std::string& name, const std::string& prefab) {
+    auto* jet = FindObjectOfType<HangarJet>(true);
+    Transform* pivot = jet ? (jet->jetObjectPivot ? jet->jetObjectPivot.Get() : jet->transform()) : nullptr;
+    GameObject* model = pivot && pivot->childCount() == 1 ? pivot->GetChild(0)->gameObject() : nullptr;
+    const MeshFilter* body = nullptr;
+    if (model)
+      for (MeshFilter* filter : model->GetComponentsInChildren<MeshFilter>(true))
+        if (filter->gameObject()->name() == DeviceJetModel::BodyNode) body = filter;
+    if (!model || !model->activeInHierarchy() || model->name() != PresentationTemplateOf(prefab) + "(Clone)" || !body ||
+        !body->sharedMesh)
+      found.stage.push_back(size + " " + name + ": " + (model ? model->name() : std::string("nothing")) +
+                            " on the stage, not " + prefab + "'s model with its body");
+  }
 
   // Draws the frame, keeps its picture, and checks it: `shown` is the screen
   // on top, `own` says whether its labels are its own.
@@ -365,6 +399,7 @@ class EveryScreenTest : public LocalizedScreensTest {
     Report("texts over texts", found.overlap);
     Report("popups without a message or screens not made", found.message);
     Report("texts of the screen below shown through", found.through);
+    Report("stages without the player's aircraft", found.stage);
     LocalizedScreensTest::TearDown();
   }
   static void Report(const char* rule, const std::vector<std::string>& lines) {
@@ -437,6 +472,8 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
 
   ViewControllerFactory& factory = *app->GetViewControllerFactory();
   SceneWireframe& wireframe = *app->gameInitializer()->wireframe();
+  // The model slot of the player's aircraft, whose model the hangar's stage shows.
+  std::string ownPrefab;
   // The configuration a login brings: the project's data set, so that the
   // screens show its ranks, products and chests.
   {
@@ -446,9 +483,11 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     ASSERT_NE(factory.configCollection(), nullptr);
     RemoteConfigLoader::LoadConfigs(factory.configCollection()->RemoteConfigurables(), document);
     LearnRealTexts(*LocalizationManager::Instance()->GetCurrentLanguageStrings(), document);
+    ownPrefab = document["Aircrafts"]["aircraft_a"].value("PrefabIdentifier", "");
+    ASSERT_FALSE(ownPrefab.empty());
   }
   // A player as the backend makes one: the first aircraft of the data set
-  // chosen, a name, a full tank.
+  // chosen, a name and a flag, a full tank.
   const MetagameCacheCollection& caches = factory.cacheCollection();
   auto aircrafts = std::dynamic_pointer_cast<InMemoryAircraftsCache>(caches.Aircrafts);
   auto player = std::dynamic_pointer_cast<InMemoryPlayerCache>(caches.Player);
@@ -460,7 +499,11 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   aircrafts->Update([](AircraftsValues& v) {
     v.Owned = {MetagameAircraft{.Id = "owned-1", .AircraftId = "aircraft_a", .Selected = true}};
   });
-  player->Update([](PlayerValues& v) { v.Name = "Maverick"; });
+  // Its flag too: with none the top bar draws a random one on every screen.
+  player->Update([](PlayerValues& v) {
+    v.Name = "Maverick";
+    v.CountryCode = "US";
+  });
   const auto fillTank = [energy](int charges) {
     energy->Update([charges](EnergyValues& v) {
       v.MaxCharges = 5;
@@ -468,10 +511,11 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     });
   };
   fillTank(5);
-  // A member of a clan of three, for the CLAN entry of a member.
-  const auto joinClan = [clan, player] {
+  // A member of a clan of four, for the CLAN entry of a member; its
+  // commander (role 3) for a member's action list.
+  const auto joinClan = [clan, player](std::int32_t role = 1) {
     const std::string self = player->PlayerId().empty() ? "local-player" : player->PlayerId();
-    clan->Update([&self](ClanValues& v) {
+    clan->Update([&self, role](ClanValues& v) {
       MetagameClan own;
       own.Id = "clan-1";
       own.Name = "Northern Lights Wing";
@@ -479,13 +523,13 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       own.Tag = "[NLW]";
       own.Language = "en";
       own.CreatedAt = AppDateTime::UtcNow().AddDays(-40.0);
-      own.MembershipCount = 3;
-      own.MembersScore = 5400;
+      own.MembershipCount = 4;
+      own.MembersScore = 7500;
       own.Badge = {"badge_shape_shield", "40BEFF", "badge_symbol_wings"};
       own.Score = 120;
       own.League = "bronze";
-      own.Members = {{self, "Maverick", "US", 1200, 1, {}}, {"p-2", "Goose", "GB", 900, 0, {}},
-                     {"p-3", "Iceman", "DE", 3300, 0, {}}};
+      own.Members = {{self, "Maverick", "US", 1200, role, {}}, {"p-2", "Goose", "GB", 900, 1, {}},
+                     {"p-3", "Iceman", "DE", 3300, 0, {}}, {"p-4", "Viper", "FR", 2100, 2, {}}};
       v.ClanId = own.Id;
       v.Tag = own.Tag;
       v.PlayerClan = own;
@@ -557,21 +601,20 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   };
   const auto F = Shown::FullScreen, P = Shown::Popup, O = Shown::Overlay;
   const auto Root = Opened::AsRoot, Hub = Opened::OverHub, From = Opened::OverFrom;
-  // Made by the factory but not drawn here: the toggle option popup, the
-  // quick message and the debug view have no caller in the game; the
-  // tutorial's move-up indicator and overlay are drawn by the tutorial's own
-  // test; a member's action list needs a clan of several members.
   const std::vector<ScreenCase> cases{
       // The hub's entries replace it.
       as("Battle", F, Root, battle),
       as("Store", F, Root, [&] { return factory.CreateStoreViewController(); }),
-      as("AircraftStore", F, Root, [&] { return factory.CreateAircraftStoreViewController(); }),
+      as("AircraftStore", F, Root, [&] { return factory.CreateAircraftStoreViewController(); }, {},
+         [&](ViewController&) { ExpectStageHolds("AircraftStore", ownPrefab); }),
       as("UpgradeStore", F, Root, [&] { return factory.CreateUpgradeStoreViewController(); }),
       as("LootboxInventory", F, Root, lootboxes),
       // The data set's decals and paint jobs, one card of each chosen.
       as("Customization", F, Root, [&] { return factory.CreateCustomizationViewController(); }, {},
          [&](ViewController& screen) {
            pressFirstCard("Customization", dynamic_cast<CustomizationViewController&>(screen).TView()->decalScrollView.Get());
+           Frames(10);
+           ExpectStageHolds("Customization", ownPrefab);
          }),
       as("CustomizationPaintJobs", F, Root, [&] { return factory.CreateCustomizationViewController(); }, {},
          [&](ViewController& screen) {
@@ -760,6 +803,39 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                  .opens = [](ViewController* root) -> ViewController* {
                    return FindShown<ClanBadgeViewController>(root);
                  }},
+      // A member's action list, as its commander meets it: the advisor's row
+      // pressed shows their name over the profile, promote, demote and kick.
+      ScreenCase{.name = "ClanMemberActions", .shown = P, .opened = Root,
+                 .make = [&] { joinClan(3); return factory.CreatePlayerClanViewController(); },
+                 .open = [&](ViewController& screen) {
+                   AttachableClanInfoViewController* tab = InfoTab(screen);
+                   ClanMemberItemView* goose = nullptr;
+                   for (const Ref<ClanMemberItemView>& row : tab ? tab->TView()->MemberRows()
+                                                                 : std::vector<Ref<ClanMemberItemView>>{})
+                     if (row && row->PlayerId() == "p-2") goose = row.Get();
+                   press("ClanMemberActions", goose ? goose->profileButton.Get() : nullptr);
+                 },
+                 .after = leaveClan,
+                 .opens = [&](ViewController* root) -> ViewController* {
+                   auto* actions = FindShown<ButtonOptionPopupViewController>(root);
+                   ButtonOptionPopupView* view = actions ? actions->TView() : nullptr;
+                   if (view) {
+                     std::vector<std::string> titles;
+                     for (const auto& item : view->OptionItems())
+                       if (item && item->gameObject()->activeSelf()) titles.push_back(item->Title());
+                     const std::array<FormatArg, 1> promoted{FormatArg(LocalizationService::Localize("clanRoleViceCommander"))};
+                     const std::array<FormatArg, 1> demoted{FormatArg(LocalizationService::Localize("clanRoleMember"))};
+                     const std::vector<std::string> expected{
+                         LocalizationService::Localize("checkPlayerProfile"),
+                         LocalizationService::Localize("promoteClanPlayer", LocalizationPreprocess::None, promoted),
+                         LocalizationService::Localize("demoteClanPlayer", LocalizationPreprocess::None, demoted),
+                         LocalizationService::Localize("banFromClan")};
+                     if (view->titleText->text() != "Goose" || titles != expected)
+                       found.message.push_back(size + " ClanMemberActions: \"" + view->titleText->text() + "\" with " +
+                                               ::testing::PrintToString(titles));
+                   }
+                   return actions;
+                 }},
       ScreenCase{.name = "ClanInfoError", .shown = P, .opened = Root,
                  .make = [&] { joinClan(); return factory.CreatePlayerClanViewController(); },
                  .open = [&](ViewController& screen) {
@@ -778,6 +854,10 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("FullMap", O, Hub, [&] { return factory.CreateFullMapViewController(); }),
       as("ShipProgression", O, Hub, [&] { return factory.CreateShipProgressionViewController(); }),
   };
+
+  for (const NotDrawn& skipped : kNotDrawn)
+    for (const ScreenCase& drawn : cases)
+      EXPECT_NE(drawn.name, skipped.screen) << "drawn, yet listed as not drawn: " << skipped.reason;
 
   // A new player's hub, as the guide opens it.
   size = "1280x720";
@@ -803,6 +883,7 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     hub->DismissPresentedViewController();
     Frames(30);
     Check("Hub", Shown::FullScreen, *hub);
+    ExpectStageHolds("Hub", ownPrefab);
     Walk(cases);
 
     // The top bar's chat over a hub; the local stand-ins' chat is not

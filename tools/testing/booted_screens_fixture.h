@@ -41,6 +41,8 @@
 #include "platform/ui/text.h"
 #include "services/localization/localization_manager.h"
 #include "tools/boot_composition.h"
+#include "tools/data_set_catalogues.h"
+#include "tools/match_view.h"
 
 namespace cv {
 
@@ -98,6 +100,9 @@ class LocalizedScreensTest : public ::testing::Test {
     Screen::SetResolution(1280, 720);
     FrameThreadDispatcher::Initialize();
     BootComposition::RegisterScenesAndTemplates();
+    // The hangar's aircraft models with their bodies, as the game's window
+    // registers them: the stage shows the player's jet.
+    RegisterPresentationModels(BuiltDataSet(), MatchView::DressPresentation);
     SceneManager::RegisterScene("Boot", [this](Scene& scene) {
       boot = scene.CreateGameObject("AppDelegate");
       app = &composition.AddAppDelegate(*boot);

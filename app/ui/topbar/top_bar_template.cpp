@@ -32,6 +32,28 @@ void TopBarIcon(const std::string& name, Transform* parent, const char* art, Vec
   image->raycastTarget = false;
 }
 
+// The dark panel of the hub's entries, drawn sliced, under a light mark.
+void BackButtonPanel(Button* button) {
+  static const SpritePtr panel = [] {
+    SpritePtr sprite = Sprite::Create("hub_panel");
+    for (float& side : sprite->border) side = 16.0f;
+    return sprite;
+  }();
+  auto* image = button->GetComponent<Image>();
+  image->SetSprite(panel);
+  image->type = Image::Type::Sliced;
+}
+
+// A "+" that opens the purchase of what stands beside it: our round art in
+// place of the plain panel and a typed plus.
+Button* TopBarAddButton(const std::string& name, Transform* parent, Vector2 position) {
+  Text* label = nullptr;
+  Button* button = ViewTemplate::AddButton(name, parent, "", position, {40, 40}, &label);
+  button->GetComponent<Image>()->SetSprite(Sprite::Create("button_add"));
+  label->gameObject()->SetActive(false);
+  return button;
+}
+
 }  // namespace
 
 TopBar* AddTopBar(const std::string& name, Transform* parent) {
@@ -41,10 +63,11 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
 
   Text* backLabel = nullptr;
   bar->backButton = ViewTemplate::AddButton("BackButton", t, "", {-590, 0}, {80, 80}, &backLabel);
-  // An arrow pointing back instead of a typed "<".
+  // A light arrow pointing back on the dark panel, instead of a typed "<".
   backLabel->gameObject()->SetActive(false);
+  BackButtonPanel(bar->backButton.Get());
   Image* backArrow = ViewTemplate::AddImage("Arrow", bar->backButton->transform(), {0, 0}, {44, 44});
-  backArrow->SetSprite(Sprite::Create("icon_arrow"));
+  backArrow->SetSprite(Sprite::Create("icon_arrow_light"));
   backArrow->raycastTarget = false;
   backArrow->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
   bar->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", t, {-420, 20}, {240, 40});
@@ -57,13 +80,13 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   // The can says what the orange bar beside it holds.
   TopBarIcon("FuelIcon", t, "icon_fuel", {22, 0});
   bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {86, 0}, {88, 44});
-  bar->fuelButton = ViewTemplate::AddButton("FuelButton", t, "+", {150, 0}, {40, 40});
+  bar->fuelButton = TopBarAddButton("FuelButton", t, {150, 0});
   TopBarIcon("SoftCurrencyIcon", t, "icon_soft", {200, 0});
   bar->softCurrency = ViewTemplate::AddText("SoftCurrency", t, "0", {250, 0}, {120, 50});
-  bar->softCurrencyButton = ViewTemplate::AddButton("SoftCurrencyButton", t, "+", {330, 0}, {40, 40});
+  bar->softCurrencyButton = TopBarAddButton("SoftCurrencyButton", t, {330, 0});
   TopBarIcon("HardCurrencyIcon", t, "icon_hard", {372, 0});
   bar->hardCurrency = ViewTemplate::AddText("HardCurrency", t, "0", {410, 0}, {120, 50});
-  bar->hardCurrencyButton = ViewTemplate::AddButton("HardCurrencyButton", t, "+", {490, 0}, {40, 40});
+  bar->hardCurrencyButton = TopBarAddButton("HardCurrencyButton", t, {490, 0});
   bar->playerLeagueView = ViewTemplate::AddPlayerLeagueView("PlayerLeague", t, {0, -70}, {240, 40});
   bar->leagueButton = TopBarHitArea("LeagueButton", t, {130, -70}, {40, 40});
   bar->rankingButton = TopBarIconButton("RankingButton", t, "icon_leaderboard", {540, 0}, {40, 40});

@@ -1,4 +1,5 @@
 // The ViewTemplate builders of the shared widgets.
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/badge_view.h"
 #include "app/widgets/decorative_animators.h"
@@ -36,24 +37,6 @@ struct IconRow {
     return ViewTemplate::AddText(name, node, "", LinePosition(upper), LineSize());
   }
 };
-// The option widget's step buttons: the dark panel with a light arrow, in
-// place of the plain panel with a typed "<" or ">".
-void DressOptionStep(Button* button, bool back) {
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
-  auto* image = button->GetComponent<Image>();
-  image->SetSprite(panel);
-  image->type = Image::Type::Sliced;
-  if (Transform* label = button->transform()->Find("Text")) label->gameObject()->SetActive(false);
-  const Vector2 size = button->GetComponent<RectTransform>()->sizeDelta() * 0.55f;
-  Image* arrow = ViewTemplate::AddImage("Arrow", button->transform(), Vector2::zero(), size);
-  arrow->SetSprite(Sprite::Create("icon_arrow_light"));
-  arrow->raycastTarget = false;
-  if (back) arrow->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
-}
 }  // namespace
 
 BadgeView* ViewTemplate::AddBadge(const std::string& name, Transform* parent, BadgeType type, Vector2 position,
@@ -74,8 +57,8 @@ OptionsWidget* ViewTemplate::AddOptionsWidget(const std::string& name, Transform
   widget->previousButton = AddButton("Previous", node->transform(), "<", {-(size.x - button) * 0.5f, 0.0f},
                                      {button, button});
   widget->nextButton = AddButton("Next", node->transform(), ">", {(size.x - button) * 0.5f, 0.0f}, {button, button});
-  DressOptionStep(widget->previousButton.Get(), true);
-  DressOptionStep(widget->nextButton.Get(), false);
+  DarkButtons::DressArrow(*widget->previousButton, true);
+  DarkButtons::DressArrow(*widget->nextButton, false);
   widget->titleText = AddText("Title", node->transform(), "", Vector2::zero(), {size.x - 2.0f * button, size.y});
   return widget;
 }

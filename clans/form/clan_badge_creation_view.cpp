@@ -1,8 +1,8 @@
 #include "clans/form/clan_badge_creation_view.h"
 
 #include "app/ui/popups/popup_fade.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
-#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "shell/text/localization.h"
@@ -34,26 +34,6 @@ T* AddCell(const T* templ, RectTransform* grid, int position, int columns, float
   if (auto* rect = item->template GetComponent<RectTransform>())
     rect->SetAnchoredPosition({step * static_cast<float>(position % columns), -step * static_cast<float>(position / columns)});
   return item;
-}
-
-// The close button: a light cross on the dark panel, not a typed "X" on
-// the plain light one.
-Button* AddEditorCloseButton(Transform* parent, Vector2 position, Vector2 size) {
-  Text* label = nullptr;
-  Button* button = ViewTemplate::AddButton("CloseButton", parent, "", position, size, &label);
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
-  auto* image = button->GetComponent<Image>();
-  image->SetSprite(panel);
-  image->type = Image::Type::Sliced;
-  label->gameObject()->SetActive(false);
-  Image* cross = ViewTemplate::AddImage("Cross", button->transform(), Vector2::zero(), size * 0.5f);
-  cross->SetSprite(Sprite::Create("icon_close_light"));
-  cross->raycastTarget = false;
-  return button;
 }
 
 }  // namespace
@@ -109,7 +89,7 @@ void RegisterClanBadgeCreationViewTemplate() {
         Transform* p = panel->transform();
         ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {1000.0f, 600.0f})
             ->SetColor(Color(0.08f, 0.12f, 0.2f, 0.98f));
-        view.closeButton = AddEditorCloseButton(p, {455.0f, 255.0f}, {70.0f, 70.0f});
+        view.closeButton = DarkButtons::AddClose("CloseButton", p, {455.0f, 255.0f}, {70.0f, 70.0f});
         RectTransform* preview = ViewTemplate::Node("Preview", p, {-330.0f, 60.0f}, {220.0f, 220.0f});
         view.badgeView = AddClanBadgeView(preview);
         view.spriteTypeWidget = ViewTemplate::AddOptionsWidget("SpriteType", p, {170.0f, 235.0f}, {420.0f, 70.0f});

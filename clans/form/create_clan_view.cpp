@@ -1,7 +1,7 @@
 #include "clans/form/create_clan_view.h"
 
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
-#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/ui/rect_transform.h"
@@ -159,20 +159,6 @@ InputField* AddFormField(CreateClanView& view, const std::string& name, Transfor
   return input;
 }
 
-// The form's plain choices (the badge's two buttons, the language) on the
-// dark panel with light words, as the rest of the dark screen.
-void DressFormChoice(Button* button, Text* label) {
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
-  auto* image = button->GetComponent<Image>();
-  image->SetSprite(panel);
-  image->type = Image::Type::Sliced;
-  if (label) label->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
-}
-
 }  // namespace
 
 void RegisterCreateClanViewTemplate() {
@@ -204,9 +190,9 @@ void RegisterCreateClanViewTemplate() {
     Text* languageLabel = nullptr;
     view.languageButton = ViewTemplate::AddButton("LanguageButton", t, "", {270.0f, -95.0f}, {260.0f, 60.0f}, &languageLabel);
     view.languageTitle = languageLabel;
-    DressFormChoice(view.languageButton.Get(), languageLabel);
-    for (Button* choice : {view.randomizeBadgeButton.Get(), view.editClanBadgeButton.Get()})
-      DressFormChoice(choice, choice->transform()->Find("Text")->GetComponent<Text>());
+    // The form's plain choices on the dark panel with light words.
+    for (Button* choice : {view.languageButton.Get(), view.randomizeBadgeButton.Get(), view.editClanBadgeButton.Get()})
+      DarkButtons::Dress(*choice);
     view.errorMsg = ViewTemplate::AddText("ErrorMessage", t, "", {80.0f, -160.0f}, {620.0f, 40.0f});
     view.errorMsg->SetColor(Color(1.0f, 0.4f, 0.35f, 1.0f));
     view.errorMsg->gameObject()->SetActive(false);

@@ -1,6 +1,7 @@
 #include "menus/profile/change_flag_view.h"
 
 #include "shell/text/localization.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/templates.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -126,7 +127,7 @@ void RegisterChangeFlagViewTemplate() {
     Transform* p = panel->transform();
     ViewTemplate::AddImage("Background", p, {0, 0}, {900, 640});
     view.popupTitle = ViewTemplate::AddText("Title", p, "", {0, 270}, {700, 70});
-    view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {410, 280}, {60, 60});
+    view.closeButton = DarkButtons::AddClose("CloseButton", p, {410, 280}, {60, 60});
     RectTransform* regions = ViewTemplate::Node("Regions", p, {0, -30}, {900, 540});
     view.continentsList = regions->gameObject();
     Transform* r = regions->transform();
@@ -139,7 +140,7 @@ void RegisterChangeFlagViewTemplate() {
     RectTransform* flags = ViewTemplate::Node("Flags", p, {0, -30}, {900, 540});
     view.flagsList = flags->gameObject();
     Transform* f = flags->transform();
-    view.backButton = ViewTemplate::AddButton("BackButton", f, "<", {-400, 240}, {80, 60});
+    view.backButton = DarkButtons::AddArrow("BackButton", f, {-400, 240}, {80, 60});
     view.continentName = ViewTemplate::AddText("ContinentName", f, "", {0, 240}, {600, 60});
     RectTransform* viewport = ViewTemplate::Node("Scroll", f, {0, -40}, {700, 440});
     auto* scroll = viewport->gameObject()->AddComponent<ScrollRect>();

@@ -1,3 +1,4 @@
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/topbar/top_bar.h"
 #include "platform/render/sprite.h"
@@ -32,18 +33,6 @@ void TopBarIcon(const std::string& name, Transform* parent, const char* art, Vec
   image->raycastTarget = false;
 }
 
-// The dark panel of the hub's entries, drawn sliced, under a light mark.
-void BackButtonPanel(Button* button) {
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
-  auto* image = button->GetComponent<Image>();
-  image->SetSprite(panel);
-  image->type = Image::Type::Sliced;
-}
-
 // A "+" that opens the purchase of what stands beside it: our round art in
 // place of the plain panel and a typed plus.
 Button* TopBarAddButton(const std::string& name, Transform* parent, Vector2 position) {
@@ -61,15 +50,7 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   auto* bar = strip->gameObject()->AddComponent<TopBar>();
   Transform* t = strip->transform();
 
-  Text* backLabel = nullptr;
-  bar->backButton = ViewTemplate::AddButton("BackButton", t, "", {-590, 0}, {80, 80}, &backLabel);
-  // A light arrow pointing back on the dark panel, instead of a typed "<".
-  backLabel->gameObject()->SetActive(false);
-  BackButtonPanel(bar->backButton.Get());
-  Image* backArrow = ViewTemplate::AddImage("Arrow", bar->backButton->transform(), {0, 0}, {44, 44});
-  backArrow->SetSprite(Sprite::Create("icon_arrow_light"));
-  backArrow->raycastTarget = false;
-  backArrow->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
+  bar->backButton = DarkButtons::AddArrow("BackButton", t, {-590, 0}, {80, 80});
   bar->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", t, {-420, 20}, {240, 40});
   bar->changeNameButton = TopBarHitArea("ChangeNameButton", t, {-420, 20}, {240, 40});
   bar->changeFlagButton = TopBarHitArea("ChangeFlagButton", t, {-560, -70}, {60, 40});

@@ -215,7 +215,7 @@ PANELS = {
     "CustomizationButtonDeselect": "#8a8f99", "CustomizationButtonUnavailable": "#4a4f58",
     "UpgradeButtonUpgradeable": "#2e9650", "UpgradeButtonUpgrading": "#deb028",
     "UpgradeButtonClaimable": "#3460a0", "UpgradeButtonMaxed": "#4a4f58",
-    "CardActive": "#25406a", "CardSelected": "#3d6fb0",
+    "CardActive": "#25406a", "CardSelected": "#3d6fb0", "CardIdle": "#172438",
 }
 for panel, colour in PANELS.items():
     write(panel, svg(f'<rect x="3" y="3" width="122" height="122" rx="16" fill="{colour}" stroke="{INK}" '
@@ -284,9 +284,18 @@ write("icon_leaderboard", svg(
     f'<rect x="82" y="76" width="38" height="42" rx="4" fill="#c07a3f" stroke="{INK}" stroke-width="6"/>'
     f'<text x="64" y="70" font-family="DejaVu Sans" font-weight="bold" font-size="30" text-anchor="middle" '
     f'fill="{INK}">1</text>'))
+# The fuel tank's fill: ten cells, so the player counts the charges as the
+# fill crops them from the left.
+def tank_cells(colour, cells=10):
+    pitch = 234 / cells
+    return ''.join(f'<rect x="{3 + i * pitch + 2:.1f}" y="6" width="{pitch - 4:.1f}" height="108" rx="8" '
+                   f'fill="{colour}" stroke="{INK}" stroke-width="5"/>'
+                   f'<rect x="{3 + i * pitch + 7:.1f}" y="14" width="{pitch - 14:.1f}" height="28" rx="5" '
+                   f'fill="{shade(colour, 0.35)}"/>' for i in range(cells))
+
+
 for bar, colour in (("FuelTankFill", "#ff9f1c"), ("FuelTankGlow", "#ffd166")):
-    write(bar, svg(f'<rect x="3" y="3" width="234" height="114" rx="24" fill="{colour}" stroke="{INK}" stroke-width="6"/>'
-                   f'<rect x="16" y="14" width="208" height="30" rx="14" fill="{shade(colour, 0.35)}"/>', 240, 120))
+    write(bar, svg(tank_cells(colour), 240, 120))
 
 # The plain button: a light panel with a dark rim and a soft lower shade,
 # drawn sliced (16 of its 64 units a side stay unstretched).
@@ -383,7 +392,7 @@ def hub_entry_art():
                              + f'<circle cx="64" cy="64" r="11" fill="#d9473b" stroke="{INK}" stroke-width="5"/>'))
     write("icon_aircraft", svg(
         '<g transform="translate(-7.7 10.2) scale(0.56)">'
-        f'<path d="{JETS["jet_model"]}" fill="#b7c7da" stroke="{INK}" stroke-width="12" stroke-linejoin="round"/>'
+        f'<path d="{JETS["jet_model"][0]}" fill="#b7c7da" stroke="{INK}" stroke-width="12" stroke-linejoin="round"/>'
         '<path d="M128 22 L134 64 L122 64 Z" fill="#38c6e8"/></g>'))
     write("icon_upgrade", svg(f'<rect x="14" y="92" width="100" height="22" rx="8" fill="#8a9bb0" stroke="{INK}" '
                               'stroke-width="6"/>'
@@ -407,3 +416,20 @@ def hub_entry_art():
 
 
 hub_entry_art()
+
+
+# The shared chrome on the dark screens: the top bar's back and "+" buttons
+# and the small arrows and close of a dark panel. Light marks on the dark
+# hub panel, the "+" in the green of a purchase.
+def chrome_art():
+    write("button_add", svg('<circle cx="64" cy="64" r="58" fill="#1d2d44" stroke="#8fb8de" stroke-width="6"/>'
+                            '<path d="M26 52 A40 40 0 0 1 102 52" fill="none" stroke="#2a4062" stroke-width="10" '
+                            'stroke-linecap="round"/>'
+                            f'<path d="M64 32 V96 M32 64 H96" stroke="{INK}" stroke-width="26" stroke-linecap="round"/>'
+                            '<path d="M64 32 V96 M32 64 H96" stroke="#5fd38a" stroke-width="14" '
+                            'stroke-linecap="round"/>'))
+    write("icon_close_light", svg('<path d="M32 32 L96 96 M96 32 L32 96" fill="none" stroke="#eef1f5" '
+                                  'stroke-width="16" stroke-linecap="round"/>'))
+
+
+chrome_art()

@@ -9,6 +9,7 @@
 // below, and the hangar's stage holds the player's aircraft.
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/model/in_memory_caches.h"
@@ -242,6 +243,12 @@ class EveryScreenTest : public LocalizedScreensTest {
     const LocalizationTable* english = LocalizationManager::Instance()->GetCurrentLanguageStrings();
 
     std::vector<const draw::DrawnLabel*> mine;
+    // Where the shown screen starts drawing: a text of a screen below drawn
+    // after it lies over the screen that should cover it.
+    int firstOwn = std::numeric_limits<int>::max();
+    if (!allOwn && own)
+      for (const draw::DrawnLabel& drawn : drawer->drawer().drawnLabels())
+        if (!drawn.ink.empty() && drawn.label->transform()->IsChildOf(own)) firstOwn = std::min(firstOwn, drawn.order);
     for (const draw::DrawnLabel& drawn : drawer->drawer().drawnLabels()) {
       // Clipped away by a mask (a list scrolled past it), or wholly off the
       // screen (a marker of what the camera does not see): not shown.
@@ -253,6 +260,8 @@ class EveryScreenTest : public LocalizedScreensTest {
       const bool isOwn = allOwn || (own && drawn.label->transform()->IsChildOf(own));
       if (!isOwn) {
         if (kind == Shown::FullScreen && !Covered(ink, drawn.order)) found.through.push_back(where + label);
+        else if (drawn.order > firstOwn && !Covered(ink, drawn.order))
+          found.through.push_back(where + label + " drawn over the screen above it");
         continue;
       }
       // Under a picture of its own screen drawn over it: not shown either.

@@ -1,4 +1,5 @@
 // The ViewTemplate builders of the shared widgets.
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/badge_view.h"
 #include "app/widgets/decorative_animators.h"
@@ -56,6 +57,8 @@ OptionsWidget* ViewTemplate::AddOptionsWidget(const std::string& name, Transform
   widget->previousButton = AddButton("Previous", node->transform(), "<", {-(size.x - button) * 0.5f, 0.0f},
                                      {button, button});
   widget->nextButton = AddButton("Next", node->transform(), ">", {(size.x - button) * 0.5f, 0.0f}, {button, button});
+  DarkButtons::DressArrow(*widget->previousButton, true);
+  DarkButtons::DressArrow(*widget->nextButton, false);
   widget->titleText = AddText("Title", node->transform(), "", Vector2::zero(), {size.x - 2.0f * button, size.y});
   return widget;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/ui/popups/popup_fade.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/time_left_section.h"
 #include "clans/competition/league_texts.h"
@@ -167,7 +168,7 @@ void RegisterLeagueProgressionTemplates() {
         RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {1160.0f, 600.0f});
         panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.06f, 0.09f, 0.15f, 0.97f));
         Transform* p = panel->transform();
-        view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {530.0f, 250.0f}, {80.0f, 80.0f});
+        view.closeButton = DarkButtons::AddClose("CloseButton", p, {530.0f, 250.0f}, {80.0f, 80.0f});
         view.leaguePanelsTransform = ViewTemplate::Node("Leagues", p, {0.0f, 60.0f}, {1100.0f, 320.0f})->transform();
         view.normalPanelTemplate = Templates::Get<LeaguePanel>(LeaguePanel::TemplateName);
         view.selectedPanelTemplate = Templates::Get<LeaguePanel>(LeaguePanel::SelectedTemplateName);

@@ -1,6 +1,7 @@
 #include "clans/form/clan_badge_creation_view.h"
 
 #include "app/ui/popups/popup_fade.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
@@ -88,7 +89,7 @@ void RegisterClanBadgeCreationViewTemplate() {
         Transform* p = panel->transform();
         ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {1000.0f, 600.0f})
             ->SetColor(Color(0.08f, 0.12f, 0.2f, 0.98f));
-        view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {455.0f, 255.0f}, {70.0f, 70.0f});
+        view.closeButton = DarkButtons::AddClose("CloseButton", p, {455.0f, 255.0f}, {70.0f, 70.0f});
         RectTransform* preview = ViewTemplate::Node("Preview", p, {-330.0f, 60.0f}, {220.0f, 220.0f});
         view.badgeView = AddClanBadgeView(preview);
         view.spriteTypeWidget = ViewTemplate::AddOptionsWidget("SpriteType", p, {170.0f, 235.0f}, {420.0f, 70.0f});

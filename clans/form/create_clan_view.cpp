@@ -1,5 +1,6 @@
 #include "clans/form/create_clan_view.h"
 
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
@@ -189,6 +190,9 @@ void RegisterCreateClanViewTemplate() {
     Text* languageLabel = nullptr;
     view.languageButton = ViewTemplate::AddButton("LanguageButton", t, "", {270.0f, -95.0f}, {260.0f, 60.0f}, &languageLabel);
     view.languageTitle = languageLabel;
+    // The form's plain choices on the dark panel with light words.
+    for (Button* choice : {view.languageButton.Get(), view.randomizeBadgeButton.Get(), view.editClanBadgeButton.Get()})
+      DarkButtons::Dress(*choice);
     view.errorMsg = ViewTemplate::AddText("ErrorMessage", t, "", {80.0f, -160.0f}, {620.0f, 40.0f});
     view.errorMsg->SetColor(Color(1.0f, 0.4f, 0.35f, 1.0f));
     view.errorMsg->gameObject()->SetActive(false);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/ui/popups/popup_fade.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "clans/wars/clan_wars_texts.h"
 #include "shell/log/logger.h"
@@ -135,7 +136,7 @@ void RegisterClanWarsRewardsTemplate() {
         RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {900.0f, 560.0f});
         panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.06f, 0.09f, 0.15f, 0.97f));
         Transform* p = panel->transform();
-        view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {400.0f, 230.0f}, {70.0f, 70.0f});
+        view.closeButton = DarkButtons::AddClose("CloseButton", p, {400.0f, 230.0f}, {70.0f, 70.0f});
         view.description = ViewTemplate::AddText("Description", p, "", {0.0f, 190.0f}, {760.0f, 90.0f});
         view.clanBadge1 = AddClanBadgeView(ViewTemplate::Node("ClanBadge1", p, {-300.0f, 70.0f}, {100.0f, 100.0f}));
         view.clanBadge2 = AddClanBadgeView(ViewTemplate::Node("ClanBadge2", p, {300.0f, 70.0f}, {100.0f, 100.0f}));

@@ -62,17 +62,29 @@ std::shared_ptr<Texture2D> PanelledAlbedo(const Color& body, const Color& lines,
   return albedo;
 }
 
-// The model's own pictures, made once: a pale albedo with panel lines, the
-// decal map (slot 0 on the left wing, slot 1 on the right, as seen from
-// above) and the roundels shown in empty slots.
+// A model slot's albedo, made when first shown: the hangar's model and the
+// match's share it, so the one look table colours both.
+const std::shared_ptr<Texture2D>& AlbedoOf(std::string_view prefab) {
+  static std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> albedos;
+  auto found = albedos.find(prefab);
+  if (found == albedos.end()) {
+    const DeviceJetModel::PresentationLook look = DeviceJetModel::LookOf(prefab);
+    found = albedos.emplace(std::string(prefab), PanelledAlbedo(look.body, look.panelLines, "JetAlbedo_" + std::string(prefab)))
+                .first;
+  }
+  return found->second;
+}
+
+// The model's own pictures, made once: the decal map (slot 0 on the left
+// wing, slot 1 on the right, as seen from above) and the roundels shown in
+// empty slots.
 struct Pictures {
-  std::shared_ptr<Texture2D> albedo, uvMap, roundel, shieldShell;
+  std::shared_ptr<Texture2D> uvMap, roundel, shieldShell;
 };
 
 const Pictures& ThePictures() {
   static const Pictures pictures = [] {
     Pictures p;
-    p.albedo = PanelledAlbedo(Color(0.93f, 0.93f, 0.93f, 1), Color(0.72f, 0.72f, 0.72f, 1), "JetAlbedo");
     // Planar texture coordinates from above: u = (x + 8) / 16, v = (z + 8) / 16.
     p.uvMap = std::make_shared<Texture2D>(64, 64, true);
     for (int y = 0; y < 64; ++y)
@@ -139,19 +151,18 @@ void BuildLevel(LodJetParts& parts, Transform* level, const MaterialPtr& body, c
 }
 
 // The paint-job and decal slots over the body's material, with the jet's own
-// pictures (and an albedo of its own, when given).
-AircraftCustomization* AddCustomization(GameObject& root, const MaterialPtr& body,
-                                        std::shared_ptr<Texture2D> albedo = nullptr) {
+// pictures and its slot's albedo.
+AircraftCustomization* AddCustomization(GameObject& root, const MaterialPtr& body, std::shared_ptr<Texture2D> albedo) {
   const Pictures& pictures = ThePictures();
   auto* custom = root.AddComponent<AircraftCustomization>();
-  custom->originalAlbedo = albedo ? std::move(albedo) : pictures.albedo;
+  custom->originalAlbedo = std::move(albedo);
   custom->uvMap = pictures.uvMap;
   custom->defaultDecals = {pictures.roundel, pictures.roundel, nullptr, nullptr};
   custom->materials = {body};
   return custom;
 }
 
-void BuildModel(GameObject& root) {
+void BuildModel(GameObject& root, std::string_view prefab) {
   GameplayAircraftVisualsController* visuals = JetFactory::BuildDefaultModel(root);
   Transform* jet = visuals->jetTransform.Get();
   // The nozzle of the stand-in art ends 7 units back.
@@ -183,7 +194,7 @@ void BuildModel(GameObject& root) {
   }
   group->SetLODs(std::move(lods));
 
-  AircraftCustomization* custom = AddCustomization(root, body);
+  AircraftCustomization* custom = AddCustomization(root, body, AlbedoOf(prefab));
   for (Transform* level : container->transform()->children())
     custom->renderers.emplace_back(level->Find(DeviceJetModel::BodyNode)->gameObject()->GetComponent<Renderer>());
 
@@ -222,24 +233,43 @@ DeviceJetModel::PresentationLook DeviceJetModel::LookOf(std::string_view prefab)
 }
 
 void DeviceJetModel::BuildPresentation(GameObject& root, std::string_view prefab) {
-  const PresentationLook look = LookOf(prefab);
-  // One albedo per look, made when first shown.
-  static std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> albedos;
-  auto found = albedos.find(prefab);
-  if (found == albedos.end())
-    found = albedos.emplace(std::string(prefab), PanelledAlbedo(look.body, look.panelLines, "JetAlbedo_" + std::string(prefab)))
-                .first;
   const MaterialPtr body = Lit(Color::white());
   GameObject* node = Node(DeviceJetModel::BodyNode, root.transform());
   node->AddComponent<MeshFilter>();
   auto* renderer = node->AddComponent<MeshRenderer>();
   renderer->SetSharedMaterial(body);
-  AircraftCustomization* custom = AddCustomization(root, body, found->second);
+  AircraftCustomization* custom = AddCustomization(root, body, AlbedoOf(prefab));
   custom->renderers.emplace_back(renderer);
 }
 
+std::string DeviceJetModel::MatchTemplateOf(std::string_view prefab) {
+  return std::string(Template) + "/" + std::string(prefab);
+}
+
+void DeviceJetModel::UseMatchModels(AircraftPrefabsCollection& prefabs, const AircraftData& aircraft) {
+  for (const Aircraft& entry : aircraft.Aircrafts()) {
+    const std::string& prefab = entry.PrefabIdentifier;
+    if (prefab.empty()) continue;
+    const std::string name = MatchTemplateOf(prefab);
+    Templates::Register(name, [prefab](GameObject& root) { BuildModel(root, prefab); });
+    AircraftPrefabData* known = nullptr;
+    for (AircraftPrefabData& p : prefabs.aircraftPrefabs)
+      if (p.aircraftPrefabDataId == prefab) known = &p;
+    // A slot the match knows with a model of its own keeps it; one it does
+    // not know would fly as the fallback, in the fallback's colours.
+    if (!known) {
+      AircraftPrefabData slot = prefabs.fallbackData;
+      slot.aircraftPrefabDataId = prefab;
+      prefabs.aircraftPrefabs.push_back(std::move(slot));
+      known = &prefabs.aircraftPrefabs.back();
+    }
+    if (known->gameplayPrefab == Template) known->gameplayPrefab = name;
+  }
+  prefabs.Initialize();
+}
+
 void DeviceJetModel::Register(ExplosionEffectData& explosions) {
-  Templates::Register(Template, BuildModel);
+  Templates::Register(Template, [](GameObject& root) { BuildModel(root, ""); });
   Templates::Register(TrailTemplate, [](GameObject& root) {
     auto* trail = root.AddComponent<TrailRenderer>();
     trail->time = 0.8f;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "combat/assembly/jet_factory.h"
+#include "combat/data/catalogues.h"
 #include "combat/visuals/explosion_effects.h"
 #include "combat/visuals/jet_camera.h"
 
@@ -42,6 +43,14 @@ class DeviceJetModel {
     Color panelLines;
   };
   static PresentationLook LookOf(std::string_view prefab);
+
+  // Points the match at a device model per model slot of `aircraft`, each
+  // with the albedo of its slot's look: an aircraft flies in the colours the
+  // hangar shows it in. Registers those models; run after the match's
+  // configuration (the catalogue's slots) is loaded.
+  static void UseMatchModels(AircraftPrefabsCollection& prefabs, const AircraftData& aircraft);
+  // The template name of a model slot's match model.
+  static std::string MatchTemplateOf(std::string_view prefab);
 
   // The hangar's model of an aircraft model slot: the customisable body
   // alone (no flight parts) in the prefab's colours, its body node's mesh

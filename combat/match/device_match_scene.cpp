@@ -122,6 +122,8 @@ DeviceMatchAssets* AddDeviceMatchAssets(Scene& scene, GameObject& root, const De
       },
       options.config, router, options.random);
   DeviceJetModel::Register(assets->explosions);
+  // Each aircraft in the colours of its model slot, as the hangar shows it.
+  DeviceJetModel::UseMatchModels(assets->prefabs, assets->catalogue.aircraftData);
 
   // Before the jets: the own jet's chase camera takes the match camera.
   AddMatchCameraAndSea(scene, *assets);

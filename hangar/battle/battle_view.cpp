@@ -2,6 +2,7 @@
 
 #include "platform/render/sprite.h"
 
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -119,14 +120,7 @@ void BattleView::OnDisable() {
 void RegisterBattleViewTemplate() {
   RegisterViewTemplate<BattleView>("BattleView", [](GameObject& root, BattleView& view) {
     Transform* t = root.transform();
-    Text* cancelLabel = nullptr;
-    view.cancelButton = ViewTemplate::AddButton("CancelButton", t, "", {-560.0f, 300.0f}, {100.0f, 80.0f}, &cancelLabel);
-    // An arrow pointing back instead of a typed "<".
-    cancelLabel->gameObject()->SetActive(false);
-    Image* back = ViewTemplate::AddImage("Arrow", view.cancelButton->transform(), Vector2::zero(), {44.0f, 44.0f});
-    back->SetSprite(Sprite::Create("icon_arrow"));
-    back->raycastTarget = false;
-    back->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
+    view.cancelButton = DarkButtons::AddArrow("CancelButton", t, {-560.0f, 300.0f}, {100.0f, 80.0f});
     // The tabs: dark, lit while chosen, the chosen one framing the strips below.
     const auto sliced = [](const char* name) {
       SpritePtr sprite = Sprite::Create(name);

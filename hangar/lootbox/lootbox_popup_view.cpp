@@ -2,6 +2,7 @@
 
 #include "app/model/lootbox_collection.h"
 #include "app/ui/popups/popup_fade.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/economy_data.h"
 #include "metagame/data/item_data.h"
@@ -168,7 +169,7 @@ void RegisterLootboxPopupViewTemplate() {
         panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.12f, 0.16f, 0.24f, 1.0f));
         view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
         Transform* p = panel->transform();
-        view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {410.0f, 260.0f}, {60.0f, 60.0f});
+        view.closeButton = DarkButtons::AddClose("CloseButton", p, {410.0f, 260.0f}, {60.0f, 60.0f});
         view.title = ViewTemplate::AddText("Title", p, "", {0.0f, 250.0f}, {700.0f, 60.0f});
         view.boxImage = ViewTemplate::AddImage("BoxImage", p, {-250.0f, 60.0f}, {260.0f, 260.0f});
         view.chanceRewards = AddRow<ChanceRewards>("ChanceRewards", p, {150.0f, 160.0f}, &ChanceRewards::prizesText);

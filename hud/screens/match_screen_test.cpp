@@ -34,6 +34,7 @@
 #include "hud/screens/match_view_controller.h"
 #include "hud/testing/match_screen_configs.h"
 #include "match/net/net_time.h"
+#include "platform/ui/canvas.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/templates.h"
 #include "platform/testing/ui_driver.h"
@@ -278,6 +279,33 @@ TEST_F(MatchScreenTest, TheConvoyBarFollowsTheHudShowsTheTimeAndOpensTheScoreboa
   EXPECT_FALSE(bar->gameObject()->activeInHierarchy());
   screen->SetHudAndSubviewsActive(true);
   EXPECT_TRUE(bar->gameObject()->activeInHierarchy());
+}
+
+// The drawing sorts the screens' canvases by their order and draws a tie in
+// the order the canvases were enabled, so the scoreboard must stand above
+// every piece of the HUD (the convoy bar and the kill feed come and go while
+// it shows) and below the screens whose buttons go over it.
+TEST_F(MatchScreenTest, TheScoreboardDrawsOverTheHudAndItsPiecesAndUnderTheRespawnAndEndScreens) {
+  Start(MatchType::Offline);
+  const auto order = [](const Component* view) {
+    return view ? view->gameObject()->GetComponent<Canvas>()->renderOrder() : -1000;
+  };
+  ASSERT_NE(screen->ScoreTable(), nullptr);
+  const int table = order(screen->ScoreTable());
+  const struct {
+    const char* name;
+    const Component* view;
+    bool above;
+  } pieces[] = {{"HUD", screen->TView(), false},         {"convoy bar", screen->ShipProgression(), false},
+                {"kill feed", screen->DeathLog(), false}, {"countdown", screen->Timer(), false},
+                {"respawn", screen->Respawn(), true},     {"match end", screen->MatchEnd(), true}};
+  for (const auto& piece : pieces) {
+    ASSERT_NE(piece.view, nullptr) << piece.name;
+    if (piece.above)
+      EXPECT_GT(order(piece.view), table) << piece.name;
+    else
+      EXPECT_LT(order(piece.view), table) << piece.name;
+  }
 }
 
 // ---- respawn ----

@@ -142,10 +142,13 @@ void MatchViewController::InternalSetup() {
     ping_ = std::dynamic_pointer_cast<PingViewController>(viewControllerFactory.CreatePingViewController());
     if (ping_) AttachViewController(ping_);
   }
-  // The full map covers the HUD and its sub-screens (its background takes
-  // every tap around it). The scoreboard shows beside the respawn screen and
-  // under the match end; their buttons stay above its overlay and the map.
+  // The full map and the scoreboard cover the HUD and its sub-screens (the
+  // map's background takes every tap around it; the convoy bar and the kill
+  // feed, one above the HUD, would otherwise draw over the table's rows as
+  // they were enabled later). The scoreboard shows beside the respawn screen
+  // and under the match end; their buttons stay above its overlay and the map.
   if (fullMap_) fullMap_->SetStackOrder(StackOrder() + 2);
+  if (scoreTable_) scoreTable_->SetStackOrder(StackOrder() + 2);
   for (ViewController* over : {static_cast<ViewController*>(respawn_.get()), static_cast<ViewController*>(matchEnd_.get())})
     if (over) over->SetStackOrder(StackOrder() + 3);
   SetupMatchController();

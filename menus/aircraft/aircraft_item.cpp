@@ -146,6 +146,11 @@ void AircraftItem::AuthorCard(AircraftItem* card, Vector2 size) {
   GameObject* node = card->gameObject();
   card->canvasGroup = node->AddComponent<CanvasGroup>();
   Transform* t = node->transform();
+  // The plain card under the status art, which shows only for an owned,
+  // applied or selected item: any other card still has a face to read on.
+  Image* face = ViewTemplate::AddImage("Face", t, Vector2::zero(), size);
+  face->SetSprite(Sprite::Create("CardIdle"));
+  face->raycastTarget = false;
   card->statusBackgroundImage = ViewTemplate::AddImage("StatusBackground", t, Vector2::zero(), size);
   card->statusBackgroundImage->raycastTarget = false;
   card->button = ViewTemplate::AddButton("Button", t, "", Vector2::zero(), size);

@@ -130,6 +130,12 @@ TEST_F(ItemCardTest, ALockedCardIsFadedGreyAndLockedAndAPaintJobRefreshHidesOnly
   card->SetupCustomizationItem("tiger", "Tiger", false, false, false, true, nullptr);
   EXPECT_FALSE(card->aircraftImage->gameObject()->activeSelf()) << "no picture given";
   EXPECT_FALSE(card->statusBackgroundImage->gameObject()->activeSelf()) << "owned alone marks no customisation";
+  // Without its status art the card's words still stand on a face of their own.
+  Transform* face = card->transform()->Find("Face");
+  ASSERT_NE(face, nullptr);
+  EXPECT_TRUE(face->gameObject()->activeInHierarchy());
+  EXPECT_NE(face->GetComponent<Image>()->sprite(), nullptr);
+  EXPECT_LT(face->GetSiblingIndex(), card->nameLabel->transform()->GetSiblingIndex());
   std::string tapped;
   card->ItemSelected.Add([&](const std::string& id) { tapped = id; });
   card->button->onClick.Invoke();

@@ -5,6 +5,7 @@
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/purchase_info.h"
 #include "platform/render/sprite.h"
@@ -113,7 +114,7 @@ void RegisterFuelDetailsViewTemplate() {
     title->SetFontSize(32);
     title->fontStyle = FontStyle::Bold;
     title->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
-    view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {355.0f, 215.0f}, {60.0f, 60.0f});
+    view.closeButton = DarkButtons::AddClose("CloseButton", p, {355.0f, 215.0f}, {60.0f, 60.0f});
     RectTransform* full = ViewTemplate::Node("FullTank", p, {0.0f, 0.0f}, {800.0f, 400.0f});
     view.fullTankView = full->gameObject();
     // Nothing updates this tank: it always shows full, with the tank's art.

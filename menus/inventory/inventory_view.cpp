@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/text/localization.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 #include "metagame/data/item_data.h"
@@ -116,7 +117,7 @@ void RegisterInventoryViewTemplate() {
     Image* panel = ViewTemplate::AddImage("Panel", t, Vector2::zero(), {1240.0f, 700.0f});
     panel->SetColor(Color(0.08f, 0.1f, 0.13f, 1.0f));
     panel->raycastTarget = false;
-    view.backButton = ViewTemplate::AddButton("BackButton", t, "<", {-560.0f, 300.0f}, {100.0f, 80.0f});
+    view.backButton = DarkButtons::AddArrow("BackButton", t, {-560.0f, 300.0f}, {100.0f, 80.0f});
     const Vector2 strip{360.0f, 140.0f};
     view.missilesLoadout = LoadoutView::AddLoadout("MissilesLoadout", t, {-420.0f, 160.0f}, strip);
     view.countermeasuresLoadout = LoadoutView::AddLoadout("CountermeasuresLoadout", t, {-420.0f, 0.0f}, strip);

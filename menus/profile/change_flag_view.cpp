@@ -1,6 +1,7 @@
 #include "menus/profile/change_flag_view.h"
 
 #include "shell/text/localization.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/templates.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -115,6 +116,7 @@ void RegisterChangeFlagViewTemplate() {
     rect->SetSizeDelta({600.0f, 100.0f});
     auto* row = root.AddComponent<FlagButton>();
     row->button = ViewTemplate::AddButton("Button", root.transform(), "", {0, 0}, {600, 100});
+    DarkButtons::Dress(*row->button);
     row->flagImage = ViewTemplate::AddImage("Flag", row->button->transform(), {-230, 0}, {120, 80});
     row->name = ViewTemplate::AddText("Name", row->button->transform(), "", {60, 0}, {440, 80});
   });
@@ -124,9 +126,10 @@ void RegisterChangeFlagViewTemplate() {
     RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {900.0f, 640.0f});
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
-    ViewTemplate::AddImage("Background", p, {0, 0}, {900, 640});
+    // Dark, as the popups over the hub are; its words are light.
+    ViewTemplate::AddImage("Background", p, {0, 0}, {900, 640})->SetColor(Color(0.11f, 0.14f, 0.19f, 0.98f));
     view.popupTitle = ViewTemplate::AddText("Title", p, "", {0, 270}, {700, 70});
-    view.closeButton = ViewTemplate::AddButton("CloseButton", p, "X", {410, 280}, {60, 60});
+    view.closeButton = DarkButtons::AddClose("CloseButton", p, {410, 280}, {60, 60});
     RectTransform* regions = ViewTemplate::Node("Regions", p, {0, -30}, {900, 540});
     view.continentsList = regions->gameObject();
     Transform* r = regions->transform();
@@ -136,10 +139,13 @@ void RegisterChangeFlagViewTemplate() {
     view.asiaPacific = ViewTemplate::AddButton("AsiaPacific", r, "Asia", {220, 20}, {400, 100});
     view.unitedStatesCanadaPuertoRico = ViewTemplate::AddButton("UnitedStatesCanadaPuertoRico", r, "USA", {-220, -110}, {400, 100});
     view.other = ViewTemplate::AddButton("Other", r, "Other", {220, -110}, {400, 100});
+    for (Button* region : {view.europe.Get(), view.africaMiddleEastIndia.Get(), view.latinAmericaCaribbean.Get(),
+                           view.asiaPacific.Get(), view.unitedStatesCanadaPuertoRico.Get(), view.other.Get()})
+      DarkButtons::Dress(*region);
     RectTransform* flags = ViewTemplate::Node("Flags", p, {0, -30}, {900, 540});
     view.flagsList = flags->gameObject();
     Transform* f = flags->transform();
-    view.backButton = ViewTemplate::AddButton("BackButton", f, "<", {-400, 240}, {80, 60});
+    view.backButton = DarkButtons::AddArrow("BackButton", f, {-400, 240}, {80, 60});
     view.continentName = ViewTemplate::AddText("ContinentName", f, "", {0, 240}, {600, 60});
     RectTransform* viewport = ViewTemplate::Node("Scroll", f, {0, -40}, {700, 440});
     auto* scroll = viewport->gameObject()->AddComponent<ScrollRect>();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/text/localization.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 
 namespace cv {
@@ -53,7 +54,7 @@ void RegisterRankUpViewTemplate() {
   RegisterViewTemplate<RankUpView>("RankUpView", [](GameObject& root, RankUpView& view) {
     Transform* panel = ViewTemplate::Node("Container", root.transform(), {0.0f, 0.0f}, {900.0f, 600.0f})->transform();
     view.container = panel->gameObject();
-    view.closeButton = ViewTemplate::AddButton("CloseButton", panel, "X", {400.0f, 250.0f}, {80.0f, 80.0f});
+    view.closeButton = DarkButtons::AddClose("CloseButton", panel, {400.0f, 250.0f}, {80.0f, 80.0f});
     view.oldRankIcon = ViewTemplate::AddImage("OldRankIcon", panel, {-250.0f, 60.0f}, {200.0f, 200.0f});
     view.oldRankText = ViewTemplate::AddText("OldRankText", panel, "", {-250.0f, -90.0f}, {300.0f, 60.0f});
     view.newRankIcon = ViewTemplate::AddImage("NewRankIcon", panel, {250.0f, 60.0f}, {200.0f, 200.0f});

@@ -2,6 +2,7 @@
 
 #include "shell/settings/env_player_prefs.h"
 #include "app/ui/popups/store_page.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 
 namespace cv {
@@ -66,7 +67,7 @@ void RegisterRatingViewTemplate() {
     view.backdrop = ViewTemplate::AddBackdrop("Backdrop", root.transform());
     Transform* panel = ViewTemplate::Node("Panel", root.transform(), {0.0f, 0.0f}, {900.0f, 560.0f})->transform();
     ViewTemplate::AddText("Title", panel, "ENJOYING THE GAME?", {0.0f, 180.0f}, {800.0f, 80.0f});
-    view.closeButton = ViewTemplate::AddButton("CloseButton", panel, "X", {400.0f, 230.0f}, {80.0f, 80.0f});
+    view.closeButton = DarkButtons::AddClose("CloseButton", panel, {400.0f, 230.0f}, {80.0f, 80.0f});
     view.okButton = ViewTemplate::AddButton("OkButton", panel, "RATE", {180.0f, -180.0f}, {300.0f, 110.0f});
     view.cancelButton = ViewTemplate::AddButton("CancelButton", panel, "LATER", {-180.0f, -180.0f}, {300.0f, 110.0f});
   });

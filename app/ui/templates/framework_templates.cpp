@@ -3,6 +3,7 @@
 #include "app/ui/loading/loading_view.h"
 #include "app/ui/popups/generic_popup.h"
 #include "app/ui/popups/option_popups.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/layout_group.h"
@@ -20,8 +21,8 @@ Transform* PopupPanel(GameObject& root, Ref<CanvasGroup>& canvasGroup, Ref<Butto
   RectTransform* panel = ViewTemplate::Node("Panel", root.transform(), Vector2::zero(), kPanelSize);
   // Dark, as the texts on it are light: on a white panel they vanished.
   panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.11f, 0.14f, 0.19f, 0.98f));
-  closeButton = ViewTemplate::AddButton("CloseButton", panel->transform(), "X",
-                                        {kPanelSize.x * 0.5f - 50.0f, kPanelSize.y * 0.5f - 50.0f}, {80.0f, 80.0f});
+  closeButton = DarkButtons::AddClose("CloseButton", panel->transform(),
+                                      {kPanelSize.x * 0.5f - 50.0f, kPanelSize.y * 0.5f - 50.0f}, {80.0f, 80.0f});
   return panel->transform();
 }
 

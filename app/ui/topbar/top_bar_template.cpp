@@ -1,3 +1,4 @@
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/topbar/top_bar.h"
 #include "platform/render/sprite.h"
@@ -32,6 +33,16 @@ void TopBarIcon(const std::string& name, Transform* parent, const char* art, Vec
   image->raycastTarget = false;
 }
 
+// A "+" that opens the purchase of what stands beside it: our round art in
+// place of the plain panel and a typed plus.
+Button* TopBarAddButton(const std::string& name, Transform* parent, Vector2 position) {
+  Text* label = nullptr;
+  Button* button = ViewTemplate::AddButton(name, parent, "", position, {40, 40}, &label);
+  button->GetComponent<Image>()->SetSprite(Sprite::Create("button_add"));
+  label->gameObject()->SetActive(false);
+  return button;
+}
+
 }  // namespace
 
 TopBar* AddTopBar(const std::string& name, Transform* parent) {
@@ -39,14 +50,7 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   auto* bar = strip->gameObject()->AddComponent<TopBar>();
   Transform* t = strip->transform();
 
-  Text* backLabel = nullptr;
-  bar->backButton = ViewTemplate::AddButton("BackButton", t, "", {-590, 0}, {80, 80}, &backLabel);
-  // An arrow pointing back instead of a typed "<".
-  backLabel->gameObject()->SetActive(false);
-  Image* backArrow = ViewTemplate::AddImage("Arrow", bar->backButton->transform(), {0, 0}, {44, 44});
-  backArrow->SetSprite(Sprite::Create("icon_arrow"));
-  backArrow->raycastTarget = false;
-  backArrow->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
+  bar->backButton = DarkButtons::AddArrow("BackButton", t, {-590, 0}, {80, 80});
   bar->playerNameView = ViewTemplate::AddPlayerNameView("PlayerName", t, {-420, 20}, {240, 40});
   bar->changeNameButton = TopBarHitArea("ChangeNameButton", t, {-420, 20}, {240, 40});
   bar->changeFlagButton = TopBarHitArea("ChangeFlagButton", t, {-560, -70}, {60, 40});
@@ -57,13 +61,13 @@ TopBar* AddTopBar(const std::string& name, Transform* parent) {
   // The can says what the orange bar beside it holds.
   TopBarIcon("FuelIcon", t, "icon_fuel", {22, 0});
   bar->fuelTankView = ViewTemplate::AddFuelTank("FuelTank", t, {86, 0}, {88, 44});
-  bar->fuelButton = ViewTemplate::AddButton("FuelButton", t, "+", {150, 0}, {40, 40});
+  bar->fuelButton = TopBarAddButton("FuelButton", t, {150, 0});
   TopBarIcon("SoftCurrencyIcon", t, "icon_soft", {200, 0});
   bar->softCurrency = ViewTemplate::AddText("SoftCurrency", t, "0", {250, 0}, {120, 50});
-  bar->softCurrencyButton = ViewTemplate::AddButton("SoftCurrencyButton", t, "+", {330, 0}, {40, 40});
+  bar->softCurrencyButton = TopBarAddButton("SoftCurrencyButton", t, {330, 0});
   TopBarIcon("HardCurrencyIcon", t, "icon_hard", {372, 0});
   bar->hardCurrency = ViewTemplate::AddText("HardCurrency", t, "0", {410, 0}, {120, 50});
-  bar->hardCurrencyButton = ViewTemplate::AddButton("HardCurrencyButton", t, "+", {490, 0}, {40, 40});
+  bar->hardCurrencyButton = TopBarAddButton("HardCurrencyButton", t, {490, 0});
   bar->playerLeagueView = ViewTemplate::AddPlayerLeagueView("PlayerLeague", t, {0, -70}, {240, 40});
   bar->leagueButton = TopBarHitArea("LeagueButton", t, {130, -70}, {40, 40});
   bar->rankingButton = TopBarIconButton("RankingButton", t, "icon_leaderboard", {540, 0}, {40, 40});

@@ -1,0 +1,59 @@
+#include "app/ui/templates/dark_buttons.h"
+
+#include <algorithm>
+
+#include "app/ui/templates/view_template.h"
+#include "platform/render/sprite.h"
+
+namespace cv {
+
+namespace {
+
+const Color kLightInk(0.93f, 0.95f, 0.98f, 1.0f);
+
+// The mark drawn over the panel in place of the label.
+void ReplaceLabel(Button& button, const char* art, float scale, float turn) {
+  if (Transform* label = button.transform()->Find("Text")) label->gameObject()->SetActive(false);
+  const Vector2 size = button.GetComponent<RectTransform>()->sizeDelta();
+  const float side = std::min(size.x, size.y) * scale;
+  Image* mark = ViewTemplate::AddImage("Mark", button.transform(), Vector2::zero(), {side, side});
+  mark->SetSprite(Sprite::Create(art));
+  mark->raycastTarget = false;
+  if (turn != 0.0f) mark->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, turn));
+}
+
+}  // namespace
+
+void DarkButtons::Dress(Button& button) {
+  // Sliced: 16 of its 64 units a side stay unstretched.
+  static const SpritePtr panel = [] {
+    SpritePtr sprite = Sprite::Create("hub_panel");
+    for (float& side : sprite->border) side = 16.0f;
+    return sprite;
+  }();
+  auto* image = button.GetComponent<Image>();
+  image->SetSprite(panel);
+  image->type = Image::Type::Sliced;
+  if (Transform* label = button.transform()->Find("Text"))
+    if (auto* text = label->GetComponent<Text>()) text->SetColor(kLightInk);
+}
+
+void DarkButtons::DressArrow(Button& button, bool back) {
+  Dress(button);
+  ReplaceLabel(button, "icon_arrow_light", 0.55f, back ? 180.0f : 0.0f);
+}
+
+Button* DarkButtons::AddArrow(const std::string& name, Transform* parent, Vector2 position, Vector2 size, bool back) {
+  Button* button = ViewTemplate::AddButton(name, parent, "", position, size);
+  DressArrow(*button, back);
+  return button;
+}
+
+Button* DarkButtons::AddClose(const std::string& name, Transform* parent, Vector2 position, Vector2 size) {
+  Button* button = ViewTemplate::AddButton(name, parent, "", position, size);
+  Dress(*button);
+  ReplaceLabel(*button, "icon_close_light", 0.5f, 0.0f);
+  return button;
+}
+
+}  // namespace cv

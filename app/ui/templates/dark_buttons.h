@@ -1,0 +1,24 @@
+#pragma once
+// The small buttons of the dark screens (back, close, a step, a plain
+// choice): the hub's dark panel under a light mark, in place of the plain
+// light button and a typed "<" or "X".
+#include <string>
+
+#include "platform/math/vector2.h"
+#include "platform/ui/selectable.h"
+
+namespace cv {
+
+class Transform;
+
+struct DarkButtons {
+  // The dark panel under the button's own label, made light.
+  static void Dress(Button& button);
+  // A light arrow pointing back (or on, for `back` false) in place of the label.
+  static Button* AddArrow(const std::string& name, Transform* parent, Vector2 position, Vector2 size, bool back = true);
+  static void DressArrow(Button& button, bool back);
+  // A light cross in place of the label.
+  static Button* AddClose(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+};
+
+}  // namespace cv

@@ -100,6 +100,12 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
     // New pairs are looked for once per step, over the moved bounds
     // together, rather than at every move: the same pairs reach the step.
     broadphase.m_deferedcollide = true;
+    // A moved collider keeps its tree leaf while it stays inside the leaf's
+    // bounds, grown this many half-sizes along its motion: a jet crosses its
+    // own length in about a tick, and re-inserting its leaf every tick was a
+    // tenth of the step. The leaves only widen the search: every pair, ray
+    // and overlap is still decided by the shapes.
+    broadphase.m_prediction = 8;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
   }
   ~PhysicsWorldBackend() override { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
@@ -537,21 +543,28 @@ bool RaySurelyMisses(const btVector3& from, const btVector3& along, const btColl
 }
 
 // A point well inside a capsule (a jet's ray starts at its centre) is
-// certainly found inside by the contact test, so it is not asked.
-bool SurelyWithin(const btVector3& point, const btCollisionObject& o) {
-  constexpr btScalar kSlack = 0.5f;
+// certainly found inside by the contact test, and one well outside it (the
+// jet's own capsule, posed a tick ago, a few metres behind) certainly not,
+// so neither is asked. Unsure for points near the surface and other shapes.
+// The slack is some two hundred times the rounding of a pose a few
+// kilometres out, and the contact test's own error is far below that.
+enum class Within { No, Yes, Unsure };
+Within PointInCapsule(const btVector3& point, const btCollisionObject& o) {
+  constexpr btScalar kSlack = 0.05f;
   const btCollisionShape* shape = o.getCollisionShape();
-  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return Within::Unsure;
   const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-  const btScalar depth = capsule->getRadius() - kSlack;
-  if (!(depth > 0)) return false;
   const btTransform& pose = o.getWorldTransform();
   const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
   const btVector3 toPoint = point - pose.getOrigin();
   const btScalar half = capsule->getHalfHeight();
   const btScalar along = std::clamp(toPoint.dot(axis), -half, half);
   const btScalar off = (toPoint - axis * along).length2();
-  return off < depth * depth;
+  if (!std::isfinite(off)) return Within::Unsure;
+  const btScalar depth = capsule->getRadius() - kSlack;
+  if (depth > 0 && off < depth * depth) return Within::Yes;
+  const btScalar reach = capsule->getRadius() + kSlack;
+  return off > reach * reach ? Within::No : Within::Unsure;
 }
 
 }  // namespace
@@ -687,7 +700,7 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       const auto* proxy = static_cast<const btDbvtProxy*>(b.object.getBroadphaseHandle());
       if (!b.inWorld || proxy == nullptr || !Intersect(proxy->leaf->volume, startBounds)) return false;
     }
-    if (SurelyWithin(q.origin, b.object)) return true;
+    if (const Within within = PointInCapsule(q.origin, b.object); within != Within::Unsure) return within == Within::Yes;
     StartCallback touch;
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;

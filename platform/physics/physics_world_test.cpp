@@ -641,6 +641,39 @@ TEST_F(PhysicsWorldTest, RaysNearATiltedCapsuleHitItJustWhenTheyPassInsideItsRad
   }
 }
 
+// A ray starting near a tilted capsule, aimed at its axis, meets it at the
+// gap when it starts outside and finds nothing of it from inside, whether
+// the start is plainly off or in (decided without the contact test) or close
+// to the surface; and it agrees with RaycastAll, which overlaps its start.
+TEST_F(PhysicsWorldTest, ARayStartingNearATiltedCapsuleMeetsItJustWhenItStartsOutside) {
+  const TiltedCapsule capsule;
+  Collider* target = capsule.Make(world, PhysicsLayer::Plane, true);
+  for (const NearCapsule& c : kNearCapsule)
+    for (float scale : {1.0f, 0.4f, 2.5f}) {
+      const float gap = c.gap * scale;
+      const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
+      const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
+      const Vector3 out = Outward(c);
+      const Vector3 from = capsule.World(closest + out * (capsule.radius + gap));
+      const std::string where = std::to_string(c.along) + " " + std::to_string(c.lean) + " " + std::to_string(gap);
+      for (float sense : {-1.0f, 1.0f}) {
+        const Vector3 direction = capsule.WorldDirection(out * sense);
+        const auto one = world.Raycast(from, direction, 10.0f);
+        const auto all = world.RaycastAll(from, direction, 10.0f);
+        ASSERT_EQ(one.has_value(), !all.empty()) << where;
+        if (one) {
+          EXPECT_EQ(one->collider, all.front().collider) << where;
+        }
+        const bool meets = gap > 0 && sense < 0;
+        ASSERT_EQ(one.has_value() && one->collider == target, meets) << where << " sense " << sense;
+        // Bullet's ray against a convex shape is good to about a centimetre.
+        if (meets) {
+          EXPECT_NEAR(one->distance, gap, 2e-2f) << where;
+        }
+      }
+    }
+}
+
 // Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
 // and only when they reach it.
 TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {

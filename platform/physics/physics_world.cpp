@@ -496,6 +496,30 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
   return std::isfinite(apart) && apart > reach * reach;
 }
 
+// A sphere (a bullet) inside a box (the sea) clear of all its faces surely
+// touches it, and one clear beyond a face surely does not: Bullet's contact
+// test of a small sphere against a box of many kilometres (GJK, then EPA once
+// they overlap) costs thousands of steps. A sphere across a face stays with
+// Bullet, whose answer there is not the plain geometric one at these sizes.
+enum class Touch { No, Yes, Unsure };
+Touch SphereInBox(const btCollisionObject& a, const btCollisionObject& b) {
+  constexpr btScalar kSlack = 0.5f;
+  const btCollisionShape* sa = a.getCollisionShape();
+  const btCollisionShape* sb = b.getCollisionShape();
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != BOX_SHAPE_PROXYTYPE) return Touch::Unsure;
+  const btScalar radius = static_cast<const btSphereShape*>(sa)->getRadius();
+  const btVector3 half = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
+  const btVector3 local = b.getWorldTransform().invXform(a.getWorldTransform().getOrigin());
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar d = std::fabs(local[i]);
+    if (!std::isfinite(d)) return Touch::Unsure;
+    if (d - radius - kSlack > half[i]) return Touch::No;
+    if (!(d + radius + kSlack < half[i])) inside = false;
+  }
+  return inside ? Touch::Yes : Touch::Unsure;
+}
+
 // A ray that passes clearly wide of a capsule cannot hit it, and Bullet's ray
 // test against one (a convex cast) costs thousands of steps: a jet's ray
 // crosses the bounds of many jets it misses. As above, the slack leaves every
@@ -584,6 +608,9 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
     backend_->broadphase.aabbTest(lo, hi, candidates);
     for (Collider* other : candidates.found) {
       if (!CanPair(*p, *other) || SurelyApart(object, other->backend_->object)) continue;
+      const Touch known = SphereInBox(object, other->backend_->object);
+      if (known == Touch::Yes) pairs.push_back(PairKey(p->id_, other->id_));
+      if (known != Touch::Unsure) continue;
       TouchCallback touch;
       world.contactPairTest(&object, &other->backend_->object, touch);
       if (touch.touching) pairs.push_back(PairKey(p->id_, other->id_));

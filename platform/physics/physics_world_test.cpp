@@ -704,6 +704,58 @@ TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
   }
 }
 
+// Bullets (probes) in, across and by a box, from a sea of many kilometres to
+// a small turned one, touch it just as broadphase spheres do; wholly inside
+// it they always touch.
+TEST(PhysicsProbeTest, ProbesInAndNearABoxTouchItAsBroadphaseSpheresDo) {
+  struct Count : ITriggerListener {
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+  };
+  struct Box {
+    Vector3 position, size;
+    Quaternion rotation;
+  };
+  const Box boxes[] = {{{0, -5, 0}, {40000, 10, 40000}, Quaternion::identity()},
+                       {{3, 1, -2}, {8, 6, 10}, Quaternion::Euler(30, 60, 15)}};
+  constexpr float kRadius = 2.5f;
+  struct Case {
+    Vector3 at;  // in the box's frame, in half sizes
+    int touches;  // -1: whatever Bullet finds
+  };
+  const Case cases[] = {{{0, 0, 0}, 1},          {{0.3f, -0.2f, 0.1f}, 1}, {{0, 0.99f, 0}, -1},
+                        {{0, 1.0f, 0}, -1},      {{0.5f, -1.05f, 0}, -1},  {{0.99f, 0.9f, 0.2f}, -1},
+                        {{0, 1.6f, 0}, -1},      {{1.3f, 1.3f, 0}, -1},    {{1.2f, 1.2f, 1.2f}, -1}};
+  for (const Box& box : boxes)
+    for (const Case& c : cases) {
+      const Vector3 half = box.size * 0.5f;
+      // Towards a face the offset is its half size plus up to the radius.
+      auto part = [&](float k, float h) { return std::fabs(k) <= 1 ? k * h : (k > 0 ? 1 : -1) * (h + (std::fabs(k) - 1) * 2 * kRadius); };
+      const Vector3 local{part(c.at.x, half.x), part(c.at.y, half.y), part(c.at.z, half.z)};
+      const Vector3 at = box.position + box.rotation * local;
+      int enters[2] = {};
+      for (bool probe : {false, true}) {
+        PhysicsWorld world;
+        Count count;
+        ColliderSettings b = At(box.position.x, box.position.y, box.position.z, PhysicsLayer::Water);
+        b.rotation = box.rotation;
+        world.CreateCollider(BoxShape{{}, box.size}, b);
+        ColliderSettings s = At(at.x, at.y, at.z, PhysicsLayer::Bullet, true);
+        s.probe = probe;
+        s.listener = &count;
+        world.CreateCollider(SphereShape{{}, kRadius}, s);
+        world.Step();
+        enters[probe ? 1 : 0] = count.enters;
+      }
+      const std::string where = std::to_string(box.size.x) + ": " + std::to_string(c.at.x) + " " +
+                                std::to_string(c.at.y) + " " + std::to_string(c.at.z);
+      EXPECT_EQ(enters[1], enters[0]) << where;
+      if (c.touches >= 0) {
+        EXPECT_EQ(enters[1], c.touches) << where;
+      }
+    }
+}
+
 // A collider posed again with the same rotation keeps its worked-out basis;
 // a new shape centre or scale must still move it.
 TEST_F(PhysicsWorldTest, AColliderFollowsANewCentreOrScaleUnderTheSameRotation) {

@@ -93,6 +93,11 @@ struct PhysicsCastHit {
   bool hasPoint;
 };
 
+struct ProbeBounds {
+  btDbvtVolume volume;
+  Collider* probe;
+};
+
 struct PhysicsWorldBackend : btOverlapFilterCallback {
   explicit PhysicsWorldBackend(PhysicsWorld& owner)
       : owner(owner), dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
@@ -127,6 +132,8 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<Collider*> found;
   std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
+  // The probes' bounds of a step, kept to spare the allocation.
+  std::vector<ProbeBounds> probeBounds;
   // The point sphere a ray's start is tested with.
   btSphereShape startShape{kPointProbeRadius};
   btCollisionObject start;
@@ -462,18 +469,6 @@ void PhysicsWorld::Step() {
 
 namespace {
 
-struct CandidateCollector : btBroadphaseAabbCallback {
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (Collider* c = ColliderOf(proxy)) found.push_back(c);
-    return true;
-  }
-  std::vector<Collider*> found;
-};
-
-}  // namespace
-
-namespace {
-
 // A sphere that stands clearly off a capsule's axis cannot touch it, and
 // Bullet's contact test (GJK, then EPA when they overlap) costs thousands of
 // steps: a bullet inside a jet's bounds is rarely near its body. The slack is
@@ -594,19 +589,44 @@ Within PointInCapsule(const btVector3& point, const btCollisionObject& o) {
 }  // namespace
 
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
-// same contact test as the pairs the broadphase keeps itself.
+// same contact test as the pairs the broadphase keeps itself. A tree query
+// per probe cost more than the test itself for most bullets: instead the
+// probes' bounds are sorted along x and each broadphase leaf takes those its
+// volume meets, which is what the query would have found (a tree node's
+// volume holds its leaves').
 void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
   if (probes_.empty()) return;
   auto& world = backend_->world;
-  CandidateCollector candidates;
+  std::vector<ProbeBounds>& bounds = backend_->probeBounds;
+  bounds.clear();
+  btScalar widest = 0;
   for (Collider* p : probes_) {
     if (!p->enabled_) continue;
     btCollisionObject& object = p->backend_->object;
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
-    candidates.found.clear();
-    backend_->broadphase.aabbTest(lo, hi, candidates);
-    for (Collider* other : candidates.found) {
+    bounds.push_back({btDbvtVolume::FromMM(lo, hi), p});
+    widest = std::max(widest, hi.x() - lo.x());
+  }
+  if (bounds.empty()) return;
+  std::sort(bounds.begin(), bounds.end(), [](const ProbeBounds& a, const ProbeBounds& b) {
+    return a.volume.Mins().x() < b.volume.Mins().x();
+  });
+  // Rounding of the bound below only ever lets more probes be looked at.
+  widest = widest * btScalar(1.001) + btScalar(0.01);
+  for (const auto& owned : colliders_) {
+    Collider* other = owned.get();
+    if (other->probe_ || !other->backend_->inWorld) continue;
+    const auto* proxy = static_cast<const btDbvtProxy*>(other->backend_->object.getBroadphaseHandle());
+    if (proxy == nullptr || proxy->leaf == nullptr) continue;
+    const btDbvtVolume& leaf = proxy->leaf->volume;
+    const btScalar from = leaf.Mins().x() - widest;
+    auto it = std::lower_bound(bounds.begin(), bounds.end(), from,
+                               [](const ProbeBounds& b, btScalar x) { return b.volume.Mins().x() < x; });
+    for (; it != bounds.end() && !(it->volume.Mins().x() > leaf.Maxs().x()); ++it) {
+      if (!Intersect(leaf, it->volume)) continue;
+      Collider* p = it->probe;
+      btCollisionObject& object = p->backend_->object;
       if (!CanPair(*p, *other) || SurelyApart(object, other->backend_->object)) continue;
       const Touch known = SphereInBox(object, other->backend_->object);
       if (known == Touch::Yes) pairs.push_back(PairKey(p->id_, other->id_));

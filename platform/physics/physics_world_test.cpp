@@ -674,6 +674,85 @@ TEST_F(PhysicsWorldTest, ARayStartingNearATiltedCapsuleMeetsItJustWhenItStartsOu
     }
 }
 
+// In a world of many colliders on several layers, some moved about (so the
+// broadphase holds them in both of its trees, with bounds grown along their
+// motion), a ray finds what the nearest hit among worlds of one collider each
+// (a probe, which the ray tests by itself) would be: no collider is passed
+// over, whatever its layer or place.
+TEST(PhysicsRayTest, ARayInACrowdFindsTheNearestOfWhatEachColliderAloneWouldGive) {
+  struct Made {
+    ColliderShape shape;
+    ColliderSettings settings;
+  };
+  std::vector<Made> made;
+  const int layers[] = {PhysicsLayer::Default, PhysicsLayer::Plane, PhysicsLayer::Missile};
+  for (int i = 0; i < 30; ++i) {
+    const float x = static_cast<float>((i * 37) % 41) - 20.0f, y = static_cast<float>((i * 23) % 17) - 8.0f,
+                z = static_cast<float>((i * 11) % 29) - 14.0f;
+    ColliderSettings s = At(x, y, z, layers[i % 3], i % 4 == 0);
+    s.rotation = Quaternion::Euler(static_cast<float>(i * 17), static_cast<float>(i * 29), 0);
+    ColliderShape shape = i % 3 == 0   ? ColliderShape{BoxShape{{}, {2, 1, 3}}}
+                          : i % 3 == 1 ? ColliderShape{SphereShape{{}, 1.2f}}
+                                       : ColliderShape{CapsuleShape{{}, 0.8f, 4.0f, CapsuleDirection::Z}};
+    made.push_back({shape, s});
+  }
+  made.push_back({BoxShape{{}, {400, 10, 400}}, At(0, -20, 0, PhysicsLayer::Water)});  // a sea below them
+  // Some colliders move in steps to where they stand, as jets and missiles do.
+  auto pose = [](PhysicsWorld& world, Collider* c, const ColliderSettings& s, int i) {
+    if (i % 2 != 0) return;
+    for (int step = 5; step >= 0; --step) {
+      c->SetPose(s.position + Vector3{static_cast<float>(step) * 3.0f, 0, static_cast<float>(step) * -2.0f}, s.rotation);
+      world.Step();
+    }
+  };
+  PhysicsWorld crowd;
+  std::vector<Collider*> inCrowd;
+  std::vector<std::unique_ptr<PhysicsWorld>> alone;
+  std::vector<Collider*> aloneColliders;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    inCrowd.push_back(crowd.CreateCollider(made[i].shape, made[i].settings));
+    // Alone, as a probe: tested by itself, never through the broadphase.
+    ColliderSettings probe = made[i].settings;
+    probe.probe = true;
+    alone.push_back(std::make_unique<PhysicsWorld>());
+    aloneColliders.push_back(alone.back()->CreateCollider(made[i].shape, probe));
+    ASSERT_TRUE(inCrowd.back() && aloneColliders.back());
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    pose(crowd, inCrowd[i], made[i].settings, static_cast<int>(i));
+    pose(*alone[i], aloneColliders[i], made[i].settings, static_cast<int>(i));
+  }
+  const std::int32_t masks[] = {LayerMask::AllLayers,
+                                LayerMask::Bit(PhysicsLayer::Plane) | LayerMask::Bit(PhysicsLayer::Default) |
+                                    LayerMask::Bit(PhysicsLayer::Water),
+                                LayerMask::Bit(PhysicsLayer::Missile)};
+  int hits = 0;
+  for (int k = 0; k < 150; ++k) {
+    const Vector3 origin{static_cast<float>((k * 13) % 50) - 25.0f, static_cast<float>((k * 7) % 24) - 10.0f,
+                         static_cast<float>((k * 19) % 36) - 18.0f};
+    const Vector3 direction = Vector3{std::sin(static_cast<float>(k)), std::cos(static_cast<float>(k) * 1.7f) - 0.3f,
+                                      std::sin(static_cast<float>(k) * 0.6f + 1.0f)};
+    for (std::int32_t mask : masks) {
+      const auto got = crowd.Raycast(origin, direction, 40.0f, mask);
+      int nearest = -1;
+      float distance = 0;
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        const auto one = alone[i]->Raycast(origin, direction, 40.0f, mask);
+        if (one && (nearest < 0 || one->distance < distance)) {
+          nearest = static_cast<int>(i);
+          distance = one->distance;
+        }
+      }
+      ASSERT_EQ(got.has_value(), nearest >= 0) << k << " " << mask;
+      if (!got) continue;
+      ++hits;
+      EXPECT_EQ(got->collider, inCrowd[static_cast<std::size_t>(nearest)]) << k << " " << mask;
+      EXPECT_FLOAT_EQ(got->distance, distance) << k << " " << mask;
+    }
+  }
+  EXPECT_GT(hits, 60);
+}
+
 // Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
 // and only when they reach it.
 TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {

@@ -753,6 +753,27 @@ TEST(PhysicsRayTest, ARayInACrowdFindsTheNearestOfWhatEachColliderAloneWouldGive
   EXPECT_GT(hits, 60);
 }
 
+// A ray that asks for a layer finds a collider moved onto it, and no longer
+// one moved off it, disabled or destroyed.
+TEST_F(PhysicsWorldTest, ARayFollowsAColliderAcrossLayersAndOutOfTheWorld) {
+  Collider* box = world.CreateCollider(BoxShape{{}, {2, 2, 2}}, At(0, 0, 10, PhysicsLayer::Default));
+  const std::int32_t plane = LayerMask::Bit(PhysicsLayer::Plane);
+  auto hits = [&] { return world.Raycast({0, 0, 0}, {0, 0, 1}, 30.0f, plane).has_value(); };
+  EXPECT_FALSE(hits());
+  box->SetLayer(PhysicsLayer::Plane);
+  EXPECT_TRUE(hits());
+  box->SetEnabled(false);
+  EXPECT_FALSE(hits());
+  box->SetEnabled(true);
+  EXPECT_TRUE(hits());
+  box->SetLayer(PhysicsLayer::Missile);
+  EXPECT_FALSE(hits());
+  box->SetLayer(PhysicsLayer::Plane);
+  world.DestroyCollider(box);
+  EXPECT_FALSE(hits());
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 30.0f).has_value());
+}
+
 // Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
 // and only when they reach it.
 TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {

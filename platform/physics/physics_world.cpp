@@ -496,23 +496,23 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
 // test of a small sphere against a box of many kilometres (GJK, then EPA once
 // they overlap) costs thousands of steps. A sphere across a face stays with
 // Bullet, whose answer there is not the plain geometric one at these sizes.
-enum class Touch { No, Yes, Unsure };
-Touch SphereInBox(const btCollisionObject& a, const btCollisionObject& b) {
+enum class BoxContact { No, Yes, Unsure };
+BoxContact SphereInBox(const btCollisionObject& a, const btCollisionObject& b) {
   constexpr btScalar kSlack = 0.5f;
   const btCollisionShape* sa = a.getCollisionShape();
   const btCollisionShape* sb = b.getCollisionShape();
-  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != BOX_SHAPE_PROXYTYPE) return Touch::Unsure;
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != BOX_SHAPE_PROXYTYPE) return BoxContact::Unsure;
   const btScalar radius = static_cast<const btSphereShape*>(sa)->getRadius();
   const btVector3 half = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
   const btVector3 local = b.getWorldTransform().invXform(a.getWorldTransform().getOrigin());
   bool inside = true;
   for (int i = 0; i < 3; ++i) {
     const btScalar d = std::fabs(local[i]);
-    if (!std::isfinite(d)) return Touch::Unsure;
-    if (d - radius - kSlack > half[i]) return Touch::No;
+    if (!std::isfinite(d)) return BoxContact::Unsure;
+    if (d - radius - kSlack > half[i]) return BoxContact::No;
     if (!(d + radius + kSlack < half[i])) inside = false;
   }
-  return inside ? Touch::Yes : Touch::Unsure;
+  return inside ? BoxContact::Yes : BoxContact::Unsure;
 }
 
 // A ray that passes clearly wide of a capsule cannot hit it, and Bullet's ray
@@ -567,11 +567,11 @@ bool RaySurelyMisses(const btVector3& from, const btVector3& along, const btColl
 // so neither is asked. Unsure for points near the surface and other shapes.
 // The slack is some two hundred times the rounding of a pose a few
 // kilometres out, and the contact test's own error is far below that.
-enum class Within { No, Yes, Unsure };
-Within PointInCapsule(const btVector3& point, const btCollisionObject& o) {
+enum class StartIn { No, Yes, Unsure };
+StartIn PointInCapsule(const btVector3& point, const btCollisionObject& o) {
   constexpr btScalar kSlack = 0.05f;
   const btCollisionShape* shape = o.getCollisionShape();
-  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return Within::Unsure;
+  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return StartIn::Unsure;
   const auto* capsule = static_cast<const btCapsuleShape*>(shape);
   const btTransform& pose = o.getWorldTransform();
   const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
@@ -579,11 +579,11 @@ Within PointInCapsule(const btVector3& point, const btCollisionObject& o) {
   const btScalar half = capsule->getHalfHeight();
   const btScalar along = std::clamp(toPoint.dot(axis), -half, half);
   const btScalar off = (toPoint - axis * along).length2();
-  if (!std::isfinite(off)) return Within::Unsure;
+  if (!std::isfinite(off)) return StartIn::Unsure;
   const btScalar depth = capsule->getRadius() - kSlack;
-  if (depth > 0 && off < depth * depth) return Within::Yes;
+  if (depth > 0 && off < depth * depth) return StartIn::Yes;
   const btScalar reach = capsule->getRadius() + kSlack;
-  return off > reach * reach ? Within::No : Within::Unsure;
+  return off > reach * reach ? StartIn::No : StartIn::Unsure;
 }
 
 }  // namespace
@@ -628,9 +628,9 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
       Collider* p = it->probe;
       btCollisionObject& object = p->backend_->object;
       if (!CanPair(*p, *other) || SurelyApart(object, other->backend_->object)) continue;
-      const Touch known = SphereInBox(object, other->backend_->object);
-      if (known == Touch::Yes) pairs.push_back(PairKey(p->id_, other->id_));
-      if (known != Touch::Unsure) continue;
+      const BoxContact known = SphereInBox(object, other->backend_->object);
+      if (known == BoxContact::Yes) pairs.push_back(PairKey(p->id_, other->id_));
+      if (known != BoxContact::Unsure) continue;
       TouchCallback touch;
       world.contactPairTest(&object, &other->backend_->object, touch);
       if (touch.touching) pairs.push_back(PairKey(p->id_, other->id_));
@@ -747,7 +747,7 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       const auto* proxy = static_cast<const btDbvtProxy*>(b.object.getBroadphaseHandle());
       if (!b.inWorld || proxy == nullptr || !Intersect(proxy->leaf->volume, startBounds)) return false;
     }
-    if (const Within within = PointInCapsule(q.origin, b.object); within != Within::Unsure) return within == Within::Yes;
+    if (const StartIn within = PointInCapsule(q.origin, b.object); within != StartIn::Unsure) return within == StartIn::Yes;
     StartCallback touch;
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;

@@ -129,6 +129,12 @@ double RunMatch(int jets) {
         std::printf("  jet %d at %.0f %.0f %.0f, stick %.2f %.2f, throttle %.2f, speed %.1f, air support %.2f, top speed %.1f, deaths %d\n",
                     i, p.x, p.y, p.z, stick.steerDirection.x, stick.steerDirection.y, stick.propulsion,
                     ph->velocity.magnitude(), ph->airSupport, ph->maxSpeed, Match::ScoreOf(jet)->Deaths());
+        // The same state to the last bit: a change meant to leave the match
+        // alone must leave these alone.
+        const Quaternion q = jet->transform()->rotation();
+        const Vector3 v = ph->velocity;
+        std::printf("  jet %d exact %a %a %a, %a %a %a %a, %a %a %a\n", i, p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x,
+                    v.y, v.z);
       }
     }
     std::fflush(stdout);

@@ -151,6 +151,10 @@ void PrepareMatchAssets(MatchAssets& assets, std::int32_t lives, float convoyEta
     physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Plane);
     physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Echo);
     physics->IgnoreLayerCollision(PhysicsLayer::Echo, PhysicsLayer::Default);
+    // A bullet strikes only jets and their echoes (BulletMovementSystem's
+    // masks) and flies on through the sea, where most that miss end: the
+    // world need not test those pairs each tick.
+    physics->IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Water);
   }
   assets.dataFactory = std::make_unique<GameplayJetDataFactory>(assets.prefabs, assets.catalogue);
   JetAssemblyContext context;

@@ -1,6 +1,7 @@
 #include "combat/weapons/guns.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "combat/health/health_component.h"
 #include "combat/jets/flight_systems.h"
@@ -160,7 +161,15 @@ void BulletMovementSystem::HandleTick(std::int32_t deltaTick) {
   }
   const float velocity = data ? data->BulletVelocity() : 0.0f;
   Transform* t = transform();
-  t->SetPosition(t->position() + t->forward() * (velocity * static_cast<float>(deltaTick) * netcode::TickSeconds));
+  // A bullet keeps its heading: its forward is worked out again only when its
+  // rotation changes, bit for bit.
+  const Quaternion rotation = t->rotation();
+  if (!headingKnown_ || std::memcmp(&rotation, &headingRotation_, sizeof rotation) != 0) {
+    heading_ = rotation * Vector3::forward();
+    headingRotation_ = rotation;
+    headingKnown_ = true;
+  }
+  t->SetPosition(t->position() + heading_ * (velocity * static_cast<float>(deltaTick) * netcode::TickSeconds));
 }
 
 void BulletMovementSystem::Collide() {

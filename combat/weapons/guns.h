@@ -98,6 +98,9 @@ class BulletMovementSystem : public Component, public ITriggerHandler {
 
  private:
   Clock* clock_ = nullptr;
+  Quaternion headingRotation_{};  // the rotation heading_ was worked out for
+  Vector3 heading_{};
+  bool headingKnown_ = false;
   Ref<SphereCollider> sphereCollider_;
   Ref<BulletComponent> bulletComponent_;
   EventSubscription<std::int32_t> tick_;

@@ -7,6 +7,7 @@
 #include "combat/health/health_component.h"
 #include "combat/testing/combat_fixture.h"
 #include "combat/weapons/guns.h"
+#include "match/net/match_routes.h"
 #include "match/net/rpc.h"
 #include "platform/audio/sound_engine.h"
 #include "platform/math/mathf.h"
@@ -246,6 +247,34 @@ TEST_F(BulletTest, ABulletPassesThroughItsOwnShooter) {
   EXPECT_EQ(hits, 0);  // ...and the bullet went on
   EXPECT_FALSE(bullet->disposed);
   EXPECT_FLOAT_EQ(shooter->GetComponent<HealthComponent>()->Health(), 100.0f);
+}
+
+// A bullet keeps its heading from tick to tick; one turned in flight flies on
+// along its new heading from the next tick, and back again.
+TEST_F(BulletTest, ABulletTurnedInFlightFliesOnAlongItsNewHeading) {
+  target->SetActive(false);
+  gun->Fire(0.001f);
+  auto* bullet = FindObjectsOfType<BulletMovementSystem>().front();
+  Transform* t = bullet->transform();
+  const float step = world.bullets.BulletVelocity() * netcode::TickSeconds;
+  struct Turn {
+    Quaternion rotation;
+    Vector3 heading;
+  };
+  const Turn turns[] = {{Quaternion::identity(), {0, 0, 1}},
+                        {Quaternion::Euler(0, 90, 0), {1, 0, 0}},
+                        {Quaternion::Euler(0, 90, 0), {1, 0, 0}},
+                        {Quaternion::Euler(-90, 0, 0), {0, 1, 0}},
+                        {Quaternion::identity(), {0, 0, 1}}};
+  for (const Turn& turn : turns) {
+    t->SetRotation(turn.rotation);
+    const Vector3 before = t->position();
+    world.Tick();
+    const Vector3 moved = t->position() - before;
+    EXPECT_NEAR(moved.x, turn.heading.x * step, 1e-3f);
+    EXPECT_NEAR(moved.y, turn.heading.y * step, 1e-3f);
+    EXPECT_NEAR(moved.z, turn.heading.z * step, 1e-3f);
+  }
 }
 
 TEST_F(BulletTest, EchoBulletsStrikeOnlyEchoesAndBulletsExpireAfter200Ticks) {

@@ -93,6 +93,11 @@ struct PhysicsCastHit {
   bool hasPoint;
 };
 
+struct ProbeBounds {
+  btDbvtVolume volume;
+  Collider* probe;
+};
+
 struct PhysicsWorldBackend : btOverlapFilterCallback {
   explicit PhysicsWorldBackend(PhysicsWorld& owner)
       : owner(owner), dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
@@ -100,6 +105,12 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
     // New pairs are looked for once per step, over the moved bounds
     // together, rather than at every move: the same pairs reach the step.
     broadphase.m_deferedcollide = true;
+    // A moved collider keeps its tree leaf while it stays inside the leaf's
+    // bounds, grown this many half-sizes along its motion: a jet crosses its
+    // own length in about a tick, and re-inserting its leaf every tick was a
+    // tenth of the step. The leaves only widen the search: every pair, ray
+    // and overlap is still decided by the shapes.
+    broadphase.m_prediction = 8;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
   }
   ~PhysicsWorldBackend() override { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(nullptr); }
@@ -121,6 +132,8 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<Collider*> found;
   std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
+  // The probes' bounds of a step, kept to spare the allocation.
+  std::vector<ProbeBounds> probeBounds;
   // The point sphere a ray's start is tested with.
   btSphereShape startShape{kPointProbeRadius};
   btCollisionObject start;
@@ -456,18 +469,6 @@ void PhysicsWorld::Step() {
 
 namespace {
 
-struct CandidateCollector : btBroadphaseAabbCallback {
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (Collider* c = ColliderOf(proxy)) found.push_back(c);
-    return true;
-  }
-  std::vector<Collider*> found;
-};
-
-}  // namespace
-
-namespace {
-
 // A sphere that stands clearly off a capsule's axis cannot touch it, and
 // Bullet's contact test (GJK, then EPA when they overlap) costs thousands of
 // steps: a bullet inside a jet's bounds is rarely near its body. The slack is
@@ -488,6 +489,30 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
   const btScalar reach = sphere->getRadius() + capsule->getRadius() + kSlack;
   const btScalar apart = (toCentre - axis * along).length2();
   return std::isfinite(apart) && apart > reach * reach;
+}
+
+// A sphere (a bullet) inside a box (the sea) clear of all its faces surely
+// touches it, and one clear beyond a face surely does not: Bullet's contact
+// test of a small sphere against a box of many kilometres (GJK, then EPA once
+// they overlap) costs thousands of steps. A sphere across a face stays with
+// Bullet, whose answer there is not the plain geometric one at these sizes.
+enum class BoxContact { No, Yes, Unsure };
+BoxContact SphereInBox(const btCollisionObject& a, const btCollisionObject& b) {
+  constexpr btScalar kSlack = 0.5f;
+  const btCollisionShape* sa = a.getCollisionShape();
+  const btCollisionShape* sb = b.getCollisionShape();
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != BOX_SHAPE_PROXYTYPE) return BoxContact::Unsure;
+  const btScalar radius = static_cast<const btSphereShape*>(sa)->getRadius();
+  const btVector3 half = static_cast<const btBoxShape*>(sb)->getHalfExtentsWithMargin();
+  const btVector3 local = b.getWorldTransform().invXform(a.getWorldTransform().getOrigin());
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar d = std::fabs(local[i]);
+    if (!std::isfinite(d)) return BoxContact::Unsure;
+    if (d - radius - kSlack > half[i]) return BoxContact::No;
+    if (!(d + radius + kSlack < half[i])) inside = false;
+  }
+  return inside ? BoxContact::Yes : BoxContact::Unsure;
 }
 
 // A ray that passes clearly wide of a capsule cannot hit it, and Bullet's ray
@@ -537,40 +562,75 @@ bool RaySurelyMisses(const btVector3& from, const btVector3& along, const btColl
 }
 
 // A point well inside a capsule (a jet's ray starts at its centre) is
-// certainly found inside by the contact test, so it is not asked.
-bool SurelyWithin(const btVector3& point, const btCollisionObject& o) {
-  constexpr btScalar kSlack = 0.5f;
+// certainly found inside by the contact test, and one well outside it (the
+// jet's own capsule, posed a tick ago, a few metres behind) certainly not,
+// so neither is asked. Unsure for points near the surface and other shapes.
+// The slack is some two hundred times the rounding of a pose a few
+// kilometres out, and the contact test's own error is far below that.
+enum class StartIn { No, Yes, Unsure };
+StartIn PointInCapsule(const btVector3& point, const btCollisionObject& o) {
+  constexpr btScalar kSlack = 0.05f;
   const btCollisionShape* shape = o.getCollisionShape();
-  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  if (shape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return StartIn::Unsure;
   const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-  const btScalar depth = capsule->getRadius() - kSlack;
-  if (!(depth > 0)) return false;
   const btTransform& pose = o.getWorldTransform();
   const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
   const btVector3 toPoint = point - pose.getOrigin();
   const btScalar half = capsule->getHalfHeight();
   const btScalar along = std::clamp(toPoint.dot(axis), -half, half);
   const btScalar off = (toPoint - axis * along).length2();
-  return off < depth * depth;
+  if (!std::isfinite(off)) return StartIn::Unsure;
+  const btScalar depth = capsule->getRadius() - kSlack;
+  if (depth > 0 && off < depth * depth) return StartIn::Yes;
+  const btScalar reach = capsule->getRadius() + kSlack;
+  return off > reach * reach ? StartIn::No : StartIn::Unsure;
 }
 
 }  // namespace
 
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
-// same contact test as the pairs the broadphase keeps itself.
+// same contact test as the pairs the broadphase keeps itself. A tree query
+// per probe cost more than the test itself for most bullets: instead the
+// probes' bounds are sorted along x and each broadphase leaf takes those its
+// volume meets, which is what the query would have found (a tree node's
+// volume holds its leaves').
 void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
   if (probes_.empty()) return;
   auto& world = backend_->world;
-  CandidateCollector candidates;
+  std::vector<ProbeBounds>& bounds = backend_->probeBounds;
+  bounds.clear();
+  btScalar widest = 0;
   for (Collider* p : probes_) {
     if (!p->enabled_) continue;
     btCollisionObject& object = p->backend_->object;
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
-    candidates.found.clear();
-    backend_->broadphase.aabbTest(lo, hi, candidates);
-    for (Collider* other : candidates.found) {
+    bounds.push_back({btDbvtVolume::FromMM(lo, hi), p});
+    widest = std::max(widest, hi.x() - lo.x());
+  }
+  if (bounds.empty()) return;
+  std::sort(bounds.begin(), bounds.end(), [](const ProbeBounds& a, const ProbeBounds& b) {
+    return a.volume.Mins().x() < b.volume.Mins().x();
+  });
+  // Rounding of the bound below only ever lets more probes be looked at.
+  widest = widest * btScalar(1.001) + btScalar(0.01);
+  for (const auto& owned : colliders_) {
+    Collider* other = owned.get();
+    if (other->probe_ || !other->backend_->inWorld) continue;
+    const auto* proxy = static_cast<const btDbvtProxy*>(other->backend_->object.getBroadphaseHandle());
+    if (proxy == nullptr || proxy->leaf == nullptr) continue;
+    const btDbvtVolume& leaf = proxy->leaf->volume;
+    const btScalar from = leaf.Mins().x() - widest;
+    auto it = std::lower_bound(bounds.begin(), bounds.end(), from,
+                               [](const ProbeBounds& b, btScalar x) { return b.volume.Mins().x() < x; });
+    for (; it != bounds.end() && !(it->volume.Mins().x() > leaf.Maxs().x()); ++it) {
+      if (!Intersect(leaf, it->volume)) continue;
+      Collider* p = it->probe;
+      btCollisionObject& object = p->backend_->object;
       if (!CanPair(*p, *other) || SurelyApart(object, other->backend_->object)) continue;
+      const BoxContact known = SphereInBox(object, other->backend_->object);
+      if (known == BoxContact::Yes) pairs.push_back(PairKey(p->id_, other->id_));
+      if (known != BoxContact::Unsure) continue;
       TouchCallback touch;
       world.contactPairTest(&object, &other->backend_->object, touch);
       if (touch.touching) pairs.push_back(PairKey(p->id_, other->id_));
@@ -687,7 +747,7 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       const auto* proxy = static_cast<const btDbvtProxy*>(b.object.getBroadphaseHandle());
       if (!b.inWorld || proxy == nullptr || !Intersect(proxy->leaf->volume, startBounds)) return false;
     }
-    if (SurelyWithin(q.origin, b.object)) return true;
+    if (const StartIn within = PointInCapsule(q.origin, b.object); within != StartIn::Unsure) return within == StartIn::Yes;
     StartCallback touch;
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;

@@ -641,6 +641,139 @@ TEST_F(PhysicsWorldTest, RaysNearATiltedCapsuleHitItJustWhenTheyPassInsideItsRad
   }
 }
 
+// A ray starting near a tilted capsule, aimed at its axis, meets it at the
+// gap when it starts outside and finds nothing of it from inside, whether
+// the start is plainly off or in (decided without the contact test) or close
+// to the surface; and it agrees with RaycastAll, which overlaps its start.
+TEST_F(PhysicsWorldTest, ARayStartingNearATiltedCapsuleMeetsItJustWhenItStartsOutside) {
+  const TiltedCapsule capsule;
+  Collider* target = capsule.Make(world, PhysicsLayer::Plane, true);
+  for (const NearCapsule& c : kNearCapsule)
+    for (float scale : {1.0f, 0.4f, 2.5f}) {
+      const float gap = c.gap * scale;
+      const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
+      const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
+      const Vector3 out = Outward(c);
+      const Vector3 from = capsule.World(closest + out * (capsule.radius + gap));
+      const std::string where = std::to_string(c.along) + " " + std::to_string(c.lean) + " " + std::to_string(gap);
+      for (float sense : {-1.0f, 1.0f}) {
+        const Vector3 direction = capsule.WorldDirection(out * sense);
+        const auto one = world.Raycast(from, direction, 10.0f);
+        const auto all = world.RaycastAll(from, direction, 10.0f);
+        ASSERT_EQ(one.has_value(), !all.empty()) << where;
+        if (one) {
+          EXPECT_EQ(one->collider, all.front().collider) << where;
+        }
+        const bool meets = gap > 0 && sense < 0;
+        ASSERT_EQ(one.has_value() && one->collider == target, meets) << where << " sense " << sense;
+        // Bullet's ray against a convex shape is good to about a centimetre.
+        if (meets) {
+          EXPECT_NEAR(one->distance, gap, 2e-2f) << where;
+        }
+      }
+    }
+}
+
+// In a world of many colliders on several layers, some moved about (so the
+// broadphase holds them in both of its trees, with bounds grown along their
+// motion), a ray finds what the nearest hit among worlds of one collider each
+// (a probe, which the ray tests by itself) would be: no collider is passed
+// over, whatever its layer or place.
+TEST(PhysicsRayTest, ARayInACrowdFindsTheNearestOfWhatEachColliderAloneWouldGive) {
+  struct Made {
+    ColliderShape shape;
+    ColliderSettings settings;
+  };
+  std::vector<Made> made;
+  const int layers[] = {PhysicsLayer::Default, PhysicsLayer::Plane, PhysicsLayer::Missile};
+  for (int i = 0; i < 30; ++i) {
+    const float x = static_cast<float>((i * 37) % 41) - 20.0f, y = static_cast<float>((i * 23) % 17) - 8.0f,
+                z = static_cast<float>((i * 11) % 29) - 14.0f;
+    ColliderSettings s = At(x, y, z, layers[i % 3], i % 4 == 0);
+    s.rotation = Quaternion::Euler(static_cast<float>(i * 17), static_cast<float>(i * 29), 0);
+    ColliderShape shape = i % 3 == 0   ? ColliderShape{BoxShape{{}, {2, 1, 3}}}
+                          : i % 3 == 1 ? ColliderShape{SphereShape{{}, 1.2f}}
+                                       : ColliderShape{CapsuleShape{{}, 0.8f, 4.0f, CapsuleDirection::Z}};
+    made.push_back({shape, s});
+  }
+  made.push_back({BoxShape{{}, {400, 10, 400}}, At(0, -20, 0, PhysicsLayer::Water)});  // a sea below them
+  // Some colliders move in steps to where they stand, as jets and missiles do.
+  auto pose = [](PhysicsWorld& world, Collider* c, const ColliderSettings& s, int i) {
+    if (i % 2 != 0) return;
+    for (int step = 5; step >= 0; --step) {
+      c->SetPose(s.position + Vector3{static_cast<float>(step) * 3.0f, 0, static_cast<float>(step) * -2.0f}, s.rotation);
+      world.Step();
+    }
+  };
+  PhysicsWorld crowd;
+  std::vector<Collider*> inCrowd;
+  std::vector<std::unique_ptr<PhysicsWorld>> alone;
+  std::vector<Collider*> aloneColliders;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    inCrowd.push_back(crowd.CreateCollider(made[i].shape, made[i].settings));
+    // Alone, as a probe: tested by itself, never through the broadphase.
+    ColliderSettings probe = made[i].settings;
+    probe.probe = true;
+    alone.push_back(std::make_unique<PhysicsWorld>());
+    aloneColliders.push_back(alone.back()->CreateCollider(made[i].shape, probe));
+    ASSERT_TRUE(inCrowd.back() && aloneColliders.back());
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    pose(crowd, inCrowd[i], made[i].settings, static_cast<int>(i));
+    pose(*alone[i], aloneColliders[i], made[i].settings, static_cast<int>(i));
+  }
+  const std::int32_t masks[] = {LayerMask::AllLayers,
+                                LayerMask::Bit(PhysicsLayer::Plane) | LayerMask::Bit(PhysicsLayer::Default) |
+                                    LayerMask::Bit(PhysicsLayer::Water),
+                                LayerMask::Bit(PhysicsLayer::Missile)};
+  int hits = 0;
+  for (int k = 0; k < 150; ++k) {
+    const Vector3 origin{static_cast<float>((k * 13) % 50) - 25.0f, static_cast<float>((k * 7) % 24) - 10.0f,
+                         static_cast<float>((k * 19) % 36) - 18.0f};
+    const Vector3 direction = Vector3{std::sin(static_cast<float>(k)), std::cos(static_cast<float>(k) * 1.7f) - 0.3f,
+                                      std::sin(static_cast<float>(k) * 0.6f + 1.0f)};
+    for (std::int32_t mask : masks) {
+      const auto got = crowd.Raycast(origin, direction, 40.0f, mask);
+      int nearest = -1;
+      float distance = 0;
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        const auto one = alone[i]->Raycast(origin, direction, 40.0f, mask);
+        if (one && (nearest < 0 || one->distance < distance)) {
+          nearest = static_cast<int>(i);
+          distance = one->distance;
+        }
+      }
+      ASSERT_EQ(got.has_value(), nearest >= 0) << k << " " << mask;
+      if (!got) continue;
+      ++hits;
+      EXPECT_EQ(got->collider, inCrowd[static_cast<std::size_t>(nearest)]) << k << " " << mask;
+      EXPECT_FLOAT_EQ(got->distance, distance) << k << " " << mask;
+    }
+  }
+  EXPECT_GT(hits, 60);
+}
+
+// A ray that asks for a layer finds a collider moved onto it, and no longer
+// one moved off it, disabled or destroyed.
+TEST_F(PhysicsWorldTest, ARayFollowsAColliderAcrossLayersAndOutOfTheWorld) {
+  Collider* box = world.CreateCollider(BoxShape{{}, {2, 2, 2}}, At(0, 0, 10, PhysicsLayer::Default));
+  const std::int32_t plane = LayerMask::Bit(PhysicsLayer::Plane);
+  auto hits = [&] { return world.Raycast({0, 0, 0}, {0, 0, 1}, 30.0f, plane).has_value(); };
+  EXPECT_FALSE(hits());
+  box->SetLayer(PhysicsLayer::Plane);
+  EXPECT_TRUE(hits());
+  box->SetEnabled(false);
+  EXPECT_FALSE(hits());
+  box->SetEnabled(true);
+  EXPECT_TRUE(hits());
+  box->SetLayer(PhysicsLayer::Missile);
+  EXPECT_FALSE(hits());
+  box->SetLayer(PhysicsLayer::Plane);
+  world.DestroyCollider(box);
+  EXPECT_FALSE(hits());
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 30.0f).has_value());
+}
+
 // Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
 // and only when they reach it.
 TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
@@ -669,6 +802,58 @@ TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
     EXPECT_EQ(enters[1], enters[0]) << c.along << " " << c.lean << " " << c.gap;
     EXPECT_EQ(enters[1], c.gap < 0 ? 1 : 0) << c.along << " " << c.lean << " " << c.gap;
   }
+}
+
+// Bullets (probes) in, across and by a box, from a sea of many kilometres to
+// a small turned one, touch it just as broadphase spheres do; wholly inside
+// it they always touch.
+TEST(PhysicsProbeTest, ProbesInAndNearABoxTouchItAsBroadphaseSpheresDo) {
+  struct Count : ITriggerListener {
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+  };
+  struct Box {
+    Vector3 position, size;
+    Quaternion rotation;
+  };
+  const Box boxes[] = {{{0, -5, 0}, {40000, 10, 40000}, Quaternion::identity()},
+                       {{3, 1, -2}, {8, 6, 10}, Quaternion::Euler(30, 60, 15)}};
+  constexpr float kRadius = 2.5f;
+  struct Case {
+    Vector3 at;  // in the box's frame, in half sizes
+    int touches;  // -1: whatever Bullet finds
+  };
+  const Case cases[] = {{{0, 0, 0}, 1},          {{0.3f, -0.2f, 0.1f}, 1}, {{0, 0.99f, 0}, -1},
+                        {{0, 1.0f, 0}, -1},      {{0.5f, -1.05f, 0}, -1},  {{0.99f, 0.9f, 0.2f}, -1},
+                        {{0, 1.6f, 0}, -1},      {{1.3f, 1.3f, 0}, -1},    {{1.2f, 1.2f, 1.2f}, -1}};
+  for (const Box& box : boxes)
+    for (const Case& c : cases) {
+      const Vector3 half = box.size * 0.5f;
+      // Towards a face the offset is its half size plus up to the radius.
+      auto part = [&](float k, float h) { return std::fabs(k) <= 1 ? k * h : (k > 0 ? 1 : -1) * (h + (std::fabs(k) - 1) * 2 * kRadius); };
+      const Vector3 local{part(c.at.x, half.x), part(c.at.y, half.y), part(c.at.z, half.z)};
+      const Vector3 at = box.position + box.rotation * local;
+      int enters[2] = {};
+      for (bool probe : {false, true}) {
+        PhysicsWorld world;
+        Count count;
+        ColliderSettings b = At(box.position.x, box.position.y, box.position.z, PhysicsLayer::Water);
+        b.rotation = box.rotation;
+        world.CreateCollider(BoxShape{{}, box.size}, b);
+        ColliderSettings s = At(at.x, at.y, at.z, PhysicsLayer::Bullet, true);
+        s.probe = probe;
+        s.listener = &count;
+        world.CreateCollider(SphereShape{{}, kRadius}, s);
+        world.Step();
+        enters[probe ? 1 : 0] = count.enters;
+      }
+      const std::string where = std::to_string(box.size.x) + ": " + std::to_string(c.at.x) + " " +
+                                std::to_string(c.at.y) + " " + std::to_string(c.at.z);
+      EXPECT_EQ(enters[1], enters[0]) << where;
+      if (c.touches >= 0) {
+        EXPECT_EQ(enters[1], c.touches) << where;
+      }
+    }
 }
 
 // A collider posed again with the same rotation keeps its worked-out basis;

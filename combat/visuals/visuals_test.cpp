@@ -177,6 +177,8 @@ TEST(AircraftVisualsTest, ThickSmokeOnlyWhenThrustIsLowAndFallingFast) {
   Model m = MakeModel();
   ASSERT_NE(m.afterburner, nullptr);
   ParticleSystem* thick = m.afterburner->thickSmoke.Get();
+  // A system below the smoke goes with it.
+  ParticleSystem* sparks = GameObject::Create("Sparks", thick->transform())->AddComponent<ParticleSystem>();
   struct Case {
     float thrust, change;
     bool playing;
@@ -185,11 +187,15 @@ TEST(AircraftVisualsTest, ThickSmokeOnlyWhenThrustIsLowAndFallingFast) {
   // a fast drop below does; rising above 0.2 stops and clears it.
   const Case cases[] = {{0.5f, -5.0f, false}, {0.1f, -0.2f, false}, {0.1f, -0.5f, true}, {0.1f, 0.0f, true}, {0.25f, 1.0f, false}};
   for (const Case& c : cases) {
+    thick->Emit(2);
+    sparks->Emit(2);
     m.visuals->UpdateThrustChange(c.thrust, c.change);
     runtime.Step(kFrame);
     EXPECT_EQ(thick->isPlaying(), c.playing) << c.thrust << " " << c.change;
+    EXPECT_EQ(sparks->isPlaying(), c.playing) << c.thrust << " " << c.change;
   }
   EXPECT_EQ(thick->particleCount(), 0);
+  EXPECT_EQ(sparks->particleCount(), 0);
 }
 
 TEST(AircraftVisualsTest, PausingHoldsTheSmokeAndResumingPlaysOnlyWhatWasPlaying) {

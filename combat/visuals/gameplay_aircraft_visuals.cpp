@@ -1,6 +1,8 @@
 #include "combat/visuals/gameplay_aircraft_visuals.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "combat/visuals/aircraft_paintjobs.h"
@@ -77,14 +79,62 @@ void GameplayAircraftVisualsController::Setup(GameObject* collisionEntity) {
 
 namespace {
 
+template <typename T>
+bool SamePieceBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+Quaternion RotatablePiece::Turned(float degrees, const Vector3& axis) const {
+  TurnedMemo& m = turned_;
+  if (!m.known || !SamePieceBits(m.degrees, degrees) || !SamePieceBits(m.axis, axis) ||
+      !SamePieceBits(m.rest, defaultRotation)) {
+    m.known = true;
+    m.degrees = degrees;
+    m.axis = axis;
+    m.rest = defaultRotation;
+    m.turned = defaultRotation * Quaternion::AngleAxis(degrees, axis);
+  }
+  return m.turned;
+}
+
+namespace {
+
+// Every level of detail has its own copy of a piece. The copies start at the
+// same rotation and rest and are given the same turns, so each frame they
+// take the same step: the first copy's step, kept here, serves the others.
+// The step is reused only for bit-identical inputs, so every copy ends
+// exactly where its own sum would have put it.
+struct PieceStepMemo {
+  bool known = false;
+  Quaternion from, rest;
+  float degrees = 0.0f, fraction = 0.0f;
+  Vector3 axis;
+  Quaternion step;
+};
+
 // Towards the piece's rest rotation turned by angle x input about the axis,
 // a fixed fraction of the way per frame.
-void MovePiece(const RotatablePiece& p, float input, float angle, const Vector3& axis, float fraction) {
+void MovePiece(const RotatablePiece& p, float input, float angle, const Vector3& axis, float fraction,
+               PieceStepMemo& twin) {
   if (!p.enabled) return;
   Transform* t = p.piece.Get();
   if (!t) return;
-  const Quaternion target = p.defaultRotation * Quaternion::AngleAxis(angle * input, axis);
-  t->SetLocalRotation(Quaternion::Lerp(t->localRotation(), target, std::clamp(fraction, 0.0f, 1.0f)));
+  const float degrees = angle * input;
+  const Quaternion from = t->localRotation();
+  const float f = std::clamp(fraction, 0.0f, 1.0f);
+  if (!twin.known || !SamePieceBits(twin.from, from) || !SamePieceBits(twin.rest, p.defaultRotation) ||
+      !SamePieceBits(twin.degrees, degrees) || !SamePieceBits(twin.axis, axis) || !SamePieceBits(twin.fraction, f)) {
+    twin.known = true;
+    twin.from = from;
+    twin.rest = p.defaultRotation;
+    twin.degrees = degrees;
+    twin.axis = axis;
+    twin.fraction = f;
+    twin.step = Quaternion::Lerp(from, p.Turned(degrees, axis), f);
+  }
+  t->SetLocalRotation(twin.step);
 }
 
 float Fraction(const JetAnimationData& d) { return d.delay > 0.0f ? Time::deltaTime() / d.delay : 1.0f; }
@@ -94,37 +144,46 @@ float Fraction(const JetAnimationData& d) { return d.delay > 0.0f ? Time::deltaT
 void GameplayAircraftVisualsController::UpdateFlaps(float flapLeftRotation, float flapRightRotation) {
   if (!lodPartsBuilt_) return;
   const float f = Fraction(jetAnimationData);
+  PieceStepMemo left, right;
   for (const auto& ref : lodJetParts)
     if (LodJetParts* parts = ref.Get()) {
-      MovePiece(parts->flapLeft, flapLeftRotation, jetAnimationData.flapAngle, Vector3::right(), f);
-      MovePiece(parts->flapRight, flapRightRotation, jetAnimationData.flapAngle, Vector3::right(), f);
+      MovePiece(parts->flapLeft, flapLeftRotation, jetAnimationData.flapAngle, Vector3::right(), f, left);
+      MovePiece(parts->flapRight, flapRightRotation, jetAnimationData.flapAngle, Vector3::right(), f, right);
     }
 }
 
 void GameplayAircraftVisualsController::UpdateElevators(float elevatorRotation) {
   const float f = Fraction(jetAnimationData);
+  PieceStepMemo left, right;
   for (const auto& ref : lodJetParts)
     if (LodJetParts* parts = ref.Get()) {
-      MovePiece(parts->elevatorLeft, elevatorRotation, jetAnimationData.elevatorAngle, Vector3::right(), f);
-      MovePiece(parts->elevatorRight, elevatorRotation, jetAnimationData.elevatorAngle, Vector3::right(), f);
+      MovePiece(parts->elevatorLeft, elevatorRotation, jetAnimationData.elevatorAngle, Vector3::right(), f, left);
+      MovePiece(parts->elevatorRight, elevatorRotation, jetAnimationData.elevatorAngle, Vector3::right(), f, right);
     }
 }
 
 void GameplayAircraftVisualsController::UpdateRudder(float rudderRotation) {
   const float f = Fraction(jetAnimationData);
+  // One step kept per rudder of a level; rudders past these take their own.
+  PieceStepMemo twins[4];
+  PieceStepMemo spare;
   for (const auto& ref : lodJetParts)
     if (LodJetParts* parts = ref.Get())
-      for (const RotatablePiece& rudder : parts->rudders)
-        MovePiece(rudder, rudderRotation, jetAnimationData.rudderAngle, Vector3::forward(), f);
+      for (std::size_t i = 0; i < parts->rudders.size(); ++i) {
+        PieceStepMemo& twin = i < std::size(twins) ? twins[i] : (spare = PieceStepMemo{});
+        MovePiece(parts->rudders[i], rudderRotation, jetAnimationData.rudderAngle, Vector3::forward(), f, twin);
+      }
 }
 
 // The wings sweep in mirrored directions, ten times slower than the surfaces.
 void GameplayAircraftVisualsController::UpdateWingRotators(float speedIntensity) {
   const float f = Fraction(jetAnimationData) * 0.1f;
+  PieceStepMemo left, right;
   for (const auto& ref : lodJetParts)
     if (LodJetParts* parts = ref.Get()) {
-      MovePiece(parts->wingRotatorLeft, speedIntensity, jetAnimationData.wingRotatorMaxAngle, Vector3::back(), f);
-      MovePiece(parts->wingRotatorRight, speedIntensity, jetAnimationData.wingRotatorMaxAngle, Vector3::forward(), f);
+      MovePiece(parts->wingRotatorLeft, speedIntensity, jetAnimationData.wingRotatorMaxAngle, Vector3::back(), f, left);
+      MovePiece(parts->wingRotatorRight, speedIntensity, jetAnimationData.wingRotatorMaxAngle, Vector3::forward(), f,
+                right);
     }
 }
 
@@ -135,7 +194,9 @@ void GameplayAircraftVisualsController::UpdateAfterBurn(float intensity) {
     LodJetParts* parts = ref.Get();
     if (!parts || !parts->turbines.enabled) continue;
     const float scale = parts->turbines.scaleCurve.Evaluate(intensity);
-    for (Transform* nozzle : parts->turbines.Pieces()) nozzle->SetLocalScale({scale, nozzle->localScale().y, scale});
+    // Without Pieces(): it builds a list every frame.
+    for (const Ref<Transform>* piece : {&parts->turbines.piece1, &parts->turbines.piece2})
+      if (Transform* nozzle = piece->Get()) nozzle->SetLocalScale({scale, nozzle->localScale().y, scale});
   }
 }
 

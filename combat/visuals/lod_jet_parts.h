@@ -33,6 +33,20 @@ struct RotatablePiece {
   bool enabled = false;
   Ref<Transform> piece;
   Quaternion defaultRotation = Quaternion::identity();
+
+  // The rest rotation turned by `degrees` about `axis`. A surface held still
+  // asks the same turn frame after frame, so the last answer is kept (for
+  // bit-identical inputs only: the answer is exactly the one worked out).
+  Quaternion Turned(float degrees, const Vector3& axis) const;
+
+ private:
+  struct TurnedMemo {
+    bool known = false;
+    float degrees = 0.0f;
+    Vector3 axis;
+    Quaternion rest, turned;
+  };
+  mutable TurnedMemo turned_;
 };
 
 // The engine nozzles, widened by the afterburn.

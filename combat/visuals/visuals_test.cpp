@@ -1,5 +1,7 @@
 // The model's moving parts and effects, the animation system, wrecks and
 // explosions, the sprite-sheet animator, on the manual clock.
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -110,11 +112,73 @@ TEST(AircraftVisualsTest, RuddersMoveOnEveryLevelAndPiecesWithoutANodeAreSkipped
   EXPECT_FALSE(m.levels[1]->flapRight.enabled);
 }
 
+// The pieces' turns are kept from frame to frame and one level's step serves
+// the others; every piece must still end each frame bit for bit where the
+// plain sum puts it: through held and changed inputs, uneven frames, a copy
+// turned by someone else (its twin's step no longer fits it) and a new rest.
+TEST(AircraftVisualsTest, KeptTurnsAndSharedStepsLeaveEveryPieceWhereTheFullSumDoes) {
+  Runtime runtime;
+  Model m = MakeModel();
+  const JetAnimationData& d = m.visuals->jetAnimationData;
+  struct Tracked {
+    const char* what;
+    RotatablePiece* piece;
+    float angle;
+    Vector3 axis;
+    int input;  // 0 the left flap's, 1 the right flap's, 2 the rudder's
+    Quaternion expected;
+  };
+  std::vector<Tracked> tracked = {
+      {"flap left 0", &m.levels[0]->flapLeft, d.flapAngle, Vector3::right(), 0, {}},
+      {"flap right 0", &m.levels[0]->flapRight, d.flapAngle, Vector3::right(), 1, {}},
+      {"flap left 1", &m.levels[1]->flapLeft, d.flapAngle, Vector3::right(), 0, {}},
+      {"rudder 0", &m.levels[0]->rudders[0], d.rudderAngle, Vector3::forward(), 2, {}},
+      {"rudder 1", &m.levels[1]->rudders[0], d.rudderAngle, Vector3::forward(), 2, {}},
+      {"second rudder 1", &m.levels[1]->rudders[1], d.rudderAngle, Vector3::forward(), 2, {}},
+  };
+  for (Tracked& t : tracked) t.expected = t.piece->piece->localRotation();
+  struct Frame {
+    double dt;
+    float left, right, rudder;
+  };
+  const Frame frames[] = {{kFrame, 0.5f, 0.5f, 1.0f},   {kFrame, 0.5f, 0.5f, 1.0f},     {kFrame * 0.7, 0.5f, 0.5f, 1.0f},
+                          {kFrame, -1.0f, 0.25f, 0.3f}, {kFrame * 1.3, -1.0f, 0.25f, 0.3f}, {kFrame, 0.0f, 0.0f, -1.0f},
+                          {kFrame, 0.0f, 0.0f, -1.0f},  {kFrame * 0.2, 0.9f, -0.9f, -1.0f}, {kFrame, 0.9f, -0.9f, 0.0f}};
+  const auto same = [](const Quaternion& a, const Quaternion& b) {
+    return std::memcmp(&a, &b, sizeof(Quaternion)) == 0;
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) {
+      // Someone turns level 1's left flap: it no longer starts where its twin does.
+      Transform* flap = m.levels[1]->flapLeft.piece.Get();
+      flap->SetLocalRotation(Quaternion::Euler(5, 0, 0));
+      tracked[2].expected = flap->localRotation();
+    } else if (round == 2) {
+      // A new rest for level 0's rudder: the kept turn must not be reused.
+      m.levels[0]->rudders[0].defaultRotation = Quaternion::Euler(0, 10, 0);
+    }
+    for (const Frame& f : frames) {
+      runtime.Step(f.dt);
+      m.visuals->UpdateFlaps(f.left, f.right);
+      m.visuals->UpdateRudder(f.rudder);
+      const float fraction = std::clamp(Time::deltaTime() / d.delay, 0.0f, 1.0f);
+      for (Tracked& t : tracked) {
+        const float input = t.input == 2 ? f.rudder : (t.input == 1 ? f.right : f.left);
+        const Quaternion target = t.piece->defaultRotation * Quaternion::AngleAxis(t.angle * input, t.axis);
+        t.expected = Quaternion::Lerp(t.expected, target, fraction).normalized();
+        EXPECT_TRUE(same(t.piece->piece->localRotation(), t.expected)) << t.what << " round " << round;
+      }
+    }
+  }
+}
+
 TEST(AircraftVisualsTest, ThickSmokeOnlyWhenThrustIsLowAndFallingFast) {
   Runtime runtime;
   Model m = MakeModel();
   ASSERT_NE(m.afterburner, nullptr);
   ParticleSystem* thick = m.afterburner->thickSmoke.Get();
+  // A system below the smoke goes with it.
+  ParticleSystem* sparks = GameObject::Create("Sparks", thick->transform())->AddComponent<ParticleSystem>();
   struct Case {
     float thrust, change;
     bool playing;
@@ -123,11 +187,15 @@ TEST(AircraftVisualsTest, ThickSmokeOnlyWhenThrustIsLowAndFallingFast) {
   // a fast drop below does; rising above 0.2 stops and clears it.
   const Case cases[] = {{0.5f, -5.0f, false}, {0.1f, -0.2f, false}, {0.1f, -0.5f, true}, {0.1f, 0.0f, true}, {0.25f, 1.0f, false}};
   for (const Case& c : cases) {
+    thick->Emit(2);
+    sparks->Emit(2);
     m.visuals->UpdateThrustChange(c.thrust, c.change);
     runtime.Step(kFrame);
     EXPECT_EQ(thick->isPlaying(), c.playing) << c.thrust << " " << c.change;
+    EXPECT_EQ(sparks->isPlaying(), c.playing) << c.thrust << " " << c.change;
   }
   EXPECT_EQ(thick->particleCount(), 0);
+  EXPECT_EQ(sparks->particleCount(), 0);
 }
 
 TEST(AircraftVisualsTest, PausingHoldsTheSmokeAndResumingPlaysOnlyWhatWasPlaying) {

@@ -90,6 +90,9 @@ struct SceneInternals {
   // Grows whenever an object gets a parent or a component wakes: what a
   // laid-out tree (the interface's canvases) must be laid out again after.
   static inline std::uint64_t hierarchyGeneration = 0;
+  // Grows whenever an object's parent changes, a move to the root included:
+  // what a kept layout rectangle depends on.
+  static inline std::uint64_t parentGeneration = 0;
 
   static RuntimeState& State();
   static RuntimeState* TryState();

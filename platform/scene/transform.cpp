@@ -180,6 +180,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent) SceneInternals::AttachChild(go, parent);
   else SceneInternals::AttachRoot(go, scene);
   SceneInternals::SetSceneTree(go, scene);
+  ++SceneInternals::parentGeneration;
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);

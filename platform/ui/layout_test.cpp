@@ -145,6 +145,70 @@ TEST_F(LayoutTest, TheRootCanvasIsPutBackOnTheScreenEveryFrame) {
   }
 }
 
+// A node's rectangle is kept between reads: every change above it that moves
+// its rectangle or its parent's must still reach it, whichever way the change
+// came (a layout setter, the Transform, a rectangle made or destroyed). Each
+// case reads the rectangle first, so a stale one is what it would return.
+TEST_F(LayoutTest, AKeptRectangleFollowsEveryChangeAbove) {
+  struct Tree {
+    RectTransform* panel;
+    RectTransform* other;
+    GameObject* plain;  // a node without a rectangle
+    RectTransform* leaf;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Tree&);
+    float width, height;   // the leaf's rectangle after the change
+    float worldX;          // the leaf's lower-left corner in the world
+  };
+  // The panel (400 x 300, centred on the 1000 x 800 canvas) holds the leaf,
+  // which stretches over it less 20 x 10; the other panel is 200 x 100.
+  const Case cases[] = {
+      {"the panel resized", [](Tree& t) { t.panel->SetSizeDelta({600, 300}); }, 580, 290, 210},
+      {"the panel's anchors", [](Tree& t) { t.panel->SetAnchors({0, 0}, {0.5f, 1}); }, 880, 1090, -190},
+      {"the panel's pivot", [](Tree& t) { t.panel->SetPivot({0, 0}); }, 380, 290, 510},
+      {"the panel's offsets", [](Tree& t) { t.panel->SetOffsetMax(t.panel->offsetMax() + Vector2(100, 0)); }, 480, 290,
+       310},
+      {"the root's size", [](Tree& t) {
+         t.panel->SetAnchors({0, 0}, {1, 1});
+         t.panel->SetSizeDelta({0, 0});
+         Screen::SetResolution(2000, 800);
+         Canvas::ForceUpdateCanvases();
+       }, 1980, 790, 10},
+      {"moved under the other panel by its Transform",
+       [](Tree& t) { t.leaf->transform()->SetParent(t.other->transform(), false); }, 180, 90, 410},
+      {"detached to the root", [](Tree& t) { t.leaf->transform()->SetParent(nullptr, false); }, -20, -10, 10},
+      {"under a node without a rectangle", [](Tree& t) { t.leaf->transform()->SetParent(t.plain->transform(), false); },
+       -20, -10, 510},
+      {"that node given a rectangle", [](Tree& t) {
+         t.leaf->transform()->SetParent(t.plain->transform(), false);
+         (void)t.leaf->rect();
+         t.plain->AddComponent<RectTransform>()->SetSizeDelta({50, 40});
+       }, 30, 30, 485},
+      {"the panel's rectangle destroyed", [](Tree& t) { DestroyImmediate(t.panel); }, -20, -10, 510},
+  };
+  for (const Case& c : cases) {
+    Screen::SetResolution(1000, 800);
+    Canvas::ForceUpdateCanvases();
+    Tree t{};
+    t.panel = Child("Panel", root->transform(), {400, 300});
+    t.other = Child("Other", root->transform(), {200, 100});
+    t.plain = GameObject::Create("Plain", root->transform());
+    t.leaf = Child("Leaf", t.panel->transform(), {-20, -10});
+    t.leaf->SetAnchors({0, 0}, {1, 1});
+    t.leaf->SetAnchoredPosition({0, 0});
+    const std::vector<GameObject*> made = {t.panel->gameObject(), t.other->gameObject(), t.plain, t.leaf->gameObject()};
+    ASSERT_FLOAT_EQ(t.leaf->rect().width, 380.0f) << c.what;
+    c.change(t);
+    const Rect r = t.leaf->rect();
+    EXPECT_FLOAT_EQ(r.width, c.width) << c.what;
+    EXPECT_FLOAT_EQ(r.height, c.height) << c.what;
+    EXPECT_NEAR(t.leaf->GetWorldCorners()[0].x, c.worldX, 1e-3f) << c.what;
+    for (GameObject* go : made) DestroyImmediate(go);
+  }
+}
+
 TEST_F(LayoutTest, CanvasScalerMatchesTheReferenceResolution) {
   auto* scaler = root->gameObject()->AddComponent<CanvasScaler>();
   scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;

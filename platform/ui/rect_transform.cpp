@@ -4,12 +4,25 @@
 
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/internal.h"
 #include "platform/scene/transform.h"
 
 namespace cv {
 namespace {
 bool Near(const Vector2& a, const Vector2& b) { return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f; }
+// Grows whenever a RectTransform is made or freed: a node's parent may have
+// gained or lost its rectangle.
+std::uint64_t gRectTransformsMade = 0;
 }  // namespace
+
+RectTransform::KnownRect::KnownRect() { ++gRectTransformsMade; }
+RectTransform::KnownRect::KnownRect(const KnownRect&) { ++gRectTransformsMade; }
+RectTransform::KnownRect& RectTransform::KnownRect::operator=(const KnownRect&) {
+  known = false;
+  return *this;
+}
+// A freed parent is never looked at again through a child's cached pointer.
+RectTransform::KnownRect::~KnownRect() { ++gRectTransformsMade; }
 
 RectTransform* RectTransform::parentRect() const {
   Transform* t = transform();
@@ -53,6 +66,7 @@ void RectTransform::Apply() const {
 }
 
 void RectTransform::RefreshTree() {
+  known_.known = false;
   Sync();
   Apply();
   Transform* t = transform();
@@ -129,10 +143,21 @@ void RectTransform::SetOffsetMax(const Vector2& v) {
 }
 
 Rect RectTransform::rect() const {
-  Rect pr = ParentRect();
+  // The counters first: a cached parent is only looked at while it cannot
+  // have been freed.
+  if (known_.known && known_.parentChanges == SceneInternals::parentGeneration &&
+      known_.rectTransformsMade == gRectTransformsMade && (!known_.parent || known_.parent->IsAlive()))
+    return known_.rect;
+  const RectTransform* p = parentRect();
+  Rect pr = p ? p->rect() : Rect();
   Vector2 size(pr.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
                pr.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y);
-  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  known_.rect = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  known_.parent = p;
+  known_.parentChanges = SceneInternals::parentGeneration;
+  known_.rectTransformsMade = gRectTransformsMade;
+  known_.known = true;
+  return known_.rect;
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {

@@ -8,6 +8,7 @@
 //
 // Corners are listed lower left, upper left, upper right, lower right.
 #include <array>
+#include <cstdint>
 
 #include "platform/math/quaternion.h"
 #include "platform/math/rect.h"
@@ -65,7 +66,8 @@ class RectTransform final : public Component {
   RectTransform* parentRect() const;
 
   // Re-applies the anchored position to the Transform, for this node and
-  // every RectTransform below it (after the parent's rectangle changed).
+  // every RectTransform below it (after the parent's rectangle changed). The
+  // rectangles of the nodes it passes are worked out again when next read.
   void RefreshTree();
 
  private:
@@ -81,6 +83,25 @@ class RectTransform final : public Component {
   Vector2 pivot_{0.5f, 0.5f};
   mutable Vector2 lastWritten_{0.0f, 0.0f};
   mutable bool hasWritten_ = false;
+
+  // The rectangle as last worked out. Every read would otherwise work out
+  // the rectangles of all the parents up to the root. It stays good until
+  // this node or one above it changes size, anchors or pivot (RefreshTree
+  // passes every node below), until any object changes parent, or until a
+  // RectTransform is made or goes (a parent's rectangle appears or
+  // disappears). A copy (a clone, elsewhere in a hierarchy) has none.
+  struct KnownRect {
+    KnownRect();
+    KnownRect(const KnownRect&);
+    KnownRect& operator=(const KnownRect&);
+    ~KnownRect();
+    Rect rect;
+    const RectTransform* parent = nullptr;
+    std::uint64_t parentChanges = 0;
+    std::uint64_t rectTransformsMade = 0;
+    bool known = false;
+  };
+  mutable KnownRect known_;
 };
 
 // Geometry helpers for UI hit tests and conversions. A null camera means

@@ -191,6 +191,11 @@ AircraftAttributesPanel* AircraftAttributesPanel::AddPanel(const std::string& na
   RectTransform* node = ViewTemplate::Node(name, parent, position, {380.0f, 340.0f});
   auto* panel = node->gameObject()->AddComponent<AircraftAttributesPanel>();
   Transform* t = node->transform();
+  // A dark ground of its own: the panel sits over the hangar's stage, where a
+  // white jet behind it swallowed the light words.
+  Image* ground = ViewTemplate::AddImage("Ground", t, {0.0f, 10.0f}, {390.0f, 350.0f});
+  ground->SetColor(Color{0.09f, 0.11f, 0.16f, 0.82f});
+  ground->raycastTarget = false;
   panel->aircraftTitle = ViewTemplate::AddText("Title", t, "", {0.0f, 145.0f}, {360.0f, 40.0f});
   panel->aircraftPower = ViewTemplate::AddText("Power", t, "", {0.0f, 110.0f}, {360.0f, 30.0f});
   panel->durabilityAttributeItem = AddRow("Durability", t, {0.0f, 60.0f});

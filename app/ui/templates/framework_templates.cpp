@@ -82,6 +82,8 @@ void BuildButtonOptionItem(GameObject& root) {
   item->normalBg = ButtonSprite("option_normal");
   item->selectedBg = ButtonSprite("option_selected");
   item->redBg = ButtonSprite("option_red");
+  // Light words on the red button: red words on it could not be read.
+  item->redTextColor = Color{1.0f, 0.9f, 0.88f, 1.0f};
   item->background->SetSprite(item->normalBg);
 }
 

@@ -22,10 +22,12 @@
 #include "clans/info/clan_member_item_view.h"
 #include "clans/screens/clan_screen_controllers.h"
 #include "clans/screens/clan_views.h"
+#include "clans/competition/leaderboard_view.h"
 #include "menus/customisation/customization_view.h"
 #include "menus/customisation/customization_view_controller.h"
 #include "menus/fuel/fuel_details_view_controller.h"
 #include "menus/profile/change_name_view_controller.h"
+#include "menus/profile/player_profile_view.h"
 #include "menus/settings/settings_view_controller.h"
 #include "menus/upgrades/upgrade_store_view_controller.h"
 #include "metagame/cache/metagame_consumables_cache.h"
@@ -590,7 +592,8 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                                .XpNeeded = 4000, .Major = true, .TierUnlock = 2};
   const auto popup = [](auto make) -> Make { return [make] { return std::dynamic_pointer_cast<IViewController>(make()); }; };
   const Make battle = [&] { return factory.CreateBattleViewController(); };
-  const Make profile = [&] { return factory.CreatePlayerProfileViewController("p-1"); };
+  // The player's own profile, as the top bar opens it: filled from the caches.
+  const Make profile = [&] { return factory.CreatePlayerProfileViewController(player->PlayerId()); };
   const Make leaderboard = [&] { return factory.CreateLeaderboardViewController(LeaderboardType::League); };
   const Make joinClanScreen = [&] { return factory.CreateJoinClanViewController(); };
   const Make clanWars = [&] { return factory.CreateClanWarsViewController(); };
@@ -655,7 +658,27 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("ClanWars", F, Root, clanWars),
       // The top bar's entries go over the hub.
       as("PlayerProfile", F, Hub, profile),
+      as("PlayerProfileCollection", F, Hub, profile, {},
+         [&](ViewController& screen) {
+           auto* view = dynamic_cast<TopBarViewControllerImplementation<PlayerProfileView>&>(screen).TView();
+           press("PlayerProfileCollection", view->collectionTab ? view->collectionTab->button.Get() : nullptr);
+         }),
       as("Settings", F, Hub, [&] { return factory.CreateSettingsViewController(); }),
+      as("SettingsGraphics", F, Hub, [&] { return factory.CreateSettingsViewController(); }, {},
+         [&](ViewController& screen) {
+           SettingsView* view = dynamic_cast<SettingsViewController&>(screen).TView();
+           press("SettingsGraphics", view->graphicsTab ? view->graphicsTab->button.Get() : nullptr);
+         }),
+      as("SettingsControls", F, Hub, [&] { return factory.CreateSettingsViewController(); }, {},
+         [&](ViewController& screen) {
+           SettingsView* view = dynamic_cast<SettingsViewController&>(screen).TView();
+           press("SettingsControls", view->controlsTab ? view->controlsTab->button.Get() : nullptr);
+         }),
+      as("RegionalLeaderboard", F, Hub, leaderboard, {},
+         [&](ViewController& screen) {
+           auto* view = dynamic_cast<TopBarViewControllerImplementation<LeaderboardView>&>(screen).TView();
+           press("RegionalLeaderboard", view->regionalTab ? view->regionalTab->button.Get() : nullptr);
+         }),
       as("StoreOverHub", F, Hub, [&] { return factory.CreateStoreViewController(); }),
       as("GlobalLeaderboard", F, Hub, [&] { return factory.CreateLeaderboardViewController(LeaderboardType::Global); }),
       as("LeagueLeaderboard", F, Hub, leaderboard),
@@ -990,6 +1013,9 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   // The scoreboard, as the ship progression bar's press shows it, with its
   // column headers over the rows.
   ASSERT_NE(match->ScoreTable(), nullptr);
+  // The bots may have shot the player down by now: the scoreboard is drawn
+  // without the respawn screen over it (that one is drawn on its own below).
+  if (RespawnView* shotDown = match->Respawn()) shotDown->Hide();
   match->ScoreTable()->Show();
   Frames(30);
   if (auto* scoreboard = FindShown<ScoreTableViewController>(match)) {

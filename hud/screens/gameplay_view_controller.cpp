@@ -78,7 +78,7 @@ void GameplayViewController::ShowQuitMatchConfirmationPopup() {
                                if (alive.lock()) ReturnToMenu();
                              }),
       back);
-  PresentViewController(popup);
+  PresentOverMatch(popup);
 }
 
 void GameplayViewController::ShowOptions() {
@@ -111,7 +111,14 @@ void GameplayViewController::ShowOptions() {
       GenericPopupButtonData(GenericPopupButtonColor::Yellow,
                              LocalizationService::Localize("resume", LocalizationPreprocess::AllUpperCase), resume),
       resume);
+  PresentOverMatch(popup);
+}
+
+void GameplayViewController::PresentOverMatch(const std::shared_ptr<IViewController>& popup) {
   PresentViewController(popup);
+  // Presented children stand two above; the match's respawn and end screens
+  // stand three above the match, and their words went over the popup.
+  if (popup) popup->SetStackOrder(StackOrder() + 4);
 }
 
 void GameplayViewController::ReturnToMenu() {

@@ -48,6 +48,9 @@ class GameplayViewController : public ViewControllerImplementation<GameplayView>
   virtual bool PauseMatch(bool /*pause*/) { return false; }
   // The quit popup's "yes".
   virtual void ReturnToMenu();
+  // A popup over the match stands above every screen of the match, the
+  // respawn and end screens included.
+  void PresentOverMatch(const std::shared_ptr<IViewController>& popup);
   virtual void HandlePlayerStartRespawn(const DamageSource& source) = 0;
   virtual void HandlePlayerRespawned() = 0;
 

@@ -308,6 +308,23 @@ TEST_F(MatchScreenTest, TheScoreboardDrawsOverTheHudAndItsPiecesAndUnderTheRespa
   }
 }
 
+// The quit confirmation comes over a dead player's respawn screen and over
+// the end screen, not under their words (the pause menu is put up the same way).
+TEST_F(MatchScreenTest, TheMatchsPopupsStandAboveTheRespawnAndEndScreens) {
+  Start(MatchType::Offline);
+  const auto order = [](const Component* view) {
+    return view ? view->gameObject()->GetComponent<Canvas>()->renderOrder() : -1000;
+  };
+  DestroyOwnJet(1);
+  ASSERT_TRUE(RespawnShown());
+  screen->ShowQuitMatchConfirmationPopup();
+  Frames(2);
+  GenericPopupView* popup = Popup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_GT(order(popup), order(screen->Respawn()));
+  EXPECT_GT(order(popup), order(screen->MatchEnd()));
+}
+
 // ---- respawn ----
 
 TEST_F(MatchScreenTest, TheRespawnScreenNamesTheKillerButNotOneself) {

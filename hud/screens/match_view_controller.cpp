@@ -147,6 +147,7 @@ void MatchViewController::InternalSetup() {
   // feed, one above the HUD, would otherwise draw over the table's rows as
   // they were enabled later). The scoreboard shows beside the respawn screen
   // and under the match end; their buttons stay above its overlay and the map.
+  // The match's popups stand above all of these (PresentOverMatch).
   if (fullMap_) fullMap_->SetStackOrder(StackOrder() + 2);
   if (scoreTable_) scoreTable_->SetStackOrder(StackOrder() + 2);
   for (ViewController* over : {static_cast<ViewController*>(respawn_.get()), static_cast<ViewController*>(matchEnd_.get())})
@@ -370,7 +371,7 @@ void MatchViewController::OnMatchEnded(Team winnerTeam, protos::EndMatchPlayerIn
 
 void MatchViewController::OnDisconnected() {
   if (auto popup = viewControllerFactory.CreateDisconnectedFromMatchPopup([this] { ReturnToMenu(); }))
-    PresentViewController(popup);
+    PresentOverMatch(popup);
 }
 
 void MatchViewController::QuitGameplay() {

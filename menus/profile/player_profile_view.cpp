@@ -287,6 +287,8 @@ void PlayerProfileView::Route(const Ref<Button>& button, std::function<void()> r
 
 void PlayerProfileView::OnEnable() {
   TopBarView::OnEnable();
+  for (const FixedLabel& label : fixedLabels)
+    if (label.text) label.text->SetText(LocalizationService::Localize(label.key));
   Route(editNameButton, [this] { EditNameClicked.Raise(); });
   Route(clanProfileButton, [this] {
     ClanInfoClicked.Raise(currentProfile && currentProfile->Clan ? currentProfile->Clan->Id : std::string());
@@ -338,7 +340,9 @@ void RegisterPlayerProfileViewTemplate() {
     view.mainTabGroup = main->gameObject();
     Transform* m = main->transform();
     view.playerNameText = ViewTemplate::AddText("Name", m, "", {-400, 210}, {360, 60});
-    view.editNameButton = ViewTemplate::AddButton("EditName", m, "edit", {-180, 210}, {80, 60});
+    Text* editLabel = nullptr;
+    view.editNameButton = ViewTemplate::AddButton("EditName", m, "", {-180, 210}, {80, 60}, &editLabel);
+    view.fixedLabels.push_back({editLabel, "profileEditName"});
     view.playerFlagImage = ViewTemplate::AddImage("Flag", m, {-560, 210}, {80, 60});
     view.playerRankImage = ViewTemplate::AddImage("RankIcon", m, {-560, 130}, {80, 80});
     view.playerRankText = ViewTemplate::AddText("Rank", m, "", {-400, 130}, {240, 60});
@@ -363,11 +367,17 @@ void RegisterPlayerProfileViewTemplate() {
 
     RectTransform* join = ViewTemplate::Node("JoinClan", m, {460, 100}, {300, 200});
     view.joinClanGroup = join->gameObject();
-    view.joinClanButton = ViewTemplate::AddButton("JoinButton", join->transform(), "join", {0, 40}, {280, 80});
-    view.joinClanLockedButton = ViewTemplate::AddButton("LockedButton", join->transform(), "locked", {0, 40}, {280, 80});
+    Text* joinLabel = nullptr;
+    view.joinClanButton = ViewTemplate::AddButton("JoinButton", join->transform(), "", {0, 40}, {280, 80}, &joinLabel);
+    view.fixedLabels.push_back({joinLabel, "join"});
+    Text* lockedLabel = nullptr;
+    view.joinClanLockedButton =
+        ViewTemplate::AddButton("LockedButton", join->transform(), "", {0, 40}, {280, 80}, &lockedLabel);
+    view.fixedLabels.push_back({lockedLabel, "profileJoinLocked"});
     view.joinLockedMinRankText = ViewTemplate::AddText("MinRank", join->transform(), "", {0, -50}, {280, 60});
     view.notInClanGroup = ViewTemplate::Node("NotInClan", m, {460, 100}, {300, 100})->gameObject();
-    ViewTemplate::AddText("Text", view.notInClanGroup->transform(), "noClan", {0, 0}, {300, 60});
+    view.fixedLabels.push_back(
+        {ViewTemplate::AddText("Text", view.notInClanGroup->transform(), "", {0, 0}, {300, 60}), "profileNoClan"});
     RectTransform* clan = ViewTemplate::Node("Clan", m, {460, 100}, {300, 200});
     view.clanInfoGroup = clan->gameObject();
     view.clanProfileButton = ViewTemplate::AddButton("ClanButton", clan->transform(), "", {0, 0}, {300, 200});
@@ -382,11 +392,16 @@ void RegisterPlayerProfileViewTemplate() {
     view.collectionSelectedPaintJobImage = ViewTemplate::AddImage("PaintJob", col, {540, 200}, {80, 80});
     view.collectionSelectedAircraftWinsText = ViewTemplate::AddText("Wins", col, "", {200, -40}, {160, 50});
     view.collectionSelectedAircraftTotalBattlesText = ViewTemplate::AddText("Battles", col, "", {400, -40}, {160, 50});
-    view.attributesPanel = AircraftAttributesPanel::AddPanel("Attributes", col, {300, -170});
+    // Under the collection list, clear of the picture's wins and battles and on the screen.
+    view.attributesPanel = AircraftAttributesPanel::AddPanel("Attributes", col, {-330, -80});
     collection->gameObject()->SetActive(false);
 
-    view.loadingScreen = ViewTemplate::AddText("Loading", t, "loading", {0, 0}, {400, 80})->gameObject();
-    view.errorScreen = ViewTemplate::AddText("Error", t, "error", {0, 0}, {400, 80})->gameObject();
+    Text* loading = ViewTemplate::AddText("Loading", t, "", {0, 0}, {400, 80});
+    view.loadingScreen = loading->gameObject();
+    view.fixedLabels.push_back({loading, "loading"});
+    Text* error = ViewTemplate::AddText("Error", t, "", {0, 0}, {400, 80});
+    view.errorScreen = error->gameObject();
+    view.fixedLabels.push_back({error, "profileLoadError"});
     view.loadingScreen->SetActive(false);
     view.errorScreen->SetActive(false);
   });

@@ -86,6 +86,13 @@ class PlayerProfileView : public TopBarView {
   Ref<Image> collectionSelectedAircraftImage, collectionSelectedPaintJobImage;
   Ref<AircraftAttributesPanel> attributesPanel;
   Ref<GameObject> errorScreen, loadingScreen;
+  // The template's fixed words, by key: written in the player's language
+  // each time the view is enabled.
+  struct FixedLabel {
+    Ref<Text> text;
+    std::string key;
+  };
+  std::vector<FixedLabel> fixedLabels;
   std::optional<MetagameProfile> currentProfile;
 
   Event<> EditNameClicked;

@@ -35,6 +35,13 @@ bool AutoShootSystem::IsEnemy(const TargetableComponent& t) const {
   return (theirs ? theirs->team : Team::None) != own && t.showReticle;
 }
 
+const std::vector<TargetableComponent*>& AutoShootSystem::VisibleTargets() const {
+  visibleTargets_.clear();
+  for (const auto& [id, t] : TargetableComponent::Pool())
+    if (IsEnemy(*t)) visibleTargets_.push_back(t);
+  return visibleTargets_;
+}
+
 Vector3 AutoShootSystem::GetLeadingPosition(const TargetableComponent& t) const {
   const Vector3 target = t.Position();
   const PhysicsComponent* physics = t.GetPhysicsComponent();
@@ -67,7 +74,6 @@ void AutoShootSystem::SystemUpdate() {
   const Vector3 p = node->position();
   const Vector3 f = node->forward();
 
-  visibleTargets_.clear();
   TargetableComponent* bestMissile = nullptr;
   float bestMissileDot = -1.0f;
   bool hasGunPoint = false;
@@ -75,11 +81,14 @@ void AutoShootSystem::SystemUpdate() {
   float bestGunDot = -1.0f;
   bool currentStillValid = false;
 
+  // IsEnemy with the own team read once, not once per target.
+  const Team own = teamComponent_ ? teamComponent_->team : Team::None;
   for (const auto& [id, t] : TargetableComponent::Pool()) {
-    if (!IsEnemy(*t)) continue;
+    if (!t->showReticle) continue;
+    const TeamComponent* theirs = t->GetTeamComponent();
+    if ((theirs ? theirs->team : Team::None) == own) continue;
     const Vector3 d = t->Position() - p;
     const float distance = d.magnitude();
-    visibleTargets_.push_back(t);
     // Most targets are out of both ranges: no direction for them.
     const bool inMissileRange = distance < missile.Range, inGunRange = distance < gun.MaxDistance;
     if (!inMissileRange && !inGunRange) continue;

@@ -37,7 +37,10 @@ class AutoShootSystem : public JetSystem {
   float minMachineGunCos = 1.0f;
   float minMissileCos = 1.0f;
 
-  const std::vector<TargetableComponent*>& VisibleTargets() const { return visibleTargets_; }
+  // The enemies the HUD shows as in sight, listed when asked: the server
+  // never asks, and listing every enemy for every jet every frame was most
+  // of the aim's work in a large match.
+  const std::vector<TargetableComponent*>& VisibleTargets() const;
 
   void SystemSetup() override;
   void SystemUpdate() override;
@@ -53,7 +56,7 @@ class AutoShootSystem : public JetSystem {
   bool IsEnemy(const TargetableComponent& t) const;
   Transform* Node() const { return jetTransform ? jetTransform.Get() : transform(); }
 
-  std::vector<TargetableComponent*> visibleTargets_;
+  mutable std::vector<TargetableComponent*> visibleTargets_;
   Ref<InputComponent> inputComponent_;
   Ref<TargetComponent> targetComponent_;
   Ref<TeamComponent> teamComponent_;

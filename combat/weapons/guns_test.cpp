@@ -165,6 +165,32 @@ TEST_F(GunsTest, EquallyAlignedCandidatesKeepTheFirstInPoolOrder) {
   EXPECT_EQ(shooter->GetComponent<TargetComponent>()->NextTarget(), TargetableComponent::Pool().Find(5));
 }
 
+// An ally or an enemy without a reticle straight ahead is neither aimed at
+// nor listed; the HUD's list follows a change of side without an aim update.
+TEST_F(GunsTest, AlliesAndHiddenEnemiesAreSkippedAndTheListFollowsASideChange) {
+  world.weapons.MutableConfig().MachineGun.MaxDistance = 600.0f;
+  world.weapons.MutableConfig().Missile.Range = 1000.0f;
+  GameObject* shooter = world.MakeJet(0, Team::Attacker, JetRole::OfflinePlayer, {0, 100, 0});
+  auto* aim = shooter->GetComponent<AutoShootSystem>();
+  aim->SystemSetup();
+  auto* input = shooter->GetComponent<InputComponent>();
+  GameObject* ally = world.MakeJet(1, Team::Attacker, JetRole::OfflineBot, {0, 100, 300});
+  GameObject* hidden = world.MakeJet(2, Team::Defender, JetRole::OfflineBot, {0, 100, 350});
+  hidden->GetComponent<TargetableComponent>()->showReticle = false;
+  GameObject* enemy = world.MakeJet(3, Team::Defender, JetRole::OfflineBot, {30, 100, 900});
+
+  aim->SystemUpdate();
+  EXPECT_EQ(input->buffer.targetId, 3);
+  EXPECT_FALSE(input->buffer.shooting);  // only the enemy beyond gun range counts
+  EXPECT_THAT(aim->VisibleTargets(), ElementsAre(enemy->GetComponent<TargetableComponent>()));
+
+  ally->GetComponent<TeamComponent>()->team = Team::Defender;
+  EXPECT_THAT(aim->VisibleTargets(), ElementsAre(ally->GetComponent<TargetableComponent>(),
+                                                 enemy->GetComponent<TargetableComponent>()));
+  aim->SystemUpdate();
+  EXPECT_TRUE(input->buffer.shooting);
+}
+
 TEST(DamageSourceTest, EncodesTheIndexThenTheTypeInSixBytes) {
   const auto bytes = Rpc::Serialize(DamageSource{3, DamageType::MachineGun});
   EXPECT_THAT(bytes, ElementsAre(3, 0, 0, 0, 2, 0));

@@ -288,7 +288,7 @@ void PlayerProfileView::Route(const Ref<Button>& button, std::function<void()> r
 void PlayerProfileView::OnEnable() {
   TopBarView::OnEnable();
   for (const FixedLabel& label : fixedLabels)
-    if (label.text) label.text->SetText(LocalizationService::Localize(label.key));
+    if (label.text) label.text->SetText(LocalizationService::Localize(label.key, label.preprocess));
   Route(editNameButton, [this] { EditNameClicked.Raise(); });
   Route(clanProfileButton, [this] {
     ClanInfoClicked.Raise(currentProfile && currentProfile->Clan ? currentProfile->Clan->Id : std::string());
@@ -319,7 +319,12 @@ void RegisterPlayerProfileViewTemplate() {
     rect->SetSizeDelta({520.0f, 130.0f});
     auto* cell = root.AddComponent<PlayerProfileCollectionCell>();
     cell->cellBg = ViewTemplate::AddImage("Background", root.transform(), {0, 0}, {520, 130});
+    cell->cellSelectedSprite = Sprite::Create("CardSelected");
+    cell->cellUnselectedSprite = Sprite::Create("CardIdle");
+    cell->cellBg->SetSprite(cell->cellUnselectedSprite);
     cell->cellButton = ViewTemplate::AddButton("Button", root.transform(), "", {0, 0}, {520, 130});
+    // The dark card shows through the button: light words on a light button could not be read.
+    cell->cellButton->GetComponent<Image>()->SetColor(Color(1, 1, 1, 0));
     cell->aircraftImage = ViewTemplate::AddImage("Image", root.transform(), {-180, 0}, {140, 110});
     cell->aircraftName = ViewTemplate::AddText("Name", root.transform(), "", {60, 30}, {300, 50});
     cell->aircraftTier = ViewTemplate::AddText("Tier", root.transform(), "", {60, -20}, {140, 40});
@@ -329,12 +334,18 @@ void RegisterPlayerProfileViewTemplate() {
     // Another player's name and record: never in a heatmaps screenshot.
     root.AddComponent<PersonalDataView>();
     Transform* t = root.transform();
+    // A page of its own: the hangar's stage does not show through its words.
+    Image* backdrop = ViewTemplate::Stretch("Backdrop", t)->gameObject()->AddComponent<Image>();
+    backdrop->SetColor(Color(0.06f, 0.10f, 0.16f, 0.94f));
     view.topBar = AddTopBar("TopBar", t);
     RectTransform* tabs = ViewTemplate::Node("Tabs", t, {0, 230}, {700, 70});
     view.tabsGroup = tabs->gameObject();
-    view.mainTab = ViewTemplate::AddSettingsTab("Main", tabs->transform(), "main", "main", {-170, 0}, {320, 70});
+    view.mainTab = ViewTemplate::AddSettingsTab("Main", tabs->transform(), "main", "", {-170, 0}, {320, 70});
     view.collectionTab =
-        ViewTemplate::AddSettingsTab("Collection", tabs->transform(), "collection", "collection", {170, 0}, {320, 70});
+        ViewTemplate::AddSettingsTab("Collection", tabs->transform(), "collection", "", {170, 0}, {320, 70});
+    view.fixedLabels.push_back({view.mainTab->title, "profileTabMain", LocalizationPreprocess::AllUpperCase});
+    view.fixedLabels.push_back(
+        {view.collectionTab->title, "profileTabCollection", LocalizationPreprocess::AllUpperCase});
 
     RectTransform* main = ViewTemplate::Node("Main", t, {0, -70}, {1240, 500});
     view.mainTabGroup = main->gameObject();
@@ -350,6 +361,16 @@ void RegisterPlayerProfileViewTemplate() {
     view.playerWinsText = ViewTemplate::AddText("Wins", m, "", {-500, -40}, {160, 60});
     view.playerBattlesText = ViewTemplate::AddText("Battles", m, "", {-330, -40}, {160, 60});
     view.playerStartedText = ViewTemplate::AddText("Started", m, "", {-400, -110}, {360, 60});
+    // What the bare numbers and the date are.
+    const auto caption = [&view](const char* name, Transform* parent, const char* key, Vector2 at) {
+      Text* text = ViewTemplate::AddText(name, parent, "", at, {200, 30});
+      text->SetFontSize(16);
+      text->SetColor(Color(0.62f, 0.70f, 0.82f, 1.0f));
+      view.fixedLabels.push_back({text, key});
+    };
+    caption("WinsCaption", m, "profileWins", {-500, -12});
+    caption("BattlesCaption", m, "profileBattles", {-330, -12});
+    caption("StartedCaption", m, "profileStarted", {-400, -84});
     RectTransform* globalRank = ViewTemplate::Node("GlobalRank", m, {-400, -180}, {360, 60});
     view.playerGlobalRankHolder = globalRank->gameObject();
     view.playerGlobalRankText = ViewTemplate::AddText("Text", globalRank->transform(), "", {0, 0}, {360, 60});
@@ -394,6 +415,8 @@ void RegisterPlayerProfileViewTemplate() {
     view.collectionSelectedAircraftTotalBattlesText = ViewTemplate::AddText("Battles", col, "", {400, -40}, {160, 50});
     // Under the collection list, clear of the picture's wins and battles and on the screen.
     view.attributesPanel = AircraftAttributesPanel::AddPanel("Attributes", col, {-330, -80});
+    caption("WinsCaption", col, "profileWins", {200, -12});
+    caption("BattlesCaption", col, "profileBattles", {400, -12});
     collection->gameObject()->SetActive(false);
 
     Text* loading = ViewTemplate::AddText("Loading", t, "", {0, 0}, {400, 80});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/text/localization.h"
+
 #include "app/data/flag_collection.h"
 #include "app/data/league_collection.h"
 #include "app/model/metagame_caches.h"
@@ -91,6 +93,7 @@ class PlayerProfileView : public TopBarView {
   struct FixedLabel {
     Ref<Text> text;
     std::string key;
+    LocalizationPreprocess preprocess = LocalizationPreprocess::None;
   };
   std::vector<FixedLabel> fixedLabels;
   std::optional<MetagameProfile> currentProfile;

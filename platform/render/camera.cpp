@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/math/mathf.h"
 #include "platform/render/screen.h"
@@ -88,13 +89,38 @@ Quaternion Camera::EyeRotation() const {
   return transform() ? transform()->rotation() : Quaternion::identity();
 }
 
-Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
-  Vector3 c = Quaternion::Inverse(EyeRotation()) * (world - EyePosition());
-  float halfH = orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
-  float halfW = halfH * aspect();
+const Camera::Projection& Camera::CurrentProjection() const {
+  const Vector3 eye = EyePosition();
+  const Quaternion rotation = EyeRotation();
+  const float targetW = targetTexture ? static_cast<float>(targetTexture->width()) : static_cast<float>(Screen::width());
+  const float targetH = targetTexture ? static_cast<float>(targetTexture->height()) : static_cast<float>(Screen::height());
+  const ProjectionInputs in{eye.x,       eye.y,           eye.z,           rotation.x,       rotation.y,
+                            rotation.z,  rotation.w,      fieldOfView,     orthographic ? 1.0f : 0.0f,
+                            orthographicSize, aspectOverride_, rect.x,     rect.y,           rect.width,
+                            rect.height, targetW,         targetH};
+  // Bits, not ==: -0 and 0 (or two NaNs) project apart.
+  if (projectionKnown_ && std::memcmp(&in, &projection_.inputs, sizeof in) == 0) return projection_;
+  projection_.inputs = in;
+  projection_.eye = eye;
+  projection_.toCamera = Quaternion::Inverse(rotation);
+  projection_.halfH = orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+  projection_.halfW = projection_.halfH * aspect();
+  projection_.pixel = pixelRect();
+  projectionKnown_ = true;
+  return projection_;
+}
+
+namespace {
+Vector3 ProjectToViewport(const Vector3& c, bool orthographic, float halfW, float halfH) {
   if (orthographic) return {0.5f + 0.5f * c.x / halfW, 0.5f + 0.5f * c.y / halfH, c.z};
   if (c.z == 0.0f) return {0.5f, 0.5f, 0.0f};
   return {0.5f + 0.5f * c.x / (c.z * halfW), 0.5f + 0.5f * c.y / (c.z * halfH), c.z};
+}
+}  // namespace
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+  const Projection& p = CurrentProjection();
+  return ProjectToViewport(p.toCamera * (world - p.eye), orthographic, p.halfW, p.halfH);
 }
 
 Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
@@ -116,7 +142,9 @@ Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-  return ViewportToScreenPoint(WorldToViewportPoint(world));
+  const Projection& p = CurrentProjection();
+  const Vector3 v = ProjectToViewport(p.toCamera * (world - p.eye), orthographic, p.halfW, p.halfH);
+  return {p.pixel.x + v.x * p.pixel.width, p.pixel.y + v.y * p.pixel.height, v.z};
 }
 
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {

@@ -107,6 +107,28 @@ class Camera : public Component {
   Vector3 viewPosition_;
   Quaternion viewRotation_;
   int renderCount_ = 0;
+
+  // What projecting a world point needs, kept while the inputs it was made
+  // from are bit for bit the same (a HUD projects many points a frame from
+  // one camera pose). The inputs are compared rather than watched: the
+  // projection's fields are public and the pose belongs to the Transform.
+  struct ProjectionInputs {
+    float eyeX, eyeY, eyeZ;
+    float rotX, rotY, rotZ, rotW;
+    float fieldOfView, orthographic, orthographicSize, aspectOverride;
+    float rectX, rectY, rectW, rectH;
+    float targetW, targetH;
+  };
+  struct Projection {
+    ProjectionInputs inputs;
+    Vector3 eye;
+    Quaternion toCamera;
+    float halfW, halfH;
+    Rect pixel;
+  };
+  const Projection& CurrentProjection() const;
+  mutable Projection projection_{};
+  mutable bool projectionKnown_ = false;
 };
 
 }  // namespace cv

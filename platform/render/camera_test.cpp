@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <memory>
+
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screen.h"
@@ -160,6 +164,77 @@ TEST_F(CameraTest, AWholeViewMatrixShiftsThePictureWithoutMovingTheCamera) {
 
   camera->ResetWorldToCameraMatrix();
   ExpectNearCamera(camera->WorldToViewportPoint(ahead), {0.5f, 0.5f, 10});
+}
+
+// A camera that has projected before a change must give the same bits as a
+// camera that never projected and was brought to the same state.
+TEST(CameraProjectionTest, ACameraThatProjectedBeforeAChangeGivesTheBitsOfAFreshOne) {
+  Runtime runtime;
+  Screen::SetResolution(1280, 720);
+  using Change = void (*)(Camera&);
+  struct Step {
+    const char* what;
+    Change change;
+  };
+  const Step steps[] = {
+      {"nothing", [](Camera&) {}},
+      {"moved", [](Camera& c) { c.transform()->SetPosition({4, -3, -12}); }},
+      {"turned", [](Camera& c) { c.transform()->SetRotation(Quaternion::Euler(-15, 40, 5)); }},
+      {"parent moved", [](Camera& c) { c.transform()->parent()->SetPosition({0.5f, 7, 2}); }},
+      {"parent turned", [](Camera& c) { c.transform()->parent()->SetRotation(Quaternion::Euler(0, -30, 12)); }},
+      {"field of view", [](Camera& c) { c.fieldOfView = 45.0f; }},
+      {"zero field of view", [](Camera& c) { c.fieldOfView = 0.0f; }},
+      {"negative zero field of view", [](Camera& c) { c.fieldOfView = -0.0f; }},
+      {"field of view back", [](Camera& c) { c.fieldOfView = 70.0f; }},
+      {"viewport rect", [](Camera& c) { c.rect = Rect(0.25f, 0.1f, 0.5f, 0.8f); }},
+      {"aspect set", [](Camera& c) { c.SetAspect(2.5f); }},
+      {"aspect reset", [](Camera& c) { c.ResetAspect(); }},
+      {"screen size", [](Camera&) { Screen::SetResolution(1920, 1080); }},
+      {"target texture", [](Camera& c) { c.targetTexture = std::make_shared<RenderTexture>(512, 256); }},
+      {"target texture replaced", [](Camera& c) { c.targetTexture = std::make_shared<RenderTexture>(300, 600); }},
+      {"target texture dropped", [](Camera& c) { c.targetTexture.reset(); }},
+      {"view matrix set", [](Camera& c) { c.SetWorldToCameraPose({-2, 1, -8}, Quaternion::Euler(5, -10, 0)); }},
+      {"view matrix reset", [](Camera& c) { c.ResetWorldToCameraMatrix(); }},
+      {"orthographic", [](Camera& c) { c.orthographic = true; }},
+      {"orthographic size", [](Camera& c) { c.orthographicSize = 12.0f; }},
+      {"perspective again", [](Camera& c) { c.orthographic = false; }},
+  };
+  const Vector3 points[] = {{0, 0, 0}, {3, -1, 5}, {-4, 6, 20}, {100, 50, -30}};
+  auto makeRig = [] {
+    GameObject* rig = GameObject::Create("Rig");
+    rig->transform()->SetPosition({1, 0, 0});
+    GameObject* go = GameObject::Create("Camera");
+    go->transform()->SetParent(rig->transform(), false);
+    go->transform()->SetLocalPosition({1, 2, -10});
+    go->transform()->SetLocalRotation(Quaternion::Euler(10, 20, 0));
+    return go->AddComponent<Camera>();
+  };
+  auto expectSame = [](const Vector3& a, const Vector3& b) {
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.x << " " << a.y << " " << a.z << " vs " << b.x << " " << b.y
+                                                 << " " << b.z;
+  };
+  Camera* cached = makeRig();
+  for (const Vector3& p : points) cached->WorldToScreenPoint(p);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    Screen::SetResolution(1280, 720);
+    Camera* fresh = makeRig();
+    for (std::size_t j = 0; j <= i; ++j) steps[j].change(*fresh);
+    steps[i].change(*cached);
+    for (const Vector3& p : points) {
+      expectSame(cached->WorldToScreenPoint(p), fresh->WorldToScreenPoint(p));
+      expectSame(cached->WorldToViewportPoint(p), fresh->WorldToViewportPoint(p));
+    }
+    // Asked in the other order: the viewport point first, then the screen point.
+    Camera* fresh2 = makeRig();
+    for (std::size_t j = 0; j <= i; ++j) steps[j].change(*fresh2);
+    for (const Vector3& p : points) {
+      expectSame(cached->WorldToViewportPoint(p), fresh2->WorldToViewportPoint(p));
+      expectSame(fresh2->ViewportToScreenPoint(fresh2->WorldToViewportPoint(p)), cached->WorldToScreenPoint(p));
+    }
+    DestroyImmediate(fresh->transform()->parent()->gameObject());
+    DestroyImmediate(fresh2->transform()->parent()->gameObject());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -774,31 +775,40 @@ TEST_F(PhysicsWorldTest, ARayFollowsAColliderAcrossLayersAndOutOfTheWorld) {
   EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 30.0f).has_value());
 }
 
-// Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
-// and only when they reach it.
-TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
+// How often a bullet sphere of `radius` at `at` enters what `place` puts in a
+// world: [0] as a broadphase sphere, [1] as a probe.
+template <class Place>
+std::array<int, 2> EntersAsSphereAndAsProbe(Place place, Vector3 at, float radius) {
   struct Count : ITriggerListener {
     int enters = 0;
     void OnTriggerEnter(Collider&) override { ++enters; }
   };
+  std::array<int, 2> enters{};
+  for (bool probe : {false, true}) {
+    PhysicsWorld world;
+    Count count;
+    place(world);
+    ColliderSettings s = At(at.x, at.y, at.z, PhysicsLayer::Bullet, true);
+    s.probe = probe;
+    s.listener = &count;
+    world.CreateCollider(SphereShape{{}, radius}, s);
+    world.Step();
+    enters[probe ? 1 : 0] = count.enters;
+  }
+  return enters;
+}
+
+// Bullets (probes) near a posed capsule touch it just as broadphase spheres do,
+// and only when they reach it.
+TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
   const TiltedCapsule capsule;
   constexpr float kRadius = 0.3f;
   for (const NearCapsule& c : kNearCapsule) {
     const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
     const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
     const Vector3 at = capsule.World(closest + Outward(c) * (capsule.radius + kRadius + c.gap));
-    int enters[2] = {};
-    for (bool probe : {false, true}) {
-      PhysicsWorld world;
-      Count count;
-      capsule.Make(world, PhysicsLayer::Plane, true);
-      ColliderSettings s = At(at.x, at.y, at.z, PhysicsLayer::Bullet, true);
-      s.probe = probe;
-      s.listener = &count;
-      world.CreateCollider(SphereShape{{}, kRadius}, s);
-      world.Step();
-      enters[probe ? 1 : 0] = count.enters;
-    }
+    const std::array<int, 2> enters =
+        EntersAsSphereAndAsProbe([&](PhysicsWorld& world) { capsule.Make(world, PhysicsLayer::Plane, true); }, at, kRadius);
     EXPECT_EQ(enters[1], enters[0]) << c.along << " " << c.lean << " " << c.gap;
     EXPECT_EQ(enters[1], c.gap < 0 ? 1 : 0) << c.along << " " << c.lean << " " << c.gap;
   }
@@ -808,10 +818,6 @@ TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
 // a small turned one, touch it just as broadphase spheres do; wholly inside
 // it they always touch.
 TEST(PhysicsProbeTest, ProbesInAndNearABoxTouchItAsBroadphaseSpheresDo) {
-  struct Count : ITriggerListener {
-    int enters = 0;
-    void OnTriggerEnter(Collider&) override { ++enters; }
-  };
   struct Box {
     Vector3 position, size;
     Quaternion rotation;
@@ -833,20 +839,13 @@ TEST(PhysicsProbeTest, ProbesInAndNearABoxTouchItAsBroadphaseSpheresDo) {
       auto part = [&](float k, float h) { return std::fabs(k) <= 1 ? k * h : (k > 0 ? 1 : -1) * (h + (std::fabs(k) - 1) * 2 * kRadius); };
       const Vector3 local{part(c.at.x, half.x), part(c.at.y, half.y), part(c.at.z, half.z)};
       const Vector3 at = box.position + box.rotation * local;
-      int enters[2] = {};
-      for (bool probe : {false, true}) {
-        PhysicsWorld world;
-        Count count;
-        ColliderSettings b = At(box.position.x, box.position.y, box.position.z, PhysicsLayer::Water);
-        b.rotation = box.rotation;
-        world.CreateCollider(BoxShape{{}, box.size}, b);
-        ColliderSettings s = At(at.x, at.y, at.z, PhysicsLayer::Bullet, true);
-        s.probe = probe;
-        s.listener = &count;
-        world.CreateCollider(SphereShape{{}, kRadius}, s);
-        world.Step();
-        enters[probe ? 1 : 0] = count.enters;
-      }
+      const std::array<int, 2> enters = EntersAsSphereAndAsProbe(
+          [&](PhysicsWorld& world) {
+            ColliderSettings b = At(box.position.x, box.position.y, box.position.z, PhysicsLayer::Water);
+            b.rotation = box.rotation;
+            world.CreateCollider(BoxShape{{}, box.size}, b);
+          },
+          at, kRadius);
       const std::string where = std::to_string(box.size.x) + ": " + std::to_string(c.at.x) + " " +
                                 std::to_string(c.at.y) + " " + std::to_string(c.at.z);
       EXPECT_EQ(enters[1], enters[0]) << where;

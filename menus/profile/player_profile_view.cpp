@@ -9,6 +9,7 @@
 #include "shell/text/localization_utils.h"
 #include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/personal_data_view.h"
 #include "combat/data/catalogues.h"
@@ -401,6 +402,11 @@ void RegisterPlayerProfileViewTemplate() {
         {ViewTemplate::AddText("Text", view.notInClanGroup->transform(), "", {0, 0}, {300, 60}), "profileNoClan"});
     RectTransform* clan = ViewTemplate::Node("Clan", m, {460, 100}, {300, 200});
     view.clanInfoGroup = clan->gameObject();
+    // The screen's small buttons on the dark panels the other screens use.
+    for (Button* button : {view.editNameButton.Get(), view.selectedAircraftPaintJobButton.Get(),
+                           view.selectedAircraftDecal1Button.Get(), view.selectedAircraftDecal2Button.Get(),
+                           view.joinClanButton.Get(), view.joinClanLockedButton.Get()})
+      DarkButtons::Dress(*button);
     view.clanProfileButton = ViewTemplate::AddButton("ClanButton", clan->transform(), "", {0, 0}, {300, 200});
     view.clanNameText = ViewTemplate::AddText("ClanName", clan->transform(), "", {0, -60}, {280, 60});
     view.clanBadgeView = AddClanBadge("Badge", clan->transform(), {0, 40}, {100, 100});

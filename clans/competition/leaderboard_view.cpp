@@ -236,9 +236,7 @@ void RegisterLeaderboardTemplates() {
       tab->unselectedBg->GetComponent<Image>()->SetColor(Color(0.16f, 0.22f, 0.34f, 1.0f));
     };
     Transform* t = root.transform();
-    // A page of its own: the hangar's stage does not show through the rows.
-    Image* backdrop = ViewTemplate::Stretch("Backdrop", t)->gameObject()->AddComponent<Image>();
-    backdrop->SetColor(Color(0.06f, 0.10f, 0.16f, 0.94f));
+    ViewTemplate::AddPageBackdrop(t);
     view.topBar = AddTopBar("TopBar", t);
     view.globalTab = ViewTemplate::AddSettingsTab("GlobalTab", t, "global", "", {-380.0f, 190.0f}, {240.0f, 60.0f});
     view.regionalTab = ViewTemplate::AddSettingsTab("RegionalTab", t, "regional", "", {-130.0f, 190.0f}, {240.0f, 60.0f});

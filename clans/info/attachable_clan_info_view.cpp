@@ -3,6 +3,7 @@
 #include "app/data/flag_collection.h"
 #include "app/model/game_data.h"
 #include "app/time/app_date_time.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
@@ -38,8 +39,7 @@ Button* AddLabelledButton(AttachableClanInfoView& view, const std::string& name,
 // read on the red and green.
 void TintWithLightLabel(Button* button, Color color) {
   button->gameObject()->GetComponent<Image>()->SetColor(color);
-  if (Transform* text = button->transform()->Find("Text"))
-    if (auto* label = text->gameObject()->GetComponent<Text>()) label->SetColor(Color(0.96f, 0.97f, 1.0f, 1.0f));
+  DarkButtons::LightenLabel(*button);
 }
 
 void ShowButton(const Ref<Button>& button, bool shown) {

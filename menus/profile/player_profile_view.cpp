@@ -335,9 +335,7 @@ void RegisterPlayerProfileViewTemplate() {
     // Another player's name and record: never in a heatmaps screenshot.
     root.AddComponent<PersonalDataView>();
     Transform* t = root.transform();
-    // A page of its own: the hangar's stage does not show through its words.
-    Image* backdrop = ViewTemplate::Stretch("Backdrop", t)->gameObject()->AddComponent<Image>();
-    backdrop->SetColor(Color(0.06f, 0.10f, 0.16f, 0.94f));
+    ViewTemplate::AddPageBackdrop(t);
     view.topBar = AddTopBar("TopBar", t);
     RectTransform* tabs = ViewTemplate::Node("Tabs", t, {0, 230}, {700, 70});
     view.tabsGroup = tabs->gameObject();

@@ -419,9 +419,7 @@ Text* Footnote(const std::string& name, Transform* parent, Vector2 at, TextAncho
 void RegisterSettingsViewTemplate() {
   RegisterViewTemplate<SettingsView>("SettingsView", [](GameObject& root, SettingsView& view) {
     Transform* t = root.transform();
-    // The screen is a page of its own: nothing of the hangar shows through the rows.
-    Image* backdrop = ViewTemplate::Stretch("Backdrop", t)->gameObject()->AddComponent<Image>();
-    backdrop->SetColor(Color(0.06f, 0.10f, 0.16f, 0.94f));
+    ViewTemplate::AddPageBackdrop(t);
     view.topBar = AddTopBar("TopBar", t);
     RectTransform* tabs = ViewTemplate::Node("Tabs", t, {0.0f, 215.0f}, {900.0f, 64.0f});
     view.tabsRegion = tabs->gameObject();

@@ -34,6 +34,10 @@ void DarkButtons::Dress(Button& button) {
   auto* image = button.GetComponent<Image>();
   image->SetSprite(panel);
   image->type = Image::Type::Sliced;
+  LightenLabel(button);
+}
+
+void DarkButtons::LightenLabel(Button& button) {
   if (Transform* label = button.transform()->Find("Text"))
     if (auto* text = label->GetComponent<Text>()) text->SetColor(kLightInk);
 }

@@ -14,6 +14,9 @@ class Transform;
 struct DarkButtons {
   // The dark panel under the button's own label, made light.
   static void Dress(Button& button);
+  // The button's own label in the light ink of the dark screens (for a
+  // coloured button, whose default dark label cannot be read).
+  static void LightenLabel(Button& button);
   // A light arrow pointing back (or on, for `back` false) in place of the label.
   static Button* AddArrow(const std::string& name, Transform* parent, Vector2 position, Vector2 size, bool back = true);
   static void DressArrow(Button& button, bool back);

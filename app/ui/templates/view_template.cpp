@@ -34,6 +34,12 @@ RectTransform* ViewTemplate::Stretch(const std::string& name, Transform* parent)
   return rect;
 }
 
+Image* ViewTemplate::AddPageBackdrop(Transform* parent) {
+  auto* backdrop = Stretch("Backdrop", parent)->gameObject()->AddComponent<Image>();
+  backdrop->SetColor(Color(0.06f, 0.10f, 0.16f, 0.94f));
+  return backdrop;
+}
+
 Text* ViewTemplate::AddText(const std::string& name, Transform* parent, const std::string& text, Vector2 position,
                             Vector2 size) {
   RectTransform* rect = Node(name, parent, position, size);

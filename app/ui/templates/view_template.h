@@ -56,6 +56,9 @@ class ViewTemplate {
   static RectTransform* Node(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
   // A node filling its parent.
   static RectTransform* Stretch(const std::string& name, Transform* parent);
+  // A dark page over the whole screen, first under `parent`: a full-screen
+  // screen hides the hangar's stage behind its words.
+  static Image* AddPageBackdrop(Transform* parent);
   // A label that lets touches through.
   static Text* AddText(const std::string& name, Transform* parent, const std::string& text, Vector2 position,
                        Vector2 size);

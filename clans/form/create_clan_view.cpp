@@ -109,8 +109,7 @@ void CreateClanView::ClearErrorState() {
 
 void CreateClanView::OnEnable() {
   TopBarView::OnEnable();
-  for (const auto& [label, key] : fixedLabels)
-    if (label) label->SetText(LocalizationService::Localize(key));
+  fixedLabels.Localize();
   auto on = [this](const Ref<Button>& button, std::function<void()> action) {
     if (button) buttonTokens_.push_back({button.Get(), button->onClick.AddListener(std::move(action))});
   };
@@ -148,7 +147,7 @@ InputField* AddFormField(CreateClanView& view, const std::string& name, Transfor
   Text* label =
       ViewTemplate::AddText(name + "Label", parent, "", {position.x, position.y + size.y / 2.0f + 16.0f}, {size.x, 30.0f});
   label->alignment = TextAnchor::MiddleLeft;
-  view.fixedLabels.push_back({label, labelKey});
+  view.fixedLabels.Add(label, labelKey);
   RectTransform* field = ViewTemplate::Node(name, parent, position, size);
   field->gameObject()->AddComponent<Image>()->SetColor(Color(0.16f, 0.22f, 0.32f, 1.0f));
   auto* input = field->gameObject()->AddComponent<InputField>();
@@ -166,7 +165,7 @@ void RegisterCreateClanViewTemplate() {
     Transform* t = root.transform();
     ViewTemplate::AddImage("Background", t, {0.0f, 0.0f}, {1280.0f, 720.0f})->SetColor(Color(0.06f, 0.09f, 0.15f, 1.0f));
     view.topBar = AddTopBar("TopBar", t);
-    auto labelled = [&view](Text* text, const char* key) { view.fixedLabels.push_back({text, key}); };
+    auto labelled = [&view](Text* text, const char* key) { view.fixedLabels.Add(text, key); };
     auto button = [&](const std::string& name, const char* key, Vector2 position, Vector2 size) {
       Text* text = nullptr;
       Button* made = ViewTemplate::AddButton(name, t, "", position, size, &text);

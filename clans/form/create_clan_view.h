@@ -8,6 +8,7 @@
 
 #include "app/model/game_data.h"
 #include "app/model/metagame_caches.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/topbar/top_bar.h"
 #include "app/widgets/options_widget.h"
 #include "clans/badge/clan_badge_view.h"
@@ -40,7 +41,7 @@ class CreateClanView final : public TopBarView {
 
   ClanBadgeInfo ClanBadge;
   // The template's own labels by key, looked up each time the form shows.
-  std::vector<std::pair<Ref<Text>, std::string>> fixedLabels;
+  FixedLabels fixedLabels;
 
   Event<const std::string&> OnNameInputChange, OnTagInputChange;
   Event<> OnRandomizeBadge, OnEditBadge, OnSelectLanguage, OnSubmit, OnClose;

@@ -31,7 +31,7 @@ Button* AddLabelledButton(AttachableClanInfoView& view, const std::string& name,
                           Vector2 position, Vector2 size) {
   Text* label = nullptr;
   Button* button = ViewTemplate::AddButton(name, parent, "", position, size, &label);
-  if (label) view.fixedLabels.push_back({label, key, true});
+  view.fixedLabels.Add(label, key, LocalizationPreprocess::AllUpperCase);
   return button;
 }
 
@@ -62,10 +62,7 @@ void AttachableClanInfoView::SetupWithClan(const MetagameClan& clan, const Rank*
                                            const RankData& rankData, const ClanBadgeCollection* clanBadgeCollection,
                                            FlagCollection* flagCollection, std::int32_t clanMaxMemberCount,
                                            bool canApproveNewMembers) {
-  for (const FixedLabel& label : fixedLabels)
-    if (label.text)
-      label.text->SetText(LocalizationService::Localize(
-          label.key, label.upperCase ? LocalizationPreprocess::AllUpperCase : LocalizationPreprocess::None));
+  fixedLabels.Localize();
   SetupLeftPanel(clan, joinMinRank, clanBadgeCollection);
   SetupRightPanel(clan, clanData, rankData, flagCollection, clanMaxMemberCount, canApproveNewMembers);
   if (rebuild_) StopRoutine(rebuild_);
@@ -267,7 +264,7 @@ void RegisterAttachableClanInfoViewTemplates() {
         const auto stat = [&](const char* name, const char* titleKey, float x, float y) {
           Transform* s = ViewTemplate::Node(name, stats->transform(), {x, y}, {250.0f, 52.0f})->transform();
           Text* title = ViewTemplate::AddText("Title", s, "", {0.0f, 12.0f}, {250.0f, 26.0f});
-          view.fixedLabels.push_back({title, titleKey, false});
+          view.fixedLabels.Add(title, titleKey);
           title->SetFontSize(16);
           title->SetColor(Color(0.6f, 0.7f, 0.85f, 1.0f));
           return ViewTemplate::AddText("Value", s, "", {0.0f, -13.0f}, {250.0f, 28.0f});

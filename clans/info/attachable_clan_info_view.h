@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/metagame_caches.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/view.h"
 #include "clans/badge/clan_badge_view.h"
 #include "clans/info/clan_member_item_view.h"
@@ -49,13 +50,8 @@ class AttachableClanInfoView final : public AttachableView {
   Ref<Text> membersRowTitleText;
   Ref<RectTransform> membersGroupTransform;
 
-  // Labels of the template's own texts, looked up at each set-up.
-  struct FixedLabel {
-    Ref<Text> text;
-    std::string key;
-    bool upperCase = false;
-  };
-  std::vector<FixedLabel> fixedLabels;
+  // The template's own texts, looked up at each set-up.
+  FixedLabels fixedLabels;
 
   Event<const std::string&> OnShowPlayerProfile;
   Event<const ClanMemberItemView::AcceptPlayerInfo&> OnAcceptPlayerClicked;

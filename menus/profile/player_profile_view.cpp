@@ -288,8 +288,7 @@ void PlayerProfileView::Route(const Ref<Button>& button, std::function<void()> r
 
 void PlayerProfileView::OnEnable() {
   TopBarView::OnEnable();
-  for (const FixedLabel& label : fixedLabels)
-    if (label.text) label.text->SetText(LocalizationService::Localize(label.key, label.preprocess));
+  fixedLabels.Localize();
   Route(editNameButton, [this] { EditNameClicked.Raise(); });
   Route(clanProfileButton, [this] {
     ClanInfoClicked.Raise(currentProfile && currentProfile->Clan ? currentProfile->Clan->Id : std::string());
@@ -342,9 +341,8 @@ void RegisterPlayerProfileViewTemplate() {
     view.mainTab = ViewTemplate::AddSettingsTab("Main", tabs->transform(), "main", "", {-170, 0}, {320, 70});
     view.collectionTab =
         ViewTemplate::AddSettingsTab("Collection", tabs->transform(), "collection", "", {170, 0}, {320, 70});
-    view.fixedLabels.push_back({view.mainTab->title, "profileTabMain", LocalizationPreprocess::AllUpperCase});
-    view.fixedLabels.push_back(
-        {view.collectionTab->title, "profileTabCollection", LocalizationPreprocess::AllUpperCase});
+    view.fixedLabels.Add(view.mainTab->title, "profileTabMain", LocalizationPreprocess::AllUpperCase);
+    view.fixedLabels.Add(view.collectionTab->title, "profileTabCollection", LocalizationPreprocess::AllUpperCase);
 
     RectTransform* main = ViewTemplate::Node("Main", t, {0, -70}, {1240, 500});
     view.mainTabGroup = main->gameObject();
@@ -352,7 +350,7 @@ void RegisterPlayerProfileViewTemplate() {
     view.playerNameText = ViewTemplate::AddText("Name", m, "", {-400, 210}, {360, 60});
     Text* editLabel = nullptr;
     view.editNameButton = ViewTemplate::AddButton("EditName", m, "", {-180, 210}, {80, 60}, &editLabel);
-    view.fixedLabels.push_back({editLabel, "profileEditName"});
+    view.fixedLabels.Add(editLabel, "profileEditName");
     view.playerFlagImage = ViewTemplate::AddImage("Flag", m, {-560, 210}, {80, 60});
     view.playerRankImage = ViewTemplate::AddImage("RankIcon", m, {-560, 130}, {80, 80});
     view.playerRankText = ViewTemplate::AddText("Rank", m, "", {-400, 130}, {240, 60});
@@ -365,7 +363,7 @@ void RegisterPlayerProfileViewTemplate() {
       Text* text = ViewTemplate::AddText(name, parent, "", at, {200, 30});
       text->SetFontSize(16);
       text->SetColor(Color(0.62f, 0.70f, 0.82f, 1.0f));
-      view.fixedLabels.push_back({text, key});
+      view.fixedLabels.Add(text, key);
     };
     caption("WinsCaption", m, "profileWins", {-500, -12});
     caption("BattlesCaption", m, "profileBattles", {-330, -12});
@@ -389,15 +387,14 @@ void RegisterPlayerProfileViewTemplate() {
     view.joinClanGroup = join->gameObject();
     Text* joinLabel = nullptr;
     view.joinClanButton = ViewTemplate::AddButton("JoinButton", join->transform(), "", {0, 40}, {280, 80}, &joinLabel);
-    view.fixedLabels.push_back({joinLabel, "join"});
+    view.fixedLabels.Add(joinLabel, "join");
     Text* lockedLabel = nullptr;
     view.joinClanLockedButton =
         ViewTemplate::AddButton("LockedButton", join->transform(), "", {0, 40}, {280, 80}, &lockedLabel);
-    view.fixedLabels.push_back({lockedLabel, "profileJoinLocked"});
+    view.fixedLabels.Add(lockedLabel, "profileJoinLocked");
     view.joinLockedMinRankText = ViewTemplate::AddText("MinRank", join->transform(), "", {0, -50}, {280, 60});
     view.notInClanGroup = ViewTemplate::Node("NotInClan", m, {460, 100}, {300, 100})->gameObject();
-    view.fixedLabels.push_back(
-        {ViewTemplate::AddText("Text", view.notInClanGroup->transform(), "", {0, 0}, {300, 60}), "profileNoClan"});
+    view.fixedLabels.Add(ViewTemplate::AddText("Text", view.notInClanGroup->transform(), "", {0, 0}, {300, 60}), "profileNoClan");
     RectTransform* clan = ViewTemplate::Node("Clan", m, {460, 100}, {300, 200});
     view.clanInfoGroup = clan->gameObject();
     // The screen's small buttons on the dark panels the other screens use.
@@ -425,10 +422,10 @@ void RegisterPlayerProfileViewTemplate() {
 
     Text* loading = ViewTemplate::AddText("Loading", t, "", {0, 0}, {400, 80});
     view.loadingScreen = loading->gameObject();
-    view.fixedLabels.push_back({loading, "loading"});
+    view.fixedLabels.Add(loading, "loading");
     Text* error = ViewTemplate::AddText("Error", t, "", {0, 0}, {400, 80});
     view.errorScreen = error->gameObject();
-    view.fixedLabels.push_back({error, "profileLoadError"});
+    view.fixedLabels.Add(error, "profileLoadError");
     view.loadingScreen->SetActive(false);
     view.errorScreen->SetActive(false);
   });

@@ -13,6 +13,7 @@
 #include "app/data/flag_collection.h"
 #include "app/data/league_collection.h"
 #include "app/model/metagame_caches.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/topbar/top_bar.h"
 #include "app/widgets/player_league_view.h"
 #include "app/widgets/settings_tab.h"
@@ -88,14 +89,8 @@ class PlayerProfileView : public TopBarView {
   Ref<Image> collectionSelectedAircraftImage, collectionSelectedPaintJobImage;
   Ref<AircraftAttributesPanel> attributesPanel;
   Ref<GameObject> errorScreen, loadingScreen;
-  // The template's fixed words, by key: written in the player's language
-  // each time the view is enabled.
-  struct FixedLabel {
-    Ref<Text> text;
-    std::string key;
-    LocalizationPreprocess preprocess = LocalizationPreprocess::None;
-  };
-  std::vector<FixedLabel> fixedLabels;
+  // Written in the player's language each time the view is enabled.
+  FixedLabels fixedLabels;
   std::optional<MetagameProfile> currentProfile;
 
   Event<> EditNameClicked;

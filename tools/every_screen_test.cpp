@@ -596,7 +596,58 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   const Make profile = [&] { return factory.CreatePlayerProfileViewController(player->PlayerId()); };
   const Make leaderboard = [&] { return factory.CreateLeaderboardViewController(LeaderboardType::League); };
   const Make joinClanScreen = [&] { return factory.CreateJoinClanViewController(); };
-  const Make clanWars = [&] { return factory.CreateClanWarsViewController(); };
+  // The clan wars screen as a member opens it: the next war counted down,
+  // or a war under way against another clan.
+  auto wars = std::dynamic_pointer_cast<InMemoryClanWarsCache>(caches.ClanWars);
+  ASSERT_TRUE(wars) << "the local stand-ins' clan wars cache";
+  const auto nextWar = [wars] {
+    wars->Update([](ClanWarsValues& v) {
+      v = {};
+      v.NextEventDate = AppDateTime::UtcNow().AddDays(2.5);
+    });
+  };
+  const auto warUnderWay = [wars] {
+    wars->Update([](ClanWarsValues& v) {
+      v = {};
+      v.Status = ClanWarStatus::Ongoing;
+      v.EndDate = AppDateTime::UtcNow().AddDays(1.25);
+      v.Score = 5400;
+      v.OpponentScore = 3900;
+      v.OpponentId = "clan-2";
+      v.OpponentName = "Desert Falcons";
+      v.OpponentTag = "DSF";
+      v.OpponentHonor = 95;
+      v.OpponentMembers = 6;
+      v.OpponentBadge = {"badge_shape_round", "FF6555", "badge_symbol_bolt"};
+      v.RewardLevel = &LootboxQuality::Silver;
+      v.StartingHonor = 100;
+      v.Contributions = {{"p-3", "clan-1", "Iceman", 2600}, {"p-9", "clan-2", "Sandstorm", 2200},
+                         {"local-player", "clan-1", "Maverick", 1700}, {"p-2", "clan-1", "Goose", 1100},
+                         {"p-10", "clan-2", "Mirage", 1000}, {"p-11", "clan-2", "Dune", 700}};
+    });
+  };
+  const auto warWon = [wars, warUnderWay] {
+    warUnderWay();
+    wars->Update([](ClanWarsValues& v) {
+      v.Status = ClanWarStatus::Victory;
+      v.EndDate = AppDateTime::UtcNow().AddDays(-0.5);
+      v.RewardCount = 2;
+    });
+  };
+  const auto endWar = [wars, leaveClan] {
+    wars->Update([](ClanWarsValues& v) { v = {}; });
+    leaveClan();
+  };
+  const Make clanWarsOngoing = [&] {
+    joinClan();
+    warUnderWay();
+    return factory.CreateClanWarsViewController();
+  };
+  const Make clanWars = [&] {
+    joinClan();
+    nextWar();
+    return factory.CreateClanWarsViewController();
+  };
   const Make lootboxes = [&] { return factory.CreateLootboxInventoryViewController(); };
   const std::string longName = "Hawkeye Interceptor Mk II Limited Edition";
   // A gold chest's opening with what a chest holds: missiles, diamonds, coins.
@@ -655,7 +706,15 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("OtherClan", F, Root, [&] { return factory.CreateClanViewController(&otherClan); }),
       as("Quests", F, Root, [&] { return factory.CreateQuestsViewController(); }),
       as("JoinClan", F, Root, joinClanScreen),
-      as("ClanWars", F, Root, clanWars),
+      ScreenCase{.name = "ClanWars", .shown = F, .opened = Root, .make = clanWars, .after = endWar},
+      ScreenCase{.name = "ClanWarsOngoing", .shown = F, .opened = Root, .make = clanWarsOngoing, .after = endWar},
+      ScreenCase{.name = "ClanWarsVictory", .shown = F, .opened = Root,
+                 .make = [&] {
+                   joinClan();
+                   warWon();
+                   return factory.CreateClanWarsViewController();
+                 },
+                 .after = endWar},
       // The top bar's entries go over the hub.
       as("PlayerProfile", F, Hub, profile),
       as("PlayerProfileCollection", F, Hub, profile, {},
@@ -696,7 +755,10 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
       as("LeagueProgression", P, From, [&] { return factory.CreateLeagueProgressionViewController(); }, leaderboard),
       as("SearchClan", F, From, [&] { return factory.CreateSearchClanViewController(); }, joinClanScreen),
       as("CreateClan", F, From, [&] { return factory.CreateCreateClanViewController(); }, joinClanScreen),
-      as("ClanWarsRewards", P, From, [&] { return factory.CreateClanWarsRewardsViewController(); }, clanWars),
+      // Its button is in the running war's area.
+      ScreenCase{.name = "ClanWarsRewards", .shown = P, .opened = From,
+                 .make = [&] { return factory.CreateClanWarsRewardsViewController(); },
+                 .from = clanWarsOngoing, .after = endWar},
       as("LootboxToBuy", P, From, [&] { return factory.CreateLootboxPopupViewController(); }, lootboxes,
          [](ViewController& popup) {
            dynamic_cast<LootboxPopupViewController&>(popup).SetupPurchase(LootboxQuality::Silver);

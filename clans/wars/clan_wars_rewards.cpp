@@ -134,7 +134,7 @@ void RegisterClanWarsRewardsTemplate() {
         view.canvasGroup = root.AddComponent<CanvasGroup>();
         view.backdrop = ViewTemplate::AddBackdrop("Backdrop", t);
         RectTransform* panel = ViewTemplate::Node("Panel", t, {0.0f, 0.0f}, {900.0f, 560.0f});
-        panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.06f, 0.09f, 0.15f, 0.97f));
+        panel->gameObject()->AddComponent<Image>()->SetColor(Color(0.06f, 0.09f, 0.15f, 1.0f));
         Transform* p = panel->transform();
         view.closeButton = DarkButtons::AddClose("CloseButton", p, {400.0f, 230.0f}, {70.0f, 70.0f});
         view.description = ViewTemplate::AddText("Description", p, "", {0.0f, 190.0f}, {760.0f, 90.0f});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "app/ui/topbar/top_bar.h"
 #include "clans/wars/clan_wars_texts.h"
@@ -10,6 +11,7 @@
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/text/format.h"
@@ -319,8 +321,14 @@ void RegisterClanWarsViewTemplates() {
     view.clanMembers1 = WarText("ClanMembers1", h, {-400.0f, -25.0f}, {220.0f, 40.0f});
     view.clanScore1 = WarText("ClanScore1", h, {-200.0f, -60.0f}, {200.0f, 44.0f});
     view.clanBadge2 = AddClanBadgeView(ViewTemplate::Node("ClanBadge2", h, {520.0f, 20.0f}, {110.0f, 110.0f}));
-    view.clanBadgeUnknown = ViewTemplate::AddText("ClanBadgeUnknown", h, "?", {520.0f, 20.0f}, {110.0f, 110.0f})->gameObject();
-    view.clanBadgeUnknown->AddComponent<Image>()->SetColor(Color(1.0f, 1.0f, 1.0f, 0.15f));
+    // No opponent yet: a grey shield with a question mark.
+    Image* unknown = ViewTemplate::AddImage("ClanBadgeUnknown", h, {520.0f, 20.0f}, {110.0f, 110.0f});
+    unknown->SetSprite(Sprite::Create("badge_shape_shield", 128, 128));
+    unknown->SetColor(Color(0.35f, 0.4f, 0.48f, 1.0f));
+    unknown->raycastTarget = false;
+    Text* mark = ViewTemplate::AddText("Mark", unknown->transform(), "?", {0.0f, 4.0f}, {110.0f, 110.0f});
+    mark->SetFontSize(56);
+    view.clanBadgeUnknown = unknown->gameObject();
     view.clanBadgeUnknown->SetActive(false);
     view.clanName2 = WarText("ClanName2", h, {360.0f, 60.0f}, {300.0f, 44.0f});
     view.clanHonor2 = WarText("ClanHonor2", h, {400.0f, 15.0f}, {220.0f, 40.0f});
@@ -351,11 +359,14 @@ void RegisterClanWarsViewTemplates() {
       view.markers.push_back(marker);
       const float x = -80.0f + 80.0f * static_cast<float>(i);
       Image* glow = ViewTemplate::AddImage("ChestGlow" + std::to_string(i), h, {x, 45.0f}, {72.0f, 72.0f});
-      glow->SetColor(Color(1.0f, 0.965f, 0.655f, 0.6f));
+      glow->SetSprite(Sprite::Create("chest_glow", 144, 144));
+      glow->SetColor(Color(1.0f, 0.965f, 0.655f, 0.8f));
       glow->raycastTarget = false;
       glow->gameObject()->SetActive(false);
       view.chestGlows.push_back(glow);
       Image* chest = ViewTemplate::AddImage("Chest" + std::to_string(i), h, {x, 45.0f}, {56.0f, 56.0f});
+      // A plain chest until the war names its reward level.
+      chest->SetSprite(Sprite::Create("Lootboxes/Bronze"));
       chest->SetColor(view.chestColor);
       chest->raycastTarget = false;
       view.chests.push_back(chest);
@@ -415,10 +426,14 @@ void RegisterClanWarsViewTemplates() {
     view.learnMoreButton =
         ViewTemplate::AddButton("LearnMoreButton", bottom->transform(), "", {0.0f, -50.0f}, {240.0f, 70.0f}, &learnMoreLabel);
     view.learnMoreLabel = learnMoreLabel;
+    DarkButtons::Dress(*view.learnMoreButton);
     view.bottomArea->SetActive(false);
     Text* claimLabel = nullptr;
     view.claimRewardButton = ViewTemplate::AddButton("ClaimRewardButton", t, "", {470.0f, -240.0f}, {240.0f, 80.0f}, &claimLabel);
     view.claimLabel = claimLabel;
+    // The claim on the green of the screens' other rewards, in light words.
+    view.claimRewardButton->gameObject()->GetComponent<Image>()->SetColor(Color(0.2f, 0.7f, 0.35f, 1.0f));
+    DarkButtons::LightenLabel(*view.claimRewardButton);
     view.claimRewardButton->gameObject()->SetActive(false);
   });
 }

@@ -194,6 +194,9 @@ TEST_F(TextDrawTest, ALabelFitsOnlyWhenItsWholeTextLiesInsideItsBox) {
       {"one short line", {200, 30}, "Battle", HorizontalWrapMode::Wrap, VerticalWrapMode::Truncate, true},
       {"wrapped at blanks into the height", {120, 80}, "Start the battle now", HorizontalWrapMode::Wrap,
        VerticalWrapMode::Truncate, true},
+      // At this width a blank fills a line to its edge: the break falls between words.
+      {"wrapped where a blank filled the line", {107, 200}, "Start the battle now and win", HorizontalWrapMode::Wrap,
+       VerticalWrapMode::Truncate, true},
       {"lines cut off below", {120, 24}, "Start the battle now", HorizontalWrapMode::Wrap, VerticalWrapMode::Truncate,
        false},
       {"a word broken between letters", {60, 80}, "Leaderboards", HorizontalWrapMode::Wrap, VerticalWrapMode::Overflow,
@@ -225,6 +228,7 @@ TEST_F(TextDrawTest, ALabelFitsOnlyWhenItsWholeTextLiesInsideItsBox) {
     EXPECT_FALSE(drawn[i].ink.empty()) << cases[i].what;
   }
 }
+
 
 }  // namespace
 }  // namespace cv::draw

@@ -321,8 +321,11 @@ std::vector<TextQuad> TextEngine::LayOut(std::string_view text, const TextGenera
     for (int i = 0; i < len; ++i) {
       const float adv = advance[static_cast<std::size_t>(i)];
       if (wrap && maxWidth > 0 && width + adv > maxWidth && width > 0 && !IsBlank(para[i])) {
-        int cut = lastBreak > a ? lastBreak : i;
-        if (cut == i) brokeWord = true;
+        // A line filled by the blank before this letter breaks there, between
+        // words: only a line with no blank at all breaks a word.
+        const bool atBlank = lastBreak > a;
+        const int cut = atBlank ? lastBreak : i;
+        if (!atBlank) brokeWord = true;
         ranges.emplace_back(a, cut);
         a = cut;
         width = 0;

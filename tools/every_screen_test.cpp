@@ -596,6 +596,34 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   const Make profile = [&] { return factory.CreatePlayerProfileViewController(player->PlayerId()); };
   const Make leaderboard = [&] { return factory.CreateLeaderboardViewController(LeaderboardType::League); };
   const Make joinClanScreen = [&] { return factory.CreateJoinClanViewController(); };
+  // The day's quests as the backend deals them from the data set: one under
+  // way, one done and not claimed, one not begun; a chest half earned.
+  auto quests = std::dynamic_pointer_cast<InMemoryQuestsCache>(caches.Quests);
+  ASSERT_TRUE(quests) << "the local stand-ins' quests cache";
+  const auto dailyQuests = [quests] {
+    quests->Update([](QuestsValues& v) {
+      const DateTime end = AppDateTime::UtcNow().AddDays(0.4);
+      const auto quest = [end](const char* id, const char* templateId, const char* difficulty, std::int32_t score,
+                               std::int32_t goal, std::int64_t soft, std::int64_t hard) {
+        MetagameQuest q;
+        q.Id = id;
+        q.TemplateId = templateId;
+        q.Score = score;
+        q.TargetScore = goal;
+        q.Difficulty = difficulty;
+        q.ExpiresAt = end;
+        q.Rewards.Currency = RewardCurrency{.Hard = hard, .Soft = soft};
+        q.Parameters = {{"goal", std::to_string(goal)}};
+        return q;
+      };
+      v.quests = {quest("q-1", "win_matches", "easy", 1, 3, 100, 0),
+                  quest("q-2", "destroy_jets", "medium", 10, 10, 200, 0),
+                  quest("q-3", "sink_ships", "hard", 0, 2, 300, 2)};
+      v.RefreshesAt = end;
+      v.QuestPoints = 2;
+    });
+  };
+  const auto noQuests = [quests] { quests->Update([](QuestsValues& v) { v = {}; }); };
   // The clan wars screen as a member opens it: the next war counted down,
   // or a war under way against another clan.
   auto wars = std::dynamic_pointer_cast<InMemoryClanWarsCache>(caches.ClanWars);
@@ -704,7 +732,12 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
                  .after = leaveClan},
       // Another clan, as the search opens it.
       as("OtherClan", F, Root, [&] { return factory.CreateClanViewController(&otherClan); }),
-      as("Quests", F, Root, [&] { return factory.CreateQuestsViewController(); }),
+      ScreenCase{.name = "Quests", .shown = F, .opened = Root,
+                 .make = [&] {
+                   dailyQuests();
+                   return factory.CreateQuestsViewController();
+                 },
+                 .after = noQuests},
       as("JoinClan", F, Root, joinClanScreen),
       ScreenCase{.name = "ClanWars", .shown = F, .opened = Root, .make = clanWars, .after = endWar},
       ScreenCase{.name = "ClanWarsOngoing", .shown = F, .opened = Root, .make = clanWarsOngoing, .after = endWar},

@@ -6,8 +6,10 @@
 #include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/text/format.h"
@@ -157,6 +159,40 @@ void QuestsView::FixedUpdate() {
   refreshesInText->SetText(LocalizationService::Localize("refreshesIn", LocalizationPreprocess::None, args));
 }
 
+namespace {
+
+// A dark track with a warm bar that grows from its left end as its x scale.
+Image* AddQuestBar(Transform* parent, Vector2 position, Vector2 size) {
+  Image* track = ViewTemplate::AddImage("ProgressTrack", parent, position, size);
+  track->SetColor(Color(0.04f, 0.06f, 0.1f, 1.0f));
+  track->raycastTarget = false;
+  Image* bar = ViewTemplate::AddImage("Bar", track->transform(), {0.0f, 0.0f}, size);
+  auto* rect = bar->GetComponent<RectTransform>();
+  rect->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+  rect->SetPivot({0.0f, 0.5f});
+  rect->SetAnchoredPosition({0.0f, 0.0f});
+  bar->SetColor(Color(1.0f, 0.8f, 0.32f, 1.0f));
+  bar->raycastTarget = false;
+  return bar;
+}
+
+// A claim on the green of the other rewards, in light words.
+Button* AddClaimButton(Transform* parent, Vector2 position, Vector2 size) {
+  Button* button = ViewTemplate::AddButton("ClaimButton", parent, "", position, size);
+  button->gameObject()->GetComponent<Image>()->SetColor(Color(0.2f, 0.7f, 0.35f, 1.0f));
+  DarkButtons::LightenLabel(*button);
+  return button;
+}
+
+GameObject* AddStateIcon(const std::string& name, Transform* parent, const char* art) {
+  Image* icon = ViewTemplate::AddImage(name, parent, {-415.0f, 0.0f}, {40.0f, 40.0f});
+  icon->SetSprite(Sprite::Create(art));
+  icon->raycastTarget = false;
+  return icon->gameObject();
+}
+
+}  // namespace
+
 void RegisterQuestsViewTemplates() {
   Templates::Register(QuestItem::TemplateName, [](GameObject& root) {
     auto* rect = root.AddComponent<RectTransform>();
@@ -171,12 +207,10 @@ void RegisterQuestsViewTemplates() {
     item->questNameText = ViewTemplate::AddText("Name", t, "", {-120.0f, 25.0f}, {520.0f, 40.0f});
     item->questProgressText = ViewTemplate::AddText("Progress", t, "", {250.0f, 25.0f}, {160.0f, 40.0f});
     item->questRewardsText = ViewTemplate::AddText("Rewards", t, "", {-120.0f, -25.0f}, {520.0f, 40.0f});
-    RectTransform* track = ViewTemplate::Node("ProgressTrack", t, {250.0f, -25.0f}, {160.0f, 16.0f});
-    item->questProgressBar = ViewTemplate::AddImage("Bar", track->transform(), {0.0f, 0.0f}, {160.0f, 16.0f});
-    item->questProgressBar->raycastTarget = false;
-    item->questClaimButton = ViewTemplate::AddButton("ClaimButton", t, "", {390.0f, 0.0f}, {100.0f, 70.0f});
-    item->questStateLockIcon = ViewTemplate::AddImage("LockIcon", t, {-415.0f, 0.0f}, {40.0f, 40.0f})->gameObject();
-    item->questStateCheckIcon = ViewTemplate::AddImage("CheckIcon", t, {-415.0f, 0.0f}, {40.0f, 40.0f})->gameObject();
+    item->questProgressBar = AddQuestBar(t, {250.0f, -25.0f}, {160.0f, 16.0f});
+    item->questClaimButton = AddClaimButton(t, {390.0f, 0.0f}, {100.0f, 70.0f});
+    item->questStateLockIcon = AddStateIcon("LockIcon", t, "icon-lock");
+    item->questStateCheckIcon = AddStateIcon("CheckIcon", t, "checkbox_mark");
     RectTransform* highlight = ViewTemplate::Node("TutorialButtonHighlight", t, {390.0f, 50.0f}, {140.0f, 40.0f});
     item->TutorialButtonHighlight = highlight->gameObject()->AddComponent<ButtonHighlight>();
     item->TutorialButtonHighlight->text = ViewTemplate::AddText("Text", highlight->transform(), "", {0, 0}, {140, 40});
@@ -184,9 +218,10 @@ void RegisterQuestsViewTemplates() {
   });
   RegisterViewTemplate<QuestsView>(QuestsView::TemplateName, [](GameObject& root, QuestsView& view) {
     Transform* t = root.transform();
+    ViewTemplate::AddPageBackdrop(t);
     view.topBar = AddTopBar("TopBar", t);
-    view.refreshesInText = ViewTemplate::AddText("RefreshesIn", t, "", {-200.0f, 220.0f}, {600.0f, 40.0f});
-    RectTransform* scroller = ViewTemplate::Node("QuestScroller", t, {-200.0f, -60.0f}, {900.0f, 480.0f});
+    view.refreshesInText = ViewTemplate::AddText("RefreshesIn", t, "", {-180.0f, 220.0f}, {600.0f, 40.0f});
+    RectTransform* scroller = ViewTemplate::Node("QuestScroller", t, {-180.0f, -60.0f}, {900.0f, 480.0f});
     view.questScroller = scroller;
     RectTransform* items = ViewTemplate::Node("Items", scroller->transform(), {0.0f, 240.0f}, {900.0f, 0.0f});
     view.itemsContainer = items->transform();
@@ -196,10 +231,8 @@ void RegisterQuestsViewTemplates() {
     view.questBoxTitleText = ViewTemplate::AddText("Title", b, "", {0.0f, 170.0f}, {280.0f, 50.0f});
     view.questBoxImage = ViewTemplate::AddImage("Icon", b, {0.0f, 40.0f}, {160.0f, 160.0f});
     view.questBoxProgressionText = ViewTemplate::AddText("Progression", b, "", {0.0f, -70.0f}, {280.0f, 40.0f});
-    RectTransform* track = ViewTemplate::Node("ProgressTrack", b, {0.0f, -110.0f}, {240.0f, 20.0f});
-    view.questBoxProgressionBar = ViewTemplate::AddImage("Bar", track->transform(), {0.0f, 0.0f}, {240.0f, 20.0f});
-    view.questBoxProgressionBar->raycastTarget = false;
-    view.questBoxClaimButton = ViewTemplate::AddButton("ClaimButton", b, "", {0.0f, -170.0f}, {220.0f, 70.0f});
+    view.questBoxProgressionBar = AddQuestBar(b, {0.0f, -110.0f}, {240.0f, 20.0f});
+    view.questBoxClaimButton = AddClaimButton(b, {0.0f, -170.0f}, {220.0f, 70.0f});
   });
 }
 

@@ -169,7 +169,15 @@ TEST(ClientConfigsTest, TheProjectsDataSetLoadsIntoTheRealCatalogues) {
   // The store: fuel refill and instant respawn are priced.
   EXPECT_EQ(m.purchasableData.GetProductById(c.energyData.RemoteConfig().RefillPurchaseId)->Price.Hard, 10);
   EXPECT_NE(m.purchasableData.GetProductById("instant.respawn"), nullptr);
-  EXPECT_EQ(m.purchasableData.GetIaps().size(), 2u);
+  // Two real-money packs of each currency, and a product in each of the
+  // store screen's groups, which it finds by the start of the product id.
+  EXPECT_EQ(m.purchasableData.GetIaps().size(), 4u);
+  for (const std::string prefix : {"consumable.flare", "consumable.missile", "consumable.enhancement", "lootbox"}) {
+    int products = 0;
+    for (const auto& [productId, product] : m.purchasableData.PurchasableItems().DirectPurchases)
+      if (productId.starts_with(prefix)) ++products;
+    EXPECT_GT(products, 0) << prefix;
+  }
   EXPECT_GT(m.skipDeliveryCostsData.CalculateCost(60.0f), 0);
   // Ranks climb from 0 XP; the fourth unlocks tier 2.
   EXPECT_EQ(c.rankData.GetIndexByXP(0), 0);

@@ -31,6 +31,7 @@
 #include "menus/settings/settings_view_controller.h"
 #include "menus/upgrades/upgrade_store_view_controller.h"
 #include "metagame/cache/metagame_consumables_cache.h"
+#include "metagame/data/iap.h"
 #include "app/ui/lists/snap_scroll.h"
 #include "shell/settings/env_player_prefs.h"
 #include "firstrun/onboarding/onboarding_controller.h"
@@ -483,6 +484,9 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
 
   ViewControllerFactory& factory = *app->GetViewControllerFactory();
   SceneWireframe& wireframe = *app->gameInitializer()->wireframe();
+  // The store's prices come from the platform's store, as an online session
+  // asks them (the desktop has none: its answer comes a frame later).
+  if (!Iap::Initialized()) Iap::Initialize();
   // The model slot of the player's aircraft, whose model the hangar's stage shows.
   std::string ownPrefab;
   // The configuration a login brings: the project's data set, so that the

@@ -7,6 +7,7 @@
 #include "shell/log/logger.h"
 #include "app/model/lootbox_collection.h"
 #include "shell/text/localization.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
 #include "platform/scene/game_object.h"
@@ -272,11 +273,24 @@ namespace {
 
 constexpr Vector2 kCellSize{240.0f, 250.0f};
 
+// The hub's dark panel, its corners kept as it stretches over a card.
+SpritePtr CardPanel() {
+  static const SpritePtr panel = [] {
+    SpritePtr sprite = Sprite::Create("hub_panel");
+    for (float& side : sprite->border) side = 16.0f;
+    return sprite;
+  }();
+  return panel;
+}
+
 // The parts every cell has: the tap target and the two feedback overlays.
 // Returns the button's label.
 Text* AddCellBase(StoreCell& cell, Transform* t) {
   Text* label = nullptr;
   cell.purchaseButton = ViewTemplate::AddButton("Button", t, "", {0.0f, -95.0f}, {200.0f, 50.0f}, &label);
+  // The price on the green of the screens' other buys, in light words.
+  cell.purchaseButton->gameObject()->GetComponent<Image>()->SetColor(Color(0.2f, 0.7f, 0.35f, 1.0f));
+  DarkButtons::LightenLabel(*cell.purchaseButton);
   for (bool success : {true, false}) {
     RectTransform* overlay = ViewTemplate::Stretch(success ? "SuccessFeedback" : "ErrorFeedback", t);
     auto* group = overlay->gameObject()->AddComponent<CanvasGroup>();
@@ -289,9 +303,14 @@ Text* AddCellBase(StoreCell& cell, Transform* t) {
   return label;
 }
 
+// A card of the dark panel.
 template <typename TCell>
 TCell* AddCellNode(const std::string& name, Transform* parent) {
   RectTransform* node = ViewTemplate::Node(name, parent, Vector2::zero(), kCellSize);
+  Image* card = ViewTemplate::AddImage("Card", node->transform(), Vector2::zero(), kCellSize);
+  card->SetSprite(CardPanel());
+  card->type = Image::Type::Sliced;
+  card->raycastTarget = false;
   return node->gameObject()->AddComponent<TCell>();
 }
 
@@ -304,6 +323,7 @@ Text* Label(const std::string& name, Transform* t, Vector2 position) {
 void RegisterStoreViewTemplate() {
   RegisterViewTemplate<StoreView>("StoreView", [](GameObject& root, StoreView& view) {
     Transform* t = root.transform();
+    ViewTemplate::AddPageBackdrop(t);
     view.topBar = AddTopBar("TopBar", t);
 
     RectTransform* scroll = ViewTemplate::Node("Scroll", t, {0.0f, -50.0f}, {1280.0f, 560.0f});
@@ -329,18 +349,25 @@ void RegisterStoreViewTemplate() {
 
     auto* currency = AddCellNode<CurrencyStoreCell>("CurrencyCellTemplate", t);
     Transform* c = currency->transform();
+    // The card in the currency's colour, a glow of it behind the pack.
     currency->bgGradient = ViewTemplate::AddImage("Gradient", c, Vector2::zero(), kCellSize);
-    currency->bgGlow = ViewTemplate::AddImage("Glow", c, Vector2::zero(), kCellSize);
+    currency->bgGradient->SetSprite(CardPanel());
+    currency->bgGradient->type = Image::Type::Sliced;
+    currency->bgGlow = ViewTemplate::AddImage("Glow", c, {0.0f, 30.0f}, {190.0f, 190.0f});
+    currency->bgGlow->SetSprite(Sprite::Create("chest_glow", 144, 144));
+    for (Image* image : {currency->bgGradient.Get(), currency->bgGlow.Get()}) image->raycastTarget = false;
     currency->image = ViewTemplate::AddImage("Image", c, {0.0f, 30.0f}, {140.0f, 120.0f});
     currency->icon = ViewTemplate::AddImage("Icon", c, {-80.0f, -50.0f}, {40.0f, 40.0f});
+    currency->hardIcon = Sprite::Create("icon-hard");
+    currency->softIcon = Sprite::Create("icon-soft");
     currency->amountText = Label("Amount", c, {20.0f, -50.0f});
     currency->tagOuter = Label("TagOuter", c, {0.0f, 105.0f});
     currency->tagInner = Label("TagInner", c, {0.0f, 105.0f});
     currency->priceText = AddCellBase(*currency, c);
-    currency->hardGradientColor = Color(0.20f, 0.45f, 0.80f, 1.0f);
-    currency->softGradientColor = Color(0.80f, 0.60f, 0.15f, 1.0f);
-    currency->hardGlowColor = Color(0.40f, 0.83f, 1.0f, 0.6f);
-    currency->softGlowColor = Color(0.92f, 0.78f, 0.20f, 0.6f);
+    currency->hardGradientColor = Color(0.75f, 0.95f, 1.0f, 1.0f);
+    currency->softGradientColor = Color(1.0f, 0.85f, 0.55f, 1.0f);
+    currency->hardGlowColor = Color(0.40f, 0.83f, 1.0f, 0.45f);
+    currency->softGlowColor = Color(0.92f, 0.78f, 0.20f, 0.45f);
     currency->hardTextColor = Color(0.40f, 0.83f, 1.0f, 1.0f);
     currency->softTextColor = Color(0.92f, 0.78f, 0.20f, 1.0f);
     currency->gameObject()->SetActive(false);

@@ -742,8 +742,8 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   const char* ok = "";
   const StoreStep steps[] = {
       {"unknown product", BackendRoutes::PurchaseDirectPurchase, product("nope"), "CV-PURC-000", 5000, 50},
-      {"flares pack, 200 soft", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50},
-      {"the same request again", BackendRoutes::PurchaseDirectPurchase, product("flares.pack"), ok, 4800, 50, true},
+      {"flares pack, 200 soft", BackendRoutes::PurchaseDirectPurchase, product("consumable.flare.pack"), ok, 4800, 50},
+      {"the same request again", BackendRoutes::PurchaseDirectPurchase, product("consumable.flare.pack"), ok, 4800, 50, true},
       {"aircraft_b, 2500 soft, tier 2", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), ok, 2300, 50},
       {"aircraft_b again", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_b"), "CV-409", 2300, 50},
       {"no such aircraft", BackendRoutes::PurchasePurchaseAircraft, aircraft("aircraft_z"), "CV-404", 2300, 50},
@@ -862,7 +862,7 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
   EXPECT_EQ(held, record->consumables);
 
   // A new request for the same product is a new purchase.
-  ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, product("flares.pack")).first, 0);
+  ASSERT_EQ(device.Request(BackendRoutes::PurchaseDirectPurchase, product("consumable.flare.pack")).first, 0);
   EXPECT_EQ(backend->Record(account.id)->soft, record->soft - 200);
 }
 
@@ -871,7 +871,7 @@ TEST_F(GameBackendTest, PurchasesAndEquipmentChargeTheDataSetsPricesOnce) {
 TEST_F(GameBackendTest, TheSameRequestNumbersInAnotherRunAreANewPurchase) {
   GameBackendOptions options = Options();
   options.document = DataSet();
-  const std::string pack = Body<protos::DirectPurchaseArgs>([](auto& a) { a.set_productid("flares.pack"); });
+  const std::string pack = Body<protos::DirectPurchaseArgs>([](auto& a) { a.set_productid("consumable.flare.pack"); });
   auto backend = StartBackend(options);
   Account account;
   {

@@ -55,11 +55,11 @@ TEST_F(PurchaseRoutesTest, PurchasesThroughTheDevicesRequestorLeaveItsBalancesEq
     const char* code;
   } steps[] = {
       {"no such product", product("nope"), "CV-PURC-000"},
-      {"a flares pack", product("flares.pack"), ""},
+      {"a flares pack", product("consumable.flare.pack"), ""},
       {"aircraft_b", [&](RequestorSuccess ok, RequestorFailure fail) { purchases.PurchaseAircraft("aircraft_b", ok, fail); },
        ""},
-      {"a second flares pack", product("flares.pack"), ""},
-      {"a third, not affordable", product("flares.pack"), "CV-CURR-000"},
+      {"a second flares pack", product("consumable.flare.pack"), ""},
+      {"a third, not affordable", product("consumable.flare.pack"), "CV-CURR-000"},
       // The device charges the price it shows; the backend its own.
       {"a name change", rename("Ace"), ""},
       {"a name no player may take", rename("A\nB"), "CV-400"},

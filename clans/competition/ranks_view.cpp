@@ -7,6 +7,7 @@
 #include "shell/log/logger.h"
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/templates.h"
 #include "platform/ui/scroll_rect.h"
@@ -177,16 +178,19 @@ void BuildRankCard(GameObject& root) {
   card->bgImage->SetSprite(card->idleBg);
   Transform* t = root.transform();
   card->border = ViewTemplate::Stretch("Border", t)->gameObject();
-  card->glow = ViewTemplate::Stretch("Glow", t)->gameObject();
-  card->glow->AddComponent<Image>()->SetColor(Color(1.0f, 0.85f, 0.3f, 0.25f));
-  card->glow->GetComponent<Image>()->raycastTarget = false;
+  // The current rank's glow behind its badge.
+  Image* cardGlow = ViewTemplate::AddImage("Glow", t, {0.0f, 120.0f}, {230.0f, 230.0f});
+  cardGlow->SetSprite(Sprite::Create("glow", 144, 144));
+  cardGlow->SetColor(Color(1.0f, 0.85f, 0.3f, 0.5f));
+  cardGlow->raycastTarget = false;
+  card->glow = cardGlow->gameObject();
   card->rankIcon = ViewTemplate::AddImage("RankIcon", t, {0.0f, 120.0f}, {130.0f, 130.0f});
   card->rankName = ViewTemplate::AddText("RankName", t, "", {0.0f, 30.0f}, {270.0f, 50.0f});
   Image* lock = ViewTemplate::AddImage("LockIcon", t, {110.0f, 180.0f}, {44.0f, 44.0f});
-  lock->SetColor(Color(0.8f, 0.8f, 0.85f, 1.0f));
+  lock->SetSprite(Sprite::Create("icon-lock"));
   card->lockIcon = lock->gameObject();
   Image* done = ViewTemplate::AddImage("Completed", t, {0.0f, -120.0f}, {60.0f, 60.0f});
-  done->SetColor(Color(0.3f, 0.85f, 0.4f, 1.0f));
+  done->SetSprite(Sprite::Create("checkbox_mark"));
   card->completed = done->gameObject();
   RectTransform* rewards = ViewTemplate::Node("Rewards", t, {0.0f, -80.0f}, {270.0f, 140.0f});
   card->rewardsArea = rewards->gameObject();
@@ -211,9 +215,11 @@ void BuildRankItem(GameObject& root) {
   auto* item = root.AddComponent<RankItem>();
   item->button = root.AddComponent<Button>();
   root.AddComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.01f));
-  item->glow = ViewTemplate::Node("Glow", root.transform(), {0.0f, 0.0f}, {96.0f, 96.0f})->gameObject();
-  item->glow->AddComponent<Image>()->SetColor(Color(1.0f, 0.85f, 0.3f, 0.5f));
-  item->glow->GetComponent<Image>()->raycastTarget = false;
+  Image* itemGlow = ViewTemplate::AddImage("Glow", root.transform(), {0.0f, 0.0f}, {130.0f, 130.0f});
+  itemGlow->SetSprite(Sprite::Create("glow", 144, 144));
+  itemGlow->SetColor(Color(1.0f, 0.85f, 0.3f, 0.8f));
+  itemGlow->raycastTarget = false;
+  item->glow = itemGlow->gameObject();
   item->icon = ViewTemplate::AddImage("Icon", root.transform(), {0.0f, 0.0f}, {72.0f, 72.0f});
   item->icon->raycastTarget = false;
   root.SetActive(false);
@@ -226,6 +232,7 @@ void RegisterRanksTemplates() {
   Templates::Register(RankItem::TemplateName, BuildRankItem);
   RegisterViewTemplate<RanksView>(RanksView::TemplateName, [](GameObject& root, RanksView& view) {
     Transform* t = root.transform();
+    ViewTemplate::AddPageBackdrop(t);
     view.topBar = AddTopBar("TopBar", t);
     view.totalXpText = ViewTemplate::AddText("TotalXp", t, "", {-470.0f, 192.0f}, {300.0f, 36.0f});
     RectTransform* strip = ViewTemplate::Node("RanksStrip", t, {0.0f, 130.0f}, {1200.0f, 90.0f});

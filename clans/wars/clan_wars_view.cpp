@@ -359,7 +359,7 @@ void RegisterClanWarsViewTemplates() {
       view.markers.push_back(marker);
       const float x = -80.0f + 80.0f * static_cast<float>(i);
       Image* glow = ViewTemplate::AddImage("ChestGlow" + std::to_string(i), h, {x, 45.0f}, {72.0f, 72.0f});
-      glow->SetSprite(Sprite::Create("chest_glow", 144, 144));
+      glow->SetSprite(Sprite::Create("glow", 144, 144));
       glow->SetColor(Color(1.0f, 0.965f, 0.655f, 0.8f));
       glow->raycastTarget = false;
       glow->gameObject()->SetActive(false);

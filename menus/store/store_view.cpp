@@ -354,7 +354,7 @@ void RegisterStoreViewTemplate() {
     currency->bgGradient->SetSprite(CardPanel());
     currency->bgGradient->type = Image::Type::Sliced;
     currency->bgGlow = ViewTemplate::AddImage("Glow", c, {0.0f, 30.0f}, {190.0f, 190.0f});
-    currency->bgGlow->SetSprite(Sprite::Create("chest_glow", 144, 144));
+    currency->bgGlow->SetSprite(Sprite::Create("glow", 144, 144));
     for (Image* image : {currency->bgGradient.Get(), currency->bgGlow.Get()}) image->raycastTarget = false;
     currency->image = ViewTemplate::AddImage("Image", c, {0.0f, 30.0f}, {140.0f, 120.0f});
     currency->icon = ViewTemplate::AddImage("Icon", c, {-80.0f, -50.0f}, {40.0f, 40.0f});

@@ -622,9 +622,9 @@ StartIn PointInCapsule(const btVector3& point, const btCollisionObject& o) {
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
 // same contact test as the pairs the broadphase keeps itself. A tree query
 // per probe cost more than the test itself for most bullets: instead the
-// probes' bounds are sorted along x and each broadphase leaf takes those its
-// volume meets, which is what the query would have found (a tree node's
-// volume holds its leaves').
+// probes' bounds are sorted along x and each broadphase collider takes those
+// its bounds meet, of which the query would have found a superset (a tree
+// node's volume holds its leaves', and a leaf its collider's bounds).
 void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
   if (probes_.empty()) return;
   auto& world = backend_->world;
@@ -663,7 +663,10 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
     if ((CollisionMask(other->layer_) & probeLayers_) == 0) continue;
     const auto* proxy = static_cast<const btDbvtProxy*>(other->backend_->object.getBroadphaseHandle());
     if (proxy == nullptr || proxy->leaf == nullptr) continue;
-    const btDbvtVolume& leaf = proxy->leaf->volume;
+    // The collider's own bounds, not its tree volume, which is grown along
+    // its motion: a moving jet's spans several of its lengths and met many
+    // bullets behind it. Whatever touches a collider lies in its bounds.
+    const btDbvtVolume leaf = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
     const btScalar from = leaf.Mins().x() - widest;
     auto it = std::lower_bound(bounds.begin(), bounds.end(), from,
                                [](const ProbeBounds& b, btScalar x) { return b.volume.Mins().x() < x; });

@@ -1,5 +1,6 @@
 // Bullets are probes of the physics world, tested against the jets and ships
-// each step rather than kept in its broadphase. The same match, replayed with
+// each step rather than kept in its broadphase, and posed as they move rather
+// than by the walk over every collider. The same match, replayed with
 // them as ordinary triggers, must land the same hits in the same order for the
 // same damage.
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ struct Replay {
 };
 
 // Eight computer-flown jets for 90 simulated seconds; with `probes` false
-// every bullet goes back into the broadphase the moment it is fired.
+// every bullet goes back into the broadphase and the sync walk the moment it
+// is fired.
 Replay PlayMatch(bool probes) {
   constexpr int kJets = 8;
   Replay replay;
@@ -48,8 +50,10 @@ Replay PlayMatch(bool probes) {
       if (auto* gun = jet->GetComponent<MachineGunSystem>())
         shots.emplace_back(gun->OnShot, [&replay, probes](BulletComponent* bullet) {
           ++replay.shots;
-          if (auto* sphere = bullet ? bullet->GetComponent<SphereCollider>() : nullptr; sphere && !probes)
+          if (auto* sphere = bullet ? bullet->GetComponent<SphereCollider>() : nullptr; sphere && !probes) {
             sphere->SetIsProbe(false);
+            sphere->SetPosedByOwner(false);  // and synced by the walk, as any collider
+          }
         });
     }
     for (int f = 0; f < 90 * 40; ++f) match.Step();

@@ -144,6 +144,9 @@ void AutoShootSystem::SystemUpdate() {
 void BulletMovementSystem::Awake() {
   sphereCollider_ = GetComponent<SphereCollider>();
   bulletComponent_ = GetComponent<BulletComponent>();
+  // Hundreds fly at once and each moves on every tick here, which tells its
+  // collider: the physics' walk over every collider need not look at them.
+  if (SphereCollider* sphere = sphereCollider_.Get()) sphere->SetPosedByOwner(true);
 }
 
 void BulletMovementSystem::Start() {
@@ -179,6 +182,7 @@ void BulletMovementSystem::HandleTick(std::int32_t deltaTick) {
     headingKnown_ = true;
   }
   t->SetPosition(t->position() + heading_ * (velocity * static_cast<float>(deltaTick) * netcode::TickSeconds));
+  if (SphereCollider* sphere = sphereCollider_.Get()) sphere->PoseChanged();
 }
 
 void BulletMovementSystem::Collide() {

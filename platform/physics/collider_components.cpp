@@ -9,7 +9,7 @@
 namespace cv {
 
 ColliderComponent::ColliderComponent(const ColliderComponent& other)
-    : Component(other), isTrigger_(other.isTrigger_), isProbe_(other.isProbe_) {}
+    : Component(other), isTrigger_(other.isTrigger_), isProbe_(other.isProbe_), posedByOwner_(other.posedByOwner_) {}
 
 ColliderComponent::~ColliderComponent() { Detach(); }
 
@@ -29,6 +29,25 @@ void ColliderComponent::SetIsTrigger(bool value) {
 void ColliderComponent::SetIsProbe(bool value) {
   isProbe_ = value;
   if (collider_ != nullptr) collider_->SetProbe(value);
+}
+
+void ColliderComponent::SetPosedByOwner(bool value) {
+  if (value == posedByOwner_) return;
+  if (physics_ == nullptr) {
+    posedByOwner_ = value;
+    return;
+  }
+  // Re-registered on the walk or off it, current as it goes.
+  Sync();
+  physics_->Unregister(this);
+  posedByOwner_ = value;
+  physics_->Register(this);
+}
+
+void ColliderComponent::PoseChanged() {
+  if (physics_ == nullptr || !posedByOwner_ || poseQueued_) return;
+  poseQueued_ = true;
+  physics_->queued_.push_back(this);
 }
 
 Rigidbody* ColliderComponent::attachedRigidbody() const {
@@ -101,6 +120,15 @@ void ColliderComponent::ShapeChanged() {
 
 void ColliderComponent::Sync() {
   if (collider_ == nullptr) return;
+  SyncPose();
+  Transform* t = transform();
+  collider_->SetScale(t->lossyScale());
+  const int layer = gameObject()->layer();
+  if (layer != collider_->Layer()) collider_->SetLayer(layer);
+}
+
+void ColliderComponent::SyncPose() {
+  if (collider_ == nullptr) return;
   Transform* t = transform();
   // Most colliders stand still between steps: re-posing one costs the
   // broadphase an update.
@@ -111,9 +139,6 @@ void ColliderComponent::Sync() {
   if (position.x != p.x || position.y != p.y || position.z != p.z || rotation.x != q.x || rotation.y != q.y ||
       rotation.z != q.z || rotation.w != q.w)
     collider_->SetPose(position, rotation);
-  collider_->SetScale(t->lossyScale());
-  const int layer = gameObject()->layer();
-  if (layer != collider_->Layer()) collider_->SetLayer(layer);
 }
 
 template <typename Fn>

@@ -47,6 +47,14 @@ class ColliderComponent : public Component {
   // A small fast mover (see ColliderSettings::probe).
   bool isProbe() const { return isProbe_; }
   void SetIsProbe(bool value);
+  // Posed only when its owner says it moved (PoseChanged), not by the sync
+  // walk over every collider: for movers that move every tick, like
+  // bullets. Its layer and scale stay those it had when it went live.
+  bool posedByOwner() const { return posedByOwner_; }
+  void SetPosedByOwner(bool value);
+  // The Transform moved: the next sync takes its pose. Only for colliders
+  // posed by their owner; the others are synced anyway.
+  void PoseChanged();
   // The world collider while the component is live, else null.
   Collider* collider() const { return collider_; }
   Rigidbody* attachedRigidbody() const;
@@ -74,6 +82,7 @@ class ColliderComponent : public Component {
   void Deliver(Collider& other, Fn fn);
   void Attach();
   void Sync();
+  void SyncPose();
   void Detach();
   // Looks the Rigidbody up again and gives the live collider its body.
   void RefreshBody();
@@ -81,6 +90,8 @@ class ColliderComponent : public Component {
   Relay relay_{this};
   bool isTrigger_ = false;
   bool isProbe_ = false;
+  bool posedByOwner_ = false;
+  bool poseQueued_ = false;  // in the physics' list of poses to take
   Physics* physics_ = nullptr;
   Collider* collider_ = nullptr;
   Ref<Rigidbody> body_;  // while live

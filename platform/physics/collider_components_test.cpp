@@ -320,6 +320,63 @@ TEST_F(ColliderComponentsTest, TheBodyLinkMatchesALookupAfterEveryChange) {
   }
 }
 
+// A collider posed by its owner takes its Transform's pose only when told,
+// once however often it was told, and never after it left the world.
+TEST_F(ColliderComponentsTest, AColliderPosedByItsOwnerMovesOnlyWhenTold) {
+  MakeJet("Jet", {0, 0, 0});
+  GameObject* bullet = MakeBullet({0, 0, -20});
+  auto* sphere = bullet->GetComponent<SphereCollider>();
+  sphere->SetPosedByOwner(true);  // while live: off the walk from now on
+  EXPECT_TRUE(sphere->posedByOwner());
+  physics.Simulate();
+  EXPECT_TRUE(gLog.empty());
+
+  bullet->transform()->SetPosition({0, 0, -2.5f});  // in the jet's box
+  physics.Simulate();
+  EXPECT_TRUE(gLog.empty()) << "not told it moved";
+  EXPECT_FLOAT_EQ(sphere->collider()->Position().z, -20);
+  sphere->PoseChanged();
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Bullet", "Bullet enter JetModel"));
+
+  gLog.clear();
+  bullet->transform()->SetPosition({0, 0, -20});
+  sphere->PoseChanged();
+  sphere->PoseChanged();
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet exit Bullet", "Bullet exit JetModel"));
+
+  // Told, then gone before the sync: the sync must not reach it.
+  gLog.clear();
+  GameObject* second = MakeBullet({0, 0, -20});
+  auto* secondSphere = second->GetComponent<SphereCollider>();
+  secondSphere->SetPosedByOwner(true);
+  second->transform()->SetPosition({0, 0, -2.5f});
+  secondSphere->PoseChanged();
+  DestroyImmediate(second);
+  bullet->transform()->SetPosition({0, 0, 2.5f});
+  sphere->PoseChanged();
+  bullet->SetActive(false);
+  bullet->SetActive(true);  // live again, posed where it now is
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Bullet", "Bullet enter JetModel"));
+  EXPECT_EQ(physics.World().ColliderCount(), 3u);
+
+  // And it is told again after coming back.
+  gLog.clear();
+  bullet->transform()->SetPosition({0, 0, -20});
+  sphere->PoseChanged();
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet exit Bullet", "Bullet exit JetModel"));
+
+  // Back on the walk, it follows its Transform untold.
+  gLog.clear();
+  sphere->SetPosedByOwner(false);
+  bullet->transform()->SetPosition({0, 0, 2.5f});
+  physics.Simulate();
+  EXPECT_THAT(gLog, ElementsAre("Jet enter Bullet", "Bullet enter JetModel"));
+}
+
 TEST(ColliderComponentsLifetimeTest, WithoutPhysicsCollidersStayOut) {
   Runtime runtime;
   ScopedConsoleCapture console;
@@ -348,8 +405,15 @@ TEST(ColliderComponentsLifetimeTest, EveryColliderLetsGoWhenThePhysicsGoesFirst)
     Physics physics;
     for (int i = 0; i < 5; ++i) {
       GameObject* go = GameObject::Create("Body" + std::to_string(i));
-      colliders.push_back(go->AddComponent<SphereCollider>());
+      auto* sphere = go->AddComponent<SphereCollider>();
+      colliders.push_back(sphere);
       colliders.push_back(go->AddComponent<BoxCollider>());
+      // Some posed by their owner, with a pose waiting for the next sync.
+      if (i % 2 == 1) {
+        sphere->SetPosedByOwner(true);
+        go->transform()->SetPosition({1, 2, 3});
+        sphere->PoseChanged();
+      }
     }
     for (ColliderComponent* c : colliders) ASSERT_NE(c->collider(), nullptr);
   }

@@ -14,8 +14,11 @@ Physics::Physics() : previous_(gCurrent) { gCurrent = this; }
 Physics::~Physics() {
   // Components outliving their physics let go of their colliders quietly.
   // Detach unregisters, so walk a list of our own.
-  const std::vector<ColliderComponent*> components = std::move(components_);
+  std::vector<ColliderComponent*> components = std::move(components_);
+  components.insert(components.end(), ownerPosed_.begin(), ownerPosed_.end());
   components_.clear();
+  ownerPosed_.clear();
+  queued_.clear();
   for (ColliderComponent* c : components) c->Detach();
   if (gCurrent == this) {
     gCurrent = previous_;
@@ -30,14 +33,29 @@ Physics::~Physics() {
 
 Physics* Physics::Current() { return gCurrent; }
 
-void Physics::Register(ColliderComponent* component) { components_.push_back(component); }
+void Physics::Register(ColliderComponent* component) {
+  (component->posedByOwner_ ? ownerPosed_ : components_).push_back(component);
+}
 
 void Physics::Unregister(ColliderComponent* component) {
-  components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+  auto drop = [component](std::vector<ColliderComponent*>& list) {
+    list.erase(std::remove(list.begin(), list.end(), component), list.end());
+  };
+  drop(component->posedByOwner_ ? ownerPosed_ : components_);
+  if (component->poseQueued_) {
+    drop(queued_);
+    component->poseQueued_ = false;
+  }
 }
 
 void Physics::SyncTransforms() {
   for (ColliderComponent* c : components_) c->Sync();
+  // Taking a pose calls nothing back, so the list cannot change meanwhile.
+  for (ColliderComponent* c : queued_) {
+    c->poseQueued_ = false;
+    c->SyncPose();
+  }
+  queued_.clear();
 }
 
 void Physics::Simulate() {

@@ -5,6 +5,8 @@
 // Simulate() copies every live collider's Transform into the world and raises
 // the trigger events; the owner calls it after moving things (the match once
 // per tick, after the bullets moved). Queries see the poses of the last sync.
+// Colliders posed by their owner (ColliderComponent::SetPosedByOwner) are
+// left out of the walk and take their pose only when the owner said it moved.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,7 +45,9 @@ class Physics {
   void Unregister(ColliderComponent* component);
 
   PhysicsWorld world_;
-  std::vector<ColliderComponent*> components_;
+  std::vector<ColliderComponent*> components_;  // synced by the walk
+  std::vector<ColliderComponent*> ownerPosed_;  // posed when their owner says
+  std::vector<ColliderComponent*> queued_;      // owner-posed that moved since the last sync
   Physics* previous_ = nullptr;
 };
 

@@ -134,6 +134,10 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<RaycastHit> castResult;
   // The probes' bounds of a step, kept to spare the allocation.
   std::vector<ProbeBounds> probeBounds;
+  // The live probes in the order of their bounds along x at the last step
+  // (those made since, at the end): from one step to the next most keep
+  // their place, so sorting them again is near linear.
+  std::vector<Collider*> probeOrder;
   // The point sphere a ray's start is tested with.
   btSphereShape startShape{kPointProbeRadius};
   btCollisionObject start;
@@ -236,10 +240,15 @@ void PhysicsWorld::CountProbe(Collider& c, int delta) {
   if (!c.probe_ || c.destroyed_) return;
   auto it = std::lower_bound(probes_.begin(), probes_.end(), c.id_,
                              [](const Collider* p, std::uint32_t id) { return p->id_ < id; });
+  std::vector<Collider*>& order = backend_->probeOrder;
   if (delta > 0) {
-    if (it == probes_.end() || *it != &c) probes_.insert(it, &c);
+    if (it == probes_.end() || *it != &c) {
+      probes_.insert(it, &c);
+      order.push_back(&c);
+    }
   } else if (it != probes_.end() && *it == &c) {
     probes_.erase(it);
+    order.erase(std::find(order.begin(), order.end(), &c));
   }
   probeCounts_[c.layer_] += delta;
   if (probeCounts_[c.layer_] > 0)
@@ -491,6 +500,28 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
   return std::isfinite(apart) && apart > reach * reach;
 }
 
+// A sphere whose centre lies well within both radii of a capsule's axis
+// surely touches it: a bullet leaves the gun ports inside its own jet's
+// capsule, and Bullet's test of such a pair (GJK, then EPA) is the dearest
+// kind. The slack, as for a point in a capsule, is far beyond the rounding
+// of a pose some kilometres out and the test's own error.
+bool SurelyTouching(const btCollisionObject& a, const btCollisionObject& b) {
+  constexpr btScalar kSlack = 0.05f;
+  const btCollisionShape* sa = a.getCollisionShape();
+  const btCollisionShape* sb = b.getCollisionShape();
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  const auto* sphere = static_cast<const btSphereShape*>(sa);
+  const auto* capsule = static_cast<const btCapsuleShape*>(sb);
+  const btTransform& pose = b.getWorldTransform();
+  const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
+  const btVector3 toCentre = a.getWorldTransform().getOrigin() - pose.getOrigin();
+  const btScalar half = capsule->getHalfHeight();
+  const btScalar along = std::clamp(toCentre.dot(axis), -half, half);
+  const btScalar depth = sphere->getRadius() + capsule->getRadius() - kSlack;
+  const btScalar off = (toCentre - axis * along).length2();
+  return depth > 0 && std::isfinite(off) && off < depth * depth;
+}
+
 // A sphere (a bullet) inside a box (the sea) clear of all its faces surely
 // touches it, and one clear beyond a face surely does not: Bullet's contact
 // test of a small sphere against a box of many kilometres (GJK, then EPA once
@@ -591,35 +622,51 @@ StartIn PointInCapsule(const btVector3& point, const btCollisionObject& o) {
 // A probe pairs with what its bounds overlap in the broadphase, decided by the
 // same contact test as the pairs the broadphase keeps itself. A tree query
 // per probe cost more than the test itself for most bullets: instead the
-// probes' bounds are sorted along x and each broadphase leaf takes those its
-// volume meets, which is what the query would have found (a tree node's
-// volume holds its leaves').
+// probes' bounds are sorted along x and each broadphase collider takes those
+// its bounds meet, of which the query would have found a superset (a tree
+// node's volume holds its leaves', and a leaf its collider's bounds).
 void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
   if (probes_.empty()) return;
   auto& world = backend_->world;
   std::vector<ProbeBounds>& bounds = backend_->probeBounds;
+  std::vector<Collider*>& order = backend_->probeOrder;
   bounds.clear();
   btScalar widest = 0;
-  for (Collider* p : probes_) {
-    if (!p->enabled_) continue;
+  std::size_t disabled = 0;
+  for (Collider* p : order) {
+    if (!p->enabled_) {
+      order[disabled++] = p;  // kept at the front until written back below
+      continue;
+    }
     btCollisionObject& object = p->backend_->object;
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
     bounds.push_back({btDbvtVolume::FromMM(lo, hi), p});
     widest = std::max(widest, hi.x() - lo.x());
   }
+  // Insertion sort: the bounds come in last step's order, nearly sorted.
+  for (std::size_t i = 1; i < bounds.size(); ++i) {
+    const ProbeBounds item = bounds[i];
+    const btScalar x = item.volume.Mins().x();
+    std::size_t j = i;
+    for (; j > 0 && x < bounds[j - 1].volume.Mins().x(); --j) bounds[j] = bounds[j - 1];
+    bounds[j] = item;
+  }
+  for (std::size_t i = 0; i < bounds.size(); ++i) order[disabled + i] = bounds[i].probe;
   if (bounds.empty()) return;
-  std::sort(bounds.begin(), bounds.end(), [](const ProbeBounds& a, const ProbeBounds& b) {
-    return a.volume.Mins().x() < b.volume.Mins().x();
-  });
   // Rounding of the bound below only ever lets more probes be looked at.
   widest = widest * btScalar(1.001) + btScalar(0.01);
   for (const auto& owned : colliders_) {
     Collider* other = owned.get();
     if (other->probe_ || !other->backend_->inWorld) continue;
+    // A leaf on a layer no probe meets (the sea, for bullets) pairs with none.
+    if ((CollisionMask(other->layer_) & probeLayers_) == 0) continue;
     const auto* proxy = static_cast<const btDbvtProxy*>(other->backend_->object.getBroadphaseHandle());
     if (proxy == nullptr || proxy->leaf == nullptr) continue;
-    const btDbvtVolume& leaf = proxy->leaf->volume;
+    // The collider's own bounds, not its tree volume, which is grown along
+    // its motion: a moving jet's spans several of its lengths and met many
+    // bullets behind it. Whatever touches a collider lies in its bounds.
+    const btDbvtVolume leaf = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
     const btScalar from = leaf.Mins().x() - widest;
     auto it = std::lower_bound(bounds.begin(), bounds.end(), from,
                                [](const ProbeBounds& b, btScalar x) { return b.volume.Mins().x() < x; });
@@ -628,6 +675,10 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
       Collider* p = it->probe;
       btCollisionObject& object = p->backend_->object;
       if (!CanPair(*p, *other) || SurelyApart(object, other->backend_->object)) continue;
+      if (SurelyTouching(object, other->backend_->object)) {
+        pairs.push_back(PairKey(p->id_, other->id_));
+        continue;
+      }
       const BoxContact known = SphereInBox(object, other->backend_->object);
       if (known == BoxContact::Yes) pairs.push_back(PairKey(p->id_, other->id_));
       if (known != BoxContact::Unsure) continue;

@@ -803,7 +803,12 @@ std::array<int, 2> EntersAsSphereAndAsProbe(Place place, Vector3 at, float radiu
 TEST(PhysicsProbeTest, ProbesNearATiltedCapsuleTouchItAsBroadphaseSpheresDo) {
   const TiltedCapsule capsule;
   constexpr float kRadius = 0.3f;
-  for (const NearCapsule& c : kNearCapsule) {
+  // Deeper in, where a bullet is surely inside, and either side of that
+  // slack's edge.
+  std::vector<NearCapsule> cases(std::begin(kNearCapsule), std::end(kNearCapsule));
+  cases.insert(cases.end(), {{0.7f, 0, -0.9f}, {-0.4f, 0, -0.1f}, {1.5f, 0, -0.03f}, {-0.2f, 0, -0.07f},
+                             {-1, 0, 0.03f}, {2, 30, -0.6f}, {-2, 60, 0.03f}, {-2, 80, -0.04f}});
+  for (const NearCapsule& c : cases) {
     const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
     const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
     const Vector3 at = capsule.World(closest + Outward(c) * (capsule.radius + kRadius + c.gap));
@@ -962,6 +967,85 @@ TEST(PhysicsProbeTest, ProbesRaiseTheEventsAndHitsOfBroadphaseColliders) {
   EXPECT_GT(std::count_if(plain.log.begin(), plain.log.end(), [](const std::string& e) { return e.rfind("enter", 0) == 0; }), 10);
   EXPECT_GT(plainHits.size(), 20u);
   EXPECT_EQ(probed.world.ColliderCount(), plain.world.ColliderCount());
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// Probes keep last step's order along x and are sorted again from it: movers
+// that overtake one another, come, go and are switched off between steps
+// must still meet just what the same spheres in the broadphase meet.
+TEST(PhysicsProbeTest, ProbesThatOvertakeEachOtherMeetWhatBroadphaseSpheresMeet) {
+  struct Log : ITriggerListener {
+    std::vector<std::string>* out = nullptr;
+    void Add(const char* what, Collider& self, Collider& other) {
+      out->push_back(std::string(what) + " " + std::to_string(self.Id()) + "<" + std::to_string(other.Id()));
+    }
+  };
+  struct Target final : Log {
+    Collider* self = nullptr;
+    void OnTriggerEnter(Collider& o) override { Add("enter", *self, o); }
+    void OnTriggerExit(Collider& o) override { Add("exit", *self, o); }
+  };
+  struct Scene {
+    PhysicsWorld world;
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<Target>> targets;
+    std::vector<Collider*> movers;
+    std::vector<float> speeds;
+  };
+  auto build = [](Scene& scene) {
+    scene.world.IgnoreLayerCollision(PhysicsLayer::Bullet, PhysicsLayer::Bullet);
+    for (int i = 0; i < 6; ++i) {
+      auto t = std::make_unique<Target>();
+      t->out = &scene.log;
+      ColliderSettings s = At(-25.0f + 10.0f * static_cast<float>(i), 0, 0, PhysicsLayer::Plane, true);
+      s.listener = t.get();
+      t->self = i % 2 == 0 ? scene.world.CreateCollider(CapsuleShape{{}, 1.5f, 10.0f, CapsuleDirection::Z}, s)
+                           : scene.world.CreateCollider(BoxShape{{}, {3, 3, 3}}, s);
+      scene.targets.push_back(std::move(t));
+    }
+  };
+  int made = 0;
+  auto addMover = [](Scene& scene, int n, bool probe) {
+    ColliderSettings s = At(-32.0f + static_cast<float>((n * 13) % 64), static_cast<float>(n % 3) - 1.0f,
+                            static_cast<float>(n % 5) - 2.0f, PhysicsLayer::Bullet, true);
+    s.probe = probe;
+    scene.movers.push_back(scene.world.CreateCollider(SphereShape{{}, 0.4f}, s));
+    scene.speeds.push_back(static_cast<float>((n * 7) % 11 - 5) * 0.9f);
+  };
+  Scene plain, probed;
+  build(plain);
+  build(probed);
+  for (; made < 30; ++made) {
+    addMover(plain, made, false);
+    addMover(probed, made, true);
+  }
+  for (int step = 0; step < 80; ++step) {
+    for (Scene* scene : {&plain, &probed}) {
+      for (std::size_t i = 0; i < scene->movers.size(); ++i) {
+        Collider* m = scene->movers[i];
+        Vector3 p = m->Position();
+        p.x += scene->speeds[i];
+        if (p.x > 35 || p.x < -35) scene->speeds[i] = -scene->speeds[i];
+        m->SetPose(p, {});
+        m->SetEnabled((step + static_cast<int>(i)) % 9 != 0);
+      }
+      if (step % 4 == 0) {  // the oldest goes, a newcomer comes
+        scene->world.DestroyCollider(scene->movers.front());
+        scene->movers.erase(scene->movers.begin());
+        scene->speeds.erase(scene->speeds.begin());
+        addMover(*scene, made, scene == &probed);
+      }
+      scene->world.Step();
+    }
+    if (step % 4 == 0) ++made;
+  }
+  EXPECT_EQ(probed.log, plain.log);
+  EXPECT_GT(std::count_if(plain.log.begin(), plain.log.end(), [](const std::string& e) { return e.rfind("enter", 0) == 0; }), 40);
 }
 
 }  // namespace

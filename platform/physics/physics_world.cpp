@@ -646,8 +646,22 @@ bool PhysicsWorld::Accepts(const Query& q, const Collider& c) const {
 
 namespace {
 
+// A borrowed filter: a ray's filter holds more than std::function keeps in
+// place, and a ray per computer pilot per tick must not allocate.
+class ColliderFilter {
+ public:
+  template <class F>
+  explicit ColliderFilter(const F& f)
+      : f_(&f), call_([](const void* fn, const Collider& c) { return (*static_cast<const F*>(fn))(c); }) {}
+  bool operator()(const Collider& c) const { return call_(f_, c); }
+
+ private:
+  const void* f_;
+  bool (*call_)(const void*, const Collider&);
+};
+
 struct FilteredRay : btCollisionWorld::RayResultCallback {
-  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all, std::vector<PhysicsCastHit>& hits)
+  FilteredRay(ColliderFilter accept, bool all, std::vector<PhysicsCastHit>& hits)
       : accept(accept), all(all), hits(hits) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
@@ -662,7 +676,7 @@ struct FilteredRay : btCollisionWorld::RayResultCallback {
     m_collisionObject = r.m_collisionObject;
     return all ? m_closestHitFraction : r.m_hitFraction;
   }
-  const std::function<bool(const Collider&)>& accept;
+  ColliderFilter accept;
   bool all;
   std::vector<PhysicsCastHit>& hits;
 };
@@ -752,11 +766,13 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;
   };
-  const std::function<bool(const Collider&)> accept = [this, &q, &startsInside](const Collider& c) {
+  const btVector3 along = q.direction * q.distance;
+  const auto acceptFn = [this, &q, &startsInside, &along](const Collider& c) {
     if (!Accepts(q, c)) return false;
-    if (q.radius <= 0 && RaySurelyMisses(q.origin, q.direction * q.distance, c.backend_->object)) return false;
+    if (q.radius <= 0 && RaySurelyMisses(q.origin, along, c.backend_->object)) return false;
     return !(q.askStartInside && startsInside(c));
   };
+  const ColliderFilter accept(acceptFn);
   const btVector3 to = q.origin + q.direction * q.distance;
   std::vector<PhysicsCastHit>& hits = backend_->castHits;
   hits.clear();
@@ -775,7 +791,9 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       }
   } else {
     btSphereShape sphere(q.radius);
-    FilteredSweep sweep(accept, all, hits);
+    // Two pointers: std::function keeps them in place.
+    const std::function<bool(const Collider&)> sweepAccept = accept;
+    FilteredSweep sweep(sweepAccept, all, hits);
     backend_->world.convexSweepTest(&sphere, fromPose, toPose, sweep);
     if (probes)
       for (Collider* p : probes_) {

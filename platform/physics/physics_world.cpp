@@ -132,6 +132,7 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<Collider*> found;
   std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
+  std::vector<const btDbvtNode*> rayStack;
   // The probes' bounds of a step, kept to spare the allocation.
   std::vector<ProbeBounds> probeBounds;
   // The point sphere a ray's start is tested with.
@@ -780,6 +781,44 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
   const btTransform fromPose(btQuaternion::getIdentity(), q.origin), toPose(btQuaternion::getIdentity(), to);
   // Probes are outside the broadphase: each one the query may hit is tested alone.
   const bool probes = (q.layerMask & probeLayers_) != 0;
+  // Most look-ahead rays meet nothing they may hit, and Bullet's ray walk of
+  // the tree (a slab test per node) and its filter calls cost more than a walk
+  // by plain bounds: a leaf clear of the ray's bounds by the slack, far beyond
+  // the slab test's rounding, is never offered to the filter by Bullet either,
+  // and the others are asked the filter itself. Only when none passes is the
+  // answer known: no hit, as Bullet would find. Otherwise Bullet decides.
+  const auto rayMeetsNone = [&] {
+    constexpr btScalar kSlack = 0.5f;
+    btVector3 lo = q.origin, hi = q.origin;
+    lo.setMin(to);
+    hi.setMax(to);
+    lo -= btVector3(kSlack, kSlack, kSlack);
+    hi += btVector3(kSlack, kSlack, kSlack);
+    const LayerMask mask(q.layerMask);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    std::vector<const btDbvtNode*>& stack = backend_->rayStack;
+    for (const btDbvt& set : backend_->broadphase.m_sets) {
+      stack.clear();
+      if (set.m_root) stack.push_back(set.m_root);
+      while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (!Intersect(n->volume, bounds)) continue;
+        if (n->isinternal()) {
+          stack.push_back(n->childs[0]);
+          stack.push_back(n->childs[1]);
+          continue;
+        }
+        const Collider* c = ColliderOf(static_cast<const btBroadphaseProxy*>(n->data));
+        if (c != nullptr && mask.Contains(c->layer_) && accept(*c)) return false;
+      }
+    }
+    if (probes)
+      for (const Collider* p : probes_)
+        if (accept(*p)) return false;
+    return true;
+  };
+  if (q.radius <= 0 && q.askStartInside && rayMeetsNone()) return;
   if (q.radius <= 0) {
     FilteredRay ray(accept, all, hits);
     backend_->world.rayTest(q.origin, to, ray);

@@ -768,10 +768,13 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
     return touch.inside;
   };
   const btVector3 along = q.direction * q.distance;
+  // The start check goes first: it is cheap for colliders away from the
+  // start, and a computer pilot's ray starts inside its own jet, for which
+  // the miss test's nearest points would be worked out in vain.
   const auto acceptFn = [this, &q, &startsInside, &along](const Collider& c) {
     if (!Accepts(q, c)) return false;
-    if (q.radius <= 0 && RaySurelyMisses(q.origin, along, c.backend_->object)) return false;
-    return !(q.askStartInside && startsInside(c));
+    if (q.askStartInside && startsInside(c)) return false;
+    return !(q.radius <= 0 && RaySurelyMisses(q.origin, along, c.backend_->object));
   };
   const ColliderFilter accept(acceptFn);
   const btVector3 to = q.origin + q.direction * q.distance;

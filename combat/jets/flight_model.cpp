@@ -105,11 +105,11 @@ void BasicFlightStep(const FlightParams& params, const InputComponent::Snapshot&
   const Vector3 target = Vector3::Lerp(Vector3::up(), {-3.0f * s.steerDirection.x, dy, 3.0f * ratio}, physics.airSupport);
   pose.modelLocalPosition = Vector3::Lerp(pose.modelLocalPosition, target, kTickSeconds);
   pose.modelLocalRotation = Quaternion::Lerp(
-      pose.modelLocalRotation, Quaternion::Euler(0.0f, 0.0f, -45.0f * s.steerDirection.x * physics.airSupport), 1.0f / 12.0f);
+      pose.modelLocalRotation, Quaternion::EulerZ(-45.0f * s.steerDirection.x * physics.airSupport), 1.0f / 12.0f);
 
   // 13. animation values
   const float b = s.braking ? 1.0f : 0.0f;
-  const float r = Mathf::DeltaAngle(pose.modelLocalRotation.eulerAngles().z, 0.0f);
+  const float r = Mathf::DeltaAngle(pose.modelLocalRotation.eulerAngleZ(), 0.0f);
   animation.elevatorRotation = -((dy - Mathf::Abs(s.steerDirection.x)) * 0.4f + b * -0.2f);
   const float sx = s.steerDirection.x + r / -45.0f;
   animation.flapLeftRotation = sx * -0.5f - b * 0.5f;
@@ -159,7 +159,7 @@ void HybridFlightStep(const FlightParams& params, const InputComponent::Snapshot
   const Vector3 target = Vector3::Lerp(Vector3::up(), {-s.steerDirection.x, dy, 3.0f * ratio}, physics.airSupport);
   pose.modelLocalPosition = Vector3::Lerp(pose.modelLocalPosition, target, kTickSeconds);
   pose.modelLocalRotation = Quaternion::Lerp(
-      pose.modelLocalRotation, Quaternion::Euler(0.0f, 0.0f, -20.0f * s.rotation.z * physics.airSupport), 1.0f / 12.0f);
+      pose.modelLocalRotation, Quaternion::EulerZ(-20.0f * s.rotation.z * physics.airSupport), 1.0f / 12.0f);
 
   const float b = s.braking ? 1.0f : 0.0f;
   animation.elevatorRotation = -(dy * 0.6f + b * -0.2f);

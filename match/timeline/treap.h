@@ -76,7 +76,7 @@ class Treap {
 
   void Add(std::int32_t x, T data) {
     Node* node = Pool<Node>::Get().release();
-    node->Initialize(x, priority_(random_), std::move(data));
+    node->Initialize(x, NextPriority(), std::move(data));
     auto [lower, upper] = Split(root_, x);
     root_ = Merge(Merge(lower, node), upper);
   }
@@ -117,6 +117,18 @@ class Treap {
 
   // Removes the nodes with a <= key < b.
   void RemoveRange(std::int32_t a, std::int32_t b) {
+    // Owners drop old points every tick, and most ticks there are none: the
+    // splits and the merge would only rebuild the same tree.
+    const Node* first = nullptr;
+    for (const Node* n = root_; n;) {
+      if (n->x >= a) {
+        first = n;
+        n = n->left;
+      } else {
+        n = n->right;
+      }
+    }
+    if (!first || first->x >= b) return;
     auto [lower, rest] = Split(root_, a);
     auto [middle, upper] = Split(rest, b);
     Dispose(middle);
@@ -163,8 +175,12 @@ class Treap {
     Dispose(right);
   }
 
+  // The engine's own values, 1 .. 2^31 - 2, moved down to start at 0: a
+  // uniform distribution over a wider range than the engine's draws two or
+  // more values per node, and every jet adds nodes every tick.
+  std::int32_t NextPriority() { return static_cast<std::int32_t>(random_() - 1); }
+
   std::minstd_rand random_;
-  std::uniform_int_distribution<std::int32_t> priority_{0, std::numeric_limits<std::int32_t>::max() - 1};
   Node* root_ = nullptr;
 };
 

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,41 @@ TEST(EulerTest, ExtractionRoundTripsInZeroTo360) {
   // Gimbal lock.
   Quaternion g = Quaternion::Euler(90, 30, 0);
   EXPECT_TRUE(SameRotation(Quaternion::Euler(g.eulerAngles()), g));
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+}
+
+// The z-only forms stand in for the full ones in the flight step, whose
+// results must not move by a bit.
+TEST(EulerTest, TheZOnlyFormsGiveTheFullFormsBits) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float z : {0.0f, -0.0f, 1e-30f, -1e-30f, 0.3f, -7.5f, 45.0f, -45.0f, 89.99f, 180.0f, -270.0f, 1234.5f,
+                  1e20f, inf, -inf, nan}) {
+    SCOPED_TRACE(z);
+    EXPECT_TRUE(SameBits(Quaternion::EulerZ(z), Quaternion::Euler(0.0f, 0.0f, z)));
+  }
+  const Quaternion rotations[] = {
+      Quaternion::identity(),
+      {0.0f, 0.0f, -0.0f, 1.0f},
+      Quaternion::Euler(10, 20, 30),
+      Quaternion::Euler(-5, 170, -100),
+      Quaternion::Euler(90, 30, 15),   // gimbal lock: z folds into y
+      Quaternion::Euler(-90, 0, 40),
+      Quaternion::Euler(89.99f, 0, 3),
+      Quaternion::EulerZ(-0.0f),
+      {0.1f, -0.2f, 0.3f, 0.5f},  // not unit
+      {0.0f, 0.0f, 0.0f, 0.0f},
+      {nan, 0.0f, 0.0f, 1.0f},
+      {0.0f, 0.0f, inf, 1.0f},
+  };
+  for (const Quaternion& q : rotations) {
+    SCOPED_TRACE(testing::Message() << q.x << "," << q.y << "," << q.z << "," << q.w);
+    EXPECT_TRUE(SameBits(q.eulerAngleZ(), q.eulerAngles().z));
+  }
 }
 
 TEST(QuaternionTest, Constructions) {

@@ -59,6 +59,27 @@ Quaternion Quaternion::Euler(float x, float y, float z) {
   return qy * qx * qz;
 }
 
+Quaternion Quaternion::EulerZ(float z) {
+  // Euler's qy * qx is exactly the identity when both angles are 0.
+  float hz = z * Mathf::Deg2Rad * 0.5f;
+  Quaternion qz(0.0f, 0.0f, std::sin(hz), std::cos(hz));
+  return identity() * qz;
+}
+
+float Quaternion::eulerAngleZ() const {
+  // eulerAngles' sums for m10, m11 and m12 alone.
+  Quaternion q = Normalize(*this);
+  float xx = q.x * q.x, zz = q.z * q.z;
+  float xy = q.x * q.y, yz = q.y * q.z;
+  float wx = q.w * q.x, wz = q.w * q.z;
+  float m10 = 2.0f * (xy + wz);
+  float m11 = 1.0f - 2.0f * (xx + zz);
+  float m12 = 2.0f * (yz - wx);
+  float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
+  float ez = std::fabs(sx) < 0.9999f ? std::atan2(m10, m11) : 0.0f;
+  return WrapDegrees(ez * Mathf::Rad2Deg);
+}
+
 Vector3 Quaternion::eulerAngles() const {
   // Rotation matrix R = Ry * Rx * Rz: R12 = -sin(x), R02/R22 give y, R10/R11 give z.
   Quaternion q = Normalize(*this);

@@ -24,6 +24,10 @@ struct Quaternion {
   static Quaternion Euler(float x, float y, float z);
   static Quaternion Euler(const Vector3& euler) { return Euler(euler.x, euler.y, euler.z); }
   Vector3 eulerAngles() const;
+  // Euler(0, 0, z) and eulerAngles().z to the same bits, without the work
+  // for the other two axes (a jet's model banks about z every tick).
+  static Quaternion EulerZ(float z);
+  float eulerAngleZ() const;
   void SetEulerAngles(const Vector3& euler) { *this = Euler(euler); }
 
   static Quaternion AngleAxis(float angleDegrees, const Vector3& axis);

@@ -132,6 +132,7 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<Collider*> found;
   std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
+  std::vector<const btDbvtNode*> rayStack;
   // The probes' bounds of a step, kept to spare the allocation.
   std::vector<ProbeBounds> probeBounds;
   // The live probes in the order of their bounds along x at the last step
@@ -697,8 +698,22 @@ bool PhysicsWorld::Accepts(const Query& q, const Collider& c) const {
 
 namespace {
 
+// A borrowed filter: a ray's filter holds more than std::function keeps in
+// place, and a ray per computer pilot per tick must not allocate.
+class ColliderFilter {
+ public:
+  template <class F>
+  explicit ColliderFilter(const F& f)
+      : f_(&f), call_([](const void* fn, const Collider& c) { return (*static_cast<const F*>(fn))(c); }) {}
+  bool operator()(const Collider& c) const { return call_(f_, c); }
+
+ private:
+  const void* f_;
+  bool (*call_)(const void*, const Collider&);
+};
+
 struct FilteredRay : btCollisionWorld::RayResultCallback {
-  FilteredRay(const std::function<bool(const Collider&)>& accept, bool all, std::vector<PhysicsCastHit>& hits)
+  FilteredRay(ColliderFilter accept, bool all, std::vector<PhysicsCastHit>& hits)
       : accept(accept), all(all), hits(hits) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Collider* c = ColliderOf(proxy);
@@ -713,7 +728,7 @@ struct FilteredRay : btCollisionWorld::RayResultCallback {
     m_collisionObject = r.m_collisionObject;
     return all ? m_closestHitFraction : r.m_hitFraction;
   }
-  const std::function<bool(const Collider&)>& accept;
+  ColliderFilter accept;
   bool all;
   std::vector<PhysicsCastHit>& hits;
 };
@@ -803,11 +818,16 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;
   };
-  const std::function<bool(const Collider&)> accept = [this, &q, &startsInside](const Collider& c) {
+  const btVector3 along = q.direction * q.distance;
+  // The start check goes first: it is cheap for colliders away from the
+  // start, and a computer pilot's ray starts inside its own jet, for which
+  // the miss test's nearest points would be worked out in vain.
+  const auto acceptFn = [this, &q, &startsInside, &along](const Collider& c) {
     if (!Accepts(q, c)) return false;
-    if (q.radius <= 0 && RaySurelyMisses(q.origin, q.direction * q.distance, c.backend_->object)) return false;
-    return !(q.askStartInside && startsInside(c));
+    if (q.askStartInside && startsInside(c)) return false;
+    return !(q.radius <= 0 && RaySurelyMisses(q.origin, along, c.backend_->object));
   };
+  const ColliderFilter accept(acceptFn);
   const btVector3 to = q.origin + q.direction * q.distance;
   std::vector<PhysicsCastHit>& hits = backend_->castHits;
   hits.clear();
@@ -815,6 +835,44 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
   const btTransform fromPose(btQuaternion::getIdentity(), q.origin), toPose(btQuaternion::getIdentity(), to);
   // Probes are outside the broadphase: each one the query may hit is tested alone.
   const bool probes = (q.layerMask & probeLayers_) != 0;
+  // Most look-ahead rays meet nothing they may hit, and Bullet's ray walk of
+  // the tree (a slab test per node) and its filter calls cost more than a walk
+  // by plain bounds: a leaf clear of the ray's bounds by the slack, far beyond
+  // the slab test's rounding, is never offered to the filter by Bullet either,
+  // and the others are asked the filter itself. Only when none passes is the
+  // answer known: no hit, as Bullet would find. Otherwise Bullet decides.
+  const auto rayMeetsNone = [&] {
+    constexpr btScalar kSlack = 0.5f;
+    btVector3 lo = q.origin, hi = q.origin;
+    lo.setMin(to);
+    hi.setMax(to);
+    lo -= btVector3(kSlack, kSlack, kSlack);
+    hi += btVector3(kSlack, kSlack, kSlack);
+    const LayerMask mask(q.layerMask);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    std::vector<const btDbvtNode*>& stack = backend_->rayStack;
+    for (const btDbvt& set : backend_->broadphase.m_sets) {
+      stack.clear();
+      if (set.m_root) stack.push_back(set.m_root);
+      while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (!Intersect(n->volume, bounds)) continue;
+        if (n->isinternal()) {
+          stack.push_back(n->childs[0]);
+          stack.push_back(n->childs[1]);
+          continue;
+        }
+        const Collider* c = ColliderOf(static_cast<const btBroadphaseProxy*>(n->data));
+        if (c != nullptr && mask.Contains(c->layer_) && accept(*c)) return false;
+      }
+    }
+    if (probes)
+      for (const Collider* p : probes_)
+        if (accept(*p)) return false;
+    return true;
+  };
+  if (q.radius <= 0 && q.askStartInside && rayMeetsNone()) return;
   if (q.radius <= 0) {
     FilteredRay ray(accept, all, hits);
     backend_->world.rayTest(q.origin, to, ray);
@@ -826,7 +884,9 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       }
   } else {
     btSphereShape sphere(q.radius);
-    FilteredSweep sweep(accept, all, hits);
+    // Two pointers: std::function keeps them in place.
+    const std::function<bool(const Collider&)> sweepAccept = accept;
+    FilteredSweep sweep(sweepAccept, all, hits);
     backend_->world.convexSweepTest(&sphere, fromPose, toPose, sweep);
     if (probes)
       for (Collider* p : probes_) {

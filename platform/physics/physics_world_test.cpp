@@ -754,6 +754,60 @@ TEST(PhysicsRayTest, ARayInACrowdFindsTheNearestOfWhatEachColliderAloneWouldGive
   EXPECT_GT(hits, 60);
 }
 
+// A single ray that meets nothing it may hit is answered without Bullet's
+// walk: rays ending just short of a collider, or just inside it, find what
+// RaycastAll (always Bullet's walk) finds, for colliders of both of the
+// broadphase's sets (one moved every step, the others left standing).
+TEST_F(PhysicsWorldTest, RaysEndingJustShortOfOrJustInsideAColliderFindWhatTheFullWalkFinds) {
+  world.CreateCollider(BoxShape{{}, {4, 2, 4}}, At(0, 0, 0));
+  ColliderSettings turned = At(12, 0, 0);
+  turned.rotation = Quaternion::Euler(0, 30, 20);
+  world.CreateCollider(BoxShape{{}, {3, 3, 3}}, turned);
+  world.CreateCollider(BoxShape{{}, {40000, 20, 40000}}, At(0, -1010, 0, PhysicsLayer::Water));  // top at -1000
+  ColliderSettings jet = At(-12, 0, 0, PhysicsLayer::Plane, true);
+  jet.rotation = Quaternion::Euler(0, 90, 0);
+  Collider* moving = world.CreateCollider(CapsuleShape{{}, 1.0f, 8.0f, CapsuleDirection::Z}, jet);
+  for (int step = 0; step < 6; ++step) {
+    moving->SetPose({-12.0f + static_cast<float>(step) * 0.5f, 0, 0}, jet.rotation);
+    world.Step();
+  }
+  // Surface points with their outward normals: the ray comes in along -normal.
+  struct Surface {
+    Vector3 point, normal;
+  };
+  const Surface surfaces[] = {
+      {{0, 1, 0}, {0, 1, 0}},     {{2, 0, 0.5f}, {1, 0, 0}},  {{-1, 0, -2}, {0, 0, -1}},
+      {{-9.5f, 0, 0}, {1, 0, 0}}, {{-9.5f, 0, 0}, Vector3{1, 0.2f, 0.1f}.normalized()},
+      {{-12.5f, 1, 0}, {0, 1, 0}}, {{-4, -1000, 7}, {0, 1, 0}}, {{-4, -1000, 7}, Vector3{0.3f, 1, 0}.normalized()},
+      {{12, 0, 0} , {1, 0, 0}},
+  };
+  const float ends[] = {-0.6f, -0.3f, -0.05f, 0.05f, 0.3f, 0.7f, 3.0f};  // past the surface when negative
+  const float lengths[] = {5.0f, 300.0f};
+  const std::int32_t mask = LayerMask::Bit(PhysicsLayer::Plane) | LayerMask::Bit(PhysicsLayer::Default) |
+                            LayerMask::Bit(PhysicsLayer::Water);
+  int hits = 0, misses = 0;
+  for (const Surface& s : surfaces)
+    for (float end : ends)
+      for (float length : lengths) {
+        const Vector3 origin = s.point + s.normal * (end + length);
+        const Vector3 direction = s.normal * -1.0f;
+        SCOPED_TRACE(testing::Message() << s.point.x << "," << s.point.y << "," << s.point.z << " end " << end
+                                        << " length " << length);
+        const auto one = world.Raycast(origin, direction, length, mask);
+        const auto all = world.RaycastAll(origin, direction, length, mask);
+        ASSERT_EQ(one.has_value(), !all.empty());
+        if (!one) {
+          ++misses;
+          continue;
+        }
+        ++hits;
+        EXPECT_EQ(one->collider, all.front().collider);
+        EXPECT_EQ(one->distance, all.front().distance);
+      }
+  EXPECT_GT(hits, 20);
+  EXPECT_GT(misses, 20);
+}
+
 // A ray that asks for a layer finds a collider moved onto it, and no longer
 // one moved off it, disabled or destroyed.
 TEST_F(PhysicsWorldTest, ARayFollowsAColliderAcrossLayersAndOutOfTheWorld) {

@@ -44,14 +44,10 @@ void AfterburnerEffect::SetThickSmoke(float currentThrust, float thrustChangeSpe
   ParticleSystem* smoke = thickSmoke.Get();
   if (!smoke) return;
   if (currentThrust > 0.2f) {
-    // Stopped and cleared, with everything below it: one walk of the tree
-    // (this runs every frame of a jet at speed), each system stopped then
-    // cleared; the systems do not touch one another, so this is the same as
-    // stopping the whole tree and then clearing it.
-    for (ParticleSystem* p : smoke->gameObject()->GetComponentsInChildren<ParticleSystem>(true)) {
-      p->Stop(false, ParticleSystemStopBehavior::StopEmittingAndClear);
-      p->Clear(false);
-    }
+    // Stopped and cleared, with everything below it (this runs every frame
+    // of a jet at speed; the systems do not touch one another, so system by
+    // system is the same as stopping the whole tree and then clearing it).
+    smoke->StopAndClearTree();
   } else if (!smoke->isPlaying() && thrustChangeSpeed <= -thickSmokeThreshold) {
     smoke->Play(true);
   }

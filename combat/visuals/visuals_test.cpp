@@ -1,6 +1,7 @@
 // The model's moving parts and effects, the animation system, wrecks and
 // explosions, the sprite-sheet animator, on the manual clock.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <set>
 
@@ -196,6 +197,47 @@ TEST(AircraftVisualsTest, ThickSmokeOnlyWhenThrustIsLowAndFallingFast) {
   }
   EXPECT_EQ(thick->particleCount(), 0);
   EXPECT_EQ(sparks->particleCount(), 0);
+}
+
+// At speed the thick smoke is stopped and cleared every frame, but walked
+// only when something may have started below it since: whatever starts a
+// system there, the next frame at speed must find the whole tree stopped
+// and empty again.
+TEST(AircraftVisualsTest, AtSpeedTheThickSmokeTreeEndsStoppedAndEmptyWhateverStartedInIt) {
+  Runtime runtime;
+  Model m = MakeModel();
+  ParticleSystem* thick = m.afterburner->thickSmoke.Get();
+  ParticleSystem* sparks = GameObject::Create("Sparks", thick->transform())->AddComponent<ParticleSystem>();
+  // Playing, away from the smoke.
+  ParticleSystem* elsewhere = GameObject::Create("Elsewhere")->AddComponent<ParticleSystem>();
+  ParticleSystem* source = GameObject::Create("Source")->AddComponent<ParticleSystem>();
+  source->Emit(4);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"a system below plays", [&] { sparks->Play(false); }},
+      {"the smoke emits while stopped", [&] { thick->Emit(3); }},
+      {"a system below is simulated", [&] { sparks->Simulate(1.0f, false); }},
+      {"a playing system is moved below", [&] { elsewhere->transform()->SetParent(sparks->transform()); }},
+      {"a copy of a playing system is made below", [&] { Instantiate(source->gameObject(), thick->transform()); }},
+      {"a new system below plays on waking",
+       [&] { GameObject::Create("Late", sparks->transform())->AddComponent<ParticleSystem>(); }},
+      {"the thrust drops fast", [&] { m.visuals->UpdateThrustChange(0.1f, -1.0f); }},
+  };
+  for (const Case& c : cases) {
+    m.visuals->UpdateThrustChange(1.0f, 0.0f);
+    c.act();
+    runtime.Step(kFrame);
+    m.visuals->UpdateThrustChange(1.0f, 0.0f);
+    for (ParticleSystem* p : thick->gameObject()->GetComponentsInChildren<ParticleSystem>(true)) {
+      EXPECT_TRUE(p->isStopped()) << c.what << ": " << p->gameObject()->name();
+      EXPECT_EQ(p->particleCount(), 0) << c.what << ": " << p->gameObject()->name();
+    }
+  }
+  EXPECT_GE(thick->gameObject()->GetComponentsInChildren<ParticleSystem>(true).size(), 5u);
 }
 
 TEST(AircraftVisualsTest, PausingHoldsTheSmokeAndResumingPlaysOnlyWhatWasPlaying) {

@@ -199,8 +199,17 @@ void TargetScreen::UpdateMarkers() {
   // Sized as a 10-unit object seen at its distance: the distance is in
   // screen pixels, the marker's size in canvas units.
   const Vector3 r = camera->transform()->right();
-  const Canvas* canvas = GetComponentInParent<Canvas>();
+  // GetComponentInParent with each level's remembered lookup: asked every frame.
+  const Canvas* canvas = nullptr;
+  for (const Transform* t = transform(); t && !canvas; t = t->parent())
+    canvas = t->gameObject()->GetComponentCached<Canvas>();
   const float pixelsPerUnit = canvas && canvas->scaleFactor() > 0.0f ? canvas->scaleFactor() : 1.0f;
+  // Made once for every marker (the list is built afresh on each ask).
+  visibleScratch_.clear();
+  if (autoShoot) {
+    const auto& visible = autoShoot->VisibleTargets();
+    visibleScratch_.assign(visible.begin(), visible.end());
+  }
   std::size_t i = 0;
   for (const auto& [id, target] : TargetableComponent::Pool()) {
     if (!target || target->gameObject() == own) continue;
@@ -249,8 +258,7 @@ void TargetScreen::UpdateMarkers() {
     if (lock && lock->CurrentTarget() == target)
       colour = TimeToLock() > lock->timeLocking ? ChargingColor : ChargedColor;
     bool visible = false;
-    if (autoShoot)
-      for (const TargetableComponent* v : autoShoot->VisibleTargets()) visible = visible || v == target;
+    for (const TargetableComponent* v : visibleScratch_) visible = visible || v == target;
     if (!visible) colour.a = 0.2f;
     if (Image* reticle = marker->ReticleImage.Get()) reticle->SetColor(colour);
 
@@ -290,13 +298,16 @@ void TargetScreen::UpdateArrows() {
     for (const auto& [id, target] : TargetableComponent::Pool()) {
       if (!target) continue;
       const Vector3 p = target->Position();
-      if (IsVisible(p) && !arrows.ShowTargetsInSight) continue;
+      // Projected once: the screen point below is this viewport point's.
+      const Vector3 view = camera ? camera->WorldToViewportPoint(p) : Vector3::zero();
+      const bool inSight = camera && view.x > 0.0f && view.y > 0.0f && view.z > 0.0f && view.x < 1.0f && view.y < 1.0f;
+      if (inSight && !arrows.ShowTargetsInSight) continue;
       if (target->gameObject() == own || !target->showDirection) continue;
       if (outerTargetFollows.size() < i + 1) outerTargetFollows.push_back(arrowPool_->Get());
       AimOuterFollow* arrow = outerTargetFollows[i].Get();
 
       const float angle = Vector3::Angle(p - jet->position(), jet->forward());
-      Vector3 n = (camera->WorldToScreenPoint(p) - centre).normalized();
+      Vector3 n = (camera->ViewportToScreenPoint(view) - centre).normalized();
       if (angle < arrows.TargetAngleFromPlayer) continue;
       if (n.z < 0.0f) n = -n;
       if (!arrow) {

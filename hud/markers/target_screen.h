@@ -166,6 +166,8 @@ class TargetScreen : public PlayerHudSubView {
   std::shared_ptr<PoolFactory::Pool<AimFollowUI>> markerPool_;
   std::shared_ptr<PoolFactory::Pool<LeadIndicator>> leadPool_;
   std::shared_ptr<PoolFactory::Pool<AimOuterFollow>> arrowPool_;
+  // The auto-shooter's visible targets, asked once a frame (scratch).
+  std::vector<const TargetableComponent*> visibleScratch_;
 };
 
 using OuterArrowConfig = TargetScreen::OuterArrowConfig;

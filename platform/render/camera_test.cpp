@@ -127,6 +127,48 @@ TEST(RenderStandInTest, RendererMaterialsParticlesAndAnimator) {
 namespace cv {
 namespace {
 
+// A renderer keeps its block when it is given the same one again; any
+// difference, to the bit, must still arrive.
+TEST(RenderStandInTest, APropertyBlockGivenAgainArrivesWithEveryDifferenceToTheBit) {
+  Runtime runtime;
+  auto* r = GameObject::Create("Flame")->AddComponent<MeshRenderer>();
+  auto texture = std::make_shared<Texture>(4, 4);
+  MaterialPropertyBlock base;
+  base.SetFloat("_Speed", 0.0f);
+  base.SetColor("_Tint", Color::red());
+  base.SetVector("_Wind", {1, 2, 3, 4});
+  struct Case {
+    const char* what;
+    void (*change)(MaterialPropertyBlock&, const std::shared_ptr<Texture>&);
+  };
+  const Case cases[] = {
+      {"the same", [](MaterialPropertyBlock&, const std::shared_ptr<Texture>&) {}},
+      {"a new value", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>&) { b.SetFloat("_Speed", 0.5f); }},
+      {"minus zero", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>&) { b.SetFloat("_Speed", -0.0f); }},
+      {"a colour", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>&) { b.SetColor("_Tint", Color::blue()); }},
+      {"a vector", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>&) { b.SetVector("_Wind", {1, 2, 3, 5}); }},
+      {"a texture", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>& t) { b.SetTexture("_MainTex", t); }},
+      {"one more name", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>&) { b.SetFloat("_Other", 0.0f); }},
+      {"emptied", [](MaterialPropertyBlock& b, const std::shared_ptr<Texture>&) { b.Clear(); }},
+  };
+  for (const Case& c : cases) {
+    r->SetPropertyBlock(base);
+    MaterialPropertyBlock next = base;
+    c.change(next, texture);
+    r->SetPropertyBlock(next);
+    MaterialPropertyBlock read;
+    r->GetPropertyBlock(read);
+    const float speed = read.GetFloat("_Speed"), wanted = next.GetFloat("_Speed");
+    EXPECT_EQ(std::memcmp(&speed, &wanted, sizeof speed), 0) << c.what;
+    EXPECT_EQ(read.HasFloat("_Other"), next.HasFloat("_Other")) << c.what;
+    EXPECT_EQ(read.GetColor("_Tint"), next.GetColor("_Tint")) << c.what;
+    EXPECT_EQ(read.GetVector("_Wind"), next.GetVector("_Wind")) << c.what;
+    EXPECT_EQ(read.GetTexture("_MainTex"), next.GetTexture("_MainTex")) << c.what;
+    EXPECT_EQ(r->HasPropertyBlock(), !next.isEmpty()) << c.what;
+    EXPECT_TRUE(read.SameAs(next)) << c.what;
+  }
+}
+
 TEST(Matrix4x4Test, TrsComposesAndInvertsLikeTheTransform) {
   Runtime runtime;
   GameObject* parent = GameObject::Create("Parent");

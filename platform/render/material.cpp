@@ -1,5 +1,7 @@
 #include "platform/render/material.h"
 
+#include <cstring>
+
 namespace cv {
 
 float ShaderProperties::GetFloat(const std::string& name) const {
@@ -18,6 +20,25 @@ std::shared_ptr<Texture> ShaderProperties::GetTexture(const std::string& name) c
   auto it = textures_.find(name);
   return it == textures_.end() ? nullptr : it->second;
 }
+namespace {
+template <typename T>
+bool SamePropertyBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+template <typename Map>
+bool SamePropertyEntries(const Map& a, const Map& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+    if (i->first != j->first || !SamePropertyBits(i->second, j->second)) return false;
+  return true;
+}
+}  // namespace
+
+bool ShaderProperties::SameAs(const ShaderProperties& other) const {
+  return SamePropertyEntries(floats_, other.floats_) && SamePropertyEntries(colors_, other.colors_) &&
+         SamePropertyEntries(vectors_, other.vectors_) && textures_ == other.textures_;
+}
+
 void ShaderProperties::Clear() {
   floats_.clear();
   colors_.clear();

@@ -42,6 +42,8 @@ class ShaderProperties {
   Vector4 GetVector(const std::string& name) const;
   std::shared_ptr<Texture> GetTexture(const std::string& name) const;
   void Clear();
+  // The same names with the same values, bit for bit (so -0 and 0 differ).
+  bool SameAs(const ShaderProperties& other) const;
   bool isEmpty() const { return floats_.empty() && colors_.empty() && vectors_.empty() && textures_.empty(); }
 
  protected:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/scene/game_object.h"
+#include "platform/scene/internal.h"
 #include "platform/scene/time.h"
 
 namespace cv {
@@ -17,7 +18,22 @@ void ParticleSystem::ForTree(bool withChildren, F f) {
   for (ParticleSystem* p : gameObject()->GetComponentsInChildren<ParticleSystem>(true)) f(*p);
 }
 
+ParticleSystem::ParticleSystem(const ParticleSystem& other)
+    : Component(other),
+      main(other.main),
+      emission(other.emission),
+      playing_(other.playing_),
+      paused_(other.paused_),
+      awoke_(other.awoke_),
+      particleCount_(other.particleCount_),
+      time_(other.time_),
+      emitCarry_(other.emitCarry_),
+      playCount_(other.playCount_) {
+  ++starts_;  // a copy may be placed below a cleared tree as it is
+}
+
 void ParticleSystem::Play(bool withChildren) {
+  ++starts_;
   ForTree(withChildren, [](ParticleSystem& p) {
     if (!p.playing_) {
       if (!p.paused_) p.time_ = 0.0f;
@@ -52,11 +68,25 @@ void ParticleSystem::Clear(bool withChildren) {
   });
 }
 
+void ParticleSystem::StopAndClearTree() {
+  if (treeCleared_ && clearedAtStarts_ == starts_ && clearedAtParents_ == SceneInternals::parentGeneration) return;
+  ForTree(true, [](ParticleSystem& p) {
+    p.Stop(false, ParticleSystemStopBehavior::StopEmittingAndClear);
+    p.Clear(false);
+  });
+  treeCleared_ = true;
+  clearedAtStarts_ = starts_;
+  clearedAtParents_ = SceneInternals::parentGeneration;
+}
+
 void ParticleSystem::Emit(int count) {
+  // A playing system was counted when it started (Update emits every frame).
+  if (count > 0 && !playing_) ++starts_;
   if (count > 0) particleCount_ = std::min(main.maxParticles, particleCount_ + count);
 }
 
 void ParticleSystem::Simulate(float seconds, bool withChildren, bool restart) {
+  ++starts_;
   ForTree(withChildren, [seconds, restart](ParticleSystem& p) {
     if (restart) {
       p.time_ = 0.0f;

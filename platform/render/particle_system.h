@@ -2,6 +2,8 @@
 // A particle system's controls and counters; no particles are simulated
 // beyond a count that emission adds to and Clear empties (the drawing back
 // end scatters that many billboards round the emitter).
+#include <cstdint>
+
 #include "platform/math/color.h"
 #include "platform/scene/component.h"
 
@@ -11,6 +13,10 @@ enum class ParticleSystemStopBehavior { StopEmittingAndClear, StopEmitting };
 
 class ParticleSystem : public Component {
  public:
+  ParticleSystem() = default;
+  ParticleSystem(const ParticleSystem& other);
+  ParticleSystem& operator=(const ParticleSystem&) = delete;
+
   struct MainModule {
     float duration = 5.0f;
     bool loop = true;
@@ -37,6 +43,11 @@ class ParticleSystem : public Component {
             ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
   void Pause(bool withChildren = true);
   void Clear(bool withChildren = true);
+  // Stop(true, StopEmittingAndClear) then Clear(true), system by system. A
+  // tree this left stopped and cleared is not walked again until some
+  // particle system plays, emits, is copied or an object is moved to a new
+  // parent: until then every system below is still so.
+  void StopAndClearTree();
   void Emit(int count);
   void Simulate(float seconds, bool withChildren = true, bool restart = true);
 
@@ -63,6 +74,11 @@ class ParticleSystem : public Component {
   float time_ = 0.0f;
   float emitCarry_ = 0.0f;
   int playCount_ = 0;
+  // What StopAndClearTree last left cleared: the two counts at that time.
+  bool treeCleared_ = false;
+  std::uint64_t clearedAtStarts_ = 0, clearedAtParents_ = 0;
+  // Grows whenever a particle system may leave the stopped-and-empty state.
+  static inline std::uint64_t starts_ = 0;
 };
 
 }  // namespace cv

@@ -28,7 +28,10 @@ class Renderer : public Component {
   void SetMaterial(MaterialPtr material);
   void SetMaterials(std::vector<MaterialPtr> materials);
 
-  void SetPropertyBlock(const MaterialPropertyBlock& block) { propertyBlock_ = block; }
+  // Effects set the same block every frame: a copy only when it differs.
+  void SetPropertyBlock(const MaterialPropertyBlock& block) {
+    if (!propertyBlock_.SameAs(block)) propertyBlock_ = block;
+  }
   void GetPropertyBlock(MaterialPropertyBlock& block) const { block = propertyBlock_; }
   bool HasPropertyBlock() const { return !propertyBlock_.isEmpty(); }
 

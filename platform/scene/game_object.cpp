@@ -170,8 +170,8 @@ void SceneInternals::Lacks(Component* c, std::uint8_t callback) {
   if (!s || c->registryIndex_ < 0) return;
   const auto i = static_cast<std::size_t>(c->registryIndex_);
   if (i < s->behaviours.size() && s->behaviours[i] == c) {
+    if (s->callbacks[i] & callback) ++s->staleEntries;
     s->callbacks[i] &= static_cast<std::uint8_t>(~callback);
-    s->roundsStale = true;
   }
 }
 
@@ -185,8 +185,12 @@ void SceneInternals::Unregister(Component* c) {
 
 void SceneInternals::CompactBehaviours() {
   auto& s = State();
+  // Compacting costs a pass over every behaviour; waiting until a quarter
+  // are dead keeps that to a small share of a frame's walk.
+  const std::size_t dead = s.behaviourHoles + s.staleEntries;
+  if (dead == 0 || dead * 4 < s.behaviours.size()) return;
   if (s.behaviourHoles == 0) {
-    if (s.roundsStale) RebuildRounds(s);
+    RebuildRounds(s);
     return;
   }
   // In place, from the first hole: the lists keep their storage from frame
@@ -218,7 +222,7 @@ void SceneInternals::RebuildRounds(RuntimeState& s) {
     for (int r = 0; r < RuntimeState::kRounds; ++r)
       if (callbacks & (1u << r)) s.rounds[r].push_back(static_cast<std::uint32_t>(i));
   }
-  s.roundsStale = false;
+  s.staleEntries = 0;
 }
 
 void SceneInternals::CallStart(Component* c) {

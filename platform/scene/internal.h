@@ -65,8 +65,12 @@ struct RuntimeState {
   // still reads callbacks[i] and behaviours[i].
   static constexpr int kRounds = 4;
   std::vector<std::uint32_t> rounds[kRounds];
-  bool roundsStale = false;
+  // Emptied slots, and round entries of a behaviour seen to lack the
+  // callback: the walk skips both, so the lists are compacted and the rounds
+  // rebuilt only once these are a fair share of them (bullets come and go
+  // every tick; a rebuild each frame cost more than the skips).
   std::size_t behaviourHoles = 0;
+  std::size_t staleEntries = 0;
   // Every behaviour below this index has started (or left).
   std::size_t startedBelow = 0;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,74 @@ TEST_F(LifecycleTest, EachStepCallsWhatOverridesItInEnableOrderAcrossDropsAndReE
   gLog.clear();
   runtime.Step(0.001);
   EXPECT_THAT(gLog, ElementsAre("D:Update", "F:Update", "B:LateUpdate", "F:LateUpdate"));
+}
+
+// Many frames of comings and goings, as bullets and flashes make them: the
+// lists are compacted only now and then, and every frame must still call
+// exactly the enabled ones in the order they were enabled, across those
+// compactions and with the late-learned lacks of each new one.
+TEST_F(LifecycleTest, ChurnOverManyFramesKeepsTheEnableOrderAcrossCompactions) {
+  std::vector<UpdateOnly*> order;     // enabled, in enable order
+  std::vector<UpdateOnly*> disabled;
+  int made = 0;
+  const auto make = [&] {
+    const std::string tag = "c" + std::to_string(made++);
+    order.push_back(GameObject::Create(tag)->AddComponent<UpdateOnly>(tag));
+    GameObject::Create("idle")->AddComponent<Idle>();  // lacks every step
+  };
+  for (int i = 0; i < 24; ++i) make();
+  unsigned seed = 12345;
+  const auto pick = [&seed](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 16) % n);
+  };
+  for (int frame = 0; frame < 120; ++frame) {
+    std::vector<UpdateOnly*> dying;
+    const auto isDying = [&dying](UpdateOnly* c) { return std::find(dying.begin(), dying.end(), c) != dying.end(); };
+    for (int change = 0; change < 3; ++change) {
+      if (order.empty()) make();
+      const std::size_t i = pick(order.size());
+      if (isDying(order[i])) continue;
+      switch (pick(5)) {
+        case 0:  // off
+          if (order.size() > 4) {
+            order[i]->SetEnabled(false);
+            disabled.push_back(order[i]);
+            order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+          }
+          break;
+        case 1:  // on again: to the end
+          if (!disabled.empty()) {
+            const std::size_t j = pick(disabled.size());
+            disabled[j]->SetEnabled(true);
+            order.push_back(disabled[j]);
+            disabled.erase(disabled.begin() + static_cast<std::ptrdiff_t>(j));
+          }
+          break;
+        case 2: {  // its object off and on: to the end
+          UpdateOnly* c = order[i];
+          c->gameObject()->SetActive(false);
+          c->gameObject()->SetActive(true);
+          order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+          order.push_back(c);
+          break;
+        }
+        case 3:
+          make();
+          break;
+        default:  // destroyed: runs this frame, gone at its end
+          Destroy(order[i]->gameObject());
+          dying.push_back(order[i]);
+          break;
+      }
+    }
+    std::vector<std::string> expected;
+    for (UpdateOnly* c : order) expected.push_back(c->tag + ":Update");
+    gLog.clear();
+    runtime.Step(0.001);
+    ASSERT_EQ(gLog, expected) << "frame " << frame;
+    for (UpdateOnly* c : dying) order.erase(std::find(order.begin(), order.end(), c));
+  }
 }
 
 TEST_F(LifecycleTest, AComponentEnabledLateStartsBeforeItsFirstStepAndOnlyOnce) {

@@ -479,16 +479,16 @@ void PhysicsWorld::Step() {
 
 namespace {
 
-// A sphere that stands clearly off a capsule's axis cannot touch it, and
-// Bullet's contact test (GJK, then EPA when they overlap) costs thousands of
-// steps: a bullet inside a jet's bounds is rarely near its body. The slack is
-// far beyond the test's own error, so the contact test still decides every
-// pair that may touch.
-bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
-  constexpr btScalar kSlack = 0.5f;
+// A sphere's centre against a capsule's axis segment: the squared distance
+// between them and both radii; none unless `a` is a sphere and `b` a capsule.
+struct SphereNearCapsule {
+  btScalar sphereRadius, capsuleRadius, offAxis2;
+};
+std::optional<SphereNearCapsule> SphereOffCapsuleAxis(const btCollisionObject& a, const btCollisionObject& b) {
   const btCollisionShape* sa = a.getCollisionShape();
   const btCollisionShape* sb = b.getCollisionShape();
-  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE)
+    return std::nullopt;
   const auto* sphere = static_cast<const btSphereShape*>(sa);
   const auto* capsule = static_cast<const btCapsuleShape*>(sb);
   const btTransform& pose = b.getWorldTransform();
@@ -496,9 +496,20 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
   const btVector3 toCentre = a.getWorldTransform().getOrigin() - pose.getOrigin();
   const btScalar half = capsule->getHalfHeight();
   const btScalar along = std::clamp(toCentre.dot(axis), -half, half);
-  const btScalar reach = sphere->getRadius() + capsule->getRadius() + kSlack;
-  const btScalar apart = (toCentre - axis * along).length2();
-  return std::isfinite(apart) && apart > reach * reach;
+  return SphereNearCapsule{sphere->getRadius(), capsule->getRadius(), (toCentre - axis * along).length2()};
+}
+
+// A sphere that stands clearly off a capsule's axis cannot touch it, and
+// Bullet's contact test (GJK, then EPA when they overlap) costs thousands of
+// steps: a bullet inside a jet's bounds is rarely near its body. The slack is
+// far beyond the test's own error, so the contact test still decides every
+// pair that may touch.
+bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
+  constexpr btScalar kSlack = 0.5f;
+  const std::optional<SphereNearCapsule> pair = SphereOffCapsuleAxis(a, b);
+  if (!pair) return false;
+  const btScalar reach = pair->sphereRadius + pair->capsuleRadius + kSlack;
+  return std::isfinite(pair->offAxis2) && pair->offAxis2 > reach * reach;
 }
 
 // A sphere whose centre lies well within both radii of a capsule's axis
@@ -508,19 +519,10 @@ bool SurelyApart(const btCollisionObject& a, const btCollisionObject& b) {
 // of a pose some kilometres out and the test's own error.
 bool SurelyTouching(const btCollisionObject& a, const btCollisionObject& b) {
   constexpr btScalar kSlack = 0.05f;
-  const btCollisionShape* sa = a.getCollisionShape();
-  const btCollisionShape* sb = b.getCollisionShape();
-  if (sa->getShapeType() != SPHERE_SHAPE_PROXYTYPE || sb->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
-  const auto* sphere = static_cast<const btSphereShape*>(sa);
-  const auto* capsule = static_cast<const btCapsuleShape*>(sb);
-  const btTransform& pose = b.getWorldTransform();
-  const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
-  const btVector3 toCentre = a.getWorldTransform().getOrigin() - pose.getOrigin();
-  const btScalar half = capsule->getHalfHeight();
-  const btScalar along = std::clamp(toCentre.dot(axis), -half, half);
-  const btScalar depth = sphere->getRadius() + capsule->getRadius() - kSlack;
-  const btScalar off = (toCentre - axis * along).length2();
-  return depth > 0 && std::isfinite(off) && off < depth * depth;
+  const std::optional<SphereNearCapsule> pair = SphereOffCapsuleAxis(a, b);
+  if (!pair) return false;
+  const btScalar depth = pair->sphereRadius + pair->capsuleRadius - kSlack;
+  return depth > 0 && std::isfinite(pair->offAxis2) && pair->offAxis2 < depth * depth;
 }
 
 // A sphere (a bullet) inside a box (the sea) clear of all its faces surely

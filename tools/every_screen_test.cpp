@@ -1149,7 +1149,13 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   MatchEndView* end = match->MatchEnd();
   ASSERT_NE(end->rewardsArea.Get(), nullptr);
   end->rewardsArea->SetActive(true);
-  end->Setup(true, 0, 150, 3, 1200, 300, 0, nullptr, nullptr, nullptr);
+  // With the data set's ranks and the player's league, as the match gives them.
+  SpritePtr badge, division;
+  if (const LeagueCollection* leagues = factory.catalogues().leagues) {
+    if (const LeagueData* data = leagues->GetById("bronze")) badge = data->Sprite();
+    division = leagues->GetDivisionSprite(1);
+  }
+  end->Setup(true, 0, 150, 3, 1200, 300, 0, &factory.configCollection()->rankData, badge, division);
   end->SetupReceivedLootbox(SpriteRegistry::Find("Lootboxes/Gold"), "Gold chest");
   end->ContinuePressed();
   Frames(60);

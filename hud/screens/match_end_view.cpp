@@ -140,6 +140,7 @@ void MatchEndView::TriggerXpChange() {
 
 void MatchEndView::OnEnable() {
   RegularView::OnEnable();
+  fixedLabels.Localize();
   if (Button* b = continueButton.Get()) continueToken_ = b->onClick.AddListener([this] { ContinuePressed(); });
 }
 

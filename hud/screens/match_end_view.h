@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/view.h"
 #include "app/ui/view_controller_implementation.h"
 #include "platform/core/event.h"
@@ -46,6 +47,8 @@ class MatchEndView : public RegularView {
   bool hasWon = false, onlineMatch = false;
   Event<> OnContinueClick, OnScoreboardViewClosed;
   Event<const Rank*, const Rank*> OnRankUp;
+  // The rewards page's captions, written in the player's language as it shows.
+  FixedLabels fixedLabels;
 
   void Setup(bool won, std::int64_t oldXpValue, std::int64_t newXpValue, std::int64_t hard, std::int64_t soft,
              std::int64_t leagueBonus, std::int64_t clanBonus, const RankData* ranks, SpritePtr leagueBadgeSprite,

@@ -1,6 +1,7 @@
 #include "hud/screens/match_screen_templates.h"
 
 #include "app/ui/templates/view_template.h"
+#include "platform/render/sprite.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "hud/screens/death_log_view.h"
@@ -142,19 +143,46 @@ void BuildMatchEnd(GameObject& root, MatchEndView& view) {
   view.rewardsArea = area->gameObject();
   Transform* a = area->transform();
   ViewTemplate::AddText("RewardsTitle", a, "REWARDS", {0, 280}, {800, 80});
-  view.hardRewardText = ViewTemplate::AddText("HardReward", a, "", {-300, 170}, {260, 60});
-  view.softMatchBonusText = ViewTemplate::AddText("SoftMatchBonus", a, "", {0, 170}, {260, 60});
-  view.softLeagueBonusText = ViewTemplate::AddText("SoftLeagueBonus", a, "", {0, 110}, {260, 60});
-  RectTransform* clan = ViewTemplate::Node("ClanReward", a, {0, 50}, {260, 60});
+  // Three panels: the diamonds, the coins line by line, the experience and
+  // league; each number under or beside the words that say what it is.
+  const Color panel(0.08f, 0.12f, 0.2f, 0.92f);
+  Decor("DiamondsPanel", a, {-380, 110}, {240, 200}, panel);
+  Decor("CoinsPanel", a, {0, 80}, {420, 260}, panel);
+  Decor("ExperiencePanel", a, {380, 110}, {240, 200}, panel);
+  const auto caption = [&view, a](const char* name, const char* key, Vector2 at, Vector2 size,
+                                  TextAnchor alignment = TextAnchor::MiddleCenter) {
+    Text* text = ViewTemplate::AddText(name, a, "", at, size);
+    text->SetFontSize(20);
+    text->SetColor(Color(0.62f, 0.70f, 0.82f, 1.0f));
+    text->alignment = alignment;
+    view.fixedLabels.Add(text, key);
+  };
+  caption("DiamondsCaption", "diamonds", {-380, 180}, {220, 40});
+  Image* diamond = ViewTemplate::AddImage("DiamondIcon", a, {-430, 110}, {56, 56});
+  diamond->SetSprite(Sprite::Create("icon-hard"));
+  diamond->raycastTarget = false;
+  view.hardRewardText = ViewTemplate::AddText("HardReward", a, "", {-350, 110}, {140, 60});
+  view.hardRewardText->SetFontSize(34);
+  caption("MatchBonusCaption", "matchRewardMatch", {-95, 170}, {210, 50}, TextAnchor::MiddleLeft);
+  caption("LeagueBonusCaption", "matchRewardLeague", {-95, 110}, {210, 50}, TextAnchor::MiddleLeft);
+  caption("ClanBonusCaption", "matchRewardClan", {-95, 50}, {210, 50}, TextAnchor::MiddleLeft);
+  caption("TotalCaption", "matchRewardTotal", {-95, -10}, {210, 50}, TextAnchor::MiddleLeft);
+  view.softMatchBonusText = ViewTemplate::AddText("SoftMatchBonus", a, "", {100, 170}, {160, 60});
+  view.softLeagueBonusText = ViewTemplate::AddText("SoftLeagueBonus", a, "", {100, 110}, {160, 60});
+  RectTransform* clan = ViewTemplate::Node("ClanReward", a, {100, 50}, {160, 60});
   view.clanRewardGroup = clan->gameObject()->AddComponent<CanvasGroup>();
-  view.softClanBonusText = ViewTemplate::AddText("SoftClanBonus", clan->transform(), "", {0, 0}, {260, 60});
-  view.clanRewardLocked = Decor("Locked", clan->transform(), {150, 0}, {36, 36}, Color(0.8f, 0.8f, 0.8f, 1))->gameObject();
-  view.softTotalRewardText = ViewTemplate::AddText("SoftTotal", a, "", {0, -10}, {260, 60});
-  view.xpRewardText = ViewTemplate::AddText("XpReward", a, "", {300, 170}, {260, 60});
-  view.leagueBadge = Decor("LeagueBadge", a, {300, 80}, {80, 80}, Color(1, 1, 1, 1));
-  view.divisionIcon = Decor("DivisionIcon", a, {380, 80}, {40, 40}, Color(1, 1, 1, 1));
+  view.softClanBonusText = ViewTemplate::AddText("SoftClanBonus", clan->transform(), "", {0, 0}, {160, 60});
+  Image* lock = Decor("Locked", clan->transform(), {85, 0}, {32, 32}, Color(1, 1, 1, 1));
+  lock->SetSprite(Sprite::Create("icon-lock"));
+  view.clanRewardLocked = lock->gameObject();
+  view.softTotalRewardText = ViewTemplate::AddText("SoftTotal", a, "", {100, -10}, {160, 60});
+  caption("ExperienceCaption", "matchRewardExperience", {380, 180}, {220, 40});
+  view.xpRewardText = ViewTemplate::AddText("XpReward", a, "", {380, 130}, {220, 60});
+  view.xpRewardText->SetFontSize(34);
+  view.leagueBadge = Decor("LeagueBadge", a, {350, 60}, {70, 70}, Color(1, 1, 1, 1));
+  view.divisionIcon = Decor("DivisionIcon", a, {420, 60}, {40, 40}, Color(1, 1, 1, 1));
   RectTransform* track = ViewTemplate::Node("XpTrack", a, {0, -110}, {700, 28});
-  Decor("Track", track->transform(), {0, 0}, {700, 28}, Color(1, 1, 1, 0.2f));
+  Decor("Track", track->transform(), {0, 0}, {700, 28}, Color(0.04f, 0.06f, 0.1f, 1));
   Image* fill = Decor("XpFill", track->transform(), {0, 0}, {0, 0}, Color(0.35f, 0.8f, 1.0f, 1));
   fill->rectTransform()->SetAnchors({0, 0}, {0, 1});
   view.xpProgressBar = fill->rectTransform();

@@ -420,6 +420,8 @@ std::vector<EconomyStep> EconomyRound(GameInitializer& session, bool secondMatch
     match.limit = 420.0f;
     steps.push_back(std::move(match));
   }
+  // A rank reached in the second match fills the tank again.
+  fuel.leftOutWhenNothingToDo = fuelAfterMatch;
   if (fuelAfterMatch) steps.push_back(std::move(fuel));
   return steps;
 }

@@ -53,6 +53,9 @@ struct EconomyStep {
   std::string leftOut{};
   // Asked as the step begins: the same, as the caches stand then.
   std::function<std::string(GameInitializer&)> nothingToDo{};
+  // Then the device leaves the step out (said, not played) instead of
+  // failing: the round still needs some other device to play it.
+  bool leftOutWhenNothingToDo = false;
   // A match played as the first was (the battle, its online start, the
   // wait, the match, its end), in place of presses.
   bool match = false;

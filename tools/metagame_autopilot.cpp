@@ -216,7 +216,12 @@ bool MetagameAutopilot::PlayEconomy(ViewController* top, const std::string& name
     prepared_ = true;
     if (step.nothingToDo && app && app->gameInitializer())
       if (const std::string why = step.nothingToDo(*app->gameInitializer()); !why.empty()) {
-        GiveUpStep(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, why));
+        if (step.leftOutWhenNothingToDo) {
+          Say(Format("WAY left out \"{0}\": {1}", step.name, why));
+          NextStep();
+        } else {
+          GiveUpStep(Format("STEP {0} gave up on \"{1}\": {2}", step_, step.name, why));
+        }
         return true;
       }
     if (step.prepare && app && app->gameInitializer()) step.prepare(*app->gameInitializer());

@@ -549,6 +549,31 @@ BoxContact SphereInBox(const btCollisionObject& a, const btCollisionObject& b) {
   return inside ? BoxContact::Yes : BoxContact::Unsure;
 }
 
+// A ray that starts clearly outside a capsule and heads away from it cannot
+// hit it: the capsule lies behind the plane through the start's nearest axis
+// point, facing the start, less its radius. A computer pilot's ray starts at
+// its jet's centre, just ahead of the jet's own capsule (posed a tick ago, a
+// few metres behind) and runs along its axis, and was most of the capsules
+// Bullet was asked about. The slack is that of a point in a capsule.
+bool RayLeavesCapsule(const btVector3& from, const btVector3& along, const btVector3& origin, const btVector3& axis,
+                      double half, double radius) {
+  constexpr double kSlack = 0.05;
+  double off[3], t = 0;
+  for (int i = 0; i < 3; ++i) {
+    off[i] = static_cast<double>(from[i]) - static_cast<double>(origin[i]);
+    t += off[i] * axis[i];
+  }
+  t = std::clamp(t, -half, half);
+  double n2 = 0, away = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double n = off[i] - t * axis[i];
+    n2 += n * n;
+    away += n * along[i];
+  }
+  const double reach = radius + kSlack;
+  return std::isfinite(n2) && std::isfinite(away) && away >= 0 && n2 > reach * reach;
+}
+
 // A ray that passes clearly wide of a capsule cannot hit it, and Bullet's ray
 // test against one (a convex cast) costs thousands of steps: a jet's ray
 // crosses the bounds of many jets it misses. As above, the slack leaves every
@@ -561,6 +586,7 @@ bool RaySurelyMisses(const btVector3& from, const btVector3& along, const btColl
   const btTransform& pose = o.getWorldTransform();
   const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis());
   const double half = capsule->getHalfHeight();
+  if (RayLeavesCapsule(from, along, pose.getOrigin(), axis, half, capsule->getRadius())) return true;
   // The nearest points of the ray and the capsule's axis, both as segments.
   double d1[3], d2[3], r[3];
   for (int i = 0; i < 3; ++i) {

@@ -675,6 +675,54 @@ TEST_F(PhysicsWorldTest, ARayStartingNearATiltedCapsuleMeetsItJustWhenItStartsOu
     }
 }
 
+// A ray starting just outside a tilted capsule, beside it or beyond an end,
+// and heading away from it, along it or back towards it, meets it as a thin
+// sphere swept along the same line does (Bullet's sweep, which no ray short
+// cut decides), and as the geometry says: the rays that leave the capsule are
+// answered before Bullet's ray test, and no ray that may enter it.
+TEST_F(PhysicsWorldTest, RaysStartingJustOutsideATiltedCapsuleMeetItAsASweptSphereDoes) {
+  const TiltedCapsule capsule;
+  Collider* target = capsule.Make(world);
+  const NearCapsule starts[] = {{0, 0, 0.02f},    {0, 0, 0.07f},   {0, 0, 0.3f},   {1.5f, 0, 0.45f},
+                                {2, 0, 0.07f},    {2, 40, 0.02f},  {2, 40, 0.2f},  {-2, 70, 0.07f},
+                                {-2, 90, 0.02f},  {-2, 90, 0.07f}, {2, 90, 0.3f},  {-1.2f, 0, 0.6f}};
+  constexpr float kSweep = 1e-3f;
+  for (const NearCapsule& c : starts) {
+    const Vector3 end{c.along < 0 ? -capsule.half : capsule.half, 0, 0};
+    const Vector3 closest = c.lean > 0 ? end : Vector3{c.along, 0, 0};
+    const Vector3 out = Outward(c);
+    const Vector3 local = closest + out * (capsule.radius + c.gap);
+    Vector3 across = Vector3::Cross(out, Vector3{0, 0, 1});
+    if (across.sqrMagnitude() < 1e-6f) across = Vector3::Cross(out, Vector3{0, 1, 0});
+    across = across.normalized();
+    const Vector3 sideways = Vector3::Cross(out, across).normalized();
+    for (const Vector3& turn : {across, sideways})
+      for (float degrees : {0.0f, 45.0f, 80.0f, 89.0f, 91.0f, 100.0f, 135.0f, 180.0f}) {
+        const float a = degrees * Mathf::Deg2Rad;
+        const Vector3 heading = out * std::cos(a) + turn * std::sin(a);
+        // The nearest approach of the ray's 10 m to the axis, in the capsule's frame.
+        double nearest = 1e9;
+        for (int i = 0; i <= 20000; ++i) {
+          const Vector3 p = local + heading * (10.0f * static_cast<float>(i) / 20000.0f);
+          const double x = std::clamp(static_cast<double>(p.x), -2.0, 2.0);
+          const double dx = p.x - x;
+          nearest = std::min(nearest, std::sqrt(dx * dx + static_cast<double>(p.y) * p.y + static_cast<double>(p.z) * p.z));
+        }
+        const std::string where = std::to_string(c.along) + " " + std::to_string(c.lean) + " " +
+                                  std::to_string(c.gap) + " at " + std::to_string(degrees);
+        // Grazing rays are Bullet's alone to decide, to its own precision.
+        if (std::fabs(nearest - capsule.radius) < 0.01) continue;
+        const bool enters = nearest < capsule.radius;
+        const Vector3 from = capsule.World(local);
+        const Vector3 direction = capsule.WorldDirection(heading);
+        const auto ray = world.Raycast(from, direction, 10.0f);
+        const auto swept = world.SphereCast(from, kSweep, direction, 10.0f);
+        EXPECT_EQ(ray.has_value() && ray->collider == target, enters) << where;
+        EXPECT_EQ(swept.has_value() && swept->collider == target, enters) << where;
+      }
+  }
+}
+
 // In a world of many colliders on several layers, some moved about (so the
 // broadphase holds them in both of its trees, with bounds grown along their
 // motion), a ray finds what the nearest hit among worlds of one collider each

@@ -825,12 +825,13 @@ bool QueryTriggers(QueryTriggerInteraction q, bool global) {
 void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& result) {
   btCollisionObject& start = backend_->start;
   btDbvtVolume startBounds;
+  // The point sphere is posed only for the few rays whose start a contact
+  // test must decide; its bounds are those btSphereShape::getAabb gives.
+  bool startPosed = false;
   if (q.askStartInside) {
-    start.setCollisionShape(&backend_->startShape);
-    start.setWorldTransform(btTransform(btQuaternion::getIdentity(), q.origin));
-    btVector3 lo, hi;
-    backend_->startShape.getAabb(start.getWorldTransform(), lo, hi);
-    startBounds = btDbvtVolume::FromMM(lo, hi);
+    const btScalar r = backend_->startShape.getMargin();
+    const btVector3 extent(r, r, r);
+    startBounds = btDbvtVolume::FromMM(q.origin - extent, q.origin + extent);
   }
   // As OverlapInto finds it: a collider of the broadphase whose tree volume
   // meets the point sphere's bounds, or a probe, that the contact test finds
@@ -842,6 +843,11 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
       if (!b.inWorld || proxy == nullptr || !Intersect(proxy->leaf->volume, startBounds)) return false;
     }
     if (const StartIn within = PointInCapsule(q.origin, b.object); within != StartIn::Unsure) return within == StartIn::Yes;
+    if (!startPosed) {
+      start.setCollisionShape(&backend_->startShape);
+      start.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), q.origin));
+      startPosed = true;
+    }
     StartCallback touch;
     backend_->world.contactPairTest(&start, &b.object, touch);
     return touch.inside;

@@ -132,7 +132,6 @@ struct PhysicsWorldBackend : btOverlapFilterCallback {
   std::vector<Collider*> found;
   std::vector<PhysicsCastHit> castHits;
   std::vector<RaycastHit> castResult;
-  std::vector<const btDbvtNode*> rayStack;
   // The probes' bounds of a step, kept to spare the allocation.
   std::vector<ProbeBounds> probeBounds;
   // The live probes in the order of their bounds along x at the last step
@@ -866,7 +865,6 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
   std::vector<PhysicsCastHit>& hits = backend_->castHits;
   hits.clear();
   result.clear();
-  const btTransform fromPose(btQuaternion::getIdentity(), q.origin), toPose(btQuaternion::getIdentity(), to);
   // Probes are outside the broadphase: each one the query may hit is tested alone.
   const bool probes = (q.layerMask & probeLayers_) != 0;
   // Most look-ahead rays meet nothing they may hit, and Bullet's ray walk of
@@ -884,17 +882,20 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
     hi += btVector3(kSlack, kSlack, kSlack);
     const LayerMask mask(q.layerMask);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-    std::vector<const btDbvtNode*>& stack = backend_->rayStack;
+    // Only nodes that meet the bounds are stacked, in the order of a walk
+    // that stacks both children. A tree too deep for the stack leaves the
+    // answer to Bullet.
+    constexpr int kDepth = 64;
+    const btDbvtNode* stack[kDepth];
     for (const btDbvt& set : backend_->broadphase.m_sets) {
-      stack.clear();
-      if (set.m_root) stack.push_back(set.m_root);
-      while (!stack.empty()) {
-        const btDbvtNode* n = stack.back();
-        stack.pop_back();
-        if (!Intersect(n->volume, bounds)) continue;
+      int depth = 0;
+      if (set.m_root && Intersect(set.m_root->volume, bounds)) stack[depth++] = set.m_root;
+      while (depth > 0) {
+        const btDbvtNode* n = stack[--depth];
         if (n->isinternal()) {
-          stack.push_back(n->childs[0]);
-          stack.push_back(n->childs[1]);
+          if (depth + 2 > kDepth) return false;
+          if (Intersect(n->childs[0]->volume, bounds)) stack[depth++] = n->childs[0];
+          if (Intersect(n->childs[1]->volume, bounds)) stack[depth++] = n->childs[1];
           continue;
         }
         const Collider* c = ColliderOf(static_cast<const btBroadphaseProxy*>(n->data));
@@ -907,6 +908,7 @@ void PhysicsWorld::Cast(const Query& q, bool all, std::vector<RaycastHit>& resul
     return true;
   };
   if (q.radius <= 0 && q.askStartInside && rayMeetsNone()) return;
+  const btTransform fromPose(btMatrix3x3::getIdentity(), q.origin), toPose(btMatrix3x3::getIdentity(), to);
   if (q.radius <= 0) {
     FilteredRay ray(accept, all, hits);
     backend_->world.rayTest(q.origin, to, ray);

@@ -22,8 +22,9 @@ struct Lift {
   float heightFactor;
 };
 
-Lift ComputeLift(const FlightParams& params, const PhysicsState& physics, const Vector3& p) {
-  const float speedRatio = physics.maxSpeed > 0.0f ? physics.velocity.magnitude() / physics.maxSpeed : 0.0f;
+// `speed`: the velocity's magnitude, which the turn rates read too.
+Lift ComputeLift(const FlightParams& params, const PhysicsState& physics, float speed, const Vector3& p) {
+  const float speedRatio = physics.maxSpeed > 0.0f ? speed / physics.maxSpeed : 0.0f;
   return {params.airSupportVelocityCurve->Evaluate(speedRatio),
           params.airSupportHeightCurve->Evaluate(p.y / params.movement->MaxHeight())};
 }
@@ -51,8 +52,9 @@ void BasicFlightStep(const FlightParams& params, const InputComponent::Snapshot&
   const Vector3 f = pose.rotation * Vector3::forward();
   const Vector3 right = pose.rotation * Vector3::right();
 
-  // 1. lift
-  const Lift lift = ComputeLift(params, physics, p);
+  // 1. lift; the velocity keeps its length until the turn (9.)
+  const float speed = physics.velocity.magnitude();
+  const Lift lift = ComputeLift(params, physics, speed, p);
   physics.airSupport = lift.velocityFactor * lift.heightFactor;
 
   // 2-3. wing levelling
@@ -83,7 +85,6 @@ void BasicFlightStep(const FlightParams& params, const InputComponent::Snapshot&
   const float agility = s.braking ? params.brakingAgility : 1.0f;
 
   // 6-8. turn rates; the basic scheme yaws at the upward pitch rate
-  const float speed = physics.velocity.magnitude();
   const float up = movement.GetPitchUpwardValue(params.maneuverLevel, speed);
   const float down = movement.GetPitchDownwardValue(params.maneuverLevel, speed);
   const float dy = s.invertAxisY ? s.steerDirection.y : -s.steerDirection.y;
@@ -128,14 +129,14 @@ void HybridFlightStep(const FlightParams& params, const InputComponent::Snapshot
   const Vector3 f = pose.rotation * Vector3::forward();
   const Vector3 right = pose.rotation * Vector3::right();
 
-  const Lift lift = ComputeLift(params, physics, p);
+  const float speed = physics.velocity.magnitude();
+  const Lift lift = ComputeLift(params, physics, speed, p);
   physics.airSupport = lift.velocityFactor * lift.heightFactor;
 
   const float oldThrust = physics.thrust;
   physics.thrust = s.propulsion * params.thrustClamp;
   const Vector3 push = f * (lift.heightFactor * physics.thrust);
 
-  const float speed = physics.velocity.magnitude();
   const float up = movement.GetPitchUpwardValue(params.maneuverLevel, speed);
   const float down = movement.GetPitchDownwardValue(params.maneuverLevel, speed);
   const float roll = movement.GetRollValue(params.maneuverLevel, speed);

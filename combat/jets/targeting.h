@@ -26,6 +26,9 @@ class TargetablePool {
  public:
   using Entry = std::pair<std::int32_t, TargetableComponent*>;
   TargetableComponent* Find(std::int32_t id) const {
+    // Entries keep the id they joined with, never below 0: a jet without a
+    // lock asks for -1 every tick.
+    if (id < 0) return nullptr;
     for (const Entry& e : entries_)
       if (e.first == id) return e.second;
     return nullptr;

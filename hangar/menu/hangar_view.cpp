@@ -113,12 +113,6 @@ ClanBadgeDisplay* AddBadge(const std::string& name, Transform* parent, Vector2 p
   return AddClanBadge(name, parent, position, {60, 60});
 }
 
-SpritePtr HubPanelArt(const char* name) {
-  SpritePtr sprite = Sprite::Create(name);
-  for (float& side : sprite->border) side = 16.0f;
-  return sprite;
-}
-
 // An entry of the hub: its panel, its icon on the left and a light label
 // in the rest of the panel.
 struct HubEntryLook {
@@ -130,7 +124,7 @@ struct HubEntryLook {
 };
 
 void DressHubEntry(Button* button, Text* label, const HubEntryLook& look) {
-  if (auto* background = button->GetComponent<Image>()) background->SetSprite(HubPanelArt(look.panel));
+  if (auto* background = button->GetComponent<Image>()) background->SetSprite(ViewTemplate::SlicedArt(look.panel));
   const Vector2 size = button->GetComponent<RectTransform>()->sizeDelta();
   const float margin = std::min(24.0f, (size.y - look.iconSize) / 2.0f + 8.0f);
   const float iconX = -size.x / 2 + margin + look.iconSize / 2;
@@ -181,7 +175,7 @@ void RegisterHangarViewTemplate() {
     lootboxButton->background = lootbox->gameObject()->GetComponent<Image>();
     // Idle it keeps the hub panel; a box to open lights it up.
     lootboxButton->backgroundNormal = lootboxButton->background->sprite();
-    static const SpritePtr lit = HubPanelArt("hub_panel_lit");
+    static const SpritePtr lit = ViewTemplate::SlicedArt("hub_panel_lit");
     lootboxButton->backgroundHighlighted = lit;
     RectTransform* tray = ViewTemplate::Node("Tray", lootbox->transform(), {200, 0}, {200, 60});
     lootboxButton->rightTrayPanel = tray->gameObject();

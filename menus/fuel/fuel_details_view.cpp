@@ -90,14 +90,6 @@ void FuelDetailsView::OnDisable() {
   if (buyRefillButton) buyRefillButton->onClick.RemoveListener(buyToken_);
 }
 
-namespace {
-SpritePtr FuelPopupArt(const char* name) {
-  SpritePtr sprite = Sprite::Create(name);
-  for (float& side : sprite->border) side = 16.0f;
-  return sprite;
-}
-}  // namespace
-
 void RegisterFuelDetailsViewTemplate() {
   RegisterViewTemplate<FuelDetailsView>("FuelDetailsView", [](GameObject& root, FuelDetailsView& view) {
     Transform* t = root.transform();
@@ -106,7 +98,7 @@ void RegisterFuelDetailsViewTemplate() {
     // The game's dark panel, as the texts on it are light; its lit top
     // holds the title.
     Image* card = panel->gameObject()->AddComponent<Image>();
-    card->SetSprite(FuelPopupArt("hub_panel"));
+    card->SetSprite(DarkButtons::Panel());
     card->type = Image::Type::Sliced;
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
@@ -128,7 +120,7 @@ void RegisterFuelDetailsViewTemplate() {
     Text* okLabel = nullptr;
     view.okButton =
         ViewTemplate::AddButton("OkButton", full->transform(), "OK", {0.0f, -120.0f}, {240.0f, 90.0f}, &okLabel);
-    view.okButton->GetComponent<Image>()->SetSprite(FuelPopupArt("tab_panel_selected"));
+    view.okButton->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt("tab_panel_selected"));
     okLabel->SetColor(Color(0.98f, 0.98f, 1.0f, 1.0f));
     okLabel->SetFontSize(28);
     okLabel->fontStyle = FontStyle::Bold;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/score_progress_bar.h"
 #include "app/widgets/player_name_view.h"
@@ -167,8 +168,15 @@ void RegisterHangarViewTemplate() {
     RectTransform* left = ViewTemplate::Node("LeftBar", t, {-520, -20}, {220, 460});
     view.leftBarPanel = left->gameObject();
     Transform* l = left->transform();
+    // The entries whose words the strings hold.
+    FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    const auto label = [](Button* button) {
+      Transform* text = button->transform()->Find("Text");
+      return text ? text->GetComponent<Text>() : nullptr;
+    };
     Text* lootboxLabel = nullptr;
-    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "CHESTS", {0, 150}, {200, 120}, &lootboxLabel);
+    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "", {0, 150}, {200, 120}, &lootboxLabel);
+    labels.Add(lootboxLabel, "chests", LocalizationPreprocess::AllUpperCase);
     DressHubSideButton(lootbox, lootboxLabel, "Lootboxes/Gold");
     auto* lootboxButton = lootbox->gameObject()->AddComponent<LootboxInventoryButton>();
     lootboxButton->button = lootbox;
@@ -187,7 +195,8 @@ void RegisterHangarViewTemplate() {
       view.questsWidgetView = maker(l, {0, 10});
     } else {
       Text* questsLabel = nullptr;
-      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120}, &questsLabel);
+      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "", {0, 10}, {200, 120}, &questsLabel);
+      labels.Add(questsLabel, "quests", LocalizationPreprocess::AllUpperCase);
       DressHubSideButton(quests, questsLabel, "icon_quests");
       auto* questsWidget = quests->gameObject()->AddComponent<QuestsWidgetStandIn>();
       questsWidget->button = quests;
@@ -239,8 +248,9 @@ void RegisterHangarViewTemplate() {
     view.battleButton = AddHubEntry("BattleButton", t, "BATTLE", {450, -10}, {340, 130},
                                     {.panel = "hub_battle", .icon = "icon_battle", .iconSize = 84, .fontSize = 40,
                                      .style = FontStyle::Bold});
-    view.storeButton = AddHubEntry("StoreButton", t, "STORE", {450, 160}, {340, 80},
+    view.storeButton = AddHubEntry("StoreButton", t, "", {450, 160}, {340, 80},
                                    {.icon = "icon-store", .iconSize = 56, .fontSize = 28, .style = FontStyle::Bold});
+    labels.Add(label(view.storeButton.Get()), "store", LocalizationPreprocess::AllUpperCase);
     const HubEntryLook row{.iconSize = 56, .fontSize = 20, .style = FontStyle::Bold};
     auto rowLook = [&row](const char* icon) {
       HubEntryLook look = row;
@@ -249,7 +259,8 @@ void RegisterHangarViewTemplate() {
     };
     view.upgradeButton = AddHubEntry("UpgradeButton", t, "UPGRADE", {-160, -305}, {250, 96}, rowLook("icon_upgrade"));
     view.aircraftButton = AddHubEntry("AircraftButton", t, "AIRCRAFT", {100, -305}, {250, 96}, rowLook("icon_aircraft"));
-    view.decalsButton = AddHubEntry("DecalsButton", t, "CUSTOMIZE", {360, -305}, {250, 96}, rowLook("icon_customize"));
+    view.decalsButton = AddHubEntry("DecalsButton", t, "", {360, -305}, {250, 96}, rowLook("icon_customize"));
+    labels.Add(label(view.decalsButton.Get()), "customize", LocalizationPreprocess::AllUpperCase);
 
     // On the button: hidden with it while a step leaves only another entry.
     view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", view.battleButton->transform(), {0, 100});

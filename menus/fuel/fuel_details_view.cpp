@@ -6,6 +6,7 @@
 #include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
 #include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/purchase_info.h"
 #include "platform/render/sprite.h"
@@ -119,7 +120,8 @@ void RegisterFuelDetailsViewTemplate() {
     view.fullTankText->SetFontSize(24);
     Text* okLabel = nullptr;
     view.okButton =
-        ViewTemplate::AddButton("OkButton", full->transform(), "OK", {0.0f, -120.0f}, {240.0f, 90.0f}, &okLabel);
+        ViewTemplate::AddButton("OkButton", full->transform(), "", {0.0f, -120.0f}, {240.0f, 90.0f}, &okLabel);
+    root.AddComponent<FixedLabelsOnEnable>()->labels.Add(okLabel, "ok", LocalizationPreprocess::AllUpperCase);
     view.okButton->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt("tab_panel_selected"));
     okLabel->SetColor(Color(0.98f, 0.98f, 1.0f, 1.0f));
     okLabel->SetFontSize(28);

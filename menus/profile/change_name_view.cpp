@@ -1,6 +1,7 @@
 #include "menus/profile/change_name_view.h"
 
 #include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/render/sprite.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -74,7 +75,7 @@ void RegisterChangeNameViewTemplate() {
     Image* card = ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {800.0f, 420.0f});
     card->SetSprite(DarkButtons::Panel());
     card->type = Image::Type::Sliced;
-    Text* title = ViewTemplate::AddText("Title", p, "CHANGE NAME", {0.0f, 165.0f}, {600.0f, 56.0f});
+    Text* title = ViewTemplate::AddText("Title", p, "", {0.0f, 165.0f}, {600.0f, 56.0f});
     title->SetFontSize(30);
     title->fontStyle = FontStyle::Bold;
     title->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
@@ -97,7 +98,10 @@ void RegisterChangeNameViewTemplate() {
     view.submitButton = ViewTemplate::AddButton("SubmitButton", p, "", {0.0f, -130.0f}, {320.0f, 90.0f});
     view.submitButton->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt("tab_panel_selected"));
     view.submitButton->SetInteractable(false);
-    Text* free = ViewTemplate::AddText("Free", view.submitButton->transform(), "OK", {0, 0}, {300, 80});
+    Text* free = ViewTemplate::AddText("Free", view.submitButton->transform(), "", {0, 0}, {300, 80});
+    FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    labels.Add(title, "nameChange", LocalizationPreprocess::AllUpperCase);
+    labels.Add(free, "ok", LocalizationPreprocess::AllUpperCase);
     free->SetFontSize(28);
     free->fontStyle = FontStyle::Bold;
     view.submitText = free->gameObject();

@@ -3,6 +3,7 @@
 #include "platform/render/sprite.h"
 
 #include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -159,9 +160,10 @@ void RegisterBattleViewTemplate() {
       loadout->titleText->SetFontSize(16);
       loadout->titleText->fontStyle = FontStyle::Bold;
     }
-    view.missileLoadoutView->SetTitle("MISSILES");
-    view.countermeasureLoadoutView->SetTitle("COUNTERMEASURES");
-    view.enhancementLoadoutView->SetTitle("ENHANCEMENTS");
+    FixedLabels& titles = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    titles.Add(view.missileLoadoutView->titleText.Get(), "missiles", LocalizationPreprocess::AllUpperCase);
+    titles.Add(view.countermeasureLoadoutView->titleText.Get(), "countermeasures", LocalizationPreprocess::AllUpperCase);
+    titles.Add(view.enhancementLoadoutView->titleText.Get(), "enhancements", LocalizationPreprocess::AllUpperCase);
     auto bubble = [&](const std::string& name, float x) {
       RectTransform* node = ViewTemplate::Node(name, strips->transform(), {x, 110.0f}, {200.0f, 50.0f});
       ViewTemplate::AddText("Text", node->transform(), "", Vector2::zero(), {200.0f, 50.0f});

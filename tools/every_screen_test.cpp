@@ -1140,6 +1140,9 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
     ASSERT_TRUE(controller->playerJet);
     auto* health = controller->playerJet->GetComponent<HealthComponent>();
     ASSERT_NE(health, nullptr);
+    // Shot down before the scoreboard (its respawn screen hidden there): back
+    // in the air first.
+    ASSERT_TRUE(Pump([health] { return !health->IsDestroyed(); })) << "the own jet never came back";
     const auto team = [](JetSystemsController* jet) {
       auto* component = jet ? jet->GetComponent<TeamComponent>() : nullptr;
       return component ? component->team : Team::None;

@@ -37,6 +37,8 @@
 #include "firstrun/onboarding/onboarding_controller.h"
 #include "firstrun/onboarding/onboarding_info_view.h"
 #include "firstrun/tutorial/tutorial_view_controller.h"
+#include "combat/health/health_component.h"
+#include "combat/jets/jet_components.h"
 #include "combat/match/device_match_scene.h"
 #include "app/ui/popups/rank_up_popup.h"
 #include "hangar/battle/battle_view_controller.h"
@@ -1130,15 +1132,34 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
   }
   if (Image* overlay = match->ScoreTable()->overlay.Get()) UiDriver::Click(overlay->gameObject());
   Frames(30);
+  // Shot down by an enemy, as a player meets it: the match shows the respawn
+  // screen and the scoreboard beside it.
   RespawnView* respawn = match->Respawn();
   ASSERT_NE(respawn, nullptr);
-  respawn->SetupPractice();
-  respawn->SetDeathCause("Bot3");
-  respawn->SetTimer(5.0f);
-  respawn->Show(true);
+  if (!respawn->Shown()) {
+    ASSERT_TRUE(controller->playerJet);
+    auto* health = controller->playerJet->GetComponent<HealthComponent>();
+    ASSERT_NE(health, nullptr);
+    // Shot down before the scoreboard (its respawn screen hidden there): back
+    // in the air first.
+    ASSERT_TRUE(Pump([health] { return !health->IsDestroyed(); })) << "the own jet never came back";
+    const auto team = [](JetSystemsController* jet) {
+      auto* component = jet ? jet->GetComponent<TeamComponent>() : nullptr;
+      return component ? component->team : Team::None;
+    };
+    DamageSource enemy;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(controller->remoteJets.size()) && enemy.jetIndex < 0; ++i)
+      if (JetSystemsController* jet = controller->GetJet(i); jet && team(jet) != team(controller->playerJet.Get()))
+        enemy.jetIndex = i;
+    ASSERT_GE(enemy.jetIndex, 0) << "no enemy to be shot down by";
+    enemy.damageType = DamageType::Missile;
+    health->Damage(enemy, health->MaxHealth() * 2.0f);
+  }
   Frames(10);
+  ASSERT_TRUE(respawn->Shown()) << "no respawn screen once shot down";
   AtBothSizes("Respawn", *match);
   respawn->Hide();
+  if (ScoreTableView* table = match->ScoreTable()) table->HideRespawn();
   ASSERT_TRUE(Pump([&] {
     MatchEndView* end = match->MatchEnd();
     return end && end->continueButton.Get() && end->continueButton->gameObject()->activeInHierarchy();

@@ -179,10 +179,7 @@ void BuildRankCard(GameObject& root) {
   Transform* t = root.transform();
   card->border = ViewTemplate::Stretch("Border", t)->gameObject();
   // The current rank's glow behind its badge.
-  Image* cardGlow = ViewTemplate::AddImage("Glow", t, {0.0f, 120.0f}, {230.0f, 230.0f});
-  cardGlow->SetSprite(Sprite::Create("glow", 144, 144));
-  cardGlow->SetColor(Color(1.0f, 0.85f, 0.3f, 0.5f));
-  cardGlow->raycastTarget = false;
+  Image* cardGlow = ViewTemplate::AddGlow("Glow", t, {0.0f, 120.0f}, {230.0f, 230.0f}, Color(1.0f, 0.85f, 0.3f, 0.5f));
   card->glow = cardGlow->gameObject();
   card->rankIcon = ViewTemplate::AddImage("RankIcon", t, {0.0f, 120.0f}, {130.0f, 130.0f});
   card->rankName = ViewTemplate::AddText("RankName", t, "", {0.0f, 30.0f}, {270.0f, 50.0f});
@@ -215,10 +212,8 @@ void BuildRankItem(GameObject& root) {
   auto* item = root.AddComponent<RankItem>();
   item->button = root.AddComponent<Button>();
   root.AddComponent<Image>()->SetColor(Color(0.0f, 0.0f, 0.0f, 0.01f));
-  Image* itemGlow = ViewTemplate::AddImage("Glow", root.transform(), {0.0f, 0.0f}, {130.0f, 130.0f});
-  itemGlow->SetSprite(Sprite::Create("glow", 144, 144));
-  itemGlow->SetColor(Color(1.0f, 0.85f, 0.3f, 0.8f));
-  itemGlow->raycastTarget = false;
+  Image* itemGlow =
+      ViewTemplate::AddGlow("Glow", root.transform(), {0.0f, 0.0f}, {130.0f, 130.0f}, Color(1.0f, 0.85f, 0.3f, 0.8f));
   item->glow = itemGlow->gameObject();
   item->icon = ViewTemplate::AddImage("Icon", root.transform(), {0.0f, 0.0f}, {72.0f, 72.0f});
   item->icon->raycastTarget = false;

@@ -35,13 +35,6 @@ Button* AddLabelledButton(AttachableClanInfoView& view, const std::string& name,
   return button;
 }
 
-// A coloured button keeps light words: the default dark label could not be
-// read on the red and green.
-void TintWithLightLabel(Button* button, Color color) {
-  button->gameObject()->GetComponent<Image>()->SetColor(color);
-  DarkButtons::LightenLabel(*button);
-}
-
 void ShowButton(const Ref<Button>& button, bool shown) {
   if (button) button->gameObject()->SetActive(shown);
 }
@@ -238,20 +231,20 @@ void RegisterAttachableClanInfoViewTemplates() {
                                                 {168.0f, 64.0f});
         view.clanLeaveButton = AddLabelledButton(view, "LeaveButton", member->transform(), "clanLeave", {88.0f, 0.0f},
                                                  {168.0f, 64.0f});
-        TintWithLightLabel(view.clanLeaveButton.Get(), Color(0.85f, 0.25f, 0.25f, 1.0f));
+        DarkButtons::Tint(*view.clanLeaveButton, Color(0.85f, 0.25f, 0.25f, 1.0f));
 
         GameObject* visitor = ViewTemplate::Node("VisitorButtons", l, {0.0f, -220.0f}, {360.0f, 160.0f})->gameObject();
         view.clanVisitorButtonPanel = visitor;
         Transform* v = visitor->transform();
         view.clanVisitorJoinButton = AddLabelledButton(view, "JoinButton", v, "clanJoin", {0.0f, 30.0f}, {260.0f, 64.0f});
-        TintWithLightLabel(view.clanVisitorJoinButton.Get(), Color(0.2f, 0.7f, 0.35f, 1.0f));
+        DarkButtons::DressGreen(*view.clanVisitorJoinButton);
         view.clanVisitorJoinLockedButton = ViewTemplate::AddButton("JoinLockedButton", v, "", {0.0f, 30.0f}, {260.0f, 64.0f});
         view.clanVisitorJoinLockedText = view.clanVisitorJoinLockedButton->gameObject()
                                              ->transform()->Find("Text")->gameObject()->GetComponent<Text>();
         view.clanVisitorCancelJoinButton =
             AddLabelledButton(view, "CancelJoinButton", v, "clanCancelJoin", {0.0f, 30.0f}, {260.0f, 64.0f});
         view.clanVisitorFullButton = AddLabelledButton(view, "FullButton", v, "clanFull", {0.0f, -45.0f}, {260.0f, 56.0f});
-        TintWithLightLabel(view.clanVisitorFullButton.Get(), Color(0.4f, 0.4f, 0.45f, 1.0f));
+        DarkButtons::Tint(*view.clanVisitorFullButton, Color(0.4f, 0.4f, 0.45f, 1.0f));
 
         RectTransform* right = ViewTemplate::Node("Right", b, {200.0f, 0.0f}, {800.0f, 600.0f});
         RectTransform* content = ViewTemplate::Node("Content", right->transform(), {0.0f, 300.0f}, {800.0f, 0.0f});

@@ -176,11 +176,10 @@ Image* AddQuestBar(Transform* parent, Vector2 position, Vector2 size) {
   return bar;
 }
 
-// A claim on the green of the other rewards, in light words.
+// A claim on the green of the other rewards.
 Button* AddClaimButton(Transform* parent, Vector2 position, Vector2 size) {
   Button* button = ViewTemplate::AddButton("ClaimButton", parent, "", position, size);
-  button->gameObject()->GetComponent<Image>()->SetColor(Color(0.2f, 0.7f, 0.35f, 1.0f));
-  DarkButtons::LightenLabel(*button);
+  DarkButtons::DressGreen(*button);
   return button;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/text/format_utils.h"
 #include "shell/text/localization.h"
 #include "app/time/app_date_time.h"
+#include "app/ui/templates/dark_buttons.h"
 #include "app/ui/templates/view_template.h"
 #include "metagame/data/item_data.h"
 #include "platform/render/sprite.h"
@@ -113,15 +114,10 @@ QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
   widget->backgroundImage->raycastTarget = false;
   widget->backgroundImage->SetColor(Color(0.1f, 0.16f, 0.26f, 0.9f));
   // The hub's side panel art, as the chests and clan entries beside it.
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
   Button* main = ViewTemplate::AddButton("MainButton", t, "", {0, 0}, {kEntryWidth, kHeight});
   main->GetComponent<RectTransform>()->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
   main->GetComponent<RectTransform>()->SetAnchoredPosition({kEntryWidth / 2, 0});
-  main->GetComponent<Image>()->SetSprite(panel);
+  main->GetComponent<Image>()->SetSprite(DarkButtons::Panel());
   widget->mainButton = main;
   widget->questsImage = ViewTemplate::AddImage("QuestsIcon", main->transform(), {0, 14}, {56, 56});
   widget->questsImage->raycastTarget = false;
@@ -154,7 +150,7 @@ QuestsWidgetView* AddQuestsWidget(Transform* parent, Vector2 position) {
   Button* toggle = ViewTemplate::AddButton("ToggleButton", t, "", {0, 0}, {40, kHeight});
   toggle->GetComponent<RectTransform>()->SetAnchors({1.0f, 0.5f}, {1.0f, 0.5f});
   toggle->GetComponent<RectTransform>()->SetAnchoredPosition({24, 0});
-  toggle->GetComponent<Image>()->SetSprite(panel);
+  toggle->GetComponent<Image>()->SetSprite(DarkButtons::Panel());
   widget->toggleButton = toggle;
   widget->arrowImage = ViewTemplate::AddImage("Arrow", toggle->transform(), {0, 0}, {24, 24});
   widget->arrowImage->raycastTarget = false;

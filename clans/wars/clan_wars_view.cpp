@@ -358,10 +358,8 @@ void RegisterClanWarsViewTemplates() {
       marker->raycastTarget = false;
       view.markers.push_back(marker);
       const float x = -80.0f + 80.0f * static_cast<float>(i);
-      Image* glow = ViewTemplate::AddImage("ChestGlow" + std::to_string(i), h, {x, 45.0f}, {72.0f, 72.0f});
-      glow->SetSprite(Sprite::Create("glow", 144, 144));
-      glow->SetColor(Color(1.0f, 0.965f, 0.655f, 0.8f));
-      glow->raycastTarget = false;
+      Image* glow = ViewTemplate::AddGlow("ChestGlow" + std::to_string(i), h, {x, 45.0f}, {72.0f, 72.0f},
+                                          Color(1.0f, 0.965f, 0.655f, 0.8f));
       glow->gameObject()->SetActive(false);
       view.chestGlows.push_back(glow);
       Image* chest = ViewTemplate::AddImage("Chest" + std::to_string(i), h, {x, 45.0f}, {56.0f, 56.0f});
@@ -431,9 +429,8 @@ void RegisterClanWarsViewTemplates() {
     Text* claimLabel = nullptr;
     view.claimRewardButton = ViewTemplate::AddButton("ClaimRewardButton", t, "", {470.0f, -240.0f}, {240.0f, 80.0f}, &claimLabel);
     view.claimLabel = claimLabel;
-    // The claim on the green of the screens' other rewards, in light words.
-    view.claimRewardButton->gameObject()->GetComponent<Image>()->SetColor(Color(0.2f, 0.7f, 0.35f, 1.0f));
-    DarkButtons::LightenLabel(*view.claimRewardButton);
+    // The claim on the green of the screens' other rewards.
+    DarkButtons::DressGreen(*view.claimRewardButton);
     view.claimRewardButton->gameObject()->SetActive(false);
   });
 }

@@ -3,6 +3,7 @@
 #include "platform/render/sprite.h"
 
 #include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/math/color.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -122,14 +123,9 @@ void RegisterBattleViewTemplate() {
     Transform* t = root.transform();
     view.cancelButton = DarkButtons::AddArrow("CancelButton", t, {-560.0f, 300.0f}, {100.0f, 80.0f});
     // The tabs: dark, lit while chosen, the chosen one framing the strips below.
-    const auto sliced = [](const char* name) {
-      SpritePtr sprite = Sprite::Create(name);
-      for (float& side : sprite->border) side = 16.0f;
-      return sprite;
-    };
-    view.offlineIdle = view.onlineIdle = sliced("tab_panel");
-    view.offlineSelected = view.onlineSelected = sliced("tab_panel_selected");
-    view.selectedOutline = sliced("tab_frame");
+    view.offlineIdle = view.onlineIdle = ViewTemplate::SlicedArt("tab_panel");
+    view.offlineSelected = view.onlineSelected = ViewTemplate::SlicedArt("tab_panel_selected");
+    view.selectedOutline = ViewTemplate::SlicedArt("tab_frame");
     // The chosen tab's frame stands in the middle of the screen, the tabs at
     // its top and the strips and the start inside it: slightly scaled so the
     // frame's own size fits the screen's height.
@@ -164,9 +160,10 @@ void RegisterBattleViewTemplate() {
       loadout->titleText->SetFontSize(16);
       loadout->titleText->fontStyle = FontStyle::Bold;
     }
-    view.missileLoadoutView->SetTitle("MISSILES");
-    view.countermeasureLoadoutView->SetTitle("COUNTERMEASURES");
-    view.enhancementLoadoutView->SetTitle("ENHANCEMENTS");
+    FixedLabels& titles = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    titles.Add(view.missileLoadoutView->titleText.Get(), "missiles", LocalizationPreprocess::AllUpperCase);
+    titles.Add(view.countermeasureLoadoutView->titleText.Get(), "countermeasures", LocalizationPreprocess::AllUpperCase);
+    titles.Add(view.enhancementLoadoutView->titleText.Get(), "enhancements", LocalizationPreprocess::AllUpperCase);
     auto bubble = [&](const std::string& name, float x) {
       RectTransform* node = ViewTemplate::Node(name, strips->transform(), {x, 110.0f}, {200.0f, 50.0f});
       ViewTemplate::AddText("Text", node->transform(), "", Vector2::zero(), {200.0f, 50.0f});
@@ -177,7 +174,7 @@ void RegisterBattleViewTemplate() {
     view.OnboardingBubbleCountermeasures = bubble("BubbleCountermeasures", 0.0f);
     view.OnboardingBubbleEnhancements = bubble("BubbleEnhancements", 220.0f);
     view.fuelButton = ViewTemplate::AddButton("FuelButton", t, "", {-165.0f, -215.0f}, {300.0f, 100.0f});
-    view.fuelButton->GetComponent<Image>()->SetSprite(sliced("hub_panel"));
+    view.fuelButton->GetComponent<Image>()->SetSprite(DarkButtons::Panel());
     // The fuel can before the gauge says what the gauge holds, even empty.
     Image* can = ViewTemplate::AddImage("FuelIcon", view.fuelButton->transform(), {-116.0f, 0.0f}, {52.0f, 52.0f});
     can->SetSprite(Sprite::Create("icon_fuel"));
@@ -188,7 +185,7 @@ void RegisterBattleViewTemplate() {
     auto start = [&](const std::string& name, const std::string& label, Vector2 position) {
       Text* text = nullptr;
       Button* button = ViewTemplate::AddButton(name, t, label, position, {280.0f, 110.0f}, &text);
-      button->GetComponent<Image>()->SetSprite(sliced("hub_battle"));
+      button->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt("hub_battle"));
       text->SetColor(Color(0.98f, 0.97f, 0.94f, 1.0f));
       text->SetFontSize(34);
       text->fontStyle = FontStyle::Bold;

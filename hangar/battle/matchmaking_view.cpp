@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/text/localization.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/time.h"
@@ -79,16 +80,21 @@ void RegisterMatchmakingViewTemplate() {
         view.estimatedTimeText = ViewTemplate::AddText("EstimatedTime", waiting->transform(), "", {0.0f, 80.0f},
                                                        {800.0f, 60.0f});
         view.timerText = ViewTemplate::AddText("Timer", waiting->transform(), "00s", {0.0f, -20.0f}, {400.0f, 90.0f});
-        view.cancelButton = ViewTemplate::AddButton("CancelButton", waiting->transform(), "CANCEL",
-                                                    {0.0f, -170.0f}, {360.0f, 110.0f});
+        Text* cancelLabel = nullptr;
+        view.cancelButton = ViewTemplate::AddButton("CancelButton", waiting->transform(), "", {0.0f, -170.0f},
+                                                    {360.0f, 110.0f}, &cancelLabel);
 
         RectTransform* error = ViewTemplate::Node("Error", content->transform(), {0.0f, 0.0f}, {900.0f, 500.0f});
         view.errorView = error->gameObject();
         ViewTemplate::AddText("Message", error->transform(), "MATCHMAKING FAILED", {0.0f, 120.0f}, {800.0f, 90.0f});
         view.homeButton =
             ViewTemplate::AddButton("HomeButton", error->transform(), "HOME", {-200.0f, -150.0f}, {340.0f, 110.0f});
-        view.tryAgainButton = ViewTemplate::AddButton("TryAgainButton", error->transform(), "TRY AGAIN",
-                                                      {200.0f, -150.0f}, {340.0f, 110.0f});
+        Text* tryAgainLabel = nullptr;
+        view.tryAgainButton = ViewTemplate::AddButton("TryAgainButton", error->transform(), "", {200.0f, -150.0f},
+                                                      {340.0f, 110.0f}, &tryAgainLabel);
+        FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+        labels.Add(cancelLabel, "cancel", LocalizationPreprocess::AllUpperCase);
+        labels.Add(tryAgainLabel, "tryAgain", LocalizationPreprocess::AllUpperCase);
         error->gameObject()->SetActive(false);
       },
       ViewTemplate::RootOptions{.sortingOrder = 0, .fades = false});

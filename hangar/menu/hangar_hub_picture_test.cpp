@@ -63,7 +63,8 @@ class HangarHubPictureTest : public draw::WithSuiteDrawer<HangarSceneTest, kWidt
     HangarSceneTest::SetUp();
     Screen::SetResolution(kWidth, kHeight);
     LocalizationService::Install(std::make_shared<TableLocalization>(
-        std::map<std::string, std::string, std::less<>>{{"mainMenu", "Main menu"}}));
+        std::map<std::string, std::string, std::less<>>{
+            {"mainMenu", "Main menu"}, {"chests", "Chests"}, {"store", "Store"}, {"customize", "Customize"}}));
     Aircraft aircraft;
     aircraft.Id = "hawk";
     aircraft.Tier = 1;

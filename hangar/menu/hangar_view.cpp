@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "app/widgets/score_progress_bar.h"
 #include "app/widgets/player_name_view.h"
@@ -113,12 +114,6 @@ ClanBadgeDisplay* AddBadge(const std::string& name, Transform* parent, Vector2 p
   return AddClanBadge(name, parent, position, {60, 60});
 }
 
-SpritePtr HubPanelArt(const char* name) {
-  SpritePtr sprite = Sprite::Create(name);
-  for (float& side : sprite->border) side = 16.0f;
-  return sprite;
-}
-
 // An entry of the hub: its panel, its icon on the left and a light label
 // in the rest of the panel.
 struct HubEntryLook {
@@ -130,7 +125,7 @@ struct HubEntryLook {
 };
 
 void DressHubEntry(Button* button, Text* label, const HubEntryLook& look) {
-  if (auto* background = button->GetComponent<Image>()) background->SetSprite(HubPanelArt(look.panel));
+  if (auto* background = button->GetComponent<Image>()) background->SetSprite(ViewTemplate::SlicedArt(look.panel));
   const Vector2 size = button->GetComponent<RectTransform>()->sizeDelta();
   const float margin = std::min(24.0f, (size.y - look.iconSize) / 2.0f + 8.0f);
   const float iconX = -size.x / 2 + margin + look.iconSize / 2;
@@ -173,15 +168,22 @@ void RegisterHangarViewTemplate() {
     RectTransform* left = ViewTemplate::Node("LeftBar", t, {-520, -20}, {220, 460});
     view.leftBarPanel = left->gameObject();
     Transform* l = left->transform();
+    // The entries whose words the strings hold.
+    FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    const auto label = [](Button* button) {
+      Transform* text = button->transform()->Find("Text");
+      return text ? text->GetComponent<Text>() : nullptr;
+    };
     Text* lootboxLabel = nullptr;
-    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "CHESTS", {0, 150}, {200, 120}, &lootboxLabel);
+    Button* lootbox = ViewTemplate::AddButton("LootboxButton", l, "", {0, 150}, {200, 120}, &lootboxLabel);
+    labels.Add(lootboxLabel, "chests", LocalizationPreprocess::AllUpperCase);
     DressHubSideButton(lootbox, lootboxLabel, "Lootboxes/Gold");
     auto* lootboxButton = lootbox->gameObject()->AddComponent<LootboxInventoryButton>();
     lootboxButton->button = lootbox;
     lootboxButton->background = lootbox->gameObject()->GetComponent<Image>();
     // Idle it keeps the hub panel; a box to open lights it up.
     lootboxButton->backgroundNormal = lootboxButton->background->sprite();
-    static const SpritePtr lit = HubPanelArt("hub_panel_lit");
+    static const SpritePtr lit = ViewTemplate::SlicedArt("hub_panel_lit");
     lootboxButton->backgroundHighlighted = lit;
     RectTransform* tray = ViewTemplate::Node("Tray", lootbox->transform(), {200, 0}, {200, 60});
     lootboxButton->rightTrayPanel = tray->gameObject();
@@ -193,7 +195,8 @@ void RegisterHangarViewTemplate() {
       view.questsWidgetView = maker(l, {0, 10});
     } else {
       Text* questsLabel = nullptr;
-      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "QUESTS", {0, 10}, {200, 120}, &questsLabel);
+      Button* quests = ViewTemplate::AddButton("QuestsWidget", l, "", {0, 10}, {200, 120}, &questsLabel);
+      labels.Add(questsLabel, "quests", LocalizationPreprocess::AllUpperCase);
       DressHubSideButton(quests, questsLabel, "icon_quests");
       auto* questsWidget = quests->gameObject()->AddComponent<QuestsWidgetStandIn>();
       questsWidget->button = quests;
@@ -245,8 +248,9 @@ void RegisterHangarViewTemplate() {
     view.battleButton = AddHubEntry("BattleButton", t, "BATTLE", {450, -10}, {340, 130},
                                     {.panel = "hub_battle", .icon = "icon_battle", .iconSize = 84, .fontSize = 40,
                                      .style = FontStyle::Bold});
-    view.storeButton = AddHubEntry("StoreButton", t, "STORE", {450, 160}, {340, 80},
+    view.storeButton = AddHubEntry("StoreButton", t, "", {450, 160}, {340, 80},
                                    {.icon = "icon-store", .iconSize = 56, .fontSize = 28, .style = FontStyle::Bold});
+    labels.Add(label(view.storeButton.Get()), "store", LocalizationPreprocess::AllUpperCase);
     const HubEntryLook row{.iconSize = 56, .fontSize = 20, .style = FontStyle::Bold};
     auto rowLook = [&row](const char* icon) {
       HubEntryLook look = row;
@@ -255,7 +259,8 @@ void RegisterHangarViewTemplate() {
     };
     view.upgradeButton = AddHubEntry("UpgradeButton", t, "UPGRADE", {-160, -305}, {250, 96}, rowLook("icon_upgrade"));
     view.aircraftButton = AddHubEntry("AircraftButton", t, "AIRCRAFT", {100, -305}, {250, 96}, rowLook("icon_aircraft"));
-    view.decalsButton = AddHubEntry("DecalsButton", t, "CUSTOMIZE", {360, -305}, {250, 96}, rowLook("icon_customize"));
+    view.decalsButton = AddHubEntry("DecalsButton", t, "", {360, -305}, {250, 96}, rowLook("icon_customize"));
+    labels.Add(label(view.decalsButton.Get()), "customize", LocalizationPreprocess::AllUpperCase);
 
     // On the button: hidden with it while a step leaves only another entry.
     view.BattleButtonHighlight = AddHighlight("BattleButtonHighlight", view.battleButton->transform(), {0, 100});

@@ -1,5 +1,6 @@
 #include "hud/screens/match_screen_templates.h"
 
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/render/sprite.h"
 #include "platform/ui/layout_element.h"
@@ -43,8 +44,12 @@ void BuildTimer(GameObject& root, TimerView& view) {
   view.text = ViewTemplate::AddText("Countdown", t, "", {0, 40}, {600, 200});
   view.text->SetFontSize(120);
   view.text->gameObject()->SetActive(false);
-  view.attackLabel = ViewTemplate::AddText("AttackLabel", t, "ATTACK THE CONVOY", {0, 250}, {800, 70});
-  view.defendLabel = ViewTemplate::AddText("DefendLabel", t, "DEFEND THE CONVOY", {0, 250}, {800, 70});
+  view.attackLabel = ViewTemplate::AddText("AttackLabel", t, "", {0, 250}, {800, 70});
+  view.defendLabel = ViewTemplate::AddText("DefendLabel", t, "", {0, 250}, {800, 70});
+  // The side's task in the words of the HUD's objective.
+  FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+  labels.Add(view.attackLabel.Get(), "objectiveAttack", LocalizationPreprocess::AllUpperCase);
+  labels.Add(view.defendLabel.Get(), "objectiveDefend", LocalizationPreprocess::AllUpperCase);
   RectTransform* lists = ViewTemplate::Stretch("PlayersList", t);
   view.playersListCanvas = lists->gameObject()->AddComponent<CanvasGroup>();
   RectTransform* allies = ViewTemplate::Node("AllyList", lists->transform(), {-420, -40}, {320, 300});
@@ -106,20 +111,27 @@ void BuildRespawn(GameObject& root, RespawnView& view) {
   Transform* t = container->transform();
   Decor("Shade", t, {0, 0}, {0, 0}, Color(0, 0, 0, 0.35f))->rectTransform()->SetAnchors({0, 0}, {1, 1});
   view.respawnViewContainer = container->gameObject();
-  view.deathCause = ViewTemplate::AddText("DeathCause", t, "", {0, 200}, {800, 60});
-  view.timerText = ViewTemplate::AddText("Timer", t, "", {0, 80}, {300, 160});
+  // The scoreboard shows with this screen, its rows moved down; these parts
+  // take the band below its last row, on its dark panel.
+  view.deathCause = ViewTemplate::AddText("DeathCause", t, "", {0, -150}, {800, 44});
+  view.deathCause->SetFontSize(28);
+  view.timerText = ViewTemplate::AddText("Timer", t, "", {-200, -250}, {240, 140});
   view.timerText->SetFontSize(110);
-  view.onlineText = ViewTemplate::AddText("OnlineText", t, "RESPAWN NOW", {0, -60}, {600, 50})->gameObject();
-  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {0, -150}, {320, 90});
+  Text* online = ViewTemplate::AddText("OnlineText", t, "", {160, -190}, {420, 44});
+  view.onlineText = online->gameObject();
+  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {160, -260}, {320, 90});
   Transform* button = view.instantRespawn->transform();
   // In practice the button has no price to show: it carries the words.
-  Text* free = ViewTemplate::AddText("OfflineText", button, "RESPAWN NOW (FREE)", {0, 0}, {300, 80});
+  Text* free = ViewTemplate::AddText("OfflineText", button, "", {0, 0}, {300, 80});
   free->SetFontSize(24);
   free->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));
   view.offlineText = free->gameObject();
   view.offlineText->SetActive(false);
   view.instantRespawnCurrency = Decor("Currency", button, {-60, 0}, {48, 48}, Color(1, 1, 1, 1));
   view.instantRespawnPrice = ViewTemplate::AddText("Price", button, "", {40, 0}, {160, 80});
+  FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+  labels.Add(online, "respawnNow", LocalizationPreprocess::AllUpperCase);
+  labels.Add(free, "respawnNowFree", LocalizationPreprocess::AllUpperCase);
 }
 
 void BuildMatchEnd(GameObject& root, MatchEndView& view) {
@@ -127,8 +139,10 @@ void BuildMatchEnd(GameObject& root, MatchEndView& view) {
   // The scoreboard page lies over the final scoreboard (a screen of its own).
   RectTransform* scoreboard = ViewTemplate::Stretch("ScoreboardContainer", t);
   view.scoreboardContainer = scoreboard->gameObject();
-  Text* victory = ViewTemplate::AddText("VictoryHeader", scoreboard->transform(), "VICTORY", {0, 290}, {800, 110});
-  Text* defeat = ViewTemplate::AddText("DefeatHeader", scoreboard->transform(), "DEFEAT", {0, 290}, {800, 110});
+  Text* victory = ViewTemplate::AddText("VictoryHeader", scoreboard->transform(), "", {0, 290}, {800, 110});
+  Text* defeat = ViewTemplate::AddText("DefeatHeader", scoreboard->transform(), "", {0, 290}, {800, 110});
+  view.fixedLabels.Add(victory, "victory", LocalizationPreprocess::AllUpperCase);
+  view.fixedLabels.Add(defeat, "defeat", LocalizationPreprocess::AllUpperCase);
   for (Text* header : {victory, defeat}) header->SetFontSize(72);
   victory->SetColor(Color(1.0f, 0.85f, 0.25f, 1.0f));
   defeat->SetColor(Color(0.9f, 0.3f, 0.25f, 1.0f));
@@ -142,7 +156,8 @@ void BuildMatchEnd(GameObject& root, MatchEndView& view) {
   RectTransform* area = ViewTemplate::Stretch("RewardsArea", r);
   view.rewardsArea = area->gameObject();
   Transform* a = area->transform();
-  ViewTemplate::AddText("RewardsTitle", a, "REWARDS", {0, 280}, {800, 80});
+  view.fixedLabels.Add(ViewTemplate::AddText("RewardsTitle", a, "", {0, 280}, {800, 80}), "matchRewards",
+                       LocalizationPreprocess::AllUpperCase);
   // Three panels: the diamonds, the coins line by line, the experience and
   // league; each number under or beside the words that say what it is.
   const Color panel(0.08f, 0.12f, 0.2f, 0.92f);
@@ -192,11 +207,15 @@ void BuildMatchEnd(GameObject& root, MatchEndView& view) {
   view.lootboxRewardImage = Decor("LootboxImage", view.lootboxReceived->transform(), {-180, 0}, {70, 70}, Color(1, 1, 1, 1));
   view.lootboxRewardText = ViewTemplate::AddText("LootboxText", view.lootboxReceived->transform(), "", {40, 0}, {380, 60});
   view.lootboxReceived->SetActive(false);
-  view.lootboxSlotsFull = ViewTemplate::AddText("LootboxSlotsFull", r, "LOOTBOX SLOTS FULL", {0, -230}, {500, 60})->gameObject();
+  Text* slotsFull = ViewTemplate::AddText("LootboxSlotsFull", r, "", {0, -230}, {700, 60});
+  view.fixedLabels.Add(slotsFull, "leagueLootboxSlotsFull");
+  view.lootboxSlotsFull = slotsFull->gameObject();
   view.lootboxSlotsFull->SetActive(false);
   rewards->gameObject()->SetActive(false);
 
-  view.continueButton = ViewTemplate::AddButton("ContinueButton", t, "CONTINUE", {0, -300}, {320, 90});
+  Text* continueLabel = nullptr;
+  view.continueButton = ViewTemplate::AddButton("ContinueButton", t, "", {0, -300}, {320, 90}, &continueLabel);
+  view.fixedLabels.Add(continueLabel, "continue", LocalizationPreprocess::AllUpperCase);
   if (auto* image = view.continueButton->GetComponent<Image>()) image->SetSpriteByName("popup_button_yellow");
 }
 

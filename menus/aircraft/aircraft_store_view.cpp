@@ -87,9 +87,7 @@ void RegisterAircraftStoreViewTemplate() {
     // Each state on the game's panel of its meaning: equip blue, equipped and
     // locked dark, the purchase green; light labels on all.
     const auto dress = [](Button* button, const char* art) {
-      SpritePtr sprite = Sprite::Create(art);
-      for (float& side : sprite->border) side = 16.0f;
-      button->GetComponent<Image>()->SetSprite(sprite);
+      button->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt(art));
       for (Text* label : button->GetComponentsInChildren<Text>()) {
         label->SetColor(Color(0.96f, 0.97f, 0.99f, 1.0f));
         label->SetFontSize(24);

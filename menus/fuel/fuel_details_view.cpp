@@ -6,6 +6,7 @@
 #include "shell/text/localization.h"
 #include "shell/text/text_utils.h"
 #include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "combat/data/purchase_info.h"
 #include "platform/render/sprite.h"
@@ -90,14 +91,6 @@ void FuelDetailsView::OnDisable() {
   if (buyRefillButton) buyRefillButton->onClick.RemoveListener(buyToken_);
 }
 
-namespace {
-SpritePtr FuelPopupArt(const char* name) {
-  SpritePtr sprite = Sprite::Create(name);
-  for (float& side : sprite->border) side = 16.0f;
-  return sprite;
-}
-}  // namespace
-
 void RegisterFuelDetailsViewTemplate() {
   RegisterViewTemplate<FuelDetailsView>("FuelDetailsView", [](GameObject& root, FuelDetailsView& view) {
     Transform* t = root.transform();
@@ -106,7 +99,7 @@ void RegisterFuelDetailsViewTemplate() {
     // The game's dark panel, as the texts on it are light; its lit top
     // holds the title.
     Image* card = panel->gameObject()->AddComponent<Image>();
-    card->SetSprite(FuelPopupArt("hub_panel"));
+    card->SetSprite(DarkButtons::Panel());
     card->type = Image::Type::Sliced;
     view.canvasGroup = panel->gameObject()->AddComponent<CanvasGroup>();
     Transform* p = panel->transform();
@@ -127,8 +120,9 @@ void RegisterFuelDetailsViewTemplate() {
     view.fullTankText->SetFontSize(24);
     Text* okLabel = nullptr;
     view.okButton =
-        ViewTemplate::AddButton("OkButton", full->transform(), "OK", {0.0f, -120.0f}, {240.0f, 90.0f}, &okLabel);
-    view.okButton->GetComponent<Image>()->SetSprite(FuelPopupArt("tab_panel_selected"));
+        ViewTemplate::AddButton("OkButton", full->transform(), "", {0.0f, -120.0f}, {240.0f, 90.0f}, &okLabel);
+    root.AddComponent<FixedLabelsOnEnable>()->labels.Add(okLabel, "ok", LocalizationPreprocess::AllUpperCase);
+    view.okButton->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt("tab_panel_selected"));
     okLabel->SetColor(Color(0.98f, 0.98f, 1.0f, 1.0f));
     okLabel->SetFontSize(28);
     okLabel->fontStyle = FontStyle::Bold;

@@ -2,6 +2,7 @@
 
 #include "shell/text/localization.h"
 #include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/scene/templates.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -133,15 +134,22 @@ void RegisterChangeFlagViewTemplate() {
     RectTransform* regions = ViewTemplate::Node("Regions", p, {0, -30}, {900, 540});
     view.continentsList = regions->gameObject();
     Transform* r = regions->transform();
-    view.europe = ViewTemplate::AddButton("Europe", r, "Europe", {-220, 150}, {400, 100});
-    view.africaMiddleEastIndia = ViewTemplate::AddButton("AfricaMiddleEastIndia", r, "Africa", {220, 150}, {400, 100});
-    view.latinAmericaCaribbean = ViewTemplate::AddButton("LatinAmericaCaribbean", r, "Latin", {-220, 20}, {400, 100});
-    view.asiaPacific = ViewTemplate::AddButton("AsiaPacific", r, "Asia", {220, 20}, {400, 100});
-    view.unitedStatesCanadaPuertoRico = ViewTemplate::AddButton("UnitedStatesCanadaPuertoRico", r, "USA", {-220, -110}, {400, 100});
-    view.other = ViewTemplate::AddButton("Other", r, "Other", {220, -110}, {400, 100});
-    for (Button* region : {view.europe.Get(), view.africaMiddleEastIndia.Get(), view.latinAmericaCaribbean.Get(),
-                           view.asiaPacific.Get(), view.unitedStatesCanadaPuertoRico.Get(), view.other.Get()})
-      DarkButtons::Dress(*region);
+    // Each region's button is named in the words of its flag list's title.
+    FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    const auto region = [&labels, r](const char* name, Continent continent, Vector2 position) {
+      Text* label = nullptr;
+      Button* button = ViewTemplate::AddButton(name, r, "", position, {400, 100}, &label);
+      labels.Add(label, ChangeFlagView::ContinentNameKey(continent));
+      DarkButtons::Dress(*button);
+      return button;
+    };
+    view.europe = region("Europe", Continent::Europe, {-220, 150});
+    view.africaMiddleEastIndia = region("AfricaMiddleEastIndia", Continent::AfricaMiddleEastAndIndia, {220, 150});
+    view.latinAmericaCaribbean = region("LatinAmericaCaribbean", Continent::LatinAmericaAndTheCaribbean, {-220, 20});
+    view.asiaPacific = region("AsiaPacific", Continent::AsiaPacific, {220, 20});
+    view.unitedStatesCanadaPuertoRico =
+        region("UnitedStatesCanadaPuertoRico", Continent::UnitedStatesCanadaAndPuertoRico, {-220, -110});
+    view.other = region("Other", Continent::Other, {220, -110});
     RectTransform* flags = ViewTemplate::Node("Flags", p, {0, -30}, {900, 540});
     view.flagsList = flags->gameObject();
     Transform* f = flags->transform();

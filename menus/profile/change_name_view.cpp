@@ -1,5 +1,7 @@
 #include "menus/profile/change_name_view.h"
 
+#include "app/ui/templates/dark_buttons.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/render/sprite.h"
 #include "platform/tween/tween_shortcuts.h"
@@ -70,21 +72,16 @@ void RegisterChangeNameViewTemplate() {
     Transform* p = panel->transform();
     // The game's dark card with a title on its lit top, and a darker field
     // with a hint while it is empty, so the light texts read on them.
-    const auto sliced = [](const char* name) {
-      SpritePtr sprite = Sprite::Create(name);
-      for (float& side : sprite->border) side = 16.0f;
-      return sprite;
-    };
     Image* card = ViewTemplate::AddImage("Background", p, {0.0f, 0.0f}, {800.0f, 420.0f});
-    card->SetSprite(sliced("hub_panel"));
+    card->SetSprite(DarkButtons::Panel());
     card->type = Image::Type::Sliced;
-    Text* title = ViewTemplate::AddText("Title", p, "CHANGE NAME", {0.0f, 165.0f}, {600.0f, 56.0f});
+    Text* title = ViewTemplate::AddText("Title", p, "", {0.0f, 165.0f}, {600.0f, 56.0f});
     title->SetFontSize(30);
     title->fontStyle = FontStyle::Bold;
     title->SetColor(Color(0.93f, 0.95f, 0.98f, 1.0f));
     RectTransform* field = ViewTemplate::Node("Input", p, {0.0f, 60.0f}, {600.0f, 90.0f});
     Image* well = ViewTemplate::AddImage("Background", field->transform(), {0.0f, 0.0f}, {600.0f, 90.0f});
-    well->SetSprite(sliced("settings_row"));
+    well->SetSprite(ViewTemplate::SlicedArt("settings_row"));
     well->type = Image::Type::Sliced;
     auto* input = field->gameObject()->AddComponent<InputField>();
     input->textComponent = ViewTemplate::AddText("Text", field->transform(), "", {0.0f, 0.0f}, {580.0f, 80.0f});
@@ -99,9 +96,12 @@ void RegisterChangeNameViewTemplate() {
     view.messageText = ViewTemplate::AddText("Message", p, "", {0.0f, -30.0f}, {700.0f, 60.0f});
     view.messageText->SetFontSize(20);
     view.submitButton = ViewTemplate::AddButton("SubmitButton", p, "", {0.0f, -130.0f}, {320.0f, 90.0f});
-    view.submitButton->GetComponent<Image>()->SetSprite(sliced("tab_panel_selected"));
+    view.submitButton->GetComponent<Image>()->SetSprite(ViewTemplate::SlicedArt("tab_panel_selected"));
     view.submitButton->SetInteractable(false);
-    Text* free = ViewTemplate::AddText("Free", view.submitButton->transform(), "OK", {0, 0}, {300, 80});
+    Text* free = ViewTemplate::AddText("Free", view.submitButton->transform(), "", {0, 0}, {300, 80});
+    FixedLabels& labels = root.AddComponent<FixedLabelsOnEnable>()->labels;
+    labels.Add(title, "nameChange", LocalizationPreprocess::AllUpperCase);
+    labels.Add(free, "ok", LocalizationPreprocess::AllUpperCase);
     free->SetFontSize(28);
     free->fontStyle = FontStyle::Bold;
     view.submitText = free->gameObject();

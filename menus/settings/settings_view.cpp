@@ -240,13 +240,6 @@ void SettingsView::OnDisable() {
 
 namespace {
 
-// A panel of the art, drawn sliced so that its corners keep their shape.
-SpritePtr Panel(const char* name) {
-  SpritePtr sprite = Sprite::Create(name);
-  for (float& side : sprite->border) side = 16.0f;
-  return sprite;
-}
-
 const Color kLabelColour(0.93f, 0.95f, 0.98f, 1.0f);
 const Color kHeadingColour(0.56f, 0.72f, 0.87f, 1.0f);
 constexpr float kColumnWidth = 360.0f;
@@ -276,7 +269,7 @@ ToggleSetting* AddToggleSetting(const std::string& name, Transform* parent, Vect
   Toggle* toggle = ViewTemplate::AddToggle(name, parent, "", position, {kColumnWidth, kRowHeight}, &label);
   if (group) toggle->SetGroup(group);
   auto* row = toggle->GetComponent<Image>();
-  row->SetSprite(Panel("settings_row"));
+  row->SetSprite(ViewTemplate::SlicedArt("settings_row"));
   row->type = Image::Type::Sliced;
   auto* setting = toggle->gameObject()->AddComponent<ToggleSetting>();
   setting->toggle = toggle;
@@ -338,10 +331,10 @@ ControlsSetting* AddControlsSetting(const std::string& name, Transform* parent, 
   auto* setting = toggle->gameObject()->AddComponent<ControlsSetting>();
   setting->toggle = toggle;
   Image* selected = ViewTemplate::AddImage("SelectedBg", toggle->transform(), {0, 0}, size);
-  selected->SetSprite(Panel("settings_choice"));
+  selected->SetSprite(ViewTemplate::SlicedArt("settings_choice"));
   selected->type = Image::Type::Sliced;
   Image* unselected = ViewTemplate::AddImage("UnselectedBg", toggle->transform(), {0, 0}, size);
-  unselected->SetSprite(Panel("settings_row"));
+  unselected->SetSprite(ViewTemplate::SlicedArt("settings_row"));
   unselected->type = Image::Type::Sliced;
   for (Image* bg : {selected, unselected}) {
     bg->raycastTarget = false;
@@ -449,7 +442,7 @@ void RegisterSettingsViewTemplate() {
     Heading("LanguageHeading", g, "language", {x[0], -45});
     GameObject* languageNode = ViewTemplate::Node("Language", g, {x[0], -90}, {kColumnWidth, kRowHeight})->gameObject();
     Image* languagePanel = languageNode->AddComponent<Image>();
-    languagePanel->SetSprite(Panel("settings_row"));
+    languagePanel->SetSprite(ViewTemplate::SlicedArt("settings_row"));
     languagePanel->type = Image::Type::Sliced;
     Dropdown* language = languageNode->AddComponent<Dropdown>();
     language->targetGraphic = languagePanel;

@@ -273,24 +273,13 @@ namespace {
 
 constexpr Vector2 kCellSize{240.0f, 250.0f};
 
-// The hub's dark panel, its corners kept as it stretches over a card.
-SpritePtr CardPanel() {
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
-  return panel;
-}
-
 // The parts every cell has: the tap target and the two feedback overlays.
 // Returns the button's label.
 Text* AddCellBase(StoreCell& cell, Transform* t) {
   Text* label = nullptr;
   cell.purchaseButton = ViewTemplate::AddButton("Button", t, "", {0.0f, -95.0f}, {200.0f, 50.0f}, &label);
-  // The price on the green of the screens' other buys, in light words.
-  cell.purchaseButton->gameObject()->GetComponent<Image>()->SetColor(Color(0.2f, 0.7f, 0.35f, 1.0f));
-  DarkButtons::LightenLabel(*cell.purchaseButton);
+  // The price on the green of the screens' other buys.
+  DarkButtons::DressGreen(*cell.purchaseButton);
   for (bool success : {true, false}) {
     RectTransform* overlay = ViewTemplate::Stretch(success ? "SuccessFeedback" : "ErrorFeedback", t);
     auto* group = overlay->gameObject()->AddComponent<CanvasGroup>();
@@ -308,7 +297,7 @@ template <typename TCell>
 TCell* AddCellNode(const std::string& name, Transform* parent) {
   RectTransform* node = ViewTemplate::Node(name, parent, Vector2::zero(), kCellSize);
   Image* card = ViewTemplate::AddImage("Card", node->transform(), Vector2::zero(), kCellSize);
-  card->SetSprite(CardPanel());
+  card->SetSprite(DarkButtons::Panel());
   card->type = Image::Type::Sliced;
   card->raycastTarget = false;
   return node->gameObject()->AddComponent<TCell>();
@@ -351,11 +340,10 @@ void RegisterStoreViewTemplate() {
     Transform* c = currency->transform();
     // The card in the currency's colour, a glow of it behind the pack.
     currency->bgGradient = ViewTemplate::AddImage("Gradient", c, Vector2::zero(), kCellSize);
-    currency->bgGradient->SetSprite(CardPanel());
+    currency->bgGradient->SetSprite(DarkButtons::Panel());
     currency->bgGradient->type = Image::Type::Sliced;
-    currency->bgGlow = ViewTemplate::AddImage("Glow", c, {0.0f, 30.0f}, {190.0f, 190.0f});
-    currency->bgGlow->SetSprite(Sprite::Create("glow", 144, 144));
-    for (Image* image : {currency->bgGradient.Get(), currency->bgGlow.Get()}) image->raycastTarget = false;
+    currency->bgGradient->raycastTarget = false;
+    currency->bgGlow = ViewTemplate::AddGlow("Glow", c, {0.0f, 30.0f}, {190.0f, 190.0f});
     currency->image = ViewTemplate::AddImage("Image", c, {0.0f, 30.0f}, {140.0f, 120.0f});
     currency->icon = ViewTemplate::AddImage("Icon", c, {-80.0f, -50.0f}, {40.0f, 40.0f});
     currency->hardIcon = Sprite::Create("icon-hard");

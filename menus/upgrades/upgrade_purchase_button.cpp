@@ -5,6 +5,7 @@
 #include "shell/text/format_utils.h"
 #include "shell/text/text_utils.h"
 #include "app/time/app_date_time.h"
+#include "app/ui/templates/fixed_labels.h"
 #include "app/ui/templates/view_template.h"
 #include "platform/core/routine.h"
 #include "platform/scene/game_object.h"
@@ -116,7 +117,9 @@ UpgradePurchaseButton* UpgradePurchaseButton::AddButton(const std::string& name,
   component->remainingTimeText =
       ViewTemplate::AddText("RemainingTime", remaining->transform(), "", Vector2::zero(), {size.x, 30.0f});
   component->remainingTimeRegion = remaining->gameObject();
-  component->claimRegion = ViewTemplate::AddText("ClaimRegion", t, "CLAIM", Vector2::zero(), size)->gameObject();
+  Text* claim = ViewTemplate::AddText("ClaimRegion", t, "", Vector2::zero(), size);
+  tap->gameObject()->AddComponent<FixedLabelsOnEnable>()->labels.Add(claim, "claim", LocalizationPreprocess::AllUpperCase);
+  component->claimRegion = claim->gameObject();
   component->maxedRegion = ViewTemplate::AddText("MaxedRegion", t, "MAXED", Vector2::zero(), size)->gameObject();
   component->buttonColors = {Sprite::Create("UpgradeButtonUpgradeable"), Sprite::Create("UpgradeButtonUpgrading"),
                              Sprite::Create("UpgradeButtonClaimable"), Sprite::Create("UpgradeButtonMaxed")};

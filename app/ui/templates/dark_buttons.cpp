@@ -10,6 +10,7 @@ namespace cv {
 namespace {
 
 const Color kLightInk(0.93f, 0.95f, 0.98f, 1.0f);
+const Color kBuyGreen(0.2f, 0.7f, 0.35f, 1.0f);
 
 // The mark drawn over the panel in place of the label.
 void ReplaceLabel(Button& button, const char* art, float scale, float turn) {
@@ -24,15 +25,14 @@ void ReplaceLabel(Button& button, const char* art, float scale, float turn) {
 
 }  // namespace
 
+const SpritePtr& DarkButtons::Panel() {
+  static const SpritePtr panel = ViewTemplate::SlicedArt("hub_panel");
+  return panel;
+}
+
 void DarkButtons::Dress(Button& button) {
-  // Sliced: 16 of its 64 units a side stay unstretched.
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("hub_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
   auto* image = button.GetComponent<Image>();
-  image->SetSprite(panel);
+  image->SetSprite(Panel());
   image->type = Image::Type::Sliced;
   LightenLabel(button);
 }
@@ -41,6 +41,13 @@ void DarkButtons::LightenLabel(Button& button) {
   if (Transform* label = button.transform()->Find("Text"))
     if (auto* text = label->GetComponent<Text>()) text->SetColor(kLightInk);
 }
+
+void DarkButtons::Tint(Button& button, Color colour) {
+  button.GetComponent<Image>()->SetColor(colour);
+  LightenLabel(button);
+}
+
+void DarkButtons::DressGreen(Button& button) { Tint(button, kBuyGreen); }
 
 void DarkButtons::DressArrow(Button& button, bool back) {
   Dress(button);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/component.h"
 #include "platform/scene/object.h"
 #include "platform/ui/text.h"
 #include "shell/text/localization.h"
@@ -24,6 +25,16 @@ class FixedLabels {
     LocalizationPreprocess preprocess;
   };
   std::vector<Label> labels_;
+};
+
+// The fixed words of a template whose view keeps no list of its own: on the
+// template's root, they are written each time the screen is shown.
+class FixedLabelsOnEnable final : public Component {
+ public:
+  FixedLabels labels;
+
+ protected:
+  void OnEnable() override { labels.Localize(); }
 };
 
 }  // namespace cv

@@ -55,17 +55,27 @@ Image* ViewTemplate::AddImage(const std::string& name, Transform* parent, Vector
   return rect->gameObject()->AddComponent<Image>();
 }
 
+SpritePtr ViewTemplate::SlicedArt(const std::string& art) {
+  SpritePtr sprite = Sprite::Create(art);
+  for (float& side : sprite->border) side = 16.0f;
+  return sprite;
+}
+
+Image* ViewTemplate::AddGlow(const std::string& name, Transform* parent, Vector2 position, Vector2 size, Color tint) {
+  Image* glow = AddImage(name, parent, position, size);
+  glow->SetSprite(Sprite::Create("glow", 144, 144));
+  glow->SetColor(tint);
+  glow->raycastTarget = false;
+  return glow;
+}
+
 Button* ViewTemplate::AddButton(const std::string& name, Transform* parent, const std::string& label,
                                 Vector2 position, Vector2 size, Text** labelOut) {
   RectTransform* rect = Node(name, parent, position, size);
   auto* image = rect->gameObject()->AddComponent<Image>();
   // A light panel with a rim, so a button reads as one; its corners keep
   // their shape at any size.
-  static const SpritePtr panel = [] {
-    SpritePtr sprite = Sprite::Create("button_panel");
-    for (float& side : sprite->border) side = 16.0f;
-    return sprite;
-  }();
+  static const SpritePtr panel = SlicedArt("button_panel");
   image->SetSprite(panel);
   image->type = Image::Type::Sliced;
   auto* button = rect->gameObject()->AddComponent<Button>();

@@ -63,6 +63,12 @@ class ViewTemplate {
   static Text* AddText(const std::string& name, Transform* parent, const std::string& text, Vector2 position,
                        Vector2 size);
   static Image* AddImage(const std::string& name, Transform* parent, Vector2 position, Vector2 size);
+  // The game's panel art, sliced so that 16 of its 64 units a side keep
+  // their shape however far the panel stretches.
+  static SpritePtr SlicedArt(const std::string& art);
+  // A soft glow of our art behind a picture, in `tint`; touches pass it.
+  static Image* AddGlow(const std::string& name, Transform* parent, Vector2 position, Vector2 size,
+                        Color tint = Color(1.0f, 1.0f, 1.0f, 1.0f));
   // A button with an image background and a centred label named "Text".
   static Button* AddButton(const std::string& name, Transform* parent, const std::string& label, Vector2 position,
                            Vector2 size, Text** labelOut = nullptr);

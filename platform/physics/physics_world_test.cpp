@@ -456,6 +456,91 @@ TEST_F(PhysicsWorldTest, CallbacksMayDestroyAndDisableColliders) {
   EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1).size(), 1u);
 }
 
+// Destroyed colliders stay in the world's list until a share of it is dead:
+// a world that made and lost many, some of them inside its own trigger
+// callbacks, must answer as one that was only ever given the survivors.
+TEST(PhysicsChurnTest, AWorldThatLostMostOfItsCollidersAnswersAsOneMadeWithoutThem) {
+  struct Case {
+    int made;
+    int keepEvery;  // the others are destroyed before the first step
+    bool probes;
+  };
+  const Case cases[] = {{4, 2, false}, {12, 4, false}, {12, 4, true}, {40, 7, true}, {40, 1, true}, {9, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("made " + std::to_string(c.made) + ", keep every " + std::to_string(c.keepEvery));
+    // Runs the same story in a world; `all` makes every collider, the
+    // doomed ones too.
+    auto run = [&c](bool all) {
+      PhysicsWorld world;
+      std::vector<std::string> log;
+      std::vector<std::string> names;
+      names.reserve(static_cast<std::size_t>(c.made) + 1);
+      // The gate destroys every third sphere that enters it.
+      struct Gate : ITriggerListener {
+        PhysicsWorld* world;
+        std::vector<std::string>* log;
+        std::vector<Collider*> destroyed;
+        void OnTriggerEnter(Collider& other) override {
+          const std::string name = static_cast<const char*>(other.UserData());
+          log->push_back("gate " + name);
+          if (std::stoi(name.substr(1)) % 3 != 0) return;
+          world->DestroyCollider(&other);
+          destroyed.push_back(&other);
+        }
+      } gate;
+      gate.world = &world;
+      gate.log = &log;
+      ColliderSettings g = At(0, 0, 0, PhysicsLayer::Plane, true);
+      g.listener = &gate;
+      names.push_back("gate");
+      world.CreateCollider(BoxShape{{}, {6, 6, 6}}, g)->SetUserData(names.back().data());
+      std::vector<Collider*> spheres;
+      std::vector<TriggerRecorder> recorders;
+      recorders.reserve(static_cast<std::size_t>(c.made));
+      for (int i = 0; i < c.made; ++i) {
+        const bool kept = i % c.keepEvery == 0;
+        names.push_back("s" + std::to_string(i));
+        recorders.emplace_back(log, names.back());
+        if (!kept && !all) continue;
+        ColliderSettings s = At(-6.0f - static_cast<float>(i % 5), static_cast<float>(i % 3) - 1.0f, 0,
+                                PhysicsLayer::Bullet, true);
+        s.probe = c.probes && i % 2 == 0;
+        s.listener = &recorders.back();
+        Collider* sphere = world.CreateCollider(SphereShape{{}, 0.3f}, s);
+        sphere->SetUserData(names.back().data());
+        if (kept) spheres.push_back(sphere);
+        else world.DestroyCollider(sphere);
+      }
+      std::vector<std::string> answers;
+      auto ask = [&] {
+        answers.push_back("count " + std::to_string(world.ColliderCount()));
+        std::string found = "overlap";
+        for (Collider* o : world.OverlapSphere({0, 0, 0}, 9)) found += std::string(" ") + static_cast<const char*>(o->UserData());
+        answers.push_back(found);
+        std::string hits = "ray";
+        for (const RaycastHit& h : world.RaycastAll({-20, 0, 0}, {1, 0, 0}, 40))
+          hits += std::string(" ") + static_cast<const char*>(h.collider->UserData());
+        answers.push_back(hits);
+      };
+      // Four steps across the gate, the spheres that are left moved each time.
+      for (int step = 0; step < 4; ++step) {
+        world.Step();
+        ask();
+        std::vector<Collider*> left;
+        for (Collider* sphere : spheres) {
+          if (std::find(gate.destroyed.begin(), gate.destroyed.end(), sphere) != gate.destroyed.end()) continue;
+          sphere->SetPose(sphere->Position() + Vector3{4.0f, 0, 0}, {});
+          left.push_back(sphere);
+        }
+        spheres = std::move(left);
+      }
+      log.insert(log.end(), answers.begin(), answers.end());
+      return log;
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
+}
+
 TEST_F(PhysicsWorldTest, OverlapSphereListsTouchingCollidersInIdOrder) {
   Collider* a = world.CreateCollider(BoxShape{}, At(1.2f, 0, 0, PhysicsLayer::Plane));
   Collider* b = world.CreateCollider(SphereShape{}, At(-1.2f, 0, 0));

@@ -299,9 +299,11 @@ void PhysicsWorld::UpdatePose(Collider& c) {
     b.posedOffset = quatRotate(rotation, b.offset);
     b.posedRotation = c.rotation_;
     b.posed = true;
+    b.object.setWorldTransform(btTransform(b.posedBasis, ToBt(position) + b.posedOffset));
+  } else {
+    // The object's basis is the kept one: only the origin moves.
+    b.object.getWorldTransform().setOrigin(ToBt(position) + b.posedOffset);
   }
-  const btTransform t(b.posedBasis, ToBt(position) + b.posedOffset);
-  b.object.setWorldTransform(t);
   if (b.inWorld) backend_->world.updateSingleAabb(&b.object);
 }
 
@@ -647,7 +649,17 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
     }
     btCollisionObject& object = p->backend_->object;
     btVector3 lo, hi;
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      // A bullet's sphere: its bounds as the shape gives them, the centre
+      // give or take its margin, without three virtual calls per probe.
+      const btScalar margin = shape->getMargin();
+      const btVector3 extent(margin, margin, margin);
+      lo = object.getWorldTransform().getOrigin() - extent;
+      hi = object.getWorldTransform().getOrigin() + extent;
+    } else {
+      shape->getAabb(object.getWorldTransform(), lo, hi);
+    }
     bounds.push_back({btDbvtVolume::FromMM(lo, hi), p});
     widest = std::max(widest, hi.x() - lo.x());
   }

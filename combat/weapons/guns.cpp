@@ -150,7 +150,11 @@ void BulletMovementSystem::Awake() {
 }
 
 void BulletMovementSystem::Start() {
-  if (sphereCollider_ && data) sphereCollider_->SetRadius(data->BulletColliderRadius());
+  // The bullet template already made it this size: giving the same radius
+  // again would only build the same shape again.
+  SphereCollider* sphere = sphereCollider_.Get();
+  if (sphere && data && (sphere->radius() != data->BulletColliderRadius() || sphere->collider() == nullptr))
+    sphere->SetRadius(data->BulletColliderRadius());
 }
 
 void BulletMovementSystem::SetClock(Clock* clock) {

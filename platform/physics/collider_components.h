@@ -92,6 +92,7 @@ class ColliderComponent : public Component {
   bool isProbe_ = false;
   bool posedByOwner_ = false;
   bool poseQueued_ = false;  // in the physics' list of poses to take
+  std::size_t ownerSlot_ = 0;  // its place in the physics' owner-posed list
   Physics* physics_ = nullptr;
   Collider* collider_ = nullptr;
   Ref<Rigidbody> body_;  // while live

@@ -421,6 +421,50 @@ TEST(ColliderComponentsLifetimeTest, EveryColliderLetsGoWhenThePhysicsGoesFirst)
   // The runtime's teardown disables them all: none may reach the gone world.
 }
 
+// Bullets leave their physics in any order: whichever go, the others stay
+// posed when told, and all of them let go when the physics goes first.
+TEST(ColliderComponentsLifetimeTest, OwnerPosedCollidersLeavingInAnyOrderLeaveTheOthersInPlace) {
+  const std::vector<std::vector<int>> leavingOrders = {
+      {0}, {5}, {2}, {0, 1, 2}, {5, 4, 3}, {2, 0, 5}, {1, 3, 5, 0}, {0, 1, 2, 3, 4, 5}};
+  for (const std::vector<int>& leaving : leavingOrders) {
+    Runtime runtime;
+    std::vector<SphereCollider*> spheres;
+    {
+      Physics physics;
+      for (int i = 0; i < 6; ++i) {
+        GameObject* go = GameObject::Create("Bullet" + std::to_string(i));
+        auto* sphere = go->AddComponent<SphereCollider>();
+        sphere->SetPosedByOwner(true);
+        spheres.push_back(sphere);
+      }
+      std::vector<bool> gone(spheres.size(), false);
+      for (int i : leaving) {
+        DestroyImmediate(spheres[static_cast<std::size_t>(i)]->gameObject());
+        gone[static_cast<std::size_t>(i)] = true;
+      }
+      EXPECT_EQ(physics.World().ColliderCount(), spheres.size() - leaving.size());
+      for (std::size_t i = 0; i < spheres.size(); ++i) {
+        if (gone[i]) continue;
+        spheres[i]->transform()->SetPosition({static_cast<float>(i), 7, 0});
+        spheres[i]->PoseChanged();
+      }
+      physics.Simulate();
+      for (std::size_t i = 0; i < spheres.size(); ++i) {
+        if (gone[i]) continue;
+        ASSERT_NE(spheres[i]->collider(), nullptr) << i;
+        EXPECT_FLOAT_EQ(spheres[i]->collider()->Position().x, static_cast<float>(i));
+        EXPECT_FLOAT_EQ(spheres[i]->collider()->Position().y, 7);
+      }
+      for (std::size_t i = 0; i < spheres.size(); ++i)
+        if (gone[i]) spheres[i] = nullptr;
+    }
+    for (SphereCollider* sphere : spheres) {
+      if (sphere == nullptr) continue;
+      EXPECT_EQ(sphere->collider(), nullptr) << sphere->name() << " still holds the gone world's";
+    }
+  }
+}
+
 TEST(ColliderComponentsLifetimeTest, AnInnerPhysicsGoingOutOfOrderLeavesTheChainWhole) {
   {
     auto outer = std::make_unique<Physics>();

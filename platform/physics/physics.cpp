@@ -34,14 +34,30 @@ Physics::~Physics() {
 Physics* Physics::Current() { return gCurrent; }
 
 void Physics::Register(ColliderComponent* component) {
-  (component->posedByOwner_ ? ownerPosed_ : components_).push_back(component);
+  if (component->posedByOwner_) {
+    component->ownerSlot_ = ownerPosed_.size();
+    ownerPosed_.push_back(component);
+  } else {
+    components_.push_back(component);
+  }
 }
 
 void Physics::Unregister(ColliderComponent* component) {
   auto drop = [component](std::vector<ColliderComponent*>& list) {
     list.erase(std::remove(list.begin(), list.end(), component), list.end());
   };
-  drop(component->posedByOwner_ ? ownerPosed_ : components_);
+  if (component->posedByOwner_) {
+    // Their order means nothing (the walk leaves them out), and hundreds of
+    // bullets come and go: the last one takes the slot.
+    const std::size_t slot = component->ownerSlot_;
+    if (slot < ownerPosed_.size() && ownerPosed_[slot] == component) {
+      ownerPosed_[slot] = ownerPosed_.back();
+      ownerPosed_[slot]->ownerSlot_ = slot;
+      ownerPosed_.pop_back();
+    }
+  } else {
+    drop(components_);
+  }
   if (component->poseQueued_) {
     drop(queued_);
     component->poseQueued_ = false;

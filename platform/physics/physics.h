@@ -46,7 +46,7 @@ class Physics {
 
   PhysicsWorld world_;
   std::vector<ColliderComponent*> components_;  // synced by the walk
-  std::vector<ColliderComponent*> ownerPosed_;  // posed when their owner says
+  std::vector<ColliderComponent*> ownerPosed_;  // posed when their owner says, in no order
   std::vector<ColliderComponent*> queued_;      // owner-posed that moved since the last sync
   Physics* previous_ = nullptr;
 };

@@ -195,17 +195,22 @@ void PhysicsWorld::DestroyCollider(Collider* collider) {
     backend_->world.removeCollisionObject(&collider->backend_->object);
     collider->backend_->inWorld = false;
   }
-  if (dispatching_) {
-    pendingFree_.push_back(collider);
-    return;
-  }
-  auto it = std::lower_bound(colliders_.begin(), colliders_.end(), collider->id_,
-                             [](const std::unique_ptr<Collider>& c, std::uint32_t id) { return c->id_ < id; });
-  if (it != colliders_.end() && it->get() == collider) colliders_.erase(it);
+  // Kept in the list until a good share of it is dead: bullets die by the
+  // thousand, and erasing each one moved every collider made after it.
+  ++destroyedKept_;
+  FreeDestroyed();
+}
+
+void PhysicsWorld::FreeDestroyed() {
+  if (dispatching_ || destroyedKept_ == 0 || destroyedKept_ * 4 < colliders_.size()) return;
+  colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
+                                  [](const std::unique_ptr<Collider>& c) { return c->destroyed_; }),
+                   colliders_.end());
+  destroyedKept_ = 0;
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {
-  return colliders_.size() - pendingFree_.size();
+  return colliders_.size() - destroyedKept_;
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
@@ -293,15 +298,20 @@ void PhysicsWorld::UpdatePose(Collider& c) {
     b.posedOffset = quatRotate(rotation, b.offset);
     b.posedRotation = c.rotation_;
     b.posed = true;
+    b.object.setWorldTransform(btTransform(b.posedBasis, ToBt(position) + b.posedOffset));
+  } else {
+    // The object's basis is the kept one: only the origin moves.
+    b.object.getWorldTransform().setOrigin(ToBt(position) + b.posedOffset);
   }
-  const btTransform t(b.posedBasis, ToBt(position) + b.posedOffset);
-  b.object.setWorldTransform(t);
   if (b.inWorld) backend_->world.updateSingleAabb(&b.object);
 }
 
 bool PhysicsWorld::RebuildShape(Collider& c, const ColliderShape& shape, bool isTrigger) {
   const Vector3 s = Finite(c.scale_) ? c.scale_ : Vector3{1, 1, 1};
-  auto next = std::make_unique<ColliderBackend>();
+  // A mesh's arrays, kept by the backend once the shape is taken.
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
   std::unique_ptr<btCollisionShape> made;
   btVector3 offset(0, 0, 0);
   if (const auto* box = std::get_if<BoxShape>(&shape)) {
@@ -365,19 +375,19 @@ bool PhysicsWorld::RebuildShape(Collider& c, const ColliderShape& shape, bool is
       hull->setMargin(kHullMargin);
       made = std::move(hull);
     } else {
-      next->meshVertices.reserve(vertices.size() * 3);
+      meshVertices.reserve(vertices.size() * 3);
       for (const auto& v : vertices) {
-        next->meshVertices.push_back(v.x);
-        next->meshVertices.push_back(v.y);
-        next->meshVertices.push_back(v.z);
+        meshVertices.push_back(v.x);
+        meshVertices.push_back(v.y);
+        meshVertices.push_back(v.z);
       }
-      next->meshIndices.assign(mesh->mesh->triangles.begin(), mesh->mesh->triangles.end());
-      next->meshArray = std::make_unique<btTriangleIndexVertexArray>(
-          static_cast<int>(next->meshIndices.size() / 3), next->meshIndices.data(), 3 * sizeof(int),
-          static_cast<int>(vertices.size()), next->meshVertices.data(), 3 * sizeof(btScalar));
+      meshIndices.assign(mesh->mesh->triangles.begin(), mesh->mesh->triangles.end());
+      meshArray = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(meshIndices.size() / 3), meshIndices.data(), 3 * sizeof(int),
+          static_cast<int>(vertices.size()), meshVertices.data(), 3 * sizeof(btScalar));
       // Scaled in the mesh itself, so the tree is built once, at that scale.
-      next->meshArray->setScaling(scaling);
-      made = std::make_unique<btBvhTriangleMeshShape>(next->meshArray.get(), true, true);
+      meshArray->setScaling(scaling);
+      made = std::make_unique<btBvhTriangleMeshShape>(meshArray.get(), true, true);
     }
   }
   if (!made) return false;
@@ -385,9 +395,10 @@ bool PhysicsWorld::RebuildShape(Collider& c, const ColliderShape& shape, bool is
   ColliderBackend& b = *c.backend_;
   b.object.setCollisionShape(made.get());
   b.shape = std::move(made);  // the old shape goes only after the object let go of it
-  b.meshArray = std::move(next->meshArray);
-  b.meshVertices = std::move(next->meshVertices);
-  b.meshIndices = std::move(next->meshIndices);
+  b.meshArray = std::move(meshArray);
+  // Moving a vector keeps its storage, which the mesh array points into.
+  b.meshVertices = std::move(meshVertices);
+  b.meshIndices = std::move(meshIndices);
   b.offset = offset;
   b.posed = false;
   c.shape_ = shape;
@@ -468,12 +479,7 @@ void PhysicsWorld::Step() {
   for (auto key : stayed) raise(Kind::Stay, key);
   dispatching_ = false;
 
-  if (!pendingFree_.empty()) {
-    colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
-                                    [](const std::unique_ptr<Collider>& c) { return c->destroyed_; }),
-                     colliders_.end());
-    pendingFree_.clear();
-  }
+  FreeDestroyed();
 }
 
 namespace {
@@ -668,7 +674,17 @@ void PhysicsWorld::AddProbePairs(std::vector<std::uint64_t>& pairs) {
     }
     btCollisionObject& object = p->backend_->object;
     btVector3 lo, hi;
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      // A bullet's sphere: its bounds as the shape gives them, the centre
+      // give or take its margin, without three virtual calls per probe.
+      const btScalar margin = shape->getMargin();
+      const btVector3 extent(margin, margin, margin);
+      lo = object.getWorldTransform().getOrigin() - extent;
+      hi = object.getWorldTransform().getOrigin() + extent;
+    } else {
+      shape->getAabb(object.getWorldTransform(), lo, hi);
+    }
     bounds.push_back({btDbvtVolume::FromMM(lo, hi), p});
     widest = std::max(widest, hi.x() - lo.x());
   }

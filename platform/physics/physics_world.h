@@ -58,7 +58,7 @@ class PhysicsWorld {
   // non-convex trigger.
   Collider* CreateCollider(const ColliderShape& shape, const ColliderSettings& settings = {});
   // Safe inside trigger callbacks: the collider stops taking part at once and
-  // is freed when the callbacks of the step are over.
+  // is freed later, never during the callbacks of a step.
   void DestroyCollider(Collider* collider);
   std::size_t ColliderCount() const;
 
@@ -125,6 +125,9 @@ class PhysicsWorld {
   bool CanPair(const Collider& a, const Collider& b) const;
   void Refilter(Collider& collider);  // re-enters the broadphase after a filter change
   void UpdatePose(Collider& collider);
+  // Drops the destroyed colliders from the list once they are a quarter of
+  // it, outside trigger callbacks.
+  void FreeDestroyed();
   bool RebuildShape(Collider& collider, const ColliderShape& shape, bool isTrigger);
   bool Accepts(const Query& query, const Collider& collider) const;
   bool PrepareRay(const Vector3& origin, const Vector3& direction, float maxDistance, std::int32_t layerMask,
@@ -135,7 +138,7 @@ class PhysicsWorld {
 
   std::unique_ptr<PhysicsWorldBackend> backend_;
   std::vector<std::unique_ptr<Collider>> colliders_;  // by id order
-  std::vector<Collider*> pendingFree_;
+  std::size_t destroyedKept_ = 0;  // destroyed colliders still in `colliders_`
   std::uint32_t collisionRows_[PhysicsLayer::Count];
   std::vector<std::uint64_t> pairs_;  // sorted (low id << 32 | high id) of the last step
   std::vector<Collider*> probes_;     // live probes, by id order

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,91 @@ TEST_F(PhysicsWorldTest, CallbacksMayDestroyAndDisableColliders) {
   world.Step();
   EXPECT_TRUE(log.empty()) << "destroyed colliders leave silently";
   EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1).size(), 1u);
+}
+
+// Destroyed colliders stay in the world's list until a share of it is dead:
+// a world that made and lost many, some of them inside its own trigger
+// callbacks, must answer as one that was only ever given the survivors.
+TEST(PhysicsChurnTest, AWorldThatLostMostOfItsCollidersAnswersAsOneMadeWithoutThem) {
+  struct Case {
+    int made;
+    int keepEvery;  // the others are destroyed before the first step
+    bool probes;
+  };
+  const Case cases[] = {{4, 2, false}, {12, 4, false}, {12, 4, true}, {40, 7, true}, {40, 1, true}, {9, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("made " + std::to_string(c.made) + ", keep every " + std::to_string(c.keepEvery));
+    // Runs the same story in a world; `all` makes every collider, the
+    // doomed ones too.
+    auto run = [&c](bool all) {
+      PhysicsWorld world;
+      std::vector<std::string> log;
+      std::vector<std::string> names;
+      names.reserve(static_cast<std::size_t>(c.made) + 1);
+      // The gate destroys every third sphere that enters it.
+      struct Gate : ITriggerListener {
+        PhysicsWorld* world;
+        std::vector<std::string>* log;
+        std::vector<Collider*> destroyed;
+        void OnTriggerEnter(Collider& other) override {
+          const std::string name = static_cast<const char*>(other.UserData());
+          log->push_back("gate " + name);
+          if (std::stoi(name.substr(1)) % 3 != 0) return;
+          world->DestroyCollider(&other);
+          destroyed.push_back(&other);
+        }
+      } gate;
+      gate.world = &world;
+      gate.log = &log;
+      ColliderSettings g = At(0, 0, 0, PhysicsLayer::Plane, true);
+      g.listener = &gate;
+      names.push_back("gate");
+      world.CreateCollider(BoxShape{{}, {6, 6, 6}}, g)->SetUserData(names.back().data());
+      std::vector<Collider*> spheres;
+      std::vector<TriggerRecorder> recorders;
+      recorders.reserve(static_cast<std::size_t>(c.made));
+      for (int i = 0; i < c.made; ++i) {
+        const bool kept = i % c.keepEvery == 0;
+        names.push_back("s" + std::to_string(i));
+        recorders.emplace_back(log, names.back());
+        if (!kept && !all) continue;
+        ColliderSettings s = At(-6.0f - static_cast<float>(i % 5), static_cast<float>(i % 3) - 1.0f, 0,
+                                PhysicsLayer::Bullet, true);
+        s.probe = c.probes && i % 2 == 0;
+        s.listener = &recorders.back();
+        Collider* sphere = world.CreateCollider(SphereShape{{}, 0.3f}, s);
+        sphere->SetUserData(names.back().data());
+        if (kept) spheres.push_back(sphere);
+        else world.DestroyCollider(sphere);
+      }
+      std::vector<std::string> answers;
+      auto ask = [&] {
+        answers.push_back("count " + std::to_string(world.ColliderCount()));
+        std::string found = "overlap";
+        for (Collider* o : world.OverlapSphere({0, 0, 0}, 9)) found += std::string(" ") + static_cast<const char*>(o->UserData());
+        answers.push_back(found);
+        std::string hits = "ray";
+        for (const RaycastHit& h : world.RaycastAll({-20, 0, 0}, {1, 0, 0}, 40))
+          hits += std::string(" ") + static_cast<const char*>(h.collider->UserData());
+        answers.push_back(hits);
+      };
+      // Four steps across the gate, the spheres that are left moved each time.
+      for (int step = 0; step < 4; ++step) {
+        world.Step();
+        ask();
+        std::vector<Collider*> left;
+        for (Collider* sphere : spheres) {
+          if (std::find(gate.destroyed.begin(), gate.destroyed.end(), sphere) != gate.destroyed.end()) continue;
+          sphere->SetPose(sphere->Position() + Vector3{4.0f, 0, 0}, {});
+          left.push_back(sphere);
+        }
+        spheres = std::move(left);
+      }
+      log.insert(log.end(), answers.begin(), answers.end());
+      return log;
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
 }
 
 TEST_F(PhysicsWorldTest, OverlapSphereListsTouchingCollidersInIdOrder) {
@@ -987,6 +1074,85 @@ TEST_F(PhysicsWorldTest, AColliderFollowsANewCentreOrScaleUnderTheSameRotation) 
   box->SetPose({2, 0, 0}, Quaternion::identity());
   const auto straight = world.Raycast({2, 5, -6}, {0, -1, 0}, 10.0f);
   EXPECT_TRUE(straight && straight->collider == box);
+}
+
+// A collider posed again under the rotation it had keeps its worked-out
+// basis and moves only its origin: what rays and overlaps find of it must be,
+// to the bit, what they find of one made at that pose from the start.
+TEST(PhysicsPoseTest, AColliderPosedAgainAnswersToTheBitAsOneMadeWhereItNowIs) {
+  const Quaternion tilted = Quaternion::Euler(20, 35, -10);
+  const Quaternion turned = Quaternion::Euler(0, 90, 45);
+  struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    std::optional<ColliderShape> shape;  // given before the pose
+    Vector3 scale{1, 1, 1};
+  };
+  const std::vector<ColliderShape> shapes = {BoxShape{{0.5f, 0, 2}, {2, 1, 3}},
+                                             CapsuleShape{{0, 0.25f, -1}, 0.8f, 5, CapsuleDirection::Z},
+                                             SphereShape{{1, -0.5f, 0}, 0.7f}};
+  const std::vector<Pose> story = {
+      {{0, 0, 0}, tilted, {}},
+      {{1.5f, -0.25f, 3}, tilted, {}},  // the same rotation: the origin alone moves
+      {{1.5f, -0.25f, 3}, tilted, {}},
+      {{-2, 1, 0.5f}, turned, {}},
+      {{-2.75f, 1, 0.5f}, turned, {}},
+      {{-2.75f, 1, 0.5f}, turned, BoxShape{{-1, 0.5f, 0}, {1, 2, 1}}},  // a new centre, the same rotation
+      {{-3, 1.25f, 0.5f}, turned, {}, {1.5f, 1.5f, 1.5f}},               // and a new scale
+      {{4000.5f, -0.0f, -1200.25f}, turned, {}, {1.5f, 1.5f, 1.5f}},
+      {{0, 0, 0}, Quaternion::identity(), {}, {1.5f, 1.5f, 1.5f}},
+  };
+  const std::vector<std::array<Vector3, 2>> rays = {
+      {Vector3{-8, 0, 0}, Vector3{1, 0.05f, 0.02f}}, {Vector3{0, 8, 0.3f}, Vector3{0.03f, -1, 0}},
+      {Vector3{0.2f, 0.1f, -9}, Vector3{0, 0, 1}},   {Vector3{-6, 5, 4}, Vector3{1, -0.8f, -0.6f}}};
+  for (std::size_t shapeIndex = 0; shapeIndex < shapes.size(); ++shapeIndex) {
+    for (bool probe : {false, true}) {
+      SCOPED_TRACE("shape " + std::to_string(shapeIndex) + (probe ? ", probe" : ""));
+      PhysicsWorld moved;
+      ColliderSettings settings;
+      settings.isTrigger = true;
+      settings.probe = probe;
+      settings.rotation = story.front().rotation;
+      Collider* mover = moved.CreateCollider(shapes[shapeIndex], settings);
+      ColliderShape shape = shapes[shapeIndex];
+      for (std::size_t step = 0; step < story.size(); ++step) {
+        const Pose& pose = story[step];
+        if (pose.shape) {
+          shape = *pose.shape;
+          ASSERT_TRUE(mover->SetShape(shape));
+        }
+        mover->SetScale(pose.scale);
+        mover->SetPose(pose.position, pose.rotation);
+        PhysicsWorld fresh;
+        ColliderSettings at = settings;
+        at.position = pose.position;
+        at.rotation = pose.rotation;
+        at.scale = pose.scale;
+        fresh.CreateCollider(shape, at);
+        for (const auto& [from, along] : rays) {
+          const Vector3 origin = from + pose.position;
+          const std::vector<RaycastHit> a = moved.RaycastAll(origin, along, 40);
+          const std::vector<RaycastHit> b = fresh.RaycastAll(origin, along, 40);
+          ASSERT_EQ(a.size(), b.size()) << "step " << step;
+          for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&a[i].distance, &b[i].distance, sizeof(float)), 0) << "step " << step;
+            EXPECT_EQ(std::memcmp(&a[i].point, &b[i].point, sizeof(Vector3)), 0) << "step " << step;
+            EXPECT_EQ(std::memcmp(&a[i].normal, &b[i].normal, sizeof(Vector3)), 0) << "step " << step;
+          }
+          const auto single = moved.SphereCast(origin, 0.2f, along, 40);
+          const auto singleFresh = fresh.SphereCast(origin, 0.2f, along, 40);
+          ASSERT_EQ(single.has_value(), singleFresh.has_value()) << "step " << step;
+          if (single) {
+            EXPECT_EQ(std::memcmp(&single->distance, &singleFresh->distance, sizeof(float)), 0);
+          }
+        }
+        for (const Vector3& local : {Vector3{0, 0, 0}, Vector3{1, -0.5f, 0}, Vector3{0.5f, 0, 2}, Vector3{-1, 0.5f, 0}})
+          EXPECT_EQ(moved.OverlapSphere(pose.position + local, 0.4f).size(),
+                    fresh.OverlapSphere(pose.position + local, 0.4f).size())
+              << "step " << step;
+      }
+    }
+  }
 }
 
 TEST(PhysicsProbeTest, ProbesRaiseTheEventsAndHitsOfBroadphaseColliders) {

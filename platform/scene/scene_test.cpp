@@ -167,6 +167,12 @@ TEST_F(SceneTest, ACachedComponentLookupFollowsTheObjectsComponents) {
 
 // The world pose from the local values alone, with the sums the transform
 // itself uses, so a remembered pose must match it exactly.
+Vector3 WorldPointFromLocals(const Transform* t, Vector3 p) {
+  for (const Transform* up = t; up; up = up->parent())
+    p = up->localPosition() + up->localRotation() * Vector3::Scale(up->localScale(), p);
+  return p;
+}
+
 Vector3 WorldPositionFromLocals(const Transform* t) {
   Vector3 p = t->localPosition();
   for (const Transform* up = t->parent(); up; up = up->parent())
@@ -214,12 +220,23 @@ TEST_F(SceneTest, AWorldPoseFollowsEveryMoveAboveIt) {
       {"mid back, world pose kept", [&] { mid->SetParent(root, true); }},
       {"leaf to another parent", [&] { leaf->SetParent(other, true); }},
       {"other moves", [&] { other->Rotate({0, 0, 90}); }},
+      {"root SetEulerAngles", [&] { root->SetEulerAngles({-15, 40, 5}); }},
+      {"mid SetForward", [&] { mid->SetForward({1, -2, 0.5f}); }},
+      {"mid SetPositionAndRotation", [&] { mid->SetPositionAndRotation({4, 4, 4}, Quaternion::Euler({90, 0, 0})); }},
+      {"mid Rotate about an axis", [&] { mid->Rotate({1, 1, 0}, 33.0f); }},
   };
   for (const Move& move : moves) {
     SCOPED_TRACE(move.what);
     (void)leaf->position();  // remembered before the move
     (void)mid->rotation();
+    const Vector3 point{0.3f, -1.7f, 2.9f};
+    for (const Transform* t : {root, mid, leaf, other}) (void)t->TransformPoint(point);
     move.apply();
+    for (const Transform* t : {root, mid, leaf, other}) {
+      const Vector3 turned = t->TransformPoint(point), wantTurned = WorldPointFromLocals(t, point);
+      EXPECT_TRUE(turned.x == wantTurned.x && turned.y == wantTurned.y && turned.z == wantTurned.z)
+          << t->gameObject()->name() << " takes a point through itself as its local values say";
+    }
     for (const Transform* t : {root, mid, leaf}) {
       const Vector3 p = t->position(), want = WorldPositionFromLocals(t);
       EXPECT_EQ(p.x, want.x) << t->gameObject()->name();

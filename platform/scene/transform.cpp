@@ -1,6 +1,7 @@
 #include "platform/scene/transform.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/scene/game_object.h"
 #include "platform/scene/internal.h"
@@ -37,6 +38,7 @@ void Transform::SetPosition(const Vector3& p) {
 
 void Transform::SetRotation(const Quaternion& q) {
   localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+  turnKnown_ = false;
   Moved();
 }
 
@@ -50,8 +52,28 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-  Vector3 local = localPosition_ + localRotation_ * Vector3::Scale(localScale_, p);
-  return parent_ ? parent_->TransformPoint(local) : local;
+  // Each level's step out to its parent's space, from this one up to the root.
+  Vector3 point = p;
+  for (const Transform* t = this; t != nullptr; t = t->parent_) {
+    if (!t->turnKnown_) {
+      // The terms of Quaternion's product with a vector, in its order.
+      const Quaternion& q = t->localRotation_;
+      const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+      const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+      const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+      const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+      const float terms[9] = {1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz),
+                              yz - wx,          xz - wy, yz + wx, 1.0f - (xx + yy)};
+      std::copy(std::begin(terms), std::end(terms), t->turn_);
+      t->turnKnown_ = true;
+    }
+    const Vector3 v = Vector3::Scale(t->localScale_, point);
+    const float* m = t->turn_;
+    point = t->localPosition_ + Vector3{m[0] * v.x + m[1] * v.y + m[2] * v.z,
+                                        m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                                        m[6] * v.x + m[7] * v.y + m[8] * v.z};
+  }
+  return point;
 }
 
 namespace {

@@ -28,6 +28,7 @@ class Transform final : public Component {
   Quaternion localRotation() const { return localRotation_; }
   void SetLocalRotation(const Quaternion& q) {
     localRotation_ = q.normalized();
+    turnKnown_ = false;
     Moved();
   }
   Vector3 localScale() const { return localScale_; }
@@ -38,6 +39,7 @@ class Transform final : public Component {
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalEulerAngles(const Vector3& e) {
     localRotation_ = Quaternion::Euler(e);
+    turnKnown_ = false;
     Moved();
   }
 
@@ -121,6 +123,11 @@ class Transform final : public Component {
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable bool worldKnown_ = false;
+  // The local rotation's matrix terms, as its product with a vector works
+  // them out: every world-pose read takes a point through each parent, and
+  // most parents keep their rotation from one read to the next.
+  mutable float turn_[9] = {};
+  mutable bool turnKnown_ = false;
 };
 
 }  // namespace cv

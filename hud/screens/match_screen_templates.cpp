@@ -112,17 +112,19 @@ void BuildRespawn(GameObject& root, RespawnView& view) {
   Decor("Shade", t, {0, 0}, {0, 0}, Color(0, 0, 0, 0.35f))->rectTransform()->SetAnchors({0, 0}, {1, 1});
   view.respawnViewContainer = container->gameObject();
   // The scoreboard shows with this screen, its rows moved down; these parts
-  // take the band below its last row, on its dark panel.
+  // take the band below its last row, on its dark panel, clear of the HUD's
+  // stick, flare and missile buttons (a key or a tap meant for them must not
+  // buy a respawn).
   view.deathCause = ViewTemplate::AddText("DeathCause", t, "", {0, -150}, {800, 44});
   view.deathCause->SetFontSize(28);
-  view.timerText = ViewTemplate::AddText("Timer", t, "", {-200, -250}, {240, 140});
+  view.timerText = ViewTemplate::AddText("Timer", t, "", {-250, -250}, {200, 140});
   view.timerText->SetFontSize(110);
-  Text* online = ViewTemplate::AddText("OnlineText", t, "", {160, -190}, {420, 44});
+  Text* online = ViewTemplate::AddText("OnlineText", t, "", {20, -192}, {420, 44});
   view.onlineText = online->gameObject();
-  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {160, -260}, {320, 90});
+  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {20, -262}, {280, 90});
   Transform* button = view.instantRespawn->transform();
   // In practice the button has no price to show: it carries the words.
-  Text* free = ViewTemplate::AddText("OfflineText", button, "", {0, 0}, {300, 80});
+  Text* free = ViewTemplate::AddText("OfflineText", button, "", {0, 0}, {260, 80});
   free->SetFontSize(24);
   free->SetColor(Color(0.2f, 0.2f, 0.2f, 1.0f));
   view.offlineText = free->gameObject();

@@ -215,18 +215,29 @@ TEST_F(SceneTest, AWorldPoseFollowsEveryMoveAboveIt) {
       {"leaf to another parent", [&] { leaf->SetParent(other, true); }},
       {"other moves", [&] { other->Rotate({0, 0, 90}); }},
   };
-  for (const Move& move : moves) {
-    SCOPED_TRACE(move.what);
-    (void)leaf->position();  // remembered before the move
-    (void)mid->rotation();
-    move.apply();
-    for (const Transform* t : {root, mid, leaf}) {
-      const Vector3 p = t->position(), want = WorldPositionFromLocals(t);
-      EXPECT_EQ(p.x, want.x) << t->gameObject()->name();
-      EXPECT_EQ(p.y, want.y) << t->gameObject()->name();
-      EXPECT_EQ(p.z, want.z) << t->gameObject()->name();
-      const Quaternion q = t->rotation(), wantQ = WorldRotationFromLocals(t);
-      EXPECT_TRUE(q.x == wantQ.x && q.y == wantQ.y && q.z == wantQ.z && q.w == wantQ.w) << t->gameObject()->name();
+  // The rotation is remembered on its own too: a pass that reads only
+  // rotations before each move, and reads them first after it, checks that
+  // a move forgets it and that a position read after it is still right.
+  for (const bool rotationsFirst : {false, true}) {
+    for (const Move& move : moves) {
+      SCOPED_TRACE(std::string(move.what) + (rotationsFirst ? ", rotations read first" : ""));
+      if (rotationsFirst) {
+        (void)leaf->rotation();  // rotations remembered, positions not
+      } else {
+        (void)leaf->position();  // remembered before the move
+        (void)mid->rotation();
+      }
+      move.apply();
+      for (const Transform* t : {root, mid, leaf}) {
+        const Quaternion wantQ = WorldRotationFromLocals(t);
+        const Quaternion early = rotationsFirst ? t->rotation() : wantQ;
+        const Vector3 p = t->position(), want = WorldPositionFromLocals(t);
+        EXPECT_EQ(p.x, want.x) << t->gameObject()->name();
+        EXPECT_EQ(p.y, want.y) << t->gameObject()->name();
+        EXPECT_EQ(p.z, want.z) << t->gameObject()->name();
+        for (const Quaternion& q : {early, t->rotation()})
+          EXPECT_TRUE(q.x == wantQ.x && q.y == wantQ.y && q.z == wantQ.z && q.w == wantQ.w) << t->gameObject()->name();
+      }
     }
   }
 }

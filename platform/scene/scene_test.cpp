@@ -222,7 +222,10 @@ TEST_F(SceneTest, AWorldPoseFollowsEveryMoveAboveIt) {
     for (const Move& move : moves) {
       SCOPED_TRACE(std::string(move.what) + (rotationsFirst ? ", rotations read first" : ""));
       if (rotationsFirst) {
+        root->SetLocalPosition(root->localPosition());  // every pose below forgotten
+        other->SetLocalPosition(other->localPosition());
         (void)leaf->rotation();  // rotations remembered, positions not
+        (void)mid->rotation();
       } else {
         (void)leaf->position();  // remembered before the move
         (void)mid->rotation();

@@ -31,7 +31,8 @@ void AfterburnerEffect::Setup() {
 }
 
 void AfterburnerEffect::SetAfterburnerIntensity(float intensity) {
-  materialPropertyBlock.SetFloat("_Speedpercent", intensity);
+  static const std::string kSpeedPercent = "_Speedpercent";
+  materialPropertyBlock.SetFloat(kSpeedPercent, intensity);
   for (const auto& r : renderers)
     if (Renderer* renderer = r.Get()) renderer->SetPropertyBlock(materialPropertyBlock);
 }

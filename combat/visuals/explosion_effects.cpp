@@ -62,9 +62,23 @@ void BrokenJetSystem::Update() {
   if (explosionTimer > ExplosionDuration) Destroy(gameObject());
 }
 
+// The same bodies in the same order as a walk of the active tree, without
+// the walk: the list is made again when the hierarchy changed, and a body
+// destroyed or deactivated since is left out as the walk leaves it out. They
+// are picked before any flies, as the walk's list was.
 void BrokenJetSystem::FixedUpdate() {
-  for (Rigidbody* piece : gameObject()->GetComponentsInChildren<Rigidbody>(false))
-    PhysicsSimulation::SimulateFixedUpdate(*piece);
+  const std::uint64_t at = GameObject::HierarchyGeneration();
+  if (!piecesKnown_ || piecesAt_ != at) {
+    pieces_.clear();
+    for (Rigidbody* piece : gameObject()->GetComponentsInChildren<Rigidbody>(true)) pieces_.emplace_back(piece);
+    piecesAt_ = at;
+    piecesKnown_ = true;
+  }
+  flying_.clear();
+  for (const Ref<Rigidbody>& ref : pieces_)
+    if (Rigidbody* piece = ref.Get())
+      if (piece->gameObject()->activeInHierarchy()) flying_.push_back(piece);
+  for (Rigidbody* piece : flying_) PhysicsSimulation::SimulateFixedUpdate(*piece);
 }
 
 }  // namespace cv

@@ -3,6 +3,7 @@
 // lists the explosion templates (each with an AerialExplosion) and the
 // wreck template (with a BrokenJetSystem); a destroyed jet leaves a wreck
 // that blows up, throws its pieces and falls for 5 s.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/scene/game_object.h"
 
 namespace cv {
+
+class Rigidbody;
 
 struct ExplosionConfig {
   float ExplosionPiecesTorque = 20.0f;
@@ -71,6 +74,14 @@ class BrokenJetSystem : public Component {
   void Update() override;
   // The thrown pieces fly by the hand step, the only integration bodies get.
   void FixedUpdate() override;
+
+ private:
+  // Every rigid body of the wreck's tree in walk order, gathered again only
+  // when the hierarchy changed; the active ones are flown each tick.
+  std::vector<Ref<Rigidbody>> pieces_;
+  std::uint64_t piecesAt_ = 0;
+  bool piecesKnown_ = false;
+  std::vector<Rigidbody*> flying_;
 };
 
 }  // namespace cv

@@ -492,6 +492,53 @@ TEST_F(WreckTest, AWreckFallsAHundredUnitsASecondAndIsGoneJustAfterFiveSeconds) 
   EXPECT_FALSE(ref.IsAlive());
 }
 
+// The wreck keeps its list of pieces between ticks: every change to its tree
+// must show in which pieces fly on the next tick, as a fresh walk finds them.
+TEST_F(WreckTest, TheWreckFliesExactlyThePiecesItsActiveTreeHoldsAfterEveryChange) {
+  BrokenJetSystem* wreck = Destroy("LargeWreck");
+  ASSERT_NE(wreck, nullptr);
+  runtime.Step(0.02);  // the wreck starts and throws its pieces
+  Transform* root = wreck->transform();
+  auto piece = [&](int i) { return root->GetChild(i)->gameObject(); };
+  GameObject* loose = nullptr;
+  auto fling = [](Rigidbody* body) {
+    body->SetIsKinematic(false);
+    body->velocity = {0, 0, 50};
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}},
+      {"a piece switched off", [&] { piece(0)->SetActive(false); }},
+      {"switched on again", [&] { piece(0)->SetActive(true); }},
+      {"a piece added", [&] { fling(GameObject::Create("Late", root)->AddComponent<Rigidbody>()); }},
+      {"a body put on a piece's child", [&] { fling(GameObject::Create("Deep", piece(1)->transform())->AddComponent<Rigidbody>()); }},
+      {"a piece's body destroyed", [&] { DestroyImmediate(piece(2)->GetComponent<Rigidbody>()); }},
+      {"a piece taken out of the wreck", [&] {
+         loose = piece(1);
+         loose->transform()->SetParent(nullptr, true);
+       }},
+      {"the piece's child switched off", [&] { loose->transform()->GetChild(0)->gameObject()->SetActive(false); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    // Where a fresh walk says the wreck's flown bodies are, and every body anywhere.
+    std::set<Rigidbody*> flown;
+    for (Rigidbody* body : wreck->gameObject()->GetComponentsInChildren<Rigidbody>(false)) flown.insert(body);
+    std::vector<std::pair<Rigidbody*, Vector3>> before;
+    for (Rigidbody* body : FindObjectsOfType<Rigidbody>(true)) before.emplace_back(body, body->transform()->localPosition());
+    runtime.Step(0.03);  // at least one fixed step
+    for (const auto& [body, at] : before) {
+      if (body->isKinematic()) continue;
+      const bool moved = body->transform()->localPosition() != at;
+      EXPECT_EQ(moved, flown.count(body) > 0) << body->gameObject()->name();
+    }
+  }
+}
+
 TEST(AerialExplosionTest, AnExplosionTheSceneRemovedFirstIsNotRemovedTwice) {
   Runtime runtime;
   GameObject* boom = GameObject::Create("Boom");

@@ -1,6 +1,7 @@
 #include "hud/markers/radar_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -28,10 +29,17 @@ void RadarPin::Setup(Team teamType, RadarEntity* entity, float scale, bool follo
 void RadarPin::UpdatePin(const RadarEntity* entity, float scale) {
   const Vector3 p = entity->transform()->position();
   transform()->SetLocalPosition(Vector3(p.x, p.z, 0.0f) * scale);
-  if (entity->directional)
-    transform()->SetLocalRotation(AboutNormal(-entity->transform()->eulerAngles().y));
-  else
+  if (entity->directional) {
+    const Quaternion heading = entity->transform()->rotation();
+    if (!headingKnown_ || std::memcmp(&heading, &headingFrom_, sizeof heading) != 0) {
+      headingKnown_ = true;
+      headingFrom_ = heading;
+      headingTurn_ = AboutNormal(-heading.eulerAngles().y);
+    }
+    transform()->SetLocalRotation(headingTurn_);
+  } else {
     transform()->SetRotation(Quaternion::identity());
+  }
 }
 
 void RadarSystem::Setup(TeamComponent* playerTeam, Camera* camera, RadarType type, const std::string& mapTextureId) {

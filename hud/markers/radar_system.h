@@ -38,6 +38,13 @@ class RadarPin : public Component {
   void Show() { gameObject()->SetActive(true); }
   void Hide() { gameObject()->SetActive(false); }
   bool FollowPin() const { return followPin; }
+
+ private:
+  // The heading's turn and the object's rotation it was worked out from (by
+  // bits): an object that did not turn since its last frame costs no angles.
+  bool headingKnown_ = false;
+  Quaternion headingFrom_;
+  Quaternion headingTurn_;
 };
 
 // One presentation's nodes, authored under the radar.

@@ -1,5 +1,6 @@
 // The HUD radar over a combat test world, seen from a camera on a manual
 // clock: its zoom, its pins and the full-map presentation.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,29 @@ TEST_F(RadarTest, AKilledJetsPinGoesAndComesBackAtRespawn) {
   Frames(1);
   EXPECT_TRUE(pin->gameObject()->activeSelf());
   EXPECT_EQ(radar->entities.size(), 1u);
+}
+
+// A directional pin keeps its last heading while its object does not turn:
+// after every turn, or none, it must hold the heading worked out afresh.
+TEST_F(RadarTest, ADirectionalPinTurnsWithItsObjectFrameByFrame) {
+  RadarEntity* entity = Entity({100, 0, 200});
+  entity->directional = true;
+  Show();
+  Frames(1);
+  ASSERT_EQ(radar->entities.size(), 1u);
+  const RadarPin* pin = radar->entities.begin()->first;
+  Transform* object = entity->transform();
+  const std::vector<Vector3> headings = {{0, 30, 0},  {0, 30, 0},   {0, -120, 0}, {10, -120, 5},
+                                         {0, 30, 0},  {0, 0, 0},    {0, -0.0f, 0}, {0, 359.5f, 0}};
+  for (const Vector3& euler : headings) {
+    SCOPED_TRACE(::testing::Message() << euler.x << " " << euler.y << " " << euler.z);
+    object->SetRotation(Quaternion::Euler(euler));
+    Frames(1);
+    const Quaternion want = Quaternion::Euler(0.0f, 0.0f, -object->eulerAngles().y).normalized();
+    const Quaternion got = pin->transform()->localRotation();
+    EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z && got.w == want.w);
+    EXPECT_EQ(std::signbit(got.z), std::signbit(want.z));
+  }
 }
 
 TEST_F(RadarTest, PinsBeyondTheSixthReleasedAtOnceAreDestroyed) {

@@ -97,6 +97,10 @@ void SceneInternals::LogCallbackError(Component* c, const char* what, const char
   Console::LogError(std::string("[Scene] Exception in ") + what + " of '" + owner + "': " + message);
 }
 
+std::uint64_t GameObject::HierarchyGeneration() {
+  return SceneInternals::hierarchyGeneration + SceneInternals::parentGeneration;
+}
+
 void SceneInternals::Refresh(Component* c) {
   if (c->isTransform_) return;
   GameObject* go = c->gameObject_;

@@ -3,6 +3,7 @@
 // attachment order. Made with GameObject::Create (it belongs to its parent's
 // scene, else to the scene being built, else to the active scene) and
 // removed with Destroy.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,10 @@ class GameObject final : public Object {
  public:
   static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
   ~GameObject() override;
+  // Grows whenever any object gets a parent or changes it, or a component
+  // wakes: the components a walk of a tree finds stay the same until it
+  // grows, but for those destroyed since (their handles read dead).
+  static std::uint64_t HierarchyGeneration();
 
   Transform* transform() const { return transform_; }
   Scene* scene() const { return scene_; }

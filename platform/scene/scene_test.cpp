@@ -225,25 +225,40 @@ TEST_F(SceneTest, AWorldPoseFollowsEveryMoveAboveIt) {
       {"mid SetPositionAndRotation", [&] { mid->SetPositionAndRotation({4, 4, 4}, Quaternion::Euler({90, 0, 0})); }},
       {"mid Rotate about an axis", [&] { mid->Rotate({1, 1, 0}, 33.0f); }},
   };
-  for (const Move& move : moves) {
-    SCOPED_TRACE(move.what);
-    (void)leaf->position();  // remembered before the move
-    (void)mid->rotation();
-    const Vector3 point{0.3f, -1.7f, 2.9f};
-    for (const Transform* t : {root, mid, leaf, other}) (void)t->TransformPoint(point);
-    move.apply();
-    for (const Transform* t : {root, mid, leaf, other}) {
-      const Vector3 turned = t->TransformPoint(point), wantTurned = WorldPointFromLocals(t, point);
-      EXPECT_TRUE(turned.x == wantTurned.x && turned.y == wantTurned.y && turned.z == wantTurned.z)
-          << t->gameObject()->name() << " takes a point through itself as its local values say";
-    }
-    for (const Transform* t : {root, mid, leaf}) {
-      const Vector3 p = t->position(), want = WorldPositionFromLocals(t);
-      EXPECT_EQ(p.x, want.x) << t->gameObject()->name();
-      EXPECT_EQ(p.y, want.y) << t->gameObject()->name();
-      EXPECT_EQ(p.z, want.z) << t->gameObject()->name();
-      const Quaternion q = t->rotation(), wantQ = WorldRotationFromLocals(t);
-      EXPECT_TRUE(q.x == wantQ.x && q.y == wantQ.y && q.z == wantQ.z && q.w == wantQ.w) << t->gameObject()->name();
+  // The rotation is remembered on its own too: a pass that reads only
+  // rotations before each move, and reads them first after it, checks that
+  // a move forgets it and that a position read after it is still right.
+  for (const bool rotationsFirst : {false, true}) {
+    for (const Move& move : moves) {
+      SCOPED_TRACE(std::string(move.what) + (rotationsFirst ? ", rotations read first" : ""));
+      if (rotationsFirst) {
+        root->SetLocalPosition(root->localPosition());  // every pose below forgotten
+        other->SetLocalPosition(other->localPosition());
+        (void)leaf->rotation();  // rotations remembered, positions not
+        (void)mid->rotation();
+      } else {
+        (void)leaf->position();  // remembered before the move
+        (void)mid->rotation();
+      }
+      const Vector3 point{0.3f, -1.7f, 2.9f};
+      if (!rotationsFirst)
+        for (const Transform* t : {root, mid, leaf, other}) (void)t->TransformPoint(point);
+      move.apply();
+      for (const Transform* t : {root, mid, leaf}) {
+        const Quaternion wantQ = WorldRotationFromLocals(t);
+        const Quaternion early = rotationsFirst ? t->rotation() : wantQ;
+        const Vector3 p = t->position(), want = WorldPositionFromLocals(t);
+        EXPECT_EQ(p.x, want.x) << t->gameObject()->name();
+        EXPECT_EQ(p.y, want.y) << t->gameObject()->name();
+        EXPECT_EQ(p.z, want.z) << t->gameObject()->name();
+        for (const Quaternion& q : {early, t->rotation()})
+          EXPECT_TRUE(q.x == wantQ.x && q.y == wantQ.y && q.z == wantQ.z && q.w == wantQ.w) << t->gameObject()->name();
+      }
+      for (const Transform* t : {root, mid, leaf, other}) {
+        const Vector3 turned = t->TransformPoint(point), wantTurned = WorldPointFromLocals(t, point);
+        EXPECT_TRUE(turned.x == wantTurned.x && turned.y == wantTurned.y && turned.z == wantTurned.z)
+            << t->gameObject()->name() << " takes a point through itself as its local values say";
+      }
     }
   }
 }

@@ -13,8 +13,9 @@ Transform::Transform() {}
 std::unique_ptr<Component> Transform::Clone() const { return nullptr; }
 
 void Transform::Moved() {
-  if (!worldKnown_) return;
+  if (!rotationKnown_) return;
   worldKnown_ = false;
+  rotationKnown_ = false;
   for (Transform* child : children_) child->Moved();
 }
 
@@ -29,6 +30,19 @@ void Transform::KnowWorld() const {
     worldRotation_ = localRotation_;
   }
   worldKnown_ = true;
+  rotationKnown_ = true;
+}
+
+// The rotation alone: the same product as KnowWorld's, so either gives the
+// same bits.
+void Transform::KnowRotation() const {
+  if (parent_) {
+    if (!parent_->rotationKnown_) parent_->KnowRotation();
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    worldRotation_ = localRotation_;
+  }
+  rotationKnown_ = true;
 }
 
 void Transform::SetPosition(const Vector3& p) {

@@ -3,7 +3,9 @@
 // the hierarchy (ordered children). The world position and rotation are
 // computed through the parents on the first read after a change and kept
 // until this transform or one above it moves (a simulation step reads them
-// many times between two moves).
+// many times between two moves). The rotation is kept apart as well: it is a
+// product down the chain, so a rotation read (or a world SetRotation) needs
+// no walk of the positions above.
 #include <string_view>
 #include <vector>
 
@@ -49,7 +51,7 @@ class Transform final : public Component {
   }
   void SetPosition(const Vector3& p);
   Quaternion rotation() const {
-    if (!worldKnown_) KnowWorld();
+    if (!rotationKnown_) KnowRotation();
     return worldRotation_;
   }
   void SetRotation(const Quaternion& q);
@@ -110,10 +112,11 @@ class Transform final : public Component {
   friend class GameObject;
   friend struct SceneInternals;
   // The local pose or the parent changed: forgets the world pose here and
-  // below. A transform whose world pose is known has every parent's known,
-  // so the walk stops at one already unknown.
+  // below. A transform whose world pose (or rotation) is known has every
+  // parent's known, so the walk stops at one that knows neither.
   void Moved();
   void KnowWorld() const;
+  void KnowRotation() const;
 
   Vector3 localPosition_;
   Quaternion localRotation_;
@@ -122,7 +125,10 @@ class Transform final : public Component {
   std::vector<Transform*> children_;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
+  // worldKnown_: position and rotation; rotationKnown_: the rotation alone
+  // (always true when worldKnown_ is).
   mutable bool worldKnown_ = false;
+  mutable bool rotationKnown_ = false;
   // The local rotation's matrix terms, as its product with a vector works
   // them out: every world-pose read takes a point through each parent, and
   // most parents keep their rotation from one read to the next.

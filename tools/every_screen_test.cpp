@@ -1153,10 +1153,14 @@ TEST_F(EveryScreenTest, EveryScreenShowsWordsThatFitOneScreenAtATimeAtBothSizes)
         enemy.jetIndex = i;
     ASSERT_GE(enemy.jetIndex, 0) << "no enemy to be shot down by";
     enemy.damageType = DamageType::Missile;
+    // The bots may have taken all but the last life by now; the last one ends
+    // in no respawn screen.
+    health->lives = std::max(health->lives, 2);
     health->Damage(enemy, health->MaxHealth() * 2.0f);
   }
+  // The death's own moments come first; a loaded machine draws fewer frames in them.
+  ASSERT_TRUE(Pump([respawn] { return respawn->Shown(); })) << "no respawn screen once shot down";
   Frames(10);
-  ASSERT_TRUE(respawn->Shown()) << "no respawn screen once shot down";
   AtBothSizes("Respawn", *match);
   respawn->Hide();
   if (ScoreTableView* table = match->ScoreTable()) table->HideRespawn();

@@ -119,9 +119,9 @@ void BuildRespawn(GameObject& root, RespawnView& view) {
   view.deathCause->SetFontSize(28);
   view.timerText = ViewTemplate::AddText("Timer", t, "", {-250, -250}, {200, 140});
   view.timerText->SetFontSize(110);
-  Text* online = ViewTemplate::AddText("OnlineText", t, "", {20, -192}, {420, 44});
+  Text* online = ViewTemplate::AddText("OnlineText", t, "", {40, -192}, {420, 44});
   view.onlineText = online->gameObject();
-  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {20, -262}, {280, 90});
+  view.instantRespawn = ViewTemplate::AddButton("InstantRespawn", t, "", {40, -262}, {280, 90});
   Transform* button = view.instantRespawn->transform();
   // In practice the button has no price to show: it carries the words.
   Text* free = ViewTemplate::AddText("OfflineText", button, "", {0, 0}, {260, 80});
